@@ -1,0 +1,85 @@
+#pragma once
+// Status catalogue: a file of stored model states, one chain of states per
+// plot in the order they were saved. Fixed records of 1256 bytes: previous
+// and next record of the chain (int32, -1 = none), then the status record.
+// Record 0 is a header whose content is never interpreted.
+//
+// A catalogue that does not exist ends the program with fatal error 1, a
+// record beyond the file with fatal error 15; other input/output failures
+// throw std::system_error.
+#include <cstddef>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/state_records.h"
+
+inline constexpr std::size_t stc_record_size = 1256;
+
+// Number, previous and next link of the record `stc_read` read last.
+extern int stc_recno;
+extern int stc_prev;
+extern int stc_next;
+
+// The catalogue file of a name: ".stc" is added when the last path component
+// holds no ".".
+std::string stc_file_name(const std::string& name);
+
+// Where `stc_compress` writes its index "CATALOG.$$$": beside the catalogue.
+std::string stc_index_name(const std::string& name);
+
+// Creates or empties the file, used exactly as named, with only record 0.
+void stc_create(const std::string& name);
+
+// Opens the catalogue for reading and writing.
+void stc_open(std::fstream& f, const std::string& name);
+
+// Number of records, record 0 included.
+int stc_size(const std::string& name);
+
+// Reads record `recno` (0 is the header) and sets stc_recno, stc_prev,
+// stc_next.
+statrec stc_read(const std::string& name, int recno);
+
+// Appends a state. `link` <= 0 starts a new chain; otherwise the new record
+// follows record `link` (whose next link is replaced). An empty file first
+// gets a header record holding the same state. Returns the new record's
+// number in `link`.
+void stc_append(const std::string& name, const statrec& state, int& link);
+
+// One chain with its states, in chain order.
+struct stc_chain {
+  std::string name;      // plot key of the chain's states
+  int expect_next = -1;  // next record the chain expects; -1 when complete
+  std::vector<statrec> states;
+};
+
+// One chain, counted.
+struct stc_list_entry {
+  std::string name;
+  int count = 0;
+  int last_rec = -1;     // number of the chain's last record
+  int expect_next = -1;
+};
+
+// The chains of a catalogue in the order of their first records. A record is
+// added to the first chain of its name that expects it; records that fit no
+// chain are skipped.
+std::vector<stc_chain> stc_catalog(const std::string& name);
+std::vector<stc_list_entry> stc_list(const std::string& name);
+
+// True when no later chain of the list has the same name.
+bool stc_is_new(const std::vector<stc_chain>& chains, std::size_t i);
+
+// Field number and part number of a chain name (plot key).
+int stc_chain_nr(const std::string& chain_name);
+int stc_part_nr(const std::string& chain_name);
+
+// Writes the catalogue anew from the last chain of each name, every chain
+// in consecutive records from record 1, and the index file. The old
+// catalogue is replaced only when everything was written.
+void stc_compress(const std::string& name, const std::vector<stc_chain>& chains);
+
+// Number of the last record of the last chain with this name; fatal error
+// 15 when no chain has it.
+int stc_find_last(const std::string& name, const std::string& chain_name);

@@ -1,0 +1,631 @@
+#include "platform/db.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace gorvo::platform {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+
+std::string error_text(const QSqlError& e) {
+  std::string db = ss(e.databaseText());
+  std::string drv = ss(e.driverText());
+  if (db.empty()) return drv;
+  if (drv.empty() || drv == db) return db;
+  return db + " (" + drv + ")";
+}
+
+[[noreturn]] void fail(const std::string& what, const QSqlError& e, std::string_view sql) {
+  std::string text = error_text(e);
+  std::string message = what;
+  if (!text.empty()) message += ": " + text;
+  if (!sql.empty()) message += " [SQL: " + std::string(sql) + "]";
+  throw db_error(message, text, std::string(sql));
+}
+
+QSqlDatabase handle(const std::string& name) {
+  QString n = qs(name);
+  if (!QSqlDatabase::contains(n)) throw db_error("database connection \"" + name + "\" is not open");
+  QSqlDatabase db = QSqlDatabase::database(n, false);
+  if (!db.isOpen()) throw db_error("database connection \"" + name + "\" is not open");
+  return db;
+}
+
+QVariant to_qt(const sql_value& v) {
+  if (v.is_integer()) return QVariant(static_cast<qlonglong>(v.integer()));
+  if (v.is_real()) return QVariant(v.real());
+  if (v.is_text()) return QVariant(qs(v.text()));
+  return QVariant();
+}
+
+sql_value from_qt(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return sql_value(static_cast<long long>(v.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return sql_value(v.toDouble());
+    case QMetaType::QByteArray:
+      return sql_value(v.toByteArray().toStdString());
+    default:
+      return sql_value(ss(v.toString()));
+  }
+}
+
+void bind(QSqlQuery& q, const params& p) {
+  if (!p.positional().empty() && !p.named().empty())
+    throw db_error("a statement takes positional or named parameters, not both", {}, ss(q.lastQuery()));
+  int i = 0;
+  for (const auto& v : p.positional()) q.bindValue(i++, to_qt(v));
+  for (const auto& n : p.named()) {
+    QString name = qs(n.name);
+    if (!name.startsWith(u':')) name.prepend(u':');
+    q.bindValue(name, to_qt(n.value));
+  }
+}
+
+std::string trimmed(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int to_int(std::string_view digits) {
+  int v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  return v;
+}
+
+std::string format_real(double d) { return ss(QString::number(d, 'g', 15)); }
+
+std::atomic<unsigned> savepoint_counter{0};
+
+}  // namespace
+
+db_error::db_error(const std::string& message, std::string driver_text, std::string sql)
+    : std::runtime_error(message), driver_text_(std::move(driver_text)), sql_(std::move(sql)) {}
+
+// ---------------------------------------------------------------- cursor
+
+struct cursor::impl {
+  std::shared_ptr<QSqlQuery> query;  // shared with the statement that made it
+  QSqlQuery& q = *query;
+  std::string sql;
+  std::vector<QString> names;
+  bool on_row = false;
+};
+
+cursor::cursor(std::unique_ptr<impl> p) : p_(std::move(p)) {
+  QSqlRecord r = p_->q.record();
+  for (int i = 0; i < r.count(); ++i) p_->names.push_back(r.fieldName(i));
+}
+cursor::cursor(cursor&&) noexcept = default;
+cursor& cursor::operator=(cursor&&) noexcept = default;
+cursor::~cursor() = default;
+
+bool cursor::next() {
+  p_->on_row = p_->q.next();
+  if (!p_->on_row && p_->q.lastError().isValid()) fail("reading a result row failed", p_->q.lastError(), p_->sql);
+  return p_->on_row;
+}
+
+int cursor::column_count() const { return static_cast<int>(p_->names.size()); }
+
+std::string cursor::column_name(int index) const {
+  if (index < 0 || index >= column_count()) throw db_error("no column " + std::to_string(index), {}, p_->sql);
+  return ss(p_->names[static_cast<size_t>(index)]);
+}
+
+int cursor::column_index(std::string_view name) const {
+  QString n = qs(name);
+  for (size_t i = 0; i < p_->names.size(); ++i)
+    if (p_->names[i].compare(n, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+int cursor::checked_index(std::string_view name) const {
+  int i = column_index(name);
+  if (i < 0) throw db_error("the result has no column \"" + std::string(name) + "\"", {}, p_->sql);
+  return i;
+}
+
+sql_value cursor::value(int index) const {
+  if (!p_->on_row) throw db_error("no current row", {}, p_->sql);
+  if (index < 0 || index >= column_count()) throw db_error("no column " + std::to_string(index), {}, p_->sql);
+  return from_qt(p_->q.value(index));
+}
+
+sql_value cursor::value(std::string_view name) const { return value(checked_index(name)); }
+
+const std::string& cursor::sql() const { return p_->sql; }
+
+namespace {
+
+// Conversions of a read value; `where` names the column for the error text.
+[[noreturn]] void not_a(const char* kind, const sql_value& v, const std::string& where, const std::string& sql) {
+  std::string shown = v.is_text() ? v.text() : "?";
+  throw db_error("column " + where + ": \"" + shown + "\" is no " + kind, {}, sql);
+}
+
+bool blank(const sql_value& v) { return v.is_null() || (v.is_text() && trimmed(v.text()).empty()); }
+
+double real_of(const sql_value& v, const std::string& where, const std::string& sql) {
+  if (v.is_integer()) return static_cast<double>(v.integer());
+  if (v.is_real()) return v.real();
+  bool ok = false;
+  double d = qs(v.text()).trimmed().toDouble(&ok);
+  if (!ok) not_a("number", v, where, sql);
+  return d;
+}
+
+long long integer_of(const sql_value& v, const std::string& where, const std::string& sql) {
+  if (v.is_integer()) return v.integer();
+  double d = 0;
+  if (v.is_real()) {
+    d = v.real();
+  } else {
+    bool ok = false;
+    QString t = qs(v.text()).trimmed();
+    long long n = t.toLongLong(&ok);
+    if (ok) return n;
+    d = t.toDouble(&ok);
+    if (!ok) not_a("number", v, where, sql);
+  }
+  if (!std::isfinite(d) || std::fabs(d) > 9.2e18) not_a("integer", v, where, sql);
+  return std::llrint(d);
+}
+
+}  // namespace
+
+std::string cursor::as_string(int index, std::string_view if_null) const {
+  sql_value v = value(index);
+  if (v.is_null()) return std::string(if_null);
+  if (v.is_integer()) return std::to_string(v.integer());
+  if (v.is_real()) return format_real(v.real());
+  return v.text();
+}
+
+double cursor::as_double(int index, double if_null) const {
+  sql_value v = value(index);
+  if (blank(v)) return if_null;
+  return real_of(v, column_name(index), p_->sql);
+}
+
+long long cursor::as_int64(int index, long long if_null) const {
+  sql_value v = value(index);
+  if (blank(v)) return if_null;
+  return integer_of(v, column_name(index), p_->sql);
+}
+
+int cursor::as_int(int index, int if_null) const {
+  sql_value v = value(index);
+  if (blank(v)) return if_null;
+  long long n = integer_of(v, column_name(index), p_->sql);
+  if (n < INT_MIN || n > INT_MAX) throw db_error("column " + column_name(index) + ": value out of range", {}, p_->sql);
+  return static_cast<int>(n);
+}
+
+bool cursor::as_bool(int index, bool if_null) const {
+  sql_value v = value(index);
+  if (blank(v)) return if_null;
+  if (v.is_text()) {
+    std::string t = upper(trimmed(v.text()));
+    if (t == "TRUE") return true;
+    if (t == "FALSE") return false;
+  }
+  return real_of(v, column_name(index), p_->sql) != 0.0;
+}
+
+std::string cursor::as_string(std::string_view name, std::string_view if_null) const {
+  return as_string(checked_index(name), if_null);
+}
+double cursor::as_double(std::string_view name, double if_null) const { return as_double(checked_index(name), if_null); }
+int cursor::as_int(std::string_view name, int if_null) const { return as_int(checked_index(name), if_null); }
+long long cursor::as_int64(std::string_view name, long long if_null) const {
+  return as_int64(checked_index(name), if_null);
+}
+bool cursor::as_bool(std::string_view name, bool if_null) const { return as_bool(checked_index(name), if_null); }
+
+std::optional<double> cursor::as_optional_double(std::string_view name) const {
+  int i = checked_index(name);
+  if (blank(value(i))) return std::nullopt;
+  return as_double(i);
+}
+
+std::string cursor::as_dmy(std::string_view name) const {
+  int i = checked_index(name);
+  sql_value v = value(i);
+  if (v.is_null()) return {};
+  std::optional<std::string> d = v.is_text() ? iso_to_dmy(v.text()) : std::nullopt;
+  if (!d) not_a("ISO date", v, column_name(i), p_->sql);
+  return *d;
+}
+
+// ---------------------------------------------------------------- connection
+
+connection::connection(std::string name) : name_(std::move(name)) {}
+
+void connection::open(const std::string& path, open_mode mode) {
+  close();
+  if (mode == open_mode::existing && !QFileInfo(qs(path)).isFile())
+    throw db_error("database file not found: " + path);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qs(name_));
+    db.setDatabaseName(qs(path));
+    // A second connection to the same file waits for a writer instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+      QSqlError e = db.lastError();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(qs(name_));
+      fail("cannot open database " + path, e, {});
+    }
+  }
+  try {
+    // Reading the catalogue proves that the file is a database at all.
+    query_value("SELECT count(*) FROM sqlite_master");
+    exec("PRAGMA cache_size = -16000");
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void connection::close() {
+  QString n = qs(name_);
+  if (!QSqlDatabase::contains(n)) return;
+  {
+    QSqlDatabase db = QSqlDatabase::database(n, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(n);
+}
+
+bool connection::is_open() const {
+  QString n = qs(name_);
+  return QSqlDatabase::contains(n) && QSqlDatabase::database(n, false).isOpen();
+}
+
+std::string connection::path() const {
+  if (!is_open()) return {};
+  return ss(QSqlDatabase::database(qs(name_), false).databaseName());
+}
+
+QSqlDatabase connection::qt() const { return handle(name_); }
+
+namespace {
+QSqlQuery prepared(const std::string& name, std::string_view sql, const params& p) {
+  QSqlQuery q(handle(name));
+  q.setForwardOnly(true);
+  if (!q.prepare(qs(sql))) fail("SQL statement rejected", q.lastError(), sql);
+  bind(q, p);
+  return q;
+}
+}  // namespace
+
+cursor connection::query(std::string_view sql, const params& p) const {
+  auto d = std::make_unique<cursor::impl>(std::make_shared<QSqlQuery>(prepared(name_, sql, p)));
+  d->sql = std::string(sql);
+  if (!d->q.exec()) fail("SQL query failed", d->q.lastError(), sql);
+  return cursor(std::move(d));
+}
+
+int connection::exec(std::string_view sql, const params& p) const {
+  QSqlQuery q = prepared(name_, sql, p);
+  if (!q.exec()) fail("SQL statement failed", q.lastError(), sql);
+  return q.numRowsAffected();
+}
+
+std::optional<sql_value> connection::query_value(std::string_view sql, const params& p) const {
+  cursor c = query(sql, p);
+  if (!c.next()) return std::nullopt;
+  if (c.column_count() < 1) throw db_error("the query gives no column", {}, std::string(sql));
+  return c.value(0);
+}
+
+long long connection::last_insert_id() const {
+  auto v = query_value("SELECT last_insert_rowid()");
+  return v && v->is_integer() ? v->integer() : 0;
+}
+
+bool connection::table_exists(std::string_view table) const {
+  return query_value(
+             "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE "
+             "UNION ALL SELECT 1 FROM sqlite_temp_master WHERE type IN ('table','view') "
+             "AND name = ? COLLATE NOCASE",
+             {table, table})
+      .has_value();
+}
+
+bool connection::column_exists(std::string_view table, std::string_view column) const {
+  return query_value("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", {table, column})
+      .has_value();
+}
+
+std::vector<std::string> connection::tables() const {
+  std::vector<std::string> out;
+  cursor c = query(
+      "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "ORDER BY name COLLATE NOCASE");
+  while (c.next()) out.push_back(c.as_string(0));
+  return out;
+}
+
+std::vector<std::string> connection::columns(std::string_view table) const {
+  std::vector<std::string> out;
+  cursor c = query("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table});
+  while (c.next()) out.push_back(c.as_string(0));
+  return out;
+}
+
+void connection::exec_script(std::string_view script) const {
+  std::vector<script_statement> list = split_sql_script(script);
+  transaction t(*this);
+  for (const auto& s : list) {
+    try {
+      exec(s.sql);
+    } catch (const db_error& e) {
+      throw db_error("script statement at line " + std::to_string(s.line) + " failed: " + e.what(),
+                     e.driver_text(), e.sql());
+    }
+  }
+  t.commit();
+}
+
+// ---------------------------------------------------------------- statement
+
+struct statement::impl {
+  std::string sql;
+  std::shared_ptr<QSqlQuery> query;
+  QSqlQuery& q = *query;
+};
+
+statement::statement(const connection& db, std::string sql)
+    : p_(std::make_unique<impl>(impl{sql, std::make_shared<QSqlQuery>(prepared(db.name(), sql, {}))})) {}
+statement::statement(statement&&) noexcept = default;
+statement& statement::operator=(statement&&) noexcept = default;
+statement::~statement() = default;
+
+int statement::exec(const params& p) {
+  bind(p_->q, p);
+  if (!p_->q.exec()) fail("SQL statement failed", p_->q.lastError(), p_->sql);
+  int n = p_->q.numRowsAffected();
+  p_->q.finish();
+  return n;
+}
+
+cursor statement::query(const params& p) {
+  bind(p_->q, p);
+  if (!p_->q.exec()) fail("SQL query failed", p_->q.lastError(), p_->sql);
+  auto d = std::make_unique<cursor::impl>(p_->query);
+  d->sql = p_->sql;
+  return cursor(std::move(d));
+}
+
+// ---------------------------------------------------------------- transaction
+
+transaction::transaction(const connection& db) : db_(db) {
+  savepoint_ = "gorvo_tx_" + std::to_string(++savepoint_counter);
+  db_.exec("SAVEPOINT " + savepoint_);
+  open_ = true;
+}
+
+transaction::~transaction() {
+  if (!open_) return;
+  try {
+    rollback();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: rollback failed: %s\n", e.what());
+  }
+}
+
+void transaction::commit() {
+  if (!open_) throw db_error("the transaction is already finished");
+  open_ = false;
+  db_.exec("RELEASE " + savepoint_);
+}
+
+void transaction::rollback() {
+  if (!open_) return;
+  open_ = false;
+  if (!db_.is_open()) return;
+  db_.exec("ROLLBACK TO " + savepoint_);
+  db_.exec("RELEASE " + savepoint_);
+}
+
+// ---------------------------------------------------------------- scripts
+
+std::vector<script_statement> split_sql_script(std::string_view s) {
+  std::vector<script_statement> out;
+  std::string cur;
+  int line = 1, start_line = 0;
+  std::vector<std::string> words;  // the first three words of the statement, upper-cased
+  std::string tok1, tok2;          // the last two significant tokens
+  auto token = [&](std::string t) {
+    tok2 = std::move(tok1);
+    tok1 = std::move(t);
+  };
+  auto begin_if_needed = [&] {
+    if (start_line == 0) start_line = line;
+  };
+  auto in_trigger = [&] {
+    if (words.size() < 2 || words[0] != "CREATE") return false;
+    if (words[1] == "TRIGGER") return true;
+    return words.size() >= 3 && (words[1] == "TEMP" || words[1] == "TEMPORARY") && words[2] == "TRIGGER";
+  };
+  auto finish = [&] {
+    std::string t = trimmed(cur);
+    if (!t.empty()) out.push_back({start_line, t});
+    cur.clear();
+    words.clear();
+    tok1.clear();
+    tok2.clear();
+    start_line = 0;
+  };
+
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    char c = s[i];
+    if (c == '\n') ++line;
+    if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n') ++i;
+      cur += ' ';
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      i += 2;
+      while (i < n && !(s[i] == '*' && i + 1 < n && s[i + 1] == '/')) {
+        if (s[i] == '\n') ++line;
+        ++i;
+      }
+      i = std::min(n, i + 2);
+      cur += ' ';
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      begin_if_needed();
+      char close = c == '[' ? ']' : c;
+      cur += c;
+      ++i;
+      while (i < n) {
+        if (s[i] == '\n') ++line;
+        cur += s[i];
+        if (s[i] == close) {
+          if (close != ']' && i + 1 < n && s[i + 1] == close) {  // doubled quote stays inside
+            cur += s[++i];
+          } else {
+            ++i;
+            break;
+          }
+        }
+        ++i;
+      }
+      token("<quoted>");
+      continue;
+    }
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
+      begin_if_needed();
+      size_t b = i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '$')) ++i;
+      std::string w = upper(std::string(s.substr(b, i - b)));
+      cur.append(s.substr(b, i - b));
+      if (words.size() < 3) words.push_back(w);
+      token(std::move(w));
+      continue;
+    }
+    if (c == ';') {
+      if (in_trigger() && !(tok1 == "END" && tok2 == ";")) {
+        cur += c;
+        token(";");
+        ++i;
+        continue;
+      }
+      ++i;
+      finish();
+      continue;
+    }
+    if (!std::isspace(static_cast<unsigned char>(c))) {
+      begin_if_needed();
+      token(std::string(1, c));
+    }
+    cur += c;
+    ++i;
+  }
+  finish();
+  return out;
+}
+
+// ---------------------------------------------------------------- names and dates
+
+bool is_valid_identifier(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+std::string quote_identifier(std::string_view name) {
+  if (!is_valid_identifier(name))
+    throw db_error("invalid table name \"" + std::string(name) + "\" (letters, digits and _ only)");
+  return "\"" + std::string(name) + "\"";
+}
+
+bool is_valid_date(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int last = days[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+namespace {
+std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string four(int v) {
+  std::string t = std::to_string(v);
+  return std::string(4 - std::min<size_t>(4, t.size()), '0') + t;
+}
+}  // namespace
+
+std::optional<std::string> iso_to_dmy(std::string_view iso) {
+  if (iso.size() < 10) return std::nullopt;
+  if (iso.size() > 10 && iso[10] != ' ' && iso[10] != 'T') return std::nullopt;
+  if (iso[4] != '-' || iso[7] != '-') return std::nullopt;
+  std::string_view y = iso.substr(0, 4), m = iso.substr(5, 2), d = iso.substr(8, 2);
+  if (!all_digits(y) || !all_digits(m) || !all_digits(d)) return std::nullopt;
+  if (!is_valid_date(to_int(y), to_int(m), to_int(d))) return std::nullopt;
+  return std::string(d) + "." + std::string(m) + "." + std::string(y);
+}
+
+std::optional<std::string> dmy_to_iso(std::string_view dmy) {
+  std::string t = trimmed(dmy);
+  size_t p1 = t.find('.');
+  size_t p2 = p1 == std::string::npos ? p1 : t.find('.', p1 + 1);
+  if (p2 == std::string::npos) return std::nullopt;
+  std::string d = t.substr(0, p1), m = t.substr(p1 + 1, p2 - p1 - 1), y = t.substr(p2 + 1);
+  if (d.size() > 2 || m.size() > 2 || y.size() != 4) return std::nullopt;
+  if (!all_digits(d) || !all_digits(m) || !all_digits(y)) return std::nullopt;
+  int yy = to_int(y), mm = to_int(m), dd = to_int(d);
+  if (!is_valid_date(yy, mm, dd)) return std::nullopt;
+  return four(yy) + "-" + two(mm) + "-" + two(dd);
+}
+
+sql_value date_param(std::string_view dmy) {
+  std::optional<std::string> iso = dmy_to_iso(dmy);
+  if (!iso) throw db_error("invalid date \"" + std::string(dmy) + "\" (dd.mm.yyyy expected)");
+  return sql_value(*iso);
+}
+
+}  // namespace gorvo::platform

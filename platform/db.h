@@ -1,0 +1,247 @@
+// The parameter database: named SQLite connections (the program's one "main"
+// connection plus any second one a window needs), statements with bound
+// parameters, forward cursors read by column name, transactions, and the date
+// texts at the database boundary.
+//
+// Every failure throws db_error carrying the driver's text and the SQL; nothing
+// is ignored silently. Values are never pasted into SQL text: bind them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+class QSqlDatabase;
+
+namespace gorvo::platform {
+
+class db_error : public std::runtime_error {
+ public:
+  db_error(const std::string& message, std::string driver_text = {}, std::string sql = {});
+  const std::string& driver_text() const noexcept { return driver_text_; }
+  const std::string& sql() const noexcept { return sql_; }
+
+ private:
+  std::string driver_text_;
+  std::string sql_;
+};
+
+// One value to bind or one value read: NULL, integer, real or UTF-8 text.
+// Booleans bind as 0/1.
+class sql_value {
+ public:
+  sql_value() = default;  // NULL
+  sql_value(std::nullptr_t) {}
+  sql_value(bool v) : v_(static_cast<long long>(v ? 1 : 0)) {}
+  sql_value(int v) : v_(static_cast<long long>(v)) {}
+  sql_value(long v) : v_(static_cast<long long>(v)) {}
+  sql_value(long long v) : v_(v) {}
+  sql_value(unsigned v) : v_(static_cast<long long>(v)) {}
+  sql_value(unsigned long v) : v_(static_cast<long long>(v)) {}
+  sql_value(double v) : v_(v) {}
+  sql_value(const char* v) : v_(std::string(v)) {}
+  sql_value(std::string v) : v_(std::move(v)) {}
+  sql_value(std::string_view v) : v_(std::string(v)) {}
+  template <class T>
+  sql_value(const std::optional<T>& v) {
+    if (v) *this = sql_value(*v);
+  }
+
+  bool is_null() const { return std::holds_alternative<std::monostate>(v_); }
+  bool is_integer() const { return std::holds_alternative<long long>(v_); }
+  bool is_real() const { return std::holds_alternative<double>(v_); }
+  bool is_text() const { return std::holds_alternative<std::string>(v_); }
+  long long integer() const { return std::get<long long>(v_); }
+  double real() const { return std::get<double>(v_); }
+  const std::string& text() const { return std::get<std::string>(v_); }
+
+ private:
+  std::variant<std::monostate, long long, double, std::string> v_;
+};
+
+// A named parameter; the name may be written with or without its leading ':'.
+struct named_param {
+  std::string name;
+  sql_value value;
+};
+
+// The parameters of one statement: positional (`?`) or named (`:x`), not both.
+//   exec("insert into t values (?, ?)", {1, "a;b'c"});
+//   query("select * from t where NAME = :n", {{":n", "DEMO_"}});
+class params {
+ public:
+  params() = default;
+  params(std::initializer_list<sql_value> positional) : positional_(positional) {}
+  params(std::initializer_list<named_param> named) : named_(named) {}
+  params& add(sql_value v) {
+    positional_.push_back(std::move(v));
+    return *this;
+  }
+  params& set(std::string name, sql_value v) {
+    named_.push_back({std::move(name), std::move(v)});
+    return *this;
+  }
+  const std::vector<sql_value>& positional() const { return positional_; }
+  const std::vector<named_param>& named() const { return named_; }
+
+ private:
+  std::vector<sql_value> positional_;
+  std::vector<named_param> named_;
+};
+
+// Forward-only result of a SELECT. Columns are found by name without regard to
+// case, or by index (0-based). Reading an unknown column, or a text that is no
+// number where a number is asked, throws db_error.
+class cursor {
+ public:
+  cursor(cursor&&) noexcept;
+  cursor& operator=(cursor&&) noexcept;
+  ~cursor();
+
+  bool next();  // moves to the next row; false after the last
+
+  int column_count() const;
+  std::string column_name(int index) const;
+  int column_index(std::string_view name) const;  // -1 when there is no such column
+  bool has_column(std::string_view name) const { return column_index(name) >= 0; }
+
+  sql_value value(int index) const;
+  sql_value value(std::string_view name) const;
+  bool is_null(int index) const { return value(index).is_null(); }
+  bool is_null(std::string_view name) const { return value(name).is_null(); }
+
+  // NULL (and blank text) reads as the given value; a number is converted with
+  // "." as the decimal separator, never by the locale.
+  std::string as_string(std::string_view name, std::string_view if_null = {}) const;
+  double as_double(std::string_view name, double if_null = 0.0) const;
+  int as_int(std::string_view name, int if_null = 0) const;
+  long long as_int64(std::string_view name, long long if_null = 0) const;
+  bool as_bool(std::string_view name, bool if_null = false) const;  // non-zero is true
+  std::optional<double> as_optional_double(std::string_view name) const;
+  // An ISO date column as "dd.mm.yyyy"; NULL gives "", an invalid date throws.
+  std::string as_dmy(std::string_view name) const;
+
+  std::string as_string(int index, std::string_view if_null = {}) const;
+  double as_double(int index, double if_null = 0.0) const;
+  int as_int(int index, int if_null = 0) const;
+  long long as_int64(int index, long long if_null = 0) const;
+  bool as_bool(int index, bool if_null = false) const;
+
+  const std::string& sql() const;
+
+ private:
+  friend class connection;
+  friend class statement;
+  struct impl;
+  explicit cursor(std::unique_ptr<impl> p);
+  int checked_index(std::string_view name) const;
+  std::unique_ptr<impl> p_;
+};
+
+inline constexpr std::string_view main_connection_name = "main";
+
+enum class open_mode {
+  existing,  // the file must exist
+  create,    // a missing file becomes a new, empty database
+};
+
+// A handle to a named connection; cheap to copy. The connection itself lives
+// from open() to close() (or program end), whichever handle does them.
+class connection {
+ public:
+  explicit connection(std::string name = std::string(main_connection_name));
+
+  const std::string& name() const { return name_; }
+  void open(const std::string& path, open_mode mode = open_mode::existing);  // closes first
+  void close();
+  bool is_open() const;
+  std::string path() const;  // the open file, "" when closed
+
+  cursor query(std::string_view sql, const params& p = {}) const;
+  int exec(std::string_view sql, const params& p = {}) const;  // rows affected
+  // First column of the first row; nullopt when the query gives no row.
+  std::optional<sql_value> query_value(std::string_view sql, const params& p = {}) const;
+  long long last_insert_id() const;
+
+  // From the catalogue, case-insensitively; views count as tables.
+  bool table_exists(std::string_view table) const;
+  bool column_exists(std::string_view table, std::string_view column) const;
+  std::vector<std::string> tables() const;  // tables and views, sorted ignoring case
+  std::vector<std::string> columns(std::string_view table) const;  // in table order
+
+  // Runs a file of statements separated by ';' (outside strings, comments and
+  // trigger bodies) in one transaction: all of it, or nothing.
+  void exec_script(std::string_view script) const;
+
+  QSqlDatabase qt() const;  // for QSqlQueryModel and friends in windows
+
+ private:
+  std::string name_;
+};
+
+inline connection main_db() { return connection{}; }
+
+// A statement prepared once and run many times (writes of many rows).
+class statement {
+ public:
+  statement(const connection& db, std::string sql);
+  statement(statement&&) noexcept;
+  statement& operator=(statement&&) noexcept;
+  ~statement();
+  int exec(const params& p);  // rows affected
+  cursor query(const params& p);
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> p_;
+};
+
+// Everything up to commit() is undone when the object goes out of scope first.
+// Transactions nest (savepoints).
+class transaction {
+ public:
+  explicit transaction(const connection& db = main_db());
+  ~transaction();
+  transaction(const transaction&) = delete;
+  transaction& operator=(const transaction&) = delete;
+  void commit();
+  void rollback();
+
+ private:
+  connection db_;
+  std::string savepoint_;
+  bool open_ = false;
+};
+
+// Splits a SQL file into its statements (comments dropped); `line` is the
+// 1-based line where a statement begins. A statement that begins with
+// CREATE [TEMP] TRIGGER ends only at "END;" after its last body statement.
+struct script_statement {
+  int line;
+  std::string sql;
+};
+std::vector<script_statement> split_sql_script(std::string_view script);
+
+// Table names that come from users: [A-Za-z0-9_]+ only, returned in double
+// quotes; anything else throws db_error.
+bool is_valid_identifier(std::string_view name);
+std::string quote_identifier(std::string_view name);
+
+// Date texts. The database holds "YYYY-MM-DD", the model "dd.mm.yyyy". Both
+// are checked against the Gregorian calendar (years 1 to 9999); an invalid
+// text gives nullopt. iso_to_dmy also takes an ISO date followed by a time
+// (" hh:mm:ss" or "Thh:mm:ss"), which it drops; dmy_to_iso also takes one-digit
+// day and month ("1.3.2001").
+bool is_valid_date(int year, int month, int day);
+std::optional<std::string> iso_to_dmy(std::string_view iso);
+std::optional<std::string> dmy_to_iso(std::string_view dmy);
+// For binding: "dd.mm.yyyy" → ISO text; an invalid date throws db_error.
+sql_value date_param(std::string_view dmy);
+
+}  // namespace gorvo::platform

@@ -1,0 +1,205 @@
+#include "platform/files.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace gorvo::platform {
+
+namespace {
+
+bool same_name(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+std::vector<std::string> components(const std::string& p) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t end = p.find('/', pos);
+    if (end == std::string::npos) end = p.size();
+    std::string c = p.substr(pos, end - pos);
+    if (!c.empty() && c != ".") out.push_back(c);
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string child(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool exists(const std::string& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec)) || fs::exists(p, ec);
+}
+
+// The entry of `dir` named `name` apart from case; exact match first.
+std::optional<std::string> match_in(const std::string& dir, const std::string& name) {
+  std::string exact = child(dir, name);
+  if (name == "..") return exists(exact) ? std::optional(exact) : std::nullopt;
+  if (exists(exact)) return exact;
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? "." : dir, ec), end;
+  std::optional<std::string> best;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (same_name(entry, name) && (!best || entry < *best)) best = entry;
+  }
+  if (!best) return std::nullopt;
+  return child(dir, *best);
+}
+
+// Walks the path; `found` is how far it exists, `rest` the components after.
+void walk(std::string_view path, std::string& found, std::vector<std::string>& rest) {
+  std::string p = normalise_path(path);
+  found = !p.empty() && p.front() == '/' ? "/" : "";
+  rest = components(p);
+  size_t i = 0;
+  for (; i < rest.size(); ++i) {
+    std::optional<std::string> next = match_in(found, rest[i]);
+    if (!next) break;
+    found = *next;
+  }
+  rest.erase(rest.begin(), rest.begin() + static_cast<long>(i));
+}
+
+std::string with_line_ends(std::string_view text, line_end end) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 20);
+  const char* eol = end == line_end::crlf ? "\r\n" : "\n";
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n') out += eol;
+    else out += text[i];
+  }
+  return out;
+}
+
+void write_bytes(std::string_view path, const std::string& bytes, std::ios::openmode mode) {
+  std::string target = resolve_case(path);
+  std::ofstream out(target, std::ios::binary | mode);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw file_error("cannot write file " + target);
+}
+
+}  // namespace
+
+std::string expand_home(std::string_view path) {
+  if (path.empty() || path[0] != '~') return std::string(path);
+  if (path.size() > 1 && path[1] != '/' && path[1] != '\\') return std::string(path);  // "~user" stays
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + std::string(path.substr(1));
+}
+
+std::string normalise_path(std::string_view path) {
+  std::string p = expand_home(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+std::string normalise_dir(std::string_view path) {
+  std::string p = normalise_path(path);
+  if (!p.empty() && p.back() != '/') p += '/';
+  return p;
+}
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string n = normalise_path(name);
+  if (!n.empty() && n.front() == '/') return n;
+  std::string d = normalise_path(dir);
+  if (d.empty()) return n;
+  if (d.back() != '/') d += '/';
+  return d + n;
+}
+
+std::string file_name(std::string_view path) {
+  std::string p = normalise_path(path);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+bool has_extension(std::string_view path) {
+  std::string name = file_name(path);
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+}
+
+std::optional<std::string> find_existing(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  std::string found;
+  std::vector<std::string> rest;
+  walk(path, found, rest);
+  if (!rest.empty() || found.empty()) return std::nullopt;
+  std::string p = normalise_path(path);
+  std::error_code ec;
+  if (p.back() == '/' && found.back() != '/' && fs::is_directory(found, ec)) found += '/';
+  return found;
+}
+
+std::optional<std::string> find_below(std::string_view dir, std::string_view relative) {
+  return find_existing(join_path(dir, relative));
+}
+
+std::string resolve_case(std::string_view path) {
+  std::string found;
+  std::vector<std::string> rest;
+  walk(path, found, rest);
+  for (const auto& c : rest) found = child(found, c);
+  std::string p = normalise_path(path);
+  if (!p.empty() && p.back() == '/' && (found.empty() || found.back() != '/')) found += '/';
+  return found;
+}
+
+bool remove_existing(std::string_view path) {
+  std::optional<std::string> f = find_existing(path);
+  if (!f) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(*f, ec)) return false;
+  if (!fs::remove(*f, ec)) throw file_error("cannot delete file " + *f + ": " + ec.message());
+  return true;
+}
+
+void write_text_file(std::string_view path, std::string_view text, line_end end) {
+  write_bytes(path, with_line_ends(text, end), std::ios::trunc);
+}
+
+void write_lines(std::string_view path, const std::vector<std::string>& lines, line_end end) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  write_text_file(path, text, end);
+}
+
+void append_line(std::string_view path, std::string_view line, line_end end) {
+  write_bytes(path, with_line_ends(std::string(line) + "\n", end), std::ios::app);
+}
+
+std::vector<std::string> read_lines(std::string_view path) {
+  std::optional<std::string> f = find_existing(path);
+  std::ifstream in(f ? *f : normalise_path(path), std::ios::binary);
+  if (!f || !in) throw file_error("cannot read file " + normalise_path(path));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace gorvo::platform

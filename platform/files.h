@@ -1,0 +1,54 @@
+// Files and paths the way the program's users think of them: names match
+// without regard to case, "\" and "/" both separate folders, and a data path
+// ends with a separator.
+//
+// Every function here accepts "\" as a separator and a leading "~" for the home
+// folder. Names are written as given; reading, appending and deleting find an
+// existing file or folder whose name differs only in case ("SYSDAT\X.DBF"
+// finds sysdat/x.dbf). Where several names differ only in case, the exact one
+// wins, else the first in byte order.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gorvo::platform {
+
+class file_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class line_end { lf, crlf };
+
+std::string expand_home(std::string_view path);       // "~" or "~/x" → $HOME, $HOME/x
+std::string normalise_path(std::string_view path);    // "\" → "/", "~" expanded
+std::string normalise_dir(std::string_view path);     // normalise_path, ending with "/" ("" stays "")
+std::string join_path(std::string_view dir, std::string_view name);  // an absolute name stands alone
+std::string file_name(std::string_view path);         // the last component
+bool has_extension(std::string_view path);            // judged on the last component only
+
+// The existing file or folder, each component matched without regard to case;
+// nullopt when there is none. A relative path is taken from the current folder.
+std::optional<std::string> find_existing(std::string_view path);
+std::optional<std::string> find_below(std::string_view dir, std::string_view relative);
+// The leading components that exist, in their real case, followed by the rest
+// as given: where a file is written or created.
+std::string resolve_case(std::string_view path);
+// Deletes the existing file (found ignoring case); false when there was none.
+bool remove_existing(std::string_view path);
+
+// Text files are UTF-8. `text` may use "\n" or "\r\n"; each line ends as chosen.
+// Writing replaces the file, appending creates it when it is missing; a file
+// that cannot be written throws file_error.
+void write_text_file(std::string_view path, std::string_view text, line_end end = line_end::lf);
+void write_lines(std::string_view path, const std::vector<std::string>& lines, line_end end = line_end::lf);
+void append_line(std::string_view path, std::string_view line, line_end end = line_end::lf);
+// The lines without their ends (CR LF or LF); a final line end adds no empty
+// line; a UTF-8 byte-order mark is dropped. A missing file throws file_error.
+std::vector<std::string> read_lines(std::string_view path);
+
+}  // namespace gorvo::platform

@@ -1,0 +1,340 @@
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace gorvo::platform::settings {
+
+namespace {
+
+struct entry {
+  std::string name;
+  std::string value;
+};
+
+struct section {
+  std::string name;
+  std::vector<entry> entries;
+};
+
+struct ini_file {
+  std::vector<section> sections;
+};
+
+bool same(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// "Software\gorvo" → "gorvo", "Software/GORVO/switches" → "switches".
+std::string section_of(std::string_view key) {
+  std::string k(key);
+  std::replace(k.begin(), k.end(), '\\', '/');
+  size_t b = k.find_first_not_of('/');
+  size_t e = k.find_last_not_of('/');
+  k = b == std::string::npos ? std::string() : k.substr(b, e - b + 1);
+  static constexpr std::string_view root = "software/gorvo";
+  if (k.size() >= root.size() && same(std::string_view(k).substr(0, root.size()), root)) {
+    if (k.size() == root.size()) return "gorvo";
+    if (k[root.size()] == '/') return k.substr(root.size() + 1);
+  }
+  throw settings_error("unknown settings key \"" + std::string(key) + "\"");
+}
+
+std::string decode(std::string_view v) {
+  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::string(v);
+  std::string out;
+  for (size_t i = 1; i + 1 < v.size(); ++i) {
+    char c = v[i];
+    if (c == '\\' && i + 2 < v.size()) {
+      char n = v[i + 1];
+      if (n == '\\' || n == '"') { out += n; ++i; continue; }
+      if (n == 'n') { out += '\n'; ++i; continue; }
+      if (n == 'r') { out += '\r'; ++i; continue; }
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string encode(std::string_view v) {
+  bool quote = !v.empty() && (std::isspace(static_cast<unsigned char>(v.front())) ||
+                              std::isspace(static_cast<unsigned char>(v.back())) || v.front() == '"' ||
+                              v.find_first_of("\r\n") != std::string_view::npos);
+  if (!quote) return std::string(v);
+  std::string out = "\"";
+  for (char c : v) {
+    if (c == '\\' || c == '"') out += '\\', out += c;
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+section* find_section(ini_file& f, std::string_view name) {
+  for (auto& s : f.sections)
+    if (same(s.name, name)) return &s;
+  return nullptr;
+}
+
+entry* find_entry(section* s, std::string_view name) {
+  if (!s) return nullptr;
+  for (auto& e : s->entries)
+    if (same(e.name, name)) return &e;
+  return nullptr;
+}
+
+ini_file load() {
+  ini_file f;
+  QFile file(QString::fromStdString(file_path()));
+  if (!file.exists()) return f;
+  if (!file.open(QIODevice::ReadOnly)) throw settings_error("cannot read the settings file " + file_path());
+  std::string text = file.readAll().toStdString();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  section* cur = nullptr;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = trim(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
+      cur = find_section(f, name);
+      if (!cur) {
+        f.sections.push_back({name, {}});
+        cur = &f.sections.back();
+      }
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || !cur) continue;
+    std::string name = trim(std::string_view(line).substr(0, eq));
+    std::string value = decode(trim(std::string_view(line).substr(eq + 1)));
+    if (entry* e = find_entry(cur, name)) e->value = value;
+    else cur->entries.push_back({name, value});
+  }
+  return f;
+}
+
+void save(const ini_file& f) {
+  std::string text;
+  for (const auto& s : f.sections) {
+    if (!text.empty()) text += '\n';
+    text += "[" + s.name + "]\n";
+    for (const auto& e : s.entries) text += e.name + "=" + encode(e.value) + "\n";
+  }
+  QString path = QString::fromStdString(file_path());
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      !out.commit())
+    throw settings_error("cannot write the settings file " + file_path());
+}
+
+// The stored text of a value; false when the key or the value is missing.
+bool stored(std::string_view key, std::string_view name, std::string& out) {
+  ini_file f = load();
+  entry* e = find_entry(find_section(f, section_of(key)), name);
+  if (!e) return false;
+  out = e->value;
+  return true;
+}
+
+bool parse_int(std::string_view text, int& out) {
+  std::string t = trim(text);
+  if (t.empty()) return false;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+  return ec == std::errc() && p == t.data() + t.size();
+}
+
+bool parse_bool(std::string_view text, bool& out) {
+  std::string t = trim(text);
+  if (same(t, "true")) return out = true, true;
+  if (same(t, "false")) return out = false, true;
+  double d = 0;
+  if (t.empty()) return false;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+  if (ec != std::errc() || p != t.data() + t.size()) return false;
+  out = d != 0.0;
+  return true;
+}
+
+struct default_entry {
+  std::string_view section, name, value;
+};
+
+// Where the run frame and the settings window disagree (auto_soil, GWD), the
+// run frame's defaults hold, so that a run does not depend on whether the
+// settings window was ever opened.
+constexpr default_entry defaults[] = {
+    // switches read by the run frame and the soil modules
+    {"switches", "wdmode", "KoGl"},
+    {"switches", "srf_wret", "0"},
+    {"switches", "gdmode", "-"},
+    {"switches", "vesk", "0"},
+    {"switches", "BD_dynamics", "0"},
+    {"switches", "auto_soil", "1"},
+    {"switches", "ptfmode", "3"},
+    {"switches", "GWD", "6000"},
+    {"switches", "y_end", "31.12"},
+    {"switches", "yr_end", ""},
+    {"switches", "siwa_excel", "0"},
+    {"switches", "debug", "?"},
+    // switches of the settings window and the run-options dialog
+    {"switches", "lysm", "0"},
+    {"switches", "wait", "0"},
+    {"switches", "stst", "1"},
+    {"switches", "sgen", "1"},
+    {"switches", "prsm", "0"},
+    {"switches", "wgen", "0"},
+    {"switches", "k_prec", "0"},
+    {"switches", "outfr", "3"},
+    {"switches", "outfm", "0"},
+    {"switches", "gism", "0"},
+    {"switches", "gvopfl", "1"},
+    {"switches", "dynsp", "0"},
+    // switches of the main window and the plot workbench
+    {"switches", "quick_start", "0"},
+    {"switches", "obs_dlg", "1"},
+    {"switches", "gvo_db", ""},
+    // paths, database and program state
+    {"gorvo", "ppath", ""},
+    {"gorvo", "database", ""},
+    {"gorvo", "provider", ""},
+    {"gorvo", "ado_parm", ""},
+    {"gorvo", "wait_on_error", ""},
+    {"gorvo", "dpath", ""},
+    {"gorvo", "rpath", ""},
+    {"gorvo", "restab", ""},
+    {"gorvo", "gvo_can", "0"},
+    {"gorvo", "vsnr", ""},
+    {"gorvo", "imsg", "0"},
+    {"gorvo", "sql_deli", "!,!"},
+    {"gorvo", "wpath", ""},
+};
+
+}  // namespace
+
+std::string file_path() {
+  QString dir = qEnvironmentVariable("GORVO_CONFIG_DIR");
+  if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config/gorvo");
+  return QDir(dir).filePath(QStringLiteral("gorvo.ini")).toStdString();
+}
+
+bool key_exists(std::string_view key) {
+  ini_file f = load();
+  return find_section(f, section_of(key)) != nullptr;
+}
+
+void create_key(std::string_view key) {
+  std::string name = section_of(key);
+  ini_file f = load();
+  if (find_section(f, name)) return;
+  f.sections.push_back({name, {}});
+  save(f);
+}
+
+bool value_exists(std::string_view key, std::string_view name) {
+  std::string ignored;
+  return stored(key, name, ignored);
+}
+
+std::vector<std::string> value_names(std::string_view key) {
+  ini_file f = load();
+  std::vector<std::string> out;
+  if (section* s = find_section(f, section_of(key)))
+    for (const auto& e : s->entries) out.push_back(e.name);
+  return out;
+}
+
+void delete_value(std::string_view key, std::string_view name) {
+  ini_file f = load();
+  section* s = find_section(f, section_of(key));
+  if (!s) return;
+  auto it = std::find_if(s->entries.begin(), s->entries.end(), [&](const entry& e) { return same(e.name, name); });
+  if (it == s->entries.end()) return;
+  s->entries.erase(it);
+  save(f);
+}
+
+std::string default_value(std::string_view key, std::string_view name) {
+  std::string sec = section_of(key);
+  for (const auto& d : defaults)
+    if (same(d.section, sec) && same(d.name, name)) return std::string(d.value);
+  return {};
+}
+
+std::string read_string(std::string_view key, std::string_view name, std::string_view fallback) {
+  std::string v;
+  return stored(key, name, v) ? v : std::string(fallback);
+}
+
+int read_int(std::string_view key, std::string_view name, int fallback) {
+  std::string v;
+  int n = 0;
+  return stored(key, name, v) && parse_int(v, n) ? n : fallback;
+}
+
+bool read_bool(std::string_view key, std::string_view name, bool fallback) {
+  std::string v;
+  bool b = false;
+  return stored(key, name, v) && parse_bool(v, b) ? b : fallback;
+}
+
+std::string read_string(std::string_view key, std::string_view name) {
+  return read_string(key, name, default_value(key, name));
+}
+
+int read_int(std::string_view key, std::string_view name) {
+  int n = 0;
+  return read_int(key, name, parse_int(default_value(key, name), n) ? n : 0);
+}
+
+bool read_bool(std::string_view key, std::string_view name) {
+  bool b = false;
+  return read_bool(key, name, parse_bool(default_value(key, name), b) ? b : false);
+}
+
+void write_string(std::string_view key, std::string_view name, std::string_view value) {
+  std::string sec = section_of(key);
+  std::string n = trim(name);
+  if (n.empty() || n[0] == ';' || n[0] == '#' || n.find_first_of("=[]\r\n") != std::string::npos)
+    throw settings_error("invalid settings value name \"" + std::string(name) + "\"");
+  ini_file f = load();
+  section* s = find_section(f, sec);
+  if (!s) {
+    f.sections.push_back({sec, {}});
+    s = &f.sections.back();
+  }
+  if (entry* e = find_entry(s, n)) e->value = std::string(value);
+  else s->entries.push_back({n, std::string(value)});
+  save(f);
+}
+
+void write_int(std::string_view key, std::string_view name, int value) {
+  write_string(key, name, std::to_string(value));
+}
+
+void write_bool(std::string_view key, std::string_view name, bool value) {
+  write_string(key, name, value ? "1" : "0");
+}
+
+}  // namespace gorvo::platform::settings

@@ -1,0 +1,477 @@
+// Dates, numbers, texts, state sums and the day loop's pause poll.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "frame/model_utils.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "platform/program_end.h"
+
+namespace {
+
+using gorvo::platform::program_end;
+
+constexpr double pi = std::numbers::pi;
+
+// ---- dates --------------------------------------------------------------
+
+TEST(Dates, LeapRuleUsesThousandNotFourHundred) {
+  for (int y : {1996, 2000, 3000, 2004}) EXPECT_TRUE(is_leap_year(y)) << y;
+  for (int y : {1900, 2100, 2400, 1600, 2001}) EXPECT_FALSE(is_leap_year(y)) << y;
+}
+
+TEST(Dates, DayToDateAndDatestrEdges) {
+  struct Case {
+    int day, year;
+    const char* date;
+    const char* datestr;
+  };
+  const Case cases[] = {
+      {0, 2001, "31.12.00", "31.12.2000"},
+      {366, 2001, "01.01.2002", "31.12.2001"},
+      {367, 2000, "01.01.2001", "01.01.2001"},
+      {366, 2000, "31.12.2000", "31.12.2000"},
+      {60, 1900, "01.03.1900", "01.03.1900"},
+      {60, 2000, "29.02.2000", "29.02.2000"},
+      {59, 2100, "28.02.2100", "28.02.2100"},
+      {60, 3000, "29.02.3000", "29.02.3000"},
+      {1, 1999, "01.01.1999", "01.01.1999"},
+      {365, 1999, "31.12.1999", "31.12.1999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(day_to_date(c.day, c.year), c.date) << c.day << "/" << c.year;
+    EXPECT_EQ(day_to_datestr(c.day, c.year), c.datestr) << c.day << "/" << c.year;
+  }
+}
+
+TEST(Dates, DateToDayTakesLeapFlagFromLastTwoDigits) {
+  struct Case {
+    const char* text;
+    int day;
+  };
+  const Case cases[] = {
+      {"01.03.2000", 61}, {"01.03.1900", 61}, {"01.03.2001", 60}, {"31.12.2001", 365},
+      {"31.12.2000", 366}, {"01.01.2001", 1}, {"1.3.2001", 60},   {"xx.03.2001", 59},
+  };
+  for (const Case& c : cases) EXPECT_EQ(date_to_day(c.text), c.day) << c.text;
+}
+
+TEST(Dates, YearsMonthsAndDaysOfDayNumbers) {
+  EXPECT_EQ(sdate_year("01.03.2000"), 2000);
+  EXPECT_EQ(sdate_year("31.12.00"), 0);  // the two-digit text of day 0
+  EXPECT_EQ(datestr_year("01.03.2000"), 2000);
+  EXPECT_EQ(month_of_day(60, 2000), 2);
+  EXPECT_EQ(day_of_month(60, 2000), 29);
+  EXPECT_EQ(month_of_day(0, 2001), 12);
+  EXPECT_EQ(day_of_month(0, 2001), 31);
+  EXPECT_EQ(month_of_day(365, 2001), 12);
+}
+
+TEST(Dates, SdateToDaynrUsesTheCivilCalendar) {
+  struct Case {
+    const char* text;
+    int day;
+  };
+  const Case cases[] = {
+      {"01.03.2000", 61}, {"01.03.1900", 60}, {"31.12.1900", 365}, {"01.01.2024", 1},
+      {"1.3.2000", -99},  {"31.02.2000", -99}, {"01-03-2000", -99}, {"ab.03.2000", -99},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sdate_to_daynr(c.text), c.day) << c.text;
+}
+
+TEST(Dates, DayCountAndDateDiff) {
+  EXPECT_EQ(day_count(1, 3, 2000), 109574);
+  EXPECT_EQ(day_count(28, 2, 2000), 109572);
+  EXPECT_EQ(date_diff("01.03.2000", "28.02.2000"), 2);
+  EXPECT_EQ(date_diff("01.03.2100", "28.02.2100"), 2);  // the formula counts 2100 as leap
+  EXPECT_EQ(date_diff("01.03.2001", "28.02.2001"), 1);
+  EXPECT_EQ(date_diff("01.01.2001", "31.12.2000"), 1);
+  EXPECT_EQ(date_diff("31.12.2000", "01.01.2000"), 365);
+  EXPECT_EQ(date_diff("01.06.2000", "01.06.1999"), 366);
+}
+
+TEST(Dates, DateDiffWithUnreadableDateEndsProgram) {
+  testing::internal::CaptureStdout();
+  try {
+    date_diff("01.03.2000", "xx.02.2000");
+    ADD_FAILURE() << "date_diff returned";
+  } catch (const program_end& e) {
+    EXPECT_NE(e.status, 0);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Datumfehler (d2)"), std::string::npos);
+
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(date_diff("01.3.2000", "01.02.2000"), program_end);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Datumfehler (d1)"), std::string::npos);
+}
+
+// ---- numbers ------------------------------------------------------------
+
+TEST(Numbers, PowerOf) {
+  EXPECT_EQ(power_of(2, 0), 1.0);    // exponent 2, base 0
+  EXPECT_EQ(power_of(-3, 0), 1.0);
+  EXPECT_NEAR(power_of(0.5, 4), 2.0, 1e-12);
+  EXPECT_NEAR(power_of(3, 2), 8.0, 1e-12);
+}
+
+TEST(Numbers, PowerOfNegativeBaseEndsWithStatus5) {
+  testing::internal::CaptureStdout();
+  try {
+    power_of(2, -1.5);
+    ADD_FAILURE() << "power_of returned";
+  } catch (const program_end& e) {
+    EXPECT_EQ(e.status, 5);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Fehler beim Potenzieren: Basis war -1.5"),
+            std::string::npos);
+}
+
+TEST(Numbers, ArcCosIsDefinedAtZeroAndClampsItsArgument) {
+  struct Case {
+    double x, expected;
+  };
+  const Case cases[] = {{0.5, pi / 3}, {-0.5, 2 * pi / 3}, {1, 0},  {-1, pi},
+                        {0, pi / 2},   {1.0000001, 0},     {-3, pi}};
+  for (const Case& c : cases) EXPECT_NEAR(arc_cos(c.x), c.expected, 1e-12) << c.x;
+}
+
+TEST(Numbers, SeasonCurve) {
+  EXPECT_NEAR(season_curve(100, 100, 2, 50), 0.0, 1e-12);
+  EXPECT_NEAR(season_curve(150, 100, 2, 50), 1.0, 1e-12);
+  EXPECT_NEAR(season_curve(125, 100, 2, 50), 0.5, 1e-12);
+  EXPECT_NEAR(season_curve(10, 300, 1, 100), 0.80339, 1e-5);  // day before start: next year
+  // Steepness 0 is the straight rise (the limit of the curve), not 0/0.
+  EXPECT_NEAR(season_curve(110, 100, 0, 50), 0.2, 1e-12);
+}
+
+TEST(Numbers, TanhOfStaysFiniteForLargeArguments) {
+  EXPECT_NEAR(tanh_of(0.5), 0.4621171572600098, 1e-15);
+  EXPECT_EQ(tanh_of(1000), 1.0);
+  EXPECT_EQ(tanh_of(-1000), -1.0);
+}
+
+TEST(Numbers, InterpolateCoeffs) {
+  struct Case {
+    double a, b, x, expected;
+  };
+  const Case cases[] = {
+      {1, 500, 6, 20.2901},   {1, 500, 7, 20.1605}, {1, 800, 6, 23.4297},  // b limited to 700
+      {1, 300, 6, 19.5052},                                                // b raised to 450
+      {1, 500, 50, 8.9076},   {1, 500, 2, 20.2901}, {2, 600, 44, 2 * 1.8676 - 600 * 0.03178 + 22.93},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(interpolate_coeffs(c.a, c.b, c.x), c.expected, 1e-4) << c.a << " " << c.b << " " << c.x;
+}
+
+TEST(Numbers, RandomDeviateFromInjectedDraws) {
+  const double g = std::log(3.0) / std::sqrt(8 / pi);  // u = 0.5
+  EXPECT_NEAR(g, 0.68845, 1e-5);
+  struct Case {
+    double v, m, u1, u2, expected;
+  };
+  const Case cases[] = {
+      {4, 10, 0.5, 0.7, 11.3769}, {4, 10, 0.5, 0.3, 8.6231}, {0, 1, 0.5, 0.7, g}, {0, 1, 0.5, 0.2, -g},
+      {0, 5, 0.5, 0.2, 5.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> draws{c.u1, c.u2};
+    std::size_t next = 0;
+    set_uniform_draw([&] { return draws.at(next++); });
+    EXPECT_NEAR(random_deviate(c.v, c.m), c.expected, 1e-4);
+    EXPECT_EQ(next, 2u);
+  }
+  set_uniform_draw({});
+}
+
+TEST(Numbers, RandomDeviateDrawsFromOneRunningGenerator) {
+  set_uniform_draw({});
+  // Calls in quick succession must not repeat one value (as a generator
+  // reseeded from the clock would).
+  std::vector<double> values;
+  for (int i = 0; i < 5; ++i) values.push_back(random_deviate(1, 0));
+  for (std::size_t i = 1; i < values.size(); ++i) EXPECT_NE(values[i], values[0]);
+}
+
+// ---- texts --------------------------------------------------------------
+
+TEST(Texts, FixedWidthNumbers) {
+  struct Case {
+    int width, decimals;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, 0, 1, "  1"},
+      {1, 8, 0.0011, "0.00110000"},
+      {5, 1, 12.345, " 12.3"},
+      {6, 4, 0.5, "0.5000"},
+      {1, 0, 2.5, "3"},         // halves away from zero, not to even
+      {1, 0, -2.5, "-3"},
+      {1, 0, 0.5, "1"},
+      {0, 2, 0.125, "0.13"},
+      {0, 1, -0.25, "-0.3"},
+      {0, 0, 999.5, "1000"},   // carry into a new digit
+      {0, 2, 9.995, "9.99"},   // 9.995 is stored just below the half
+      {2, 0, 12345, "12345"},  // never cut
+      {5, 1, -1.04, " -1.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(real_to_str2(c.width, c.decimals, c.value), c.text) << c.value;
+  EXPECT_EQ(real_to_str(3, 1), "  1");
+  EXPECT_EQ(real_to_str(3, 1234.5), "1235");
+}
+
+TEST(Texts, GeneralFormat) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {-2, "-2"},
+      {0.1, "0.1"},
+      {52.5, "52.5"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {-1.5e-7, "-1.5E-7"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1E15"},
+      {1234567890123456, "1.23456789012346E15"},
+      {100, "100"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(general_format(c.value), c.text) << c.value;
+}
+
+TEST(Texts, BlanksCaseAndFileStems) {
+  EXPECT_EQ(strip_blanks(" a b  c "), "abc");
+  EXPECT_EQ(upper_ascii("aBz1 °c"), "ABZ1 °C");
+
+  Tsimparm p;
+  p.datenbank = "reg1";
+  p.objekt_id = "17";
+  EXPECT_EQ(gis_file_stem(p, "/d/x/"), "/d/x/GISreg117");
+  EXPECT_EQ(gis_file_stem(p, "/d/x/run.bat"), "/d/x/runGISreg117");
+  EXPECT_EQ(gis_file_stem(p, "/d/x.y/run.a.bat"), "/d/x.y/runGISreg117");
+  EXPECT_EQ(gis_file_stem(p, "run"), "runGISreg117");
+}
+
+TEST(Texts, FileReady) {
+  auto dir = std::filesystem::temp_directory_path() / "gorvo_file_ready";
+  std::filesystem::create_directories(dir);
+  auto file = dir / "a.txt";
+  std::ofstream(file) << "x\n";
+  EXPECT_TRUE(file_ready(file.string()));
+  EXPECT_FALSE(file_ready((dir / "missing.txt").string()));
+  EXPECT_FALSE(file_ready(dir.string()));
+  std::filesystem::remove_all(dir);
+}
+
+// ---- sums over a system state --------------------------------------------
+
+class StateSums : public testing::Test {
+ protected:
+  void SetUp() override {
+    om_parms_lookup = [](int kind) -> std::optional<om_kind_parms> {
+      switch (kind) {
+        case 1: return om_kind_parms{"STROH", 0.1, 0.3, 20};
+        case 2: return om_kind_parms{"GUELLE", 0.01, 0.3, 25};
+        case 3: return om_kind_parms{"MIST", 0.2, 0.4, 10};
+        case 4: return om_kind_parms{"STROH2", 0.1, 0.3, 20};  // same as kind 1
+        case 5: return om_kind_parms{"LIKEBBM", 0.5, 0.5, 8.5};
+        default: return std::nullopt;
+      }
+    };
+    cnr_obs_lookup = [] { return 10.0; };
+    init_messages();
+    cycle_exists = false;
+  }
+  void TearDown() override {
+    om_parms_lookup = {};
+    cnr_obs_lookup = {};
+    msg_list.clear();
+  }
+  sysstat s{};
+};
+
+TEST_F(StateSums, MineralAndPoolSums) {
+  s.ks.nobfl = 1;
+  for (int i = 1; i <= 20; ++i) {
+    s.ks.nin[i] = 2;
+    s.ks.amn[i] = 1;
+  }
+  EXPECT_DOUBLE_EQ(total_min_n(s, 2), 7);
+  EXPECT_DOUBLE_EQ(total_min_n(s, 25), 61);  // at most 20 layers
+  EXPECT_DOUBLE_EQ(total_min_n(s, 0), 1);
+
+  for (int z = 1; z <= 6; ++z) {
+    s.ks.aos[z] = z;
+    s.ks.sos[z] = 10;
+  }
+  EXPECT_DOUBLE_EQ(sum_pool_c3(s), 21);
+  EXPECT_DOUBLE_EQ(sum_pool_c2(s), 81);
+
+  s.opsfra = 2;
+  s.ks.ops[1] = {{}, 1};
+  s.ks.ops[1].amount[1] = 40;
+  s.ks.ops[1].amount[6] = 20;
+  s.ks.ops[2] = {{}, -1};
+  s.ks.ops[2].amount[2] = 17;
+  s.ks.ops[3] = {{}, 3};  // stale slot beyond opsfra: never read
+  s.ks.ops[3].amount[1] = 1000;
+  EXPECT_DOUBLE_EQ(sum_pool_c(s), 77);
+  EXPECT_DOUBLE_EQ(fom_n_total(s), 60.0 / 20 + 17 / 8.5);
+}
+
+TEST_F(StateSums, TotalOrgN) {
+  s.ks.aos[1] = 600;
+  s.ks.sos[2] = 400;
+  s.opsfra = 1;
+  s.ks.ops[1].kind = 1;  // CNR 20
+  s.ks.ops[1].amount[1] = 40;
+  EXPECT_DOUBLE_EQ(total_org_n(s), 102);
+}
+
+TEST_F(StateSums, SameOmParms) {
+  EXPECT_FALSE(same_om_parms(0, 1));
+  EXPECT_TRUE(same_om_parms(1, 4));
+  EXPECT_TRUE(same_om_parms(1, 1));
+  EXPECT_FALSE(same_om_parms(1, 2));
+  EXPECT_TRUE(same_om_parms(-1, 5));  // the fixed kind BBM against an equal row
+  EXPECT_ANY_THROW(same_om_parms(1, 99));  // unknown kind: fatal error 6
+}
+
+TEST_F(StateSums, ReportMinKDissolvesTheWeakestFraction) {
+  s.ks.tag = 61;
+  s.ks.jahr = 2000;
+  s.opsfra = 3;
+  s.ks.ops[1].kind = 1;  // K 0.1: 10 -> 1.0
+  s.ks.ops[1].amount[1] = 10;
+  s.ks.ops[2].kind = 2;  // K 0.01, CNR 25: 50 + 10 + 4 -> 0.64
+  s.ks.ops[2].amount = {50, 10, 4, 9, 9, 9};
+  s.ks.ops[3].kind = 3;  // K 0.2: 20 -> 4.0
+  s.ks.ops[3].amount = {20, 0, 0, 7, 7, 7};
+  s.ks.amn[1] = 1;
+
+  report_min_k(s);
+
+  EXPECT_EQ(s.opsfra, 2);
+  EXPECT_DOUBLE_EQ(s.ks.amn[1], 1 + 50.0 / 25);
+  EXPECT_DOUBLE_EQ(s.ks.amn[2], 10.0 / 25);
+  EXPECT_DOUBLE_EQ(s.ks.amn[3], 4.0 / 25);
+  EXPECT_DOUBLE_EQ(s.ks.amn[4], 0);  // zones 4..6 are dropped
+  EXPECT_EQ(s.ks.ops[1].kind, 1);
+  EXPECT_EQ(s.ks.ops[2].kind, 3);
+  EXPECT_DOUBLE_EQ(s.ks.ops[2].amount[4], 7);
+  // The freed slot is empty in all six zones, not only in the first three.
+  EXPECT_EQ(s.ks.ops[3].kind, 0);
+  for (int z = 1; z <= 6; ++z) EXPECT_EQ(s.ks.ops[3].amount[z], 0) << z;
+  ASSERT_EQ(msg_list.size(), 2u);
+  EXPECT_EQ(msg_list[1], "  1: 01.03.2000 CANCEL GUELLE at 0.6400");
+}
+
+TEST_F(StateSums, ReportMinKOfTwoFractions) {
+  s.ks.tag = 61;
+  s.ks.jahr = 2000;
+  s.opsfra = 2;
+  s.ks.ops[1].kind = 1;
+  s.ks.ops[1].amount[1] = 10;  // 1.0
+  s.ks.ops[2].kind = 2;
+  s.ks.ops[2].amount[1] = 50;  // 0.5
+  report_min_k(s);
+  EXPECT_EQ(s.opsfra, 1);
+  EXPECT_DOUBLE_EQ(s.ks.amn[1], 50.0 / 25);
+  EXPECT_EQ(s.ks.ops[1].kind, 1);
+  EXPECT_EQ(msg_list.back(), "  1: 01.03.2000 CANCEL GUELLE at 0.5000");
+}
+
+TEST_F(StateSums, ReportMinKTieTakesTheEarlierFraction) {
+  s.opsfra = 2;
+  s.ks.ops[1].kind = 1;
+  s.ks.ops[1].amount[1] = 10;
+  s.ks.ops[2].kind = 4;  // same K
+  s.ks.ops[2].amount[1] = 10;
+  report_min_k(s);
+  EXPECT_EQ(s.opsfra, 1);
+  EXPECT_EQ(s.ks.ops[1].kind, 4);
+}
+
+TEST_F(StateSums, ReportMinKWithoutFractionsChangesNothing) {
+  s.opsfra = 0;
+  report_min_k(s);
+  EXPECT_EQ(s.opsfra, 0);
+  EXPECT_EQ(msg_list.size(), 1u);
+}
+
+// ---- pause and step ------------------------------------------------------
+
+class Pause : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_control();
+    run_abort = false;
+  }
+  void TearDown() override {
+    process_pending_events = {};
+    dialog_abort_set = {};
+    reset_run_control();
+    run_abort = false;
+  }
+};
+
+TEST_F(Pause, StepModeHoldsOnTheLastStep) {
+  int call = 0;
+  int held_at = 0;
+  process_pending_events = [&](bool wait) {
+    if (!wait) return;
+    held_at = call;
+    run_control.run_paused = false;  // the user resumes
+    run_control.step_mode = false;
+  };
+  run_control.step_mode = true;
+  run_control.steps_left = 3;
+  bool aborted = true;
+  for (call = 1; call <= 5; ++call) {
+    check_pause(aborted);
+    EXPECT_FALSE(aborted);
+  }
+  EXPECT_EQ(held_at, 3);
+}
+
+TEST_F(Pause, HoldEndsWhenTheRunIsEnded) {
+  int waits = 0;
+  process_pending_events = [&](bool wait) {
+    if (wait && ++waits == 4) run_abort = true;  // "end" pressed while held
+  };
+  run_control.run_paused = true;
+  bool aborted = false;
+  check_pause(aborted);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(waits, 4);
+}
+
+TEST_F(Pause, ConfirmedSevereMessageEndsTheRun) {
+  int pumps = 0;
+  process_pending_events = [&](bool) { ++pumps; };
+  dialog_abort_set = [] { return true; };
+  run_control.run_paused = true;
+  bool aborted = false;
+  check_pause(aborted);
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ(pumps, 1);  // processed once, no hold
+}
+
+TEST_F(Pause, NoWindowNeverHolds) {
+  run_control.run_paused = true;
+  bool aborted = true;
+  check_pause(aborted);
+  EXPECT_FALSE(aborted);
+}
+
+}  // namespace

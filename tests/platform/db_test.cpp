@@ -1,0 +1,230 @@
+#include "platform/db.h"
+
+#include "tests/support/test_env.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace gorvo::platform;
+using gorvo::test::TestEnv;
+
+namespace {
+
+constexpr const char* tiny_schema = R"sql(
+CREATE TABLE GVOPFLAN (ITEM_IX INTEGER PRIMARY KEY, NAME TEXT COLLATE NOCASE, CZEP REAL, HI REAL, OD INTEGER);
+CREATE TABLE gvo_madat (ID INTEGER PRIMARY KEY AUTOINCREMENT, fname TEXT COLLATE NOCASE, DATUM TEXT, REIN TEXT);
+)sql";
+
+TEST(Db, BoundValuesKeepQuotesAndSemicolons) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  const std::string nasty = "it's; DROP TABLE GVOPFLAN; --\"x\"";
+  env.db().exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME) VALUES (?, ?)", {1, nasty});
+  env.db().exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME) VALUES (:ix, :name)", {{":ix", 2}, {"name", "O'Brien"}});
+
+  cursor c = env.db().query("SELECT NAME FROM GVOPFLAN WHERE NAME = ? OR NAME = ? ORDER BY ITEM_IX",
+                            {nasty, "o'brien"});
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(c.as_string("name"), nasty);
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(c.as_string("NAME"), "O'Brien");  // found through COLLATE NOCASE
+  EXPECT_FALSE(c.next());
+  EXPECT_TRUE(env.db().table_exists("GVOPFLAN"));
+}
+
+TEST(Db, NamedParameterUsedTwice) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  env.exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME, CZEP) VALUES (1,'a',0.5),(2,'b',0.7),(3,'c',0.9);");
+  auto n = env.db().query_value("SELECT count(*) FROM GVOPFLAN WHERE CZEP > :x - 0.3 AND CZEP < :x + 0.1",
+                                {{":x", 0.7}});
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->integer(), 2);  // 0.5 and 0.7
+}
+
+TEST(Db, CursorReadsByNameWithNullsAndBooleans) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  env.exec(
+      "INSERT INTO GVOPFLAN VALUES (1, 'Weizen', NULL, 0.45, -1);"
+      "INSERT INTO GVOPFLAN VALUES (2, 'Gerste', '', '0.5', 0);");
+  cursor c = env.db().query("SELECT * FROM GVOPFLAN ORDER BY ITEM_IX");
+  EXPECT_TRUE(c.has_column("czep"));
+  EXPECT_FALSE(c.has_column("ZETB"));
+  ASSERT_TRUE(c.next());
+  EXPECT_TRUE(c.is_null("CZEP"));
+  EXPECT_EQ(c.as_double("czep"), 0.0);               // NULL reads as 0 ...
+  EXPECT_EQ(c.as_double("CZEP", -99.0), -99.0);      // ... or as the caller's "not given"
+  EXPECT_FALSE(c.as_optional_double("CZEP").has_value());
+  EXPECT_DOUBLE_EQ(c.as_double("HI"), 0.45);
+  EXPECT_TRUE(c.as_bool("OD"));  // imported -1 counts as true
+  EXPECT_EQ(c.as_int("item_ix"), 1);
+  EXPECT_EQ(c.as_string("HI"), "0.45");
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(c.as_double("CZEP", -99.0), -99.0);  // blank text is no value either
+  EXPECT_DOUBLE_EQ(c.as_double("HI"), 0.5);      // a number stored as text
+  EXPECT_FALSE(c.as_bool("OD"));
+  EXPECT_THROW(c.as_double("NAME"), db_error);   // "Gerste" is no number
+  EXPECT_THROW(c.value("ZETB"), db_error);       // no such column
+}
+
+TEST(Db, ErrorsCarryDriverTextAndSql) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  try {
+    env.db().exec("INSERT INTO NO_SUCH_TABLE VALUES (?)", {1});
+    FAIL() << "no error";
+  } catch (const db_error& e) {
+    EXPECT_EQ(e.sql(), "INSERT INTO NO_SUCH_TABLE VALUES (?)");
+    EXPECT_NE(e.driver_text().find("no such table"), std::string::npos) << e.driver_text();
+    EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos);
+  }
+  // Two statements in one call are refused, not half run.
+  EXPECT_THROW(env.db().exec("DELETE FROM GVOPFLAN; DROP TABLE GVOPFLAN"), db_error);
+  EXPECT_TRUE(env.db().table_exists("GVOPFLAN"));
+}
+
+TEST(Db, TableAndColumnExistIgnoringCase) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  connection db = env.db();
+  EXPECT_TRUE(db.table_exists("gvopflan"));
+  EXPECT_TRUE(db.table_exists("GVO_MADAT"));
+  EXPECT_FALSE(db.table_exists("GVOGRAS"));
+  EXPECT_TRUE(db.column_exists("gvopflan", "czep"));
+  EXPECT_TRUE(db.column_exists("GVO_MADAT", "Datum"));
+  EXPECT_FALSE(db.column_exists("GVOPFLAN", "ZETB"));
+  EXPECT_FALSE(db.column_exists("GVOGRAS", "NAME"));  // missing table: no error, just false
+  EXPECT_EQ(db.columns("gvopflan"), (std::vector<std::string>{"ITEM_IX", "NAME", "CZEP", "HI", "OD"}));
+  EXPECT_EQ(db.tables(), (std::vector<std::string>{"gvo_madat", "GVOPFLAN"}));
+}
+
+TEST(Db, IdentifierCheckAndQuote) {
+  EXPECT_EQ(quote_identifier("RS_demo_1"), "\"RS_demo_1\"");
+  for (const char* bad : {"RS_x; drop", "", "RS x", "RS_\"x", "RS-x", "RS_ü"}) {
+    EXPECT_FALSE(is_valid_identifier(bad)) << bad;
+    EXPECT_THROW(quote_identifier(bad), db_error) << bad;
+  }
+}
+
+TEST(Db, TransactionRollsBackUnlessCommitted) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  connection db = env.db();
+  {
+    transaction t(db);
+    db.exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME) VALUES (1, 'x')");
+  }  // no commit
+  EXPECT_EQ(db.query_value("SELECT count(*) FROM GVOPFLAN")->integer(), 0);
+  {
+    transaction outer(db);
+    db.exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME) VALUES (2, 'kept')");
+    {
+      transaction inner(db);
+      db.exec("INSERT INTO GVOPFLAN (ITEM_IX, NAME) VALUES (3, 'dropped')");
+    }
+    outer.commit();
+  }
+  auto name = db.query_value("SELECT group_concat(NAME) FROM GVOPFLAN");
+  EXPECT_EQ(name->text(), "kept");
+}
+
+TEST(Db, LastInsertIdAndPreparedStatement) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  connection db = env.db();
+  statement ins(db, "INSERT INTO gvo_madat (fname, DATUM) VALUES (?, ?)");
+  transaction t(db);
+  for (const char* d : {"01.03.2001", "15.04.2001", "29.02.2004"}) ins.exec({"DEMO_", date_param(d)});
+  t.commit();
+  EXPECT_EQ(db.last_insert_id(), 3);
+  // ISO texts sort by date.
+  cursor c = db.query("SELECT DATUM FROM gvo_madat WHERE fname = ? ORDER BY DATUM DESC", {"demo_"});
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(c.as_dmy("datum"), "29.02.2004");
+  EXPECT_THROW(date_param("29.02.2001"), db_error);
+}
+
+TEST(Db, IsoAndDayMonthYearTexts) {
+  struct row {
+    const char* iso;
+    const char* dmy;
+  };
+  for (row r : {row{"2000-02-29", "29.02.2000"}, row{"2001-12-31", "31.12.2001"}, row{"2001-01-01", "01.01.2001"},
+                row{"1600-02-29", "29.02.1600"}, row{"0999-07-04", "04.07.0999"}}) {
+    EXPECT_EQ(iso_to_dmy(r.iso), r.dmy) << r.iso;
+    EXPECT_EQ(dmy_to_iso(r.dmy), r.iso) << r.dmy;
+  }
+  EXPECT_EQ(dmy_to_iso("1.3.2001"), "2001-03-01");
+  EXPECT_EQ(iso_to_dmy("2004-02-29 00:00:00"), "29.02.2004");
+  for (const char* bad : {"29.02.2001", "29.02.1900", "31.04.2001", "00.01.2001", "01.13.2001", "32.01.2001",
+                          "01.01.01", "1.1.20011", "01-01-2001", "", "aa.bb.cccc", "01.01.2001x"})
+    EXPECT_FALSE(dmy_to_iso(bad).has_value()) << bad;
+  for (const char* bad : {"2001-02-29", "2001-2-3", "20010203", "2001-02-03x", "0000-01-01"})
+    EXPECT_FALSE(iso_to_dmy(bad).has_value()) << bad;
+}
+
+TEST(Db, ScriptSplitsAtSemicolonsOutsideTextCommentsAndTriggers) {
+  const char* script = R"sql(
+-- a comment; with a semicolon
+CREATE TABLE t (a TEXT, b INTEGER); /* block; comment */
+INSERT INTO t VALUES ('x;y', 1);
+INSERT INTO t VALUES ('it''s; fine', 2);
+CREATE TRIGGER t_ins AFTER INSERT ON t BEGIN
+  UPDATE t SET b = CASE WHEN new.b > 5 THEN 0 ELSE new.b END WHERE rowid = new.rowid;
+  INSERT INTO t2 VALUES (new.a);
+END;
+CREATE TABLE t2 (a TEXT)
+)sql";
+  std::vector<script_statement> list = split_sql_script(script);
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].line, 3);
+  EXPECT_EQ(list[1].sql, "INSERT INTO t VALUES ('x;y', 1)");
+  EXPECT_EQ(list[2].sql, "INSERT INTO t VALUES ('it''s; fine', 2)");
+  EXPECT_EQ(list[3].line, 6);
+  EXPECT_NE(list[3].sql.find("INSERT INTO t2 VALUES (new.a);\nEND"), std::string::npos) << list[3].sql;
+  EXPECT_EQ(list[4].sql, "CREATE TABLE t2 (a TEXT)");
+
+  TestEnv env{TestEnv::plain};
+  env.exec(script);
+  env.exec("INSERT INTO t VALUES ('z', 9);");
+  EXPECT_EQ(env.db().query_value("SELECT b FROM t WHERE a = 'z'")->integer(), 0);  // the trigger ran
+  EXPECT_EQ(env.db().query_value("SELECT count(*) FROM t2")->integer(), 1);
+}
+
+TEST(Db, ScriptIsAllOrNothing) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER);"};
+  try {
+    env.exec("INSERT INTO t VALUES (1);\n\nINSERT INTO nowhere VALUES (2);");
+    FAIL() << "no error";
+  } catch (const db_error& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(env.db().query_value("SELECT count(*) FROM t")->integer(), 0);
+}
+
+TEST(Db, OpenCloseAndSecondConnection) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (7);"};
+  connection second("second");
+  second.open(env.db_path());
+  EXPECT_TRUE(second.is_open());
+  EXPECT_EQ(second.query_value("SELECT a FROM t")->integer(), 7);
+  second.exec("INSERT INTO t VALUES (8)");
+  EXPECT_EQ(env.db().query_value("SELECT count(*) FROM t")->integer(), 2);
+  second.close();
+  EXPECT_FALSE(second.is_open());
+  EXPECT_TRUE(env.db().is_open());
+  EXPECT_THROW(second.query("SELECT 1"), db_error);
+
+  EXPECT_THROW(second.open(env.path("missing.db")), db_error);  // never creates a stray empty database
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.path("missing.db"))));
+  QFile junk(QString::fromStdString(env.path("junk.db")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  EXPECT_THROW(second.open(env.path("junk.db")), db_error);
+  EXPECT_FALSE(second.is_open());
+}
+
+TEST(Db, FixtureLoadsTheSchema) {
+  if (!QFile::exists(QString::fromStdString(TestEnv::schema_file()))) GTEST_SKIP() << "no data/schema.sql yet";
+  TestEnv env;
+  EXPECT_TRUE(env.db().table_exists("GVOAPARM"));
+  EXPECT_TRUE(env.db().table_exists("gvo_fxdat"));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "platform/files.h"
+
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace gorvo::platform;
+using gorvo::test::TestEnv;
+
+namespace {
+
+std::string bytes_of(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll().toStdString();
+}
+
+// Made as given, also when a name differing only in case exists.
+void touch(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+TEST(Files, FindIgnoresCaseInEveryComponent) {
+  TestEnv env{TestEnv::plain};
+  QDir().mkpath(QString::fromStdString(env.data_path() + "sysdat"));
+  touch(env.data_path() + "sysdat/x.dbf");
+  touch(env.data_path() + "S__DEMO_.stc");
+
+  EXPECT_EQ(find_below(env.data_path(), "SYSDAT\\X.DBF"), env.data_path() + "sysdat/x.dbf");
+  EXPECT_EQ(find_below(env.data_path(), "sysdat/x.dbf"), env.data_path() + "sysdat/x.dbf");
+  EXPECT_EQ(find_existing(env.data_path() + "s__demo_.STC"), env.data_path() + "S__DEMO_.stc");
+  EXPECT_EQ(find_existing(env.data_path() + "SysDat\\"), env.data_path() + "sysdat/");
+  EXPECT_FALSE(find_below(env.data_path(), "SYSDAT\\Y.DBF").has_value());
+  EXPECT_FALSE(find_below(env.data_path(), "NOPE\\X.DBF").has_value());
+
+  // Writing keeps the given name of a new file, but reuses an existing folder.
+  EXPECT_EQ(resolve_case(env.data_path() + "SYSDAT\\New.DBF"), env.data_path() + "sysdat/New.DBF");
+  EXPECT_EQ(resolve_case(env.data_path() + "s__demo_.STC"), env.data_path() + "S__DEMO_.stc");
+}
+
+TEST(Files, ExactNameWinsOverOtherCases) {
+  TestEnv env{TestEnv::plain};
+  touch(env.data_path() + "GORVOMSG.MSG");
+  write_text_file(env.data_path() + "GorvoMsg.msg", "written");  // rewrites the existing file
+  EXPECT_EQ(bytes_of(env.data_path() + "GORVOMSG.MSG"), "written");
+  touch(env.data_path() + "gorvomsg.msg");
+  EXPECT_EQ(find_existing(env.data_path() + "gorvomsg.msg"), env.data_path() + "gorvomsg.msg");
+  EXPECT_EQ(find_existing(env.data_path() + "GorvoMsg.Msg"), env.data_path() + "GORVOMSG.MSG");  // byte order
+  EXPECT_TRUE(remove_existing(env.data_path() + "GORVOMSG.msg"));
+  EXPECT_TRUE(remove_existing(env.data_path() + "GORVOMSG.msg"));
+  EXPECT_FALSE(remove_existing(env.data_path() + "GORVOMSG.msg"));
+}
+
+TEST(Files, PathTexts) {
+  struct join_case {
+    const char* dir;
+    const char* name;
+    const char* joined;
+  };
+  for (join_case c : {join_case{"/d/gorvo_da", "sysdat\\x.dbf", "/d/gorvo_da/sysdat/x.dbf"},
+                      join_case{"/d/gorvo_da/", "DEM.per", "/d/gorvo_da/DEM.per"},
+                      join_case{"c:\\gorvo\\gorvo_da\\", "x", "c:/gorvo/gorvo_da/x"},
+                      join_case{"/d", "/abs/x", "/abs/x"}, join_case{"", "x", "x"}})
+    EXPECT_EQ(join_path(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+
+  EXPECT_EQ(normalise_dir("c:\\data"), "c:/data/");
+  EXPECT_EQ(normalise_dir("/data/"), "/data/");
+  EXPECT_EQ(normalise_dir(""), "");
+  std::string home = qEnvironmentVariable("HOME").toStdString();
+  EXPECT_EQ(normalise_path("~\\gorvo\\gorvo_da"), home + "/gorvo/gorvo_da");
+  EXPECT_EQ(expand_home("~"), home);
+  EXPECT_EQ(expand_home("a~b"), "a~b");
+
+  struct ext_case {
+    const char* path;
+    bool has;
+  };
+  for (ext_case c : {ext_case{"rsltsel.dbf", true}, ext_case{"c:\\my.dir\\file", false}, ext_case{"/a.b/c", false},
+                     ext_case{"x.", false}, ext_case{".hidden", false}, ext_case{"a.b.c", true},
+                     ext_case{"dir.x/", false}})
+    EXPECT_EQ(has_extension(c.path), c.has) << c.path;
+  EXPECT_EQ(file_name("c:\\a\\B.txt"), "B.txt");
+}
+
+TEST(Files, TextFilesWithEitherLineEnd) {
+  TestEnv env{TestEnv::plain};
+  std::string lf = env.path("lf.txt"), crlf = env.path("crlf.txt");
+  write_text_file(lf, "eins\r\nzwei °C\n");
+  write_lines(crlf, {"eins", "zwei °C"}, line_end::crlf);
+  EXPECT_EQ(bytes_of(lf), "eins\nzwei °C\n");
+  EXPECT_EQ(bytes_of(crlf), "eins\r\nzwei °C\r\n");
+  std::vector<std::string> want{"eins", "zwei °C"};
+  EXPECT_EQ(read_lines(lf), want);
+  EXPECT_EQ(read_lines(crlf), want);
+  EXPECT_EQ(read_lines(env.path("CRLF.TXT")), want);  // found ignoring case
+
+  append_line(env.path("LF.txt"), "drei", line_end::lf);  // appends to the existing lf.txt
+  EXPECT_EQ(read_lines(lf).back(), "drei");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.path("LF.txt"))));
+  append_line(env.path("new.msg"), "first", line_end::crlf);
+  EXPECT_EQ(bytes_of(env.path("new.msg")), "first\r\n");
+
+  write_text_file(env.path("last.txt"), "no end");
+  EXPECT_EQ(read_lines(env.path("last.txt")), std::vector<std::string>{"no end"});
+  write_text_file(env.path("blank.txt"), "a\n\nb\n");
+  EXPECT_EQ(read_lines(env.path("blank.txt")), (std::vector<std::string>{"a", "", "b"}));
+
+  EXPECT_THROW(read_lines(env.path("missing.txt")), file_error);
+  EXPECT_THROW(write_text_file(env.path("no/such/dir/x.txt"), "x"), file_error);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "tests/support/test_env.h"
+
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace gorvo::test {
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
+  return f.readAll().toStdString();
+}
+
+// The schema is loaded once per test program into a template file, which each
+// test then copies: loading every table for every test would cost more than
+// the tests themselves.
+const std::string& schema_template() {
+  static std::unique_ptr<QTemporaryDir> holder;
+  static std::string file;
+  if (!file.empty()) return file;
+  holder = std::make_unique<QTemporaryDir>();
+  if (!holder->isValid()) throw std::runtime_error("cannot make a temp folder");
+  std::string path = holder->filePath(QStringLiteral("schema.db")).toStdString();
+  platform::connection c("test_schema_template");
+  c.open(path, platform::open_mode::create);
+  try {
+    c.exec_script(read_all(TestEnv::schema_file()));
+  } catch (...) {
+    c.close();
+    throw;
+  }
+  c.close();
+  file = path;
+  return file;
+}
+
+}  // namespace
+
+std::string TestEnv::source_dir() {
+  QByteArray env = qgetenv("GORVO_SOURCE_DIR");
+  if (!env.isEmpty()) return env.toStdString();
+  return GORVO_SOURCE_DIR;
+}
+
+std::string TestEnv::schema_file() { return source_dir() + "/data/schema.sql"; }
+
+TestEnv::TestEnv(schema s, std::string_view rows) : tmp_(std::make_unique<QTemporaryDir>()) {
+  if (!tmp_->isValid()) throw std::runtime_error("cannot make a temp folder");
+  dir_ = platform::normalise_dir(tmp_->path().toStdString());
+  data_ = dir_ + "data/";
+  config_ = dir_ + "config";
+  db_path_ = data_ + "gorvo_test.db";
+  QDir().mkpath(QString::fromStdString(data_));
+  QDir().mkpath(QString::fromStdString(config_));
+
+  had_config_ = qEnvironmentVariableIsSet("GORVO_CONFIG_DIR");
+  old_config_ = qgetenv("GORVO_CONFIG_DIR").toStdString();
+  qputenv("GORVO_CONFIG_DIR", QByteArray::fromStdString(config_));
+
+  auto scripted = std::make_unique<platform::scripted_dialogs>();
+  dialogs_ = scripted.get();
+  old_dialogs_ = platform::install_dialogs(std::move(scripted));
+  old_unattended_ = platform::unattended();
+
+  try {
+    if (s == with_schema &&
+        !QFile::copy(QString::fromStdString(schema_template()), QString::fromStdString(db_path_)))
+      throw std::runtime_error("cannot copy the schema database to " + db_path_);
+    db().open(db_path_, platform::open_mode::create);
+    if (!rows.empty()) exec(rows);
+  } catch (...) {
+    restore();
+    throw;
+  }
+}
+
+TestEnv::~TestEnv() { restore(); }
+
+void TestEnv::restore() {
+  db().close();
+  platform::install_dialogs(std::move(old_dialogs_));
+  platform::set_unattended(old_unattended_);
+  if (had_config_) qputenv("GORVO_CONFIG_DIR", QByteArray::fromStdString(old_config_));
+  else qunsetenv("GORVO_CONFIG_DIR");
+}
+
+}  // namespace gorvo::test

@@ -1,0 +1,56 @@
+// One test's world: a temp folder with a data path, a settings folder
+// (GORVO_CONFIG_DIR) and a SQLite database opened as the main connection, plus
+// the scripted dialog answerer. Everything is put back when it goes out of
+// scope.
+//
+//   gorvo::test::TestEnv env;                                  // full schema
+//   gorvo::test::TestEnv env{TestEnv::with_schema, "insert into ...;"};
+//   gorvo::test::TestEnv env{TestEnv::plain, "create table t (x);"};  // empty database
+#pragma once
+
+#include "platform/db.h"
+#include "platform/dialogs.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QTemporaryDir;
+
+namespace gorvo::test {
+
+class TestEnv {
+ public:
+  enum schema { plain, with_schema };
+
+  // `rows` is a SQL script run after the schema (statements separated by ';').
+  explicit TestEnv(schema s = with_schema, std::string_view rows = {});
+  ~TestEnv();
+  TestEnv(const TestEnv&) = delete;
+  TestEnv& operator=(const TestEnv&) = delete;
+
+  const std::string& dir() const { return dir_; }             // the temp folder, ending with "/"
+  const std::string& data_path() const { return data_; }      // dir() + "data/"
+  const std::string& config_dir() const { return config_; }   // GORVO_CONFIG_DIR
+  const std::string& db_path() const { return db_path_; }     // data_path() + "gorvo_test.db"
+  std::string path(std::string_view name) const { return dir_ + std::string(name); }
+
+  platform::connection db() const { return platform::main_db(); }
+  void exec(std::string_view script) const { db().exec_script(script); }
+  platform::scripted_dialogs& dialogs() { return *dialogs_; }
+
+  static std::string source_dir();   // GORVO_SOURCE_DIR from the environment, else from the build
+  static std::string schema_file();  // source_dir() + "/data/schema.sql"
+
+ private:
+  void restore();
+  std::unique_ptr<QTemporaryDir> tmp_;
+  std::string dir_, data_, config_, db_path_;
+  bool had_config_ = false;
+  std::string old_config_;
+  platform::scripted_dialogs* dialogs_ = nullptr;
+  std::unique_ptr<platform::dialog_host> old_dialogs_;
+  bool old_unattended_ = false;
+};
+
+}  // namespace gorvo::test
