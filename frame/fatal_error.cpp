@@ -1,10 +1,96 @@
-// Provisional: ends by exception until the message dialog layer exists.
 #include "frame/fatal_error.h"
 
-#include <stdexcept>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "frame/message_dialog.h"
+#include "frame/workbench_services.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
 
 std::string subtext;
+std::function<void()> on_fatal_commit;
+
+namespace {
+
+struct coded_text {
+  int code;
+  std::string_view text;
+};
+
+// Tools match these texts: blanks and spelling are kept as they are.
+constexpr coded_text fatal_texts[] = {
+    {1, " GVE  1:  error opening file / file not found "},
+    {2, " GVE  2"},
+    {3, " GVE  3:  no valid latitude "},
+    {4, " GVE  4:  error reading management data  "},
+    {5, " GVE  5:  error reading crop parameters  "},
+    {6, " GVE  6:  fos parameters not found  "},
+    {7, " GVE  7:  to many fos pools in system "},
+    {8, " GVE  8:  error reading climate data "},
+    {9, " GVE  9  "},
+    {10, " GVE 10:  profile not found  "},
+    {11, " GVE 11 "},
+    {12, " GVE 12:  error reading climate data  "},
+    {13, " GVE 13:  wrong structure of climate file(to many records)  "},
+    {14, " GVE 14:  unexpected end or gap of climate data  "},
+    {15, " GVE 15:  error reading stc file  "},
+    {16, " GVE 16:  GORVO-error  "},
+    {17, " GVE 17:  Nmin<0  "},
+    {18, " GVE 18:  read- or conversion error  "},
+    {19, " GVE 19:  unknown parameter  "},
+    {20, " GVE 20:  error during SOM intialisation"},
+    {22, " GVE 22:  error in job control "},
+    {23, " GVE 23:  no state for initialisation "},
+    {24, " GVE 24:  Data not longer consistent"},
+    {50, " GVE 50:  error in water module"},
+    {51, " GVE 51:  error in N-cycle"},
+    {55, " GVE 55:  Item in GVODEVPA not found "},
+    {56, " GVE 56:  Grasland parameters not in database"},
+    {60, " GVE 60:  incomplete definition of MW class "},
+    {100, " GVE 100: error reading FDA file "},
+    {101, " GVE 101: no data for gvoaparm "},
+    {121, " GVE 121: no crop for autofert-module "},
+    {200, " GVE 200: soil data dot found"},
+    {201, " GVE 201: could not initialize a requested agrochemical"},
+};
+
+void to_stderr(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string fatal_error_text(int code) {
+  for (const coded_text& t : fatal_texts)
+    if (t.code == code) return std::string(t.text);
+  return {};
+}
 
 void fatal_error(int code) {
-  throw std::runtime_error("GVE " + std::to_string(code) + ": " + subtext);
+  std::string text = fatal_error_text(code) + subtext;
+  // Without the dialog the text still reaches the user: main writes the
+  // text of every program end to stderr.
+  if (workbench().wait_on_error() && !gorvo::platform::unattended()) ok_dialog_show("error message", text);
+  end_after_fatal_error(text);
+}
+
+void end_after_fatal_error(const std::string& text) {
+  // An error raised while committing comes back here: it must not commit
+  // again.
+  static bool committing = false;
+  if (on_fatal_commit && !committing) {
+    committing = true;
+    try {
+      on_fatal_commit();
+    } catch (const std::exception& e) {
+      to_stderr(std::string("result rows could not be committed: ") + e.what());
+    } catch (...) {
+      to_stderr("result rows could not be committed");
+    }
+    committing = false;
+  }
+  throw gorvo::platform::program_end(fatal_exit_status, text);
 }

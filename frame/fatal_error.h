@@ -1,9 +1,38 @@
 #pragma once
-// Fatal model errors with numbered codes: the code's fixed text plus the
-// caller's detail in `subtext`, then the program ends.
+// Fatal model errors with numbered codes: the code's fixed text followed by
+// the caller's detail in `subtext` is shown in the message dialog with the
+// caption "error message", then the program ends.
+//
+// Exit status: a program ended by a fatal error exits with
+// `fatal_exit_status` (1), so batch callers can tell it from a normal end
+// (0). Status 5 is kept for the arithmetic stops of the model utilities.
+#include <functional>
 #include <string>
 
-// Detail text shown after the code's fixed text.
+inline constexpr int fatal_exit_status = 1;
+
+// Detail text shown right after the code's fixed text (no separator is
+// added). Cleared at the start of every job, so a detail never reaches a
+// later, unrelated error.
 extern std::string subtext;
 
+// The code's fixed text, blanks included; "" for a code without text.
+std::string fatal_error_text(int code);
+
+// Shows fatal_error_text(code) + subtext modally and waits for "OK" (which
+// sets `abbruch`), unless the workbench's wait_on_error is off or the run is
+// unattended. Then ends the program through end_after_fatal_error; the end
+// carries the text, which main writes to stderr.
 [[noreturn]] void fatal_error(int code);
+
+// Whoever keeps result rows in an open transaction connects their commit
+// here, so that the rows written before the error are kept. Called on the
+// way out, before the end is thrown (main may call it once more for every
+// end of the program, so a second call must do no harm); what it throws is
+// reported on stderr and otherwise ignored.
+extern std::function<void()> on_fatal_commit;
+
+// Commits through on_fatal_commit and throws
+// gorvo::platform::program_end{fatal_exit_status, text}. Used by every stop
+// that follows an error message (fatal errors, bad dBASE values).
+[[noreturn]] void end_after_fatal_error(const std::string& text);

@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
@@ -52,7 +53,12 @@ answer from_qt(int b) {
   }
 }
 
-bool can_show_windows() { return !unattended_flag && qobject_cast<QApplication*>(QCoreApplication::instance()); }
+// A modal box on the offscreen platform could never be answered: treat it as unattended.
+bool can_show_windows() {
+  if (unattended_flag) return false;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
 
 shown_box box_of(const message_box& box) {
   return {box.caption, box.text, false, default_of(box), answer::none};

@@ -1,15 +1,136 @@
-// Program entry. Until the run frame exists, gorvo only reports what it was asked
-// to do, so that the demo script and CI can already call it.
+// Program entry: masks the floating-point traps, chooses Qt's offscreen
+// platform when there is no display, creates the windows, runs the main
+// window's start-up and then either ends at once (command-line runs) or
+// enters the event loop. Every end of the program by `program_end` arrives
+// here: open result writes are committed, the text goes to stderr and the
+// program exits with the end's status.
+#include <QApplication>
+#include <QByteArray>
+#include <QStringList>
+
+#include <cfenv>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "frame/driver.h"
+#include "frame/fatal_error.h"
+#include "frame/state_records.h"
+#include "frame/ui/run_options_dialog.h"
+#include "frame/ui/run_window.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "workbench/main_window.h"
+#include "workbench/small_dialogs.h"
+
+namespace platform = gorvo::platform;
+
+namespace {
+
+void commit_open_writes() {
+  if (!on_fatal_commit) return;
+  try {
+    on_fatal_commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: result rows not committed: %s\n", e.what());
+  }
+}
+
+void report_end(const platform::program_end& end) {
+  commit_open_writes();
+  if (!end.text.empty()) std::fprintf(stderr, "gorvo: %s\n", end.text.c_str());
+  std::fflush(stderr);
+}
+
+// An end of the program raised inside an event handler (a run started from
+// a window) cannot pass through Qt's event loop: it is caught here, the run
+// on the stack is asked to stop, and the loop ends with the end's status.
+class gorvo_application final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const platform::program_end& end) {
+      report_end(end);
+      run_abort = true;
+      QCoreApplication::exit(end.status);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gorvo: %s\n", e.what());
+      platform::show_message("GORVO", e.what());
+    }
+    return false;
+  }
+};
+
+bool no_display() {
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (!line.empty()) line += ' ';
-    line += argv[i];
+  // An arithmetic fault in the model gives an infinity or NaN and traps
+  // nothing.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  gorvo_application app(argc, argv);
+  QApplication::setApplicationName("gorvo");
+  QApplication::setApplicationDisplayName("gorvo");
+  const QString qpa = QApplication::platformName();
+  const bool headless = qpa == "offscreen" || qpa == "minimal";
+  // Without a screen nobody can answer a dialog: each takes its default.
+  if (headless) platform::set_unattended(true);
+
+  std::vector<std::string> params;
+  const QStringList args = QApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) params.push_back(args[i].toStdString());
+
+  install_run_options_dialog();
+  register_simulation_driver();
+
+  int status = 0;
+  try {
+    trace_mark("s1");
+    auto uif = std::make_unique<Tgvo_UIF>();
+    gvo_UIF = uif.get();
+    auto run_window = std::make_unique<TGVOmain>();
+    GVOmain = run_window.get();
+    auto confirmation = std::make_unique<TAnfrageDlg>(uif.get());
+    AnfrageDlg = confirmation.get();
+    auto folder_name = std::make_unique<Tfget_db_name>(uif.get());
+    fget_db_name = folder_name.get();
+    auto chooser = std::make_unique<Tpath_sel>(uif.get());
+    path_sel = chooser.get();
+    trace_mark("forms created");
+
+    const start_outcome outcome = uif->form_init(params);
+    if (outcome.end_now) {
+      status = outcome.status;
+    } else if (headless) {
+      // Only command-line runs work without a screen; the event loop would
+      // wait for a user who cannot see the window.
+      std::fprintf(stderr, "gorvo: no display; without one only command-line runs (GO) can be made\n");
+      status = 2;
+    } else {
+      uif->show();
+      status = app.exec();
+    }
+    path_sel = nullptr;
+    fget_db_name = nullptr;
+    AnfrageDlg = nullptr;
+  } catch (const platform::program_end& end) {
+    report_end(end);
+    status = end.status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    status = 1;
   }
-  std::printf("gorvo: the simulation run frame is not built yet; run line not executed:\n  %s\n",
-              line.c_str());
-  return 0;
+  GVOmain = nullptr;
+  gvo_UIF = nullptr;
+  return status;
 }

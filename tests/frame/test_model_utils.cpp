@@ -416,6 +416,7 @@ class Pause : public testing::Test {
   void SetUp() override {
     reset_run_control();
     run_abort = false;
+    dialog_abort_set = {};  // an earlier test may have left the dialog's abort flag connected
   }
   void TearDown() override {
     process_pending_events = {};

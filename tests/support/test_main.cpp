@@ -1,11 +1,16 @@
 // Shared main of every test binary: the application object exists for the
 // whole run, on Qt's offscreen platform, so window tests need no display.
+// A scripted answerer stands in for every message box, so that a test that
+// reaches a box by accident gets the default answer instead of hanging.
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include "platform/dialogs.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  gorvo::platform::install_dialogs(std::make_unique<gorvo::platform::scripted_dialogs>());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,550 @@
+#include "frame/driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include "frame/cycle.h"
+#include "frame/daily_modules.h"
+#include "frame/fatal_error.h"
+#include "frame/management_step.h"
+#include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
+#include "frame/protocol.h"
+#include "frame/result_output.h"
+#include "frame/run_job.h"
+#include "frame/run_line.h"
+#include "frame/run_options.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "frame/status_catalogue.h"
+#include "frame/weather.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/files.h"
+#include "soil/soil_profile.h"
+#include "soil/start_values.h"
+
+namespace files = gorvo::platform;
+
+namespace {
+
+void connect_units(driver_services& h) {
+  h.make_generator = make_run_generator;
+  h.make_station_source = make_station_source;
+  h.make_unit_source = make_unit_source;
+
+  h.setup_start_profile = [](const std::string& parm_dir, const std::string& profile) {
+    soil_profile = setup_profile(parm_dir, profile, 1.0, false, true, "*");
+  };
+  h.release_start_profile = [] { profile_done(soil_profile); };
+  h.estimate_som_pools = [](double& bat, sysstat& state, double precipitation, double t_mean, double crep) {
+    estimate_som_pools(bat, *soil_profile, state, precipitation, t_mean, crep);
+  };
+  h.init_soil_temperature = [](const std::string& date, sysstat& state, double t_low, double t_mean) {
+    init_soil_temperature(date, state, t_low, t_mean);
+  };
+  h.init_soil_moisture = [](sysstat& state, const std::string& mode, double filling) {
+    init_soil_moisture(*soil_profile, state, mode, filling);
+  };
+  h.init_mineral_n = [](sysstat& state, double n_level) { init_mineral_n(*soil_profile, state, n_level); };
+  h.profile_hook = [](sysstat& state) {
+    if (soil_profile) soil_profile->profile_hook(state);
+  };
+}
+
+driver_services units_connected() {
+  driver_services h;
+  connect_units(h);
+  return h;
+}
+
+// The generator of a run with generated climate lives over the repetitions
+// of a risk analysis; while the monthly source of the unit mode is the
+// weather, it is kept here unused.
+std::unique_ptr<wetterobj> kept_generator;
+wetterobj* run_generator = nullptr;  // that generator while it is `wetter`
+
+bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Serial day of a valid "dd.mm.yyyy" (the texts here come from the run
+// parameters, checked by the run-line parser, and from day numbers).
+int serial_of(const std::string& date) {
+  auto part = [&date](std::size_t at, std::size_t len) {
+    int v = 0;
+    if (date.size() >= at + len) std::from_chars(date.data() + at, date.data() + at + len, v);
+    return v;
+  };
+  return day_count(part(0, 2), part(3, 2), part(6, 4));
+}
+
+std::string yyyymmdd(const std::string& date) {
+  if (date.size() != 10) return date;
+  return date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2);
+}
+
+// The day after a stored state (day 0 being 31 December of the year before).
+std::string day_after(const statrec& ks) { return day_to_date(ks.tag + 1, ks.jahr); }
+
+// The crop parameter files of older data sets: "sysdat" below the data
+// path, found without regard to case (data copied from Windows).
+std::string parm_directory(const std::string& data_path) {
+  const std::string dir = files::normalise_dir(data_path);
+  if (auto found = files::find_below(dir, "sysdat")) return files::normalise_dir(*found);
+  return dir + "sysdat/";
+}
+
+// ---- site -------------------------------------------------------------------------
+
+struct site_values {
+  double geobreite = 0, immission = 0, ltem = 0;
+  double nlevel = 0, crep = 0, nied = 0, nfk0 = 0;
+  double wmz = -99;
+  bool has_wmz = false;
+};
+
+site_values read_site(const Tsimparm& p) {
+  const int field = stc_chain_nr(p.schlagnr);
+  const int part = stc_part_nr(p.schlagnr);
+  auto rows = workbench().ado_gvoprm().query("select * from gvo_fxdat where fname = ?", {p.datenbank});
+  while (rows.next()) {
+    if (std::nearbyint(rows.as_double("SNR")) != field || std::nearbyint(rows.as_double("UTLG")) != part) continue;
+    site_values s;
+    s.geobreite = rows.as_double("GEOBREITE");
+    s.immission = rows.as_double("IMMISSION");
+    s.ltem = rows.as_double("LTEM");
+    s.nlevel = rows.as_double("NLEVEL");
+    s.crep = rows.as_double("CREP");
+    s.nied = rows.as_double("NIED");
+    s.nfk0 = rows.as_double("NFK0");
+    s.has_wmz = rows.has_column("WMZ");
+    if (s.has_wmz) s.wmz = rows.as_double("WMZ");
+    return s;
+  }
+  subtext = "gvo_fxdat: " + p.datenbank + " " + p.schlagnr;
+  fatal_error(100);
+}
+
+// ---- start state ------------------------------------------------------------------
+
+void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, int start_year) {
+  const Tsimparm& p = simparm;
+  const driver_services& h = driver_hooks;
+  double crep = site.crep;
+  if (run_ltem == -99) run_ltem = site.ltem;
+  double wmz = p.gis_mode || !site.has_wmz ? -99 : site.wmz;
+
+  h.setup_start_profile(parm_directory(p.gvo_path), p.profil);
+  if (h.create_soil_structure) h.create_soil_structure();
+  if (p.steady_state)
+    crep = h.mean_c_reproduction(p.gvo_path, p.datenbank, yyyymmdd(p.simanf), yyyymmdd(p.simend), p.schlagnr);
+  h.estimate_som_pools(wmz, st, site.nied * p.r_faktor, site.ltem, crep);
+
+  double cums = 0;
+  for (int z = 1; z <= 3; ++z) cums += st.ks.aos[z] + st.ks.sos[z];
+  cx.Cums = cums;
+  if (h.init_pore_space) h.init_pore_space(3, cums);
+  if (p.spm_dyn && h.profile_hook) h.profile_hook(st);
+
+  h.init_soil_temperature(p.simanf, st, 0, site.ltem);
+  h.init_soil_moisture(st, prmdlgf.chk_swms ? "DARCY" : "?", site.nfk0 / 100);
+  h.init_mineral_n(st, site.nlevel);
+  h.release_start_profile();
+
+  for (int i = 1; i <= 20; ++i) {
+    cx.BTem[i] = st.ks.botem[i];
+    cx.wCon[i] = st.ks.bofeu[i];
+    cx.nCon[i] = st.ks.nin[i];
+    cx.aCon[i] = st.ks.amn[i];
+  }
+  st.ks.schlag = p.schlagnr.substr(0, 6);
+  st.ks.jahr = start_year;
+  st.ks.tag = date_to_day(p.simanf);
+}
+
+// The stored state the run starts from; the run starts on the day after it.
+// Returns the record read last.
+int stored_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, std::string& catalogue, int& day) {
+  Tsimparm& p = simparm;
+  if (run_ltem == -99) run_ltem = site.ltem;
+  int rec = 0;
+  if (p.gis_mode) {
+    catalogue = p.stc_file;
+    rec = p.s_recno;
+  } else {
+    catalogue = files::normalise_dir(p.gvo_path) + "S__" + p.datenbank;
+    rec = stc_find_last(catalogue, p.schlagnr.substr(0, 6));
+  }
+  stc_next = rec;
+  st.ks = stc_read(catalogue, rec);
+  std::string d = day_after(st.ks);
+  const int start = serial_of(p.simanf);
+  while (serial_of(d) > start) {
+    if (stc_prev < 0) {
+      subtext = stc_file_name(catalogue) + ": " + p.schlagnr + " before " + p.simanf;
+      fatal_error(23);
+    }
+    st.ks = stc_read(catalogue, stc_prev);
+    d = day_after(st.ks);
+  }
+  // A chosen record followed by later states of the chain: walk forward
+  // until the day after the state is not before the start date.
+  while (serial_of(d) < start && stc_next > 0) {
+    st.ks = stc_read(catalogue, stc_next);
+    d = day_after(st.ks);
+  }
+  p.simanf = d;
+  cx.aDatum = d;
+  day = date_to_day(d) - 1;
+  return stc_recno;
+}
+
+// ---- weather ------------------------------------------------------------------------
+
+void make_weather(const Tsimparm& p, const grvjob& job, double tbed, double tunb, double lat) {
+  const driver_services& h = driver_hooks;
+  run_generator = nullptr;
+  if (p.rnd_wett) {
+    if (!kept_generator) {
+      kept_generator = h.make_generator(p, tbed, tunb, lat);
+    } else {
+      kept_generator->load_year(0);
+      write_msg("climate generator activ");
+    }
+    if (!job.unit_mode) {
+      wetter = std::move(kept_generator);
+      run_generator = wetter.get();
+    }
+  } else if (!job.unit_mode) {
+    wetter = h.make_station_source(p, tbed, tunb, lat);
+  }
+  if (job.unit_mode) wetter = h.make_unit_source(p, tbed, tunb, lat, job.unit_nr);
+  if (!wetter) throw std::logic_error("no weather source was made for the run");
+}
+
+// The run's weather source is released; the run's generator is kept for the
+// next repetition of a risk analysis.
+void release_weather() {
+  if (run_generator && wetter.get() == run_generator) kept_generator = std::move(wetter);
+  wetter.reset();
+  run_generator = nullptr;
+}
+
+// ---- messages ------------------------------------------------------------------------
+
+// The lines written while the cycle was set up (before it existed, so not in
+// the message file), written again: the file then holds them too.
+void rewrite_setup_messages() {
+  const std::size_t lines = msg_list.size();
+  if (lines <= 1) return;
+  write_msg("MESSAGES");
+  for (std::size_t i = 1; i < lines; ++i) {
+    std::string& line = msg_list[i];
+    const std::size_t colon = line.find(':');
+    std::string text = colon == std::string::npos ? line : line.substr(colon + 1);
+    line.clear();
+    write_msg(text);
+  }
+}
+
+void move_queued_messages(TEssGvoConnex& cx) {
+  for (const TMsg_rec* m = cx.first_msg; m; m = m->next)
+    if (m->code < simparm.msg_class) write_msg(m->message);
+  clear_messages(cx);
+}
+
+void show_progress(int percent) {
+  if (run_view.show_progress) run_view.show_progress(percent);
+}
+
+void end_cycle() {
+  if (!grv_cycle) return;
+  done_cycle(*grv_cycle);
+  grv_cycle.reset();
+  cycle_exists = false;
+}
+
+// ---- one risk-analysis run --------------------------------------------------------------
+
+struct run_counts {
+  int risk_asked = 1;  // runs asked for
+};
+
+void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
+  Tsimparm& p = simparm;
+  const driver_services& h = driver_hooks;
+
+  // The end of an earlier run closed the parameter tables.
+  if (!parm_ok) open_parm_tables();
+
+  // 1. years
+  int start_year = datestr_year(p.simanf);
+  const int end_year = datestr_year(p.simend);
+  if (!p.cyc_mode) p.wdh_anz = end_year - start_year + 1;
+  int day = date_to_day(p.simanf) - 1;
+
+  // 2. context
+  clear_messages(cx);
+  cx.GVO_Data_Path = p.gvo_path;
+  cx.gvo_res_path = p.res_path;
+  cx.DatenBank = p.datenbank;
+  cx.SchlagNr = p.schlagnr;
+  cx.SoilProfil = p.profil;
+  cx.climate = p.wetterst;
+  cx.Cums = -1;
+  cx.aDatum = cx.Datum_ = p.simanf;
+  cx.eDatum = p.simend;
+  cx.GorvoMode = 195;
+  cx.RunName = "#";
+  cx.Aussaat.clear();
+  cx.Ernte.clear();
+  cx.Cover = cx.Height = 0;
+  cx.nRoot = 0;
+  for (int i = 1; i <= 20; ++i) cx.wRem[i] = cx.nRem[i] = cx.aRem[i] = cx.nOps[i] = cx.wCon[i] = 0;
+
+  // 3. site
+  const site_values site = read_site(p);
+  const double lat = p.geobreit != -99 ? p.geobreit : site.geobreite;
+  cx.Rain = site.immission;
+  if (p.gis_mode && h.use_network_plot) h.use_network_plot(p.objekt_id);
+
+  // 4, 5. start state
+  sysstat st{};
+  std::string catalogue;
+  int record = -1;
+  if (p.sta_gen)
+    generated_state(st, cx, site, start_year);
+  else
+    record = stored_state(st, cx, site, catalogue, day);
+
+  // 6, 7. options and cycle
+  queue_cycle_options(cx, p, record, catalogue);
+  cx.SimObject = p.objekt_id;
+  grv_cycle = init_cycle(cx);
+  cycle_exists = true;
+  if (run_view.show_messages) run_view.show_messages();
+
+  // 8. years again
+  start_year = st.ks.jahr;
+  if (!p.cyc_mode) p.wdh_anz = end_year - start_year + 1;
+  const std::optional<int> fixed_year = fixed_climate_year(p.wett_fix);
+  int climate_year = fixed_year ? 999 : start_year - 1;
+
+  // 9. messages
+  rewrite_setup_messages();
+  write_msg("VERSION : " + program_version());
+  if (p.sta_gen) write_msg("new generated initial conditions ");
+  if (p.steady_state) {
+    double c = 0;
+    for (int z = 1; z <= 6; ++z) c += st.ks.aos[z] + st.ks.sos[z];
+    write_msg("steady state Cdec-level=" + real_to_str(8, c) + "kg/ha");
+  }
+  report_active_n(*grv_cycle);
+
+  // 10. object identifier
+  if (p.objekt_id.empty()) {
+    std::string id;
+    for (char ch : st.ks.schlag.str())
+      if (ch != '_') id += ch;
+    p.objekt_id = strip_blanks(id);
+  }
+
+  // 11. result output
+  if (p.ergfile != "?" && rlist) result_list_open(*rlist, p);
+
+  // 12. mode and weather factors
+  cx.GorvoMode = 0;
+  write_msg("Datapath:" + p.gvo_path);
+  const double tbed = parmsatz ? ado_table_value(*parmsatz, "TBED") : 0;
+  const double tunb = parmsatz ? ado_table_value(*parmsatz, "TUNB") : 0;
+
+  // 13, 14. weather source, pesticide list
+  make_weather(p, job, tbed, tunb, lat);
+  bool generator_weather = run_generator != nullptr;
+  if (h.reset_pest_list) h.reset_pest_list(p.datenbank + ", " + p.schlagnr);
+
+  // 15. repetitions, years, days
+  const std::string stem = p.gis_mode ? gis_file_stem(p, prmdlgf.gvodpath) : std::string();
+  int year_counter = 0;
+  int weather_year = climate_year;
+  job.stop = false;
+  while (year_counter < p.wdh_anz && !job.stop) {
+    int mgmt_year = year_counter == 0 ? start_year : start_year + p.amdy_offset;
+    while (mgmt_year <= end_year && !job.stop) {
+      climate_year += 1;
+      year_counter += 1;
+      write_msg("Year " + real_to_str(3, year_counter) + " Climate:" + real_to_str(4, climate_year) +
+                " Mnmt:" + real_to_str(4, mgmt_year));
+      if (p.prst_mode) write_listing_page_header();
+      if (generator_weather) wetter->write_weather_file(climate_year);
+      std::string date = day_to_date(day, mgmt_year);
+      if (st.ks.pnr != 0) grv_cycle->state.ks.forts = 1;
+
+      do {
+        day += 1;
+        date = day_to_date(day, mgmt_year);
+        weather_year = fixed_year ? *fixed_year : climate_year;
+        sim_datum.datum = weather_date(day, weather_year);
+        if (get_sim_day(nied_korr)) generator_weather = true;
+        cx.Datum_ = date;
+        if (!p.sta_gen && !p.gis_mode && (starts_with(date, "31.12") || cx.Datum_ == cx.eDatum)) cx.GorvoMode = 5;
+        daily_step(*grv_cycle, cx, sim_datum.datum);
+        st = grv_cycle->state;
+        if (rlist && rlist->selected_count > 0) write_results(*rlist, climate_year, mgmt_year, p);
+        move_queued_messages(cx);
+        if (p.prst_mode) output_step(st);
+        bool aborted = false;
+        check_pause(aborted);
+        job.stop = aborted;
+        restart_cycle_year(*grv_cycle);
+        if (job.stop) {
+          if (p.risk_ana) p.n_risk_ana = 1;
+          if (p.gis_mode) files::write_text_file(stem + ".CAN", "");
+        }
+        if (cx.Datum_ == p.simend && !p.cyc_mode) job.stop = true;
+        if (run_view.show_sim_date)
+          run_view.show_sim_date("(" + real_to_str(3, st.ks.tag) + ")" + day_to_datestr(st.ks.tag, st.ks.jahr));
+        if (run_view.shown_message_count && run_view.show_messages && run_view.shown_message_count() < msg_count)
+          run_view.show_messages();
+      } while (!((starts_with(date, "31.12") && day != 0) || job.stop));
+
+      // year end
+      if (p.risk_ana) {
+        const int started = counts.risk_asked - p.n_risk_ana + 1;
+        show_progress(static_cast<int>(std::nearbyint(started * 100.0 / counts.risk_asked)));
+      } else {
+        show_progress(static_cast<int>(std::nearbyint(year_counter * 100.0 / p.wdh_anz)));
+      }
+      // Cyclic runs end by their count of years, with risk analysis too.
+      if (year_counter == p.wdh_anz) job.stop = true;
+      day = 0;
+      mgmt_year += 1;
+    }
+  }
+
+  // 16. end of the run
+  report_active_n(*grv_cycle);
+  double amp_sum = 0;
+  int amp_years = 0;
+  if (h.soil_temperature_amplitude && h.soil_temperature_amplitude(amp_sum, amp_years) && amp_years > 0)
+    write_msg("BOFL_amp=" + general_format(0.7 * amp_sum / (2 * amp_years)) + ",  N=" + std::to_string(amp_years));
+  if (p.gis_mode) {
+    // The object's final state, in the year of the weather it ended with.
+    grvcycl& c = *grv_cycle;
+    c.status_file = "*";
+    c.state.ks.jahr = weather_year;
+    save_status(c, stem + ".stc");
+  }
+  end_cycle();
+  release_weather();
+  if (p.risk_ana) p.n_risk_ana -= 1;
+}
+
+void write_missing(const std::vector<std::string>& missing) {
+  std::string text = "simulation not started; modules missing: ";
+  for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
+  if (msg_list.empty()) init_messages();
+  write_msg(text);
+  if (run_view.show_messages) run_view.show_messages();
+  std::cerr << "gorvo: " << text << '\n';
+}
+
+}  // namespace
+
+driver_services driver_hooks = units_connected();
+
+void connect_driver_modules() { connect_units(driver_hooks); }
+
+void register_simulation_driver() {
+  driver_entry = run_simulation;
+  job_hooks.release_run_objects = release_driver_objects;
+  connect_management_step();
+}
+
+void release_driver_objects() {
+  if (grv_cycle) {
+    // The job is being abandoned: whatever the end of the cycle meets is
+    // secondary to the error that got us here.
+    try {
+      done_cycle(*grv_cycle);
+    } catch (const std::exception& e) {
+      std::cerr << "gorvo: simulation cycle not ended cleanly: " << e.what() << '\n';
+    }
+    grv_cycle.reset();
+  }
+  cycle_exists = false;
+  wetter.reset();
+  kept_generator.reset();
+  run_generator = nullptr;
+}
+
+std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode) {
+  std::vector<std::string> out = missing_modules();
+  const driver_services& h = driver_hooks;
+  if (p.rnd_wett && !h.make_generator) out.emplace_back("weather generator");
+  if (!unit_mode && !p.rnd_wett && !h.make_station_source) out.emplace_back("station climate");
+  if (unit_mode && !h.make_unit_source) out.emplace_back("monthly climate of the unit mode");
+  if (p.sta_gen) {
+    if (!h.setup_start_profile || !h.release_start_profile) out.emplace_back("soil profile of the start values");
+    if (!h.estimate_som_pools || !h.init_soil_temperature || !h.init_soil_moisture || !h.init_mineral_n)
+      out.emplace_back("soil start values");
+    if (p.steady_state && !h.mean_c_reproduction) out.emplace_back("steady-state carbon reproduction");
+  }
+  return out;
+}
+
+void queue_cycle_options(TEssGvoConnex& cx, const Tsimparm& p, int stc_record, const std::string& catalogue) {
+  auto pair = [&cx](const std::string& name, const std::string& value) {
+    add_message(cx, name, 1);
+    add_message(cx, value, 1);
+  };
+  pair("MSG_CLASS", std::to_string(p.msg_class));
+  if (!p.sta_gen) {
+    pair("STRECNO", real_to_str(3, stc_record));
+    pair("SFILE", catalogue);
+  }
+  if (!p.grv_pfl) pair("PFLMODE", "2");
+  if (p.random_fert) pair("RANDOM_FERT", std::to_string(p.fert_std));
+  if (p.auto_fert) pair("AUTOFERT", std::to_string(p.fertilizer));
+  if (p.spm_dyn) pair("DYNSPARM", "ON");
+  if (p.lys_mode) pair("LYSIMETER", "ON");
+  if (!p.korr_preci) pair("NIED_KORR", "OFF");
+  if (p.cyc_mode) pair("CYCLMODE", "ON");
+}
+
+std::optional<int> fixed_climate_year(const std::string& wett_fix) {
+  const std::string t = strip_blanks(wett_fix);
+  int n = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return 1900 + n;
+}
+
+std::string weather_date(int day, int year) { return day_to_datestr(day, year); }
+
+void run_simulation(grvjob& job) {
+  ess_connex = std::make_unique<TEssGvoConnex>();
+  TEssGvoConnex& cx = *ess_connex;
+  kept_generator.reset();
+  run_generator = nullptr;
+
+  const std::vector<std::string> missing = missing_for_run(simparm, job.unit_mode);
+  if (!missing.empty()) {
+    write_missing(missing);
+    job.stop = false;
+    return;
+  }
+
+  run_counts counts;
+  if (simparm.risk_ana) {
+    // A count below 1 still makes one run.
+    if (simparm.n_risk_ana < 1) simparm.n_risk_ana = 1;
+    counts.risk_asked = simparm.n_risk_ana;
+    while (simparm.n_risk_ana > 0) one_run(job, cx, counts);
+  } else {
+    one_run(job, cx, counts);
+  }
+  kept_generator.reset();
+  job.stop = false;
+}

@@ -1,0 +1,428 @@
+#include "frame/management_step.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "frame/crop_interface.h"
+#include "frame/cycle.h"
+#include "frame/daily_modules.h"
+#include "frame/fatal_error.h"
+#include "frame/message_dialog.h"
+#include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
+#include "frame/workbench_services.h"
+#include "platform/dialogs.h"
+
+management_services management_hooks;
+
+namespace {
+
+void queue(grvcycl& c, const std::string& text) {
+  if (c.connex)
+    add_message(*c.connex, text, 0);
+  else
+    add_message(text, 0);
+}
+
+// A whole text read as a number (surrounding blanks allowed).
+bool read_number(const std::string& text, double& value) {
+  std::size_t b = text.find_first_not_of(' ');
+  std::size_t e = text.find_last_not_of(' ');
+  if (b == std::string::npos) return false;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  auto [end, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && end == last && std::isfinite(value);
+}
+
+// "dd.mm.yyyy" as a serial day number; false for any other text.
+bool date_serial(const std::string& date, int& serial) {
+  if (date.size() != 10 || date[2] != '.' || date[5] != '.') return false;
+  int d = 0, m = 0, y = 0;
+  auto part = [&date](std::size_t at, std::size_t len, int& out) {
+    auto [end, ec] = std::from_chars(date.data() + at, date.data() + at + len, out);
+    return ec == std::errc() && end == date.data() + at + len;
+  };
+  if (!part(0, 2, d) || !part(3, 2, m) || !part(6, 4, y) || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  serial = day_count(d, m, y);
+  return true;
+}
+
+// Name and model text of a crop of GVOPFLAN. With `keep_row` the table's
+// current row stays where it was, so that the crop growing now still reads
+// its own parameters.
+void crop_row(int crop, bool keep_row, std::string& name, std::string& modell) {
+  if (!pflan_tab) throw ado_table_error("the crop table GVOPFLAN is not open");
+  const int row = pflan_tab->row();
+  int key = crop;
+  bool found = false;
+  name.clear();
+  ado_table_find(*pflan_tab, key, name, found);
+  if (!found) {
+    subtext = " crop " + std::to_string(crop) + " not in GVOPFLAN";
+    fatal_error(5);
+  }
+  modell = pflan_tab->has_field("MODELL") ? pflan_tab->string_value("MODELL") : std::string("GORVO_S");
+  if (keep_row) pflan_tab->move_to(row);
+}
+
+double cnr_alt_of(int kind) {
+  if (!opspa_tab) throw ado_table_error("the organic-material table GVOOPSPA is not open");
+  int key = kind;
+  std::string name;
+  bool found = false;
+  ado_table_find(*opspa_tab, key, name, found);
+  if (!found) {
+    subtext = " kind " + std::to_string(kind) + " not in GVOOPSPA";
+    fatal_error(6);
+  }
+  return ado_table_value(*opspa_tab, "CNR_ALT");
+}
+
+void clear_n2crop(sysstat& s) {
+  for (double& v : s.n2crop) v = 0;
+}
+
+void set_early_crop(const grvcycl& c) {
+  if (!management_hooks.set_early_crop) return;
+  const statrec& ks = c.state.ks;
+  management_hooks.set_early_crop(is_early_crop(c.connex ? c.connex->Aussaat : std::string(), ks.tag, ks.jahr));
+}
+
+// Management runs unattended when nobody waits for dialogs.
+bool attended() { return !gorvo::platform::unattended() && workbench().wait_on_error(); }
+
+// ---- the measures, in the order of the day -----------------------------------
+
+void sowing(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_sowing) return;
+  const int crop = s.take_sowing(today);
+  if (crop == 0) return;
+
+  sysstat& state = c.state;
+  std::string name, modell;
+  if (cur_crop) {
+    crop_row(crop, true, name, modell);
+    queue(c, today + "A L E R T :" + name + " could not be initialized !");
+    return;
+  }
+  // The crop object reads its parameters from the row found here.
+  crop_row(crop, false, name, modell);
+  const int code = crop_model_of(modell, c.pfl_mode);
+  std::string stand;
+  std::string text;
+  switch (code) {
+    case -1: text = "sowing " + name + "(ESS)"; break;
+    case -2:
+      text = today + ": unknown crop model '" + modell + "' of " + name + "; no crop sown";
+      break;
+    case 100: text = today + " starting " + name + "(PRADOMIX)"; break;
+    case 3: text = today + " starting " + name + "(KELM_ZR)"; break;
+    case 4:
+      text = today + " starting " + name + "(KELM_ZF)";
+      stand = "*";
+      break;
+    case 5: text = today + " starting " + name + "(KELM_WW)"; break;
+    case 90: text = today + "Start Dauergruenland"; break;
+    case 10: text = today + " starting " + name + "(ZOVIROR)"; break;
+    case 2: text = today + " starting " + name + "(GORVO)"; break;
+    default: text = today + ": " + c.action_text + name + "(GORVO)"; break;  // GORVO_S: pfl_mode
+  }
+  queue(c, text);
+  if (code == -1) {
+    c.crop_growing = false;
+  } else if (code >= 0) {
+    const std::string data_path = c.connex ? c.connex->GVO_Data_Path : std::string();
+    const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
+    Tmmtent* entry = daily_modules.schedule.current ? daily_modules.schedule.current() : nullptr;
+    create_crop_model(data_path, result_path, code, stand, entry, 1.0, state);
+    c.crop_growing = true;
+  }
+  if (c.connex) {
+    c.connex->Variety = name;
+    c.connex->Aussaat = day_to_datestr(state.ks.tag, state.ks.jahr);
+  }
+}
+
+void crop_start(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_crop_start) return;
+  int code = 0;
+  const int crop = s.take_crop_start(today, code);
+  if (crop == 0) return;
+  const std::string data_path = c.connex ? c.connex->GVO_Data_Path : std::string();
+  const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
+  Tmmtent* entry = daily_modules.schedule.current ? daily_modules.schedule.current() : nullptr;
+  create_crop_model(data_path, result_path, code, std::to_string(crop), entry, 1.0, c.state);
+  c.crop_growing = true;
+}
+
+// Mulch worked in, the tilled layers mixed; the depth is at most 3 dm.
+double work_soil(grvcycl& c, double depth) {
+  if (daily_modules.mulch.incorporate) daily_modules.mulch.incorporate(c.state);
+  return std::min(depth, 3.0);
+}
+
+void mix_layers(grvcycl& c, double depth) {
+  if (management_hooks.mix_tilled_layers)
+    management_hooks.mix_tilled_layers(static_cast<int>(std::trunc(depth)), c.state);
+}
+
+void termination(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_termination) return;
+  double d = 0;
+  if (s.take_termination(today, d) == 0) return;
+  sysstat& state = c.state;
+  clear_n2crop(state);
+  std::string t = " no crop ";
+  if (cur_crop) {
+    set_early_crop(c);
+    t = " " + cur_crop->name + " ";
+    cur_crop->eliminate(state);
+  }
+  d = work_soil(c, d);
+  mix_layers(c, d);
+  queue(c, today + ": " + t + c.action_text + real_to_str(3, d) + "dm");
+  c.crop_growing = false;
+  end_current_crop(state);
+}
+
+void harvest(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  sysstat& state = c.state;
+  bool removed = false;
+  if (cur_crop && cur_crop->own_harvest && cur_crop->ripe) {
+    // The crop's own request; its harvest code plays the measure's qualifier.
+    removed = cur_crop->harvest_code == 0;
+  } else if (!s.take_harvest || s.take_harvest(today, removed) == 0) {
+    return;
+  }
+
+  if (c.crop_growing && cur_crop) {
+    set_early_crop(c);
+    state.usp = s.head ? s.head() : nullptr;
+    cur_crop->harvest(state);
+    clear_n2crop(state);
+    if (management_hooks.mark_harvest) management_hooks.mark_harvest();
+    if (cr_res_lst* r = crop_result("C-Pool(NP)")) r->p_val = cur_crop->c_byprod;
+    if (cr_res_lst* r = crop_result("N-Entzug netto")) r->p_val = cur_crop->n_offtake_net;
+    if (!removed) {
+      const double x = residue_parameter(s.current_spez ? s.current_spez() : std::string(), cur_crop->n_gehalt);
+      double amount = 0;
+      int kind = 0;
+      residue_input(*cur_crop, amount, c.day_residue_n, kind, x);
+      if (amount > 0 && management_hooks.apply_om) management_hooks.apply_om(0, kind, 0, "0", state, amount);
+    }
+    c.day_harvest_n = cur_crop->n_offtake_net;
+    c.day_crop_res_n = cur_crop->n_res;
+    c.day_net_n = c.day_harvest_n - c.day_residue_n;
+    c.crop_growing = false;
+    end_current_crop(state);
+  } else if (c.crop_growing) {
+    const std::string text = "no crop active; harvest event will be ignored";
+    // A message that only informs: it must not end the run.
+    if (attended())
+      ok_dialog_inform("GORVO", text);
+    else
+      write_msg(today + ": " + text);
+  } else {
+    // A crop supplied from outside: it learns the harvest day from the context.
+    queue(c, c.action_text);
+    if (c.connex) c.connex->Ernte = day_to_datestr(state.ks.tag, state.ks.jahr);
+  }
+}
+
+void cut(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_cut) return;
+  bool stays = false;
+  if (s.take_cut(today, stays) == 0) return;
+  if (!cur_crop) {
+    queue(c, today + ": no crop active; cut ignored");
+    return;
+  }
+  cur_crop->residues(c.state, stays);
+  c.day_harvest_n = cur_crop->n_offtake;
+  c.day_net_n = c.day_harvest_n;
+}
+
+void mineral_fertilisation(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_mineral_fert) return;
+  double a = 0;
+  const int fert = s.take_mineral_fert(today, a);
+  if (fert == 0) return;
+  if (c.random_fert_on) {
+    a = random_deviate(c.random_fert_var, a) - total_min_n(c.state, 6);
+    if (a < 0) a = 0;
+  }
+  if (daily_modules.fertilisation.apply_min_fert)
+    daily_modules.fertilisation.apply_min_fert(fert, c.state, c.dng_eff, a);
+}
+
+void grazing(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  const bool grassland = cur_crop && cur_crop == gras_plant;
+  for (bool start : {true, false}) {
+    const auto& take = start ? s.take_grazing_start : s.take_grazing_end;
+    if (!take) continue;
+    double a = 0;
+    const int livestock = take(today, a);
+    if (livestock == 0) continue;
+    if (!grassland) {
+      queue(c, today + ": no grassland; grazing " + (start ? "start" : "end") + " ignored");
+    } else if (start) {
+      cur_crop->start_grazing(livestock, c.state, a);
+    } else {
+      cur_crop->end_grazing(livestock, c.state, a);
+    }
+  }
+}
+
+void organic_fertilisation(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_organic_fert) return;
+  double a = 0;
+  std::string sample;
+  const int kind = s.take_organic_fert(today, a, sample);
+  if (kind == 0) return;
+  const int days = s.days_to_tillage ? s.days_to_tillage() : 30;
+  if (a < 0) {
+    // The residues of the last harvest: CNR_ALT times its net N offtake.
+    const cr_res_lst* netto = crop_result("N-Entzug netto");
+    a = cnr_alt_of(kind) * (netto ? netto->p_val : -99);
+  }
+  if (management_hooks.apply_om) management_hooks.apply_om(0, kind, days, sample, c.state, a);
+}
+
+void tillage(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_tillage) return;
+  double d = 0;
+  const int device = s.take_tillage(today, d);
+  if (device == 0) return;
+  d = work_soil(c, d);
+  if (daily_modules.profile.set_tillage_factor) {
+    const int layers = static_cast<int>(std::ceil(d));
+    for (int i = 1; i <= layers; ++i) daily_modules.profile.set_tillage_factor(i, 0.8);
+  }
+  mix_layers(c, d);
+  if (daily_modules.structure.tillage_effect) daily_modules.structure.tillage_effect(device, d);
+  queue(c, today + ": " + c.action_text + real_to_str(3, d) + "dm");
+}
+
+void irrigation(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_irrigation) return;
+  double a = 0;
+  if (s.take_irrigation(today, a) == 0) return;
+  if (a > 0) {
+    if (daily_modules.weather.add_to_precipitation) daily_modules.weather.add_to_precipitation(a);
+  } else if (a < 0) {
+    // Marked water straight into the top layer.
+    a = -a;
+    double& top = c.state.ks.bofeu[1];
+    top += a;
+    if (daily_modules.water.set_marked) daily_modules.water.set_marked(1, a / top);
+  }
+  queue(c, real_to_str(3, a) + "mm" + c.action_text);
+}
+
+void pesticide(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_pesticide) return;
+  double a = 0;
+  const int p = s.take_pesticide(today, a);
+  if (p == 0) return;
+  if (daily_modules.pesticides.apply) daily_modules.pesticides.apply(p, a / 1000);
+  queue(c, real_to_str(3, a) + " g/ha " + c.action_text);
+}
+
+void traffic(grvcycl& c, const std::string& today) {
+  const auto& s = management_hooks.schedule;
+  if (!s.take_traffic) return;
+  double load = 0, pressure = 0;
+  const int machine = s.take_traffic(today, load, pressure);
+  if (machine == 0) return;
+  if (daily_modules.structure.set_traffic) daily_modules.structure.set_traffic(c.state, machine, load, pressure);
+}
+
+}  // namespace
+
+// ---- public ------------------------------------------------------------------
+
+std::vector<std::string> absent_management_services() {
+  const management_services& m = management_hooks;
+  const auto& s = m.schedule;
+  std::vector<std::string> out;
+  const bool schedule_set = s.has_measure_today && s.take_sowing && s.take_crop_start && s.take_harvest &&
+                            s.take_termination && s.take_cut && s.take_mineral_fert && s.take_grazing_start &&
+                            s.take_grazing_end && s.take_organic_fert && s.take_tillage && s.take_irrigation &&
+                            s.take_pesticide && s.take_traffic && s.days_to_tillage && s.next_open_measure &&
+                            s.head && s.current_code && s.current_spez && s.action_name;
+  if (!schedule_set) out.emplace_back("management schedule look-ups");
+  if (!m.apply_om) out.emplace_back("organic-matter application");
+  if (!m.mix_tilled_layers) out.emplace_back("mixing of tilled layers");
+  if (!m.set_early_crop) out.emplace_back("automatic fertilisation (early crop)");
+  if (!m.mark_harvest) out.emplace_back("result harvest flag");
+  return out;
+}
+
+int crop_model_of(const std::string& modell, int pfl_mode) {
+  std::string m = strip_blanks(modell).substr(0, 7);
+  if (m.empty()) m = "GORVO_S";
+  if (m == "PRADOMI") return 100;
+  if (m == "KELM_ZR") return 3;
+  if (m == "KELM_ZF") return 4;
+  if (m == "KELM_WW") return 5;
+  if (m == "GVODGRN") return 90;
+  if (m == "ZOVIROR") return 10;
+  if (m == "ESS") return -1;
+  if (m == "GORVO_S") return pfl_mode;
+  if (m == "GORVO_T") return 2;
+  return -2;
+}
+
+bool is_early_crop(const std::string& aussaat, int tag, int jahr) {
+  if (aussaat.empty() || tag >= 120) return false;
+  int sown = 0, day215 = 0;
+  if (!date_serial(aussaat, sown)) return false;
+  if (!date_serial(day_to_datestr(215, jahr - 1), day215)) return false;
+  return day215 > sown;
+}
+
+double residue_parameter(const std::string& spez, double crop_default) {
+  double n = 0;
+  if (read_number(spez, n) && n > 0) return 1000 / n;
+  return crop_default;
+}
+
+void daily_management(grvcycl& c) {
+  c.day_harvest_n = c.day_residue_n = c.day_crop_res_n = c.day_net_n = 0;
+  const auto& s = management_hooks.schedule;
+  // Without the schedule's look-ups and its cursor there is nothing to do.
+  if (!s.has_measure_today || !s.next_open_measure) return;
+  const std::string today = day_to_date(c.state.ks.tag, c.state.ks.jahr);
+  while (s.has_measure_today(today)) {
+    const int code = s.current_code ? s.current_code() : -1;
+    c.action_text = (s.action_name ? s.action_name(code) : std::string()) + " ";
+    sowing(c, today);
+    crop_start(c, today);
+    termination(c, today);
+    harvest(c, today);
+    cut(c, today);
+    mineral_fertilisation(c, today);
+    grazing(c, today);
+    organic_fertilisation(c, today);
+    tillage(c, today);
+    irrigation(c, today);
+    pesticide(c, today);
+    traffic(c, today);
+    s.next_open_measure();
+  }
+}
+
+void connect_management_step() { daily_modules.management.daily_step = daily_management; }

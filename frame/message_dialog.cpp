@@ -1,0 +1,45 @@
+#include "frame/message_dialog.h"
+
+#include <cstdio>
+
+#include "frame/fatal_error.h"
+#include "frame/run_control.h"
+#include "frame/state_records.h"
+#include "platform/dialogs.h"
+
+bool abbruch = false;
+std::function<void(const std::string& caption, const std::string& text)> ok_dialog_modeless;
+
+void message_dialog_connect() {
+  dialog_abort_set = [] { return abbruch; };
+}
+
+void ok_dialog_show(const std::string& caption, const std::string& text) {
+  message_dialog_connect();
+  gorvo::platform::show_message(caption, text, gorvo::platform::answer::ok);
+  abbruch = true;
+}
+
+void ok_dialog_show_modeless(const std::string& caption, const std::string& text) {
+  if (ok_dialog_modeless) {
+    ok_dialog_modeless(caption, text);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+  }
+}
+
+void ok_dialog_inform(const std::string& caption, const std::string& text) {
+  // Restores rather than clears: a severe message confirmed earlier in the
+  // run must still end it.
+  bool before = abbruch;
+  ok_dialog_show(caption, text);
+  abbruch = before;
+}
+
+void reset_dialog_for_job() {
+  abbruch = false;
+  subtext.clear();
+  run_abort = false;
+  message_dialog_connect();
+}

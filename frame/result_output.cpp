@@ -1,0 +1,316 @@
+#include "frame/result_output.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "frame/fatal_error.h"
+#include "frame/message_list.h"
+#include "frame/model_utils.h"
+#include "frame/run_control.h"
+#include "frame/run_job.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/settings.h"
+
+namespace db = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+
+std::unique_ptr<result_list> rlist;
+
+namespace {
+
+// The list whose opening the rows of write_row belong to.
+result_list* writing_list = nullptr;
+
+std::string trimmed(std::string_view s) {
+  auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  auto last = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// At most n bytes, never cutting a UTF-8 character in two.
+std::string cut_utf8(const std::string& s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+long long object_id_of(const std::string& text) {
+  std::string t = trimmed(text);
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (first != last && *first == '+') ++first;
+  long long id = 0;
+  auto [end, ec] = std::from_chars(first, last, id);
+  if (t.empty() || ec != std::errc() || end != last)
+    throw db::db_error("the object id \"" + text +
+                       "\" of the run is not a whole number, so no result rows can be written for it");
+  return id;
+}
+
+void create_result_table(const db::connection& con, const std::string& name) {
+  std::string q = db::quote_identifier(name);
+  db::transaction tx(con);
+  con.exec("create table if not exists " + q +
+           " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
+  con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
+           " (objekt_id, merkmal_id, datum)");
+  tx.commit();
+}
+
+void flush_program_results() {
+  if (rlist) result_list_flush(*rlist);
+}
+
+// Rows held back are written before a fatal error ends the program (and by
+// the program's own end); the run window closes the output and counts its
+// rows on resuming.
+void connect_hooks() {
+  auto* ours = on_fatal_commit.target<void (*)()>();
+  if (!on_fatal_commit) {
+    on_fatal_commit = flush_program_results;
+  } else if (!ours || *ours != flush_program_results) {
+    std::function<void()> earlier = on_fatal_commit;
+    on_fatal_commit = [earlier] {
+      flush_program_results();
+      earlier();
+    };
+  }
+  job_hooks.result_list_close = [] {
+    if (rlist) result_list_close(*rlist);
+  };
+  job_hooks.reconnect_result_table = []() -> std::optional<long long> {
+    if (!rlist) return std::nullopt;
+    return reconnect_result_table(*rlist);
+  };
+}
+
+}  // namespace
+
+result_list::~result_list() {
+  if (writing_list == this) writing_list = nullptr;
+}
+
+std::unique_ptr<result_list> result_list_init() {
+  auto list = std::make_unique<result_list>();
+  list->yr_end = settings::read_string(settings::switches_key, "yr_end", "");
+  connect_hooks();
+  return list;
+}
+
+void add_result_item(result_list& list, std::unique_ptr<result_item> item) {
+  list.items.push_back(std::move(item));
+}
+
+// ---- opening ----------------------------------------------------------------
+
+void result_list_open(result_list& list, const Tsimparm& parms) {
+  result_list_flush(list);  // what an earlier run left
+  list.selected_count = 0;
+  list.selected_items.clear();
+  list.reported_non_finite.clear();
+  writing_list = nullptr;
+  refresh_result_sources();
+  if (list.items.empty()) {
+    list.opened = true;
+    return;
+  }
+
+  db::connection con = workbench().ado_gvoprm();
+  long long id = object_id_of(parms.objekt_id);
+  std::string name = parms.ergfile;
+  bool exists = con.table_exists(name);
+  if (!exists && name.size() < 3) {
+    name = "RS_0";
+    exists = con.table_exists(name);
+  }
+  std::string table = db::quote_identifier(name);
+
+  // The selection: rows marked "*", in ITEM_IX order.
+  {
+    db::cursor c = con.query("select RESULTNR, RESULTAT, I_TYPE, AUSWAHL from GVO_RSLT order by ITEM_IX");
+    while (c.next()) {
+      if (trimmed(c.as_string("AUSWAHL")) != "*" || c.is_null("RESULTNR")) continue;
+      int n = static_cast<int>(std::nearbyint(c.as_double("RESULTNR")));
+      auto found = std::find_if(list.items.begin(), list.items.end(),
+                                [n](const auto& item) { return item->def.number == n; });
+      if (found == list.items.end()) continue;
+      result_item& item = **found;
+      list.selected_items.push_back(&item);
+      list.selected_count += 1;
+
+      std::optional<double> i_type = c.as_optional_double("I_TYPE");
+      int ix = i_type ? static_cast<int>(std::nearbyint(*i_type)) : -1;
+      if (ix < 0 || ix > 2) {
+        write_msg(" i_type of " + item.def.long_name + " is not 0, 1 or 2; type " + item.fold_letter() +
+                  " is kept");
+      } else {
+        char letter = "ZFM"[ix];
+        if (letter != item.fold_letter()) {
+          // Informs only: the database decides, and the run goes on.
+          write_msg(" i_type will be changed for " + item.def.long_name + " from " + item.fold_letter() +
+                    " to " + letter);
+          if (item.def.type.empty()) item.def.type = std::string(1, letter);
+          else item.def.type[0] = letter;
+        }
+      }
+      item.reset();
+      if (item.kind == result_item::whole_profile) item.prepare();
+      item.def.long_name = cut_utf8(c.as_string("RESULTAT"), 80);
+    }
+  }
+
+  if (!exists) create_result_table(con, name);
+
+  // The repetitions of one risk analysis add their rows to those of the
+  // first; every other opening replaces the object's rows.
+  result_list::opening_key key{ess_connex.get(), name, id, parms.n_risk_ana, parms.risk_ana};
+  const auto& last = list.last_opening;
+  bool repetition = parms.risk_ana && key.job_context && last && last->risk_ana &&
+                    last->job_context == key.job_context && last->table == name && last->objekt_id == id &&
+                    parms.n_risk_ana < last->risk_runs_left;
+  if (!repetition) con.exec("delete from " + table + " where objekt_id = ?", {id});
+  list.last_opening = key;
+
+  list.table = name;
+  list.objekt_id = id;
+  list.opened = true;
+  writing_list = &list;
+}
+
+// ---- rows ---------------------------------------------------------------------
+
+void result_item::write_row(const std::string& date) {
+  result_list* list = writing_list;
+  if (list) {
+    double v = period_value;
+    if (!std::isfinite(v)) {
+      v = result_missing;
+      auto& seen = list->reported_non_finite;
+      if (std::find(seen.begin(), seen.end(), def.number) == seen.end()) {
+        seen.push_back(def.number);
+        write_msg(" result " + def.short_name + " (" + std::to_string(def.number) +
+                  ") is not a finite number; written as -99");
+      }
+    }
+    std::optional<std::string> iso = db::dmy_to_iso(date);
+    if (!iso) throw db::db_error("result row of " + def.short_name + ": \"" + date + "\" is no date");
+    list->pending.push_back({*iso, def.number, v});
+  }
+  reset();
+}
+
+void result_list_flush(result_list& list) {
+  if (list.pending.empty()) return;
+  std::vector<result_list::pending_row> rows;
+  rows.swap(list.pending);  // a failed batch is not tried again
+  db::connection con = workbench().ado_gvoprm();
+  db::transaction tx(con);
+  db::statement insert(con, "insert into " + db::quote_identifier(list.table) +
+                                " (datum, objekt_id, merkmal_id, wert) values (?, ?, ?, ?)");
+  for (const auto& r : rows) insert.exec({r.datum, list.objekt_id, r.merkmal_id, r.wert});
+  tx.commit();
+}
+
+void result_list_close(result_list& list) { result_list_flush(list); }
+
+std::optional<long long> reconnect_result_table(result_list& list) {
+  if (list.table.empty()) return std::nullopt;
+  result_list_flush(list);
+  auto n = workbench().ado_gvoprm().query_value("select count(*) from " + db::quote_identifier(list.table));
+  return n ? n->integer() : 0;
+}
+
+// ---- the day ------------------------------------------------------------------
+
+output_frequency current_output_frequency() {
+  if (out_daily) return output_frequency::daily;
+  if (out_pentade) return output_frequency::pentade;
+  if (out_dekade) return output_frequency::dekade;
+  if (out_monthly) return output_frequency::monthly;
+  if (out_annual) return output_frequency::annual;
+  return output_frequency::none;
+}
+
+std::string normalise_day_month(std::string_view text) {
+  std::string t = trimmed(text);
+  auto number = [&](std::size_t& pos, int& out) {
+    std::size_t start = pos;
+    out = 0;
+    while (pos < t.size() && pos - start < 2 && t[pos] >= '0' && t[pos] <= '9') out = out * 10 + (t[pos++] - '0');
+    return pos > start;
+  };
+  std::size_t pos = 0;
+  int day = 0, month = 0;
+  if (!number(pos, day) || pos >= t.size() || t[pos] != '.') return t;
+  ++pos;
+  if (!number(pos, month) || (pos < t.size() && t[pos] != '.')) return t;
+  if (day < 1 || day > 31 || month < 1 || month > 12) return t;
+  char buf[6];
+  std::snprintf(buf, sizeof buf, "%02d.%02d", day, month);
+  return buf;
+}
+
+bool is_output_day(const output_day_rule& rule, int t, int climate_year, int management_year) {
+  if (rule.risk_ana) return day_to_datestr(t, climate_year) == rule.simend;
+  std::string ddmm = day_to_date(t, management_year).substr(0, 5);
+  auto contains = [&](const std::string& day_month) {
+    std::string key = normalise_day_month(day_month);
+    return !key.empty() && ddmm.find(key) != std::string::npos;
+  };
+  if (rule.random_fert) return contains(trimmed(rule.yr_end).empty() ? rule.y_end : rule.yr_end);
+  // The day of the month of the following day: 01 closes a month.
+  auto next_day_in = [&](std::initializer_list<std::string_view> days) {
+    std::string dd = day_to_date(t + 1, management_year).substr(0, 2);
+    return std::find(days.begin(), days.end(), dd) != days.end();
+  };
+  switch (rule.frequency) {
+    case output_frequency::none: return false;
+    case output_frequency::daily: return true;
+    case output_frequency::pentade: return next_day_in({"01", "06", "11", "16", "21", "26"});
+    case output_frequency::dekade: return next_day_in({"01", "11", "21"});
+    case output_frequency::monthly: return next_day_in({"01"});
+    case output_frequency::annual: return contains(rule.y_end);
+  }
+  return false;
+}
+
+std::optional<std::string> result_date_text(int t, int climate_year, int management_year, bool monthly) {
+  int y = climate_year + (t == 0 ? 1 : 0);
+  std::string text = day_to_date(t, management_year).substr(0, 6) + day_to_datestr(t, y).substr(6, 4);
+  if (monthly && text.starts_with("29") && !is_leap_year(climate_year)) text[1] = '8';
+  if (!db::dmy_to_iso(text)) {
+    if (monthly && text.starts_with("29.02")) text[1] = '8';
+    else return std::nullopt;
+  }
+  return text;
+}
+
+void write_results(result_list& list, int climate_year, int management_year, const Tsimparm& parms) {
+  refresh_result_sources();
+  if (!result_src.state) return;  // no simulation cycle, no day
+  int t = result_src.state->ks.tag;
+  output_frequency freq = current_output_frequency();
+  output_day_rule rule{parms.risk_ana, parms.simend, parms.random_fert, list.yr_end, freq, y_end};
+  std::optional<std::string> date;
+  if (is_output_day(rule, t, climate_year, management_year))
+    date = result_date_text(t, climate_year, management_year, freq == output_frequency::monthly);
+
+  for (result_item* item : list.selected_items) {
+    item->take_value();
+    item->accumulate();
+    if (date) item->write_row(*date);
+  }
+
+  // Rows reach the table at every year end, on the run's last day, when the
+  // run is about to end and whenever it may be held.
+  std::string today = day_to_date(t, management_year);
+  if (today.starts_with("31.12") || today == parms.simend || (date && parms.risk_ana) || run_abort ||
+      (dialog_abort_set && dialog_abort_set()) || run_control.run_paused || run_control.step_mode)
+    result_list_flush(list);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The result output: the list of result items (the registry, and the items
+// the current run writes), and the rows of the run's result table.
+//
+// A run opens the output (`result_list_open`): the selection is read from
+// GVO_RSLT (rows marked "*"), the result table is created when missing and
+// the rows of the run's object are deleted. Every simulated day
+// `write_results` folds each selected item's value into its period and, on
+// the output days of the run's output frequency, adds one row per item.
+//
+// Rows are kept in memory and written with one prepared statement inside one
+// transaction at every year end, on the run's last day, when the run is held
+// or stepped, at `result_list_close`, at the next opening and before a fatal
+// error ends the program (`result_list_flush`). So a killed run loses at
+// most its current year, and no other statement ever runs inside an open
+// transaction of the output.
+//
+// Result table: id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT (ISO date),
+// merkmal_id INTEGER (RESULTNR), objekt_id INTEGER, wert REAL, with an index
+// on (objekt_id, merkmal_id, datum).
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/result_registry.h"
+
+struct Tsimparm;
+
+class result_list {
+ public:
+  result_list() = default;
+  result_list(const result_list&) = delete;
+  result_list& operator=(const result_list&) = delete;
+  ~result_list();
+
+  std::vector<std::unique_ptr<result_item>> items;  // the registry, in registration order
+  std::vector<result_item*> selected_items;         // the current run's, in GVO_RSLT order
+  int item_count() const { return static_cast<int>(items.size()); }
+  int selected_count = 0;
+  bool opened = false;  // set by every opening
+  std::string yr_end;   // setting yr_end of the switches, read when the list is made
+
+  // The run's result table after the opening ("" before the first) and its
+  // object id.
+  std::string table;
+  long long objekt_id = 0;
+
+  struct pending_row {
+    std::string datum;  // ISO
+    int merkmal_id;
+    double wert;
+  };
+  std::vector<pending_row> pending;  // rows not yet in the table
+
+  // The last opening, to tell the repetitions of one risk analysis apart
+  // from a new run.
+  struct opening_key {
+    const void* job_context = nullptr;
+    std::string table;
+    long long objekt_id = 0;
+    int risk_runs_left = 0;
+    bool risk_ana = false;
+  };
+  std::optional<opening_key> last_opening;
+  std::vector<int> reported_non_finite;  // numbers already reported in this run
+};
+
+// The program's result list (made by register_results).
+extern std::unique_ptr<result_list> rlist;
+
+// A new, empty list; yr_end read from the settings. Connects the list's
+// flush to the fatal-error exit and the output's close and reconnect to the
+// run window's job hooks.
+std::unique_ptr<result_list> result_list_init();
+
+void add_result_item(result_list& list, std::unique_ptr<result_item> item);
+
+// Opens the output for the run `parms` (called once per run before the day
+// loop when the result table is not "?"). The object id must be a whole
+// number and the table name letters, digits and "_" (a name under 3
+// characters that is no table becomes "RS_0"); otherwise a
+// gorvo::platform::db_error with a clear text ends the run here. Only the
+// first opening of a run deletes the object's old rows: the later
+// repetitions of a risk analysis append theirs.
+void result_list_open(result_list& list, const Tsimparm& parms);
+
+// One simulated day (day number `tag` of the cycle's state): every selected
+// item takes its value and folds it in; on an output day each writes a row.
+void write_results(result_list& list, int climate_year, int management_year, const Tsimparm& parms);
+
+// Writes the rows held back into the result table (one transaction). A
+// failure leaves the table as it was and throws.
+void result_list_flush(result_list& list);
+
+// The run's end through the run window: the rows held back are written.
+void result_list_close(result_list& list);
+
+// Writes the rows held back and counts the rows of the run's result table;
+// nothing when no table has been opened.
+std::optional<long long> reconnect_result_table(result_list& list);
+
+// ---- output days and date texts ---------------------------------------------
+
+enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
+
+// The frequency of the output flags (out_daily … out_annual), the first that is set.
+output_frequency current_output_frequency();
+
+// What decides the output days of a run.
+struct output_day_rule {
+  bool risk_ana = false;     // only the run's end date
+  std::string simend;        // "dd.mm.yyyy"
+  bool random_fert = false;  // the day of yr_end ("dd.mm"); y_end when empty
+  std::string yr_end;
+  output_frequency frequency = output_frequency::annual;
+  std::string y_end = "31.12";  // "dd.mm" of the annual output
+};
+
+// Whether day t (day of the year; 0 = 31 December before) is an output day.
+bool is_output_day(const output_day_rule& rule, int t, int climate_year, int management_year);
+
+// The date of a row: day and month of t in the management year, the year of
+// the climate year ("31.12." of the climate year for t = 0). With monthly
+// output 29 February becomes 28 February when that date does not exist in
+// the climate year. Nothing when the date does not exist otherwise (29
+// February of a daily, pentade or dekade output in a common climate year):
+// the day is then no output day and its values fold into the next row.
+std::optional<std::string> result_date_text(int t, int climate_year, int management_year, bool monthly);
+
+// "31.12.", " 1.7" and "31.12" → "31.12"; a text that is no day and month
+// is returned trimmed.
+std::string normalise_day_month(std::string_view text);

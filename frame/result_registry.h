@@ -1,0 +1,149 @@
+#pragma once
+// The registry of result variables: every model quantity a run can write
+// into its result table, one item per variable, built once at start-up by
+// `register_results` and kept until the program ends.
+//
+// The registry is a table (result_registry.cpp): one line per variable with
+// its number (RESULTNR, the merkmal_id of the result rows), short name,
+// long name, unit, two-letter type, kind, layer range and the small function
+// that reads the day's value. Type letter 1 says how the days of an output
+// period fold into one value ("F" summed, "M" mean, "Z" last day), letter 2
+// how layers combine ("P" summed, "Q" mean).
+//
+// The value functions read the objects of the current run only, through
+// `result_src`: a source that the run has not made (or that belongs to an
+// earlier run) reads as missing (-99). Quantities whose model object is not
+// built yet read -99 through `no_source`; connecting one is one line in the
+// table (and, for a new object, one line in the source provider).
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+struct sysstat;
+class result_list;
+
+inline constexpr double result_missing = -99;
+
+// What an item is made from; RESULTAT, REMARK, UNIT and I_TYPE of GVO_RSLT.
+struct result_definition {
+  int number = 0;          // RESULTNR
+  std::string long_name;   // REMARK; after a run's opening its RESULTAT
+  std::string short_name;  // RESULTAT
+  std::string unit;        // UNIT
+  std::string type;        // two letters, e.g. "FP"
+  int source_field = 0;
+};
+
+// One result variable. The four virtual operations keep this order; the
+// observable variables of the measured values derive from it.
+class result_item {
+ public:
+  // kinds
+  static constexpr std::uint8_t base_kind = 0;       // made by the base alone
+  static constexpr std::uint8_t single_value = 100;  // one value of a source
+  static constexpr std::uint8_t weather_value = 101;  // the weather source's day record
+  static constexpr std::uint8_t layer_range = 200;   // a fixed range of layers
+  static constexpr std::uint8_t whole_profile = 210;  // layers 1 .. the profile's layer count
+
+  explicit result_item(result_definition def, std::uint8_t kind = base_kind);
+  virtual ~result_item() = default;
+  result_item(const result_item&) = delete;
+  result_item& operator=(const result_item&) = delete;
+
+  // period_value, total and count := 0; the day's value stays.
+  virtual void reset();
+  // Sets `value` from the item's source (the base does nothing).
+  virtual void take_value();
+  // Whole-profile items take layers 1 .. the run's layer count (the base does nothing).
+  virtual void prepare();
+  // Hands one row (date "dd.mm.yyyy", period_value) to the open result
+  // output, then resets.
+  virtual void write_row(const std::string& date);
+
+  // Folds `value` into the period by type letter 1.
+  void accumulate();
+
+  char fold_letter() const { return def.type.empty() ? ' ' : def.type[0]; }
+  char layer_letter() const { return def.type.size() < 2 ? ' ' : def.type[1]; }
+
+  std::uint8_t kind;
+  double value = 0;         // the day's value
+  double period_value = 0;  // the value of the current output period
+  double total = 0;         // sum of the days ("M")
+  int count = 0;            // days in total ("M")
+  result_definition def;
+  int from_layer = 0;  // 1-based, layer 1 at the top
+  int to_layer = 0;
+  int selector = 0;    // 1 top soil, 2 subsoil (biologically active time)
+};
+
+// Reads one day's value for an item (its layers and selector may matter).
+using value_rule = double (*)(const result_item&);
+
+// An item of the registry table: its value comes from its rule.
+class registered_item : public result_item {
+ public:
+  registered_item(result_definition def, std::uint8_t kind, value_rule rule);
+  void take_value() override;
+  void prepare() override;
+  value_rule rule;
+};
+
+// The current run's objects as the value rules see them. Every pointer is
+// null when the run has no such object.
+struct result_sources {
+  const sysstat* state = nullptr;  // the simulation cycle's day state
+  // The cycle's management results of the day (N of a harvest or cut).
+  const double* day_harvest_n = nullptr;
+  const double* day_residue_n = nullptr;
+  const double* day_crop_res_n = nullptr;
+  const double* day_net_n = nullptr;
+  const double* precipitation = nullptr;  // the driver's weather record: precipitation
+  int profile_layers = 0;                 // layers of the run's soil profile; 0 = no profile
+};
+
+// What the value rules read now. Refreshed from the run at every opening of
+// the output and every day written; a test may set it directly.
+extern result_sources result_src;
+
+// Gathers the current run's objects. The default reads the run's globals
+// (the simulation cycle, the soil profile, the weather record); tests may
+// replace it. Empty means "no run": every source null.
+extern std::function<result_sources()> result_sources_of_run;
+
+// result_src := result_sources_of_run().
+void refresh_result_sources();
+
+// A line of the registry table.
+struct registry_entry {
+  int number;
+  const char* short_name;  // RESULTAT, at most 10 characters
+  const char* long_name;   // REMARK, at most 102 characters
+  const char* unit;        // at most 10 characters
+  const char* type;        // two letters
+  std::uint8_t kind;
+  int from_layer, to_layer;
+  int selector;
+  value_rule rule;
+};
+
+// The 102 variables in registration order.
+std::span<const registry_entry> result_registry_table();
+
+// The value rule of a quantity whose model object is not built: -99.
+double no_source(const result_item&);
+
+// The position of type letter 1 in "ZFM" (Z 0, F 1, M 2), -1 for any other.
+int i_type_of(const std::string& type);
+
+// Builds the registry: creates `rlist` when it does not exist, makes the
+// items of the table (once: a list that holds items keeps them) and adds the
+// definitions that GVO_RSLT lacks. A database error of the definitions
+// reaches the caller; the items are registered all the same.
+void register_results();
+
+// Appends a row to GVO_RSLT for every item whose number it lacks, in
+// registration order: RESULTNR, UNIT, RESULTAT, I_TYPE and, when the table
+// has that column, REMARK. Rows that exist are not changed.
+void save_result_definitions(const result_list& list);

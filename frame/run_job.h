@@ -1,0 +1,150 @@
+#pragma once
+// One run job: the job record, its set-up (`init_job`: run line, switches,
+// debug workbook, measured-value classes), the run itself (`gorvo_go`) and
+// its end (`done_job`). No window code here: what the job shows goes through
+// `run_view`, which the run window connects, and the parts of the run built
+// elsewhere (driver, pesticide list, measured-value classes, result output)
+// are reached through hooks, so a job can run without any of them.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/xlsx.h"
+
+// The job record (global `run_job`).
+struct grvjob {
+  int unit_nr = 0;         // unit number of UNIT= (monthly climate of the unit mode)
+  std::string unit_text;   // kept with the record; nothing reads it yet
+  bool unit_mode = false;  // UNIT= was given
+  // The driver's loop condition. The run-line parser sets it unless the line
+  // holds GO (a cancelled run-options dialog leaves it set); it is cleared
+  // when the run may go, set by the daily poll and by the end date, and
+  // cleared again when the driver returns.
+  bool stop = true;
+};
+
+extern grvjob run_job;
+
+// Name of the map-mode error marker ("<stem>.ERR") of the current job, kept
+// by the run-line parser when it creates the marker; empty outside map mode.
+extern std::string gis_err_file;
+
+// ---- the debug workbook (run window's `xla`, `xlalastline`, `lcid`) --------
+// Model modules named by the run-options dialog's debug table write one row
+// per day: they raise `xlalastline` by one and set the cells of that row.
+// Rows and columns count from 1, as in a spreadsheet. While no workbook is
+// active (`lcid` -99999) every write is ignored, so a module named without
+// the "xls" prefix writes nothing and fails nothing.
+class debug_workbook {
+ public:
+  static constexpr int inactive_lcid = -99999;
+  static constexpr int active_lcid = 1024;
+
+  int xlalastline = 0;  // last row written
+  int lcid = inactive_lcid;
+
+  bool active() const { return lcid != inactive_lcid; }
+  void start();  // a new, empty workbook with one sheet; active
+  void stop();   // drops the workbook; inactive
+  void set_number(int row, int col, double value);
+  void set_text(int row, int col, std::string_view text);
+  // Saves the workbook (when active) as `path`.
+  void save(const std::string& path) const;
+  const gorvo::platform::workbook& book() const { return book_; }
+
+ private:
+  gorvo::platform::workbook book_;
+};
+
+extern debug_workbook xla;
+
+// `boot_excel`: the workbook is inactive, unless the debug table name begins
+// with "xls" (any case): then the name becomes the rest, upper-cased, the
+// last row 0 and the workbook active.
+void boot_excel(std::string& dbg_table);
+
+// File name of the debug workbook saved at the job's end:
+// "debug_<module>.xlsx" in the result path.
+std::string debug_workbook_file(const std::string& result_path, const std::string& module);
+
+// ---- what the job shows in the run window --------------------------------
+// Each hook is empty until the run window connects it; an empty hook shows
+// nothing. The driver uses them too.
+struct run_window_view {
+  std::function<void()> clear_messages;  // empties the window's list
+  // Shows the run's message list (`msg_list`) in the window's list, scrolled
+  // to and selecting its last line.
+  std::function<void()> show_messages;
+  std::function<int()> shown_message_count;             // lines in the window's list
+  std::function<void(const std::string&)> show_run_label;  // " GORVO run : " ...
+  std::function<void(const std::string&)> show_sim_date;   // "(ddd)dd.mm.yyyy"
+  std::function<void(int percent)> show_progress;          // 0..100
+  std::function<void(int pixels)> set_width;               // presentation mode: 1000
+};
+
+extern run_window_view run_view;
+
+// ---- the parts of a run built elsewhere ----------------------------------
+// Each is empty (does nothing) until its unit connects it at start-up.
+struct run_job_hooks {
+  // Measured-value classes of the data path: loaded by `init_job`, kept for
+  // the job, released (and forgotten) by `done_job`.
+  std::function<void(const std::string& data_path)> load_measured_classes;
+  std::function<void()> free_measured_classes;
+  // The pesticide list around the driver call, handed the daily-output flag.
+  std::function<void(bool daily_output)> create_pest_list;
+  std::function<void()> free_pest_list;
+  // Result output: closed by the run window's "end" (`result_list_close`);
+  // on resuming a paused run, the open result table is closed, opened again
+  // and its row count returned (nullopt: no result table open).
+  std::function<void()> result_list_close;
+  std::function<std::optional<long long>()> reconnect_result_table;
+  // Releases what the driver made for the run when the job is abandoned by
+  // an error (the driver releases it itself when it returns).
+  std::function<void()> release_run_objects;
+};
+
+extern run_job_hooks job_hooks;
+
+// The simulation driver as the job calls it. The driver unit sets it to
+// `run_simulation` when it registers at start-up; until then it is
+// `driver_not_built`.
+extern std::function<void(grvjob&)> driver_entry;
+
+// Writes "simulation driver not built yet" to the message list and stderr
+// and leaves the job stopped.
+void driver_not_built(grvjob& job);
+inline constexpr std::string_view driver_not_built_text = "simulation driver not built yet";
+
+// ---- the job -------------------------------------------------------------
+
+// Job set-up: `spm_dyn` cleared, message class 9, the run line parsed
+// (run-options dialog unless GO); unless the user cancelled: switches read,
+// debug workbook booted, measured-value classes loaded from the data path.
+void init_job(grvjob& job, const std::string& batch_line);
+
+// Job end: " GORVO finished  " and " " written and shown; measured-value
+// classes released; the debug workbook saved and dropped; in map mode the
+// error marker deleted.
+void done_job(grvjob& job);
+
+// One job: the window's list emptied, `init_job`, the driver (with the
+// pesticide list around it, handed the parser's `daily_output`) unless the
+// job is stopped, `done_job`.
+// A platform error (database, file, conversion) abandons the job: its text
+// goes to a message box (stderr when unattended), what the run made is
+// released, the map-mode error marker stays, and the call returns normally.
+// `program_end` (fatal errors) passes through. Returns false when the job
+// was abandoned by such an error, true otherwise (a cancelled dialog
+// included).
+bool gorvo_go(grvjob& job, const std::string& batch_line);
+
+// ---- program version --------------------------------------------------------
+
+// "a.b.c.d" from a version text of one to four numbers, missing parts 0
+// ("0.1" → "0.1.0.0"); a text that is no version gives "0.0.0.0".
+std::string four_part_version(std::string_view raw);
+
+// The program's version, "a.b.c.d", from the build.
+std::string program_version();

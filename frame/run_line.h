@@ -1,0 +1,101 @@
+#pragma once
+// The run line: a text of blank-separated keys and flags that describes a run
+// completely ("A=01.01.2001 E=31.12.2001 D=DEMO_ S=___10 P=LOESS1 W=DEM GO").
+// `read_run_parms` reads it into the run parameters `simparm` and the run
+// options `prmdlgf`, lets the user confirm the options unless the line holds
+// GO, reads them back, checks them, stores the model switches and prepares
+// the map-mode files.
+//
+// The reading itself (`run_line_tokens`, `read_tokens`, `show_in_options`,
+// `read_back`) touches neither settings, windows nor files, so it can be
+// checked line by line.
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/run_options.h"
+#include "frame/run_records.h"
+
+struct grvjob;
+
+// A value of the run line or of the options that should be a whole number or
+// a date and is not; the job is abandoned with this text.
+class conversion_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---- run-wide values the run line sets besides `simparm` -------------------
+
+extern double run_ltem;             // mean air temperature of the site; -99: the site's LTEM
+extern bool daily_output;           // daily output chosen (handed to the pesticide list)
+extern bool gis_day_mode;           // map mode of the daily step
+extern bool go_mode;                // the line holds GO
+extern int risk_runs;               // risk-analysis count of the line, for the progress display
+
+// ---- reading ---------------------------------------------------------------
+
+// The tokens of a line: maximal runs of characters other than the blank, each
+// trimmed of surrounding blanks and control characters (a tab inside a token
+// belongs to it). Any number of tokens.
+std::vector<std::string> run_line_tokens(std::string_view line);
+
+// What the tokens say beyond `simparm`.
+struct run_line_values {
+  bool unit_mode = false;
+  int unit_nr = 0;
+  double ltem = -99;
+  bool go = false;
+  int risk_runs = 0;
+  // output-frequency flags as the tokens leave them
+  bool daily = false, pentade = false, dekade = false, monthly = false, annual = true;
+};
+
+// Step 1 and 2 of the reading: `p` is reset (the data path becomes the
+// current folder, the weather path `main_data_path`), the options' boxes that
+// a line resets are reset, and every token is applied in order; a later token
+// of the same key wins. `parmsatz_name` is changed by PSET=.
+void read_tokens(const std::vector<std::string>& tokens, const std::string& main_data_path, Tsimparm& p,
+                 run_options& o, run_line_values& v);
+
+// Shows the values in the options: dates, names, flags, counts, data path;
+// the result box gets data set + plot key when no result name was given.
+// A start or end date that is no date "dd.mm.yyyy" throws conversion_error.
+void show_in_options(const Tsimparm& p, run_options& o);
+
+// Reads the final options back into `p` and the output flags of `v`; all three
+// paths become the options' data path, which then ends with a separator.
+// A numeric box that holds no number throws conversion_error.
+void read_back(run_options& o, Tsimparm& p, run_line_values& v);
+
+// "dd.mm.yyyy" of a date written d.m.yyyy (day and month of one or two
+// digits); conversion_error when it is no valid calendar date.
+std::string checked_date(const std::string& text);
+
+// ---- the job's reading -------------------------------------------------------
+
+// Shows the run-options dialog modally on the options (its activation
+// included) and returns true for "start simulation", false for "escape".
+// The dialog unit connects it; while it is empty the options are taken as
+// they are, as if "start simulation" had been chosen at once.
+extern std::function<bool(run_options&)> show_run_options;
+
+// Reads `batch_line` into `simparm`, `prmdlgf` and the job. The job's stop
+// flag stays set when the user cancels the dialog; then nothing after the
+// dialog happens. A line missing one of A/E/D/S/P/W, and a map-mode line
+// without R=, end the program (`program_end`).
+void read_run_parms(grvjob& job, const std::string& batch_line);
+
+// Reads `siwa_excel`, `debug` and `y_end` from Software\gorvo\switches into
+// the options and the global `y_end`. Without that key the debug table is "?"
+// (no debug table) and nothing else changes.
+void read_switches();
+
+// The texts that end a run before it starts.
+inline constexpr std::string_view missing_caption = "G O R V O   V E R S I O N   2015";
+inline constexpr std::string_view missing_text = "missing one of following parameters (A/E/D/S/P/W)";
+inline constexpr std::string_view gis_no_result_text = "Es fehlt der Parameter für die Resultatausgabe R=<name>";
+inline constexpr std::string_view gis_no_catalogue_text =
+    "Es fehlt der Name vom Statuskatalog und/oder die Satznummer: ST=<name>#<nr>";

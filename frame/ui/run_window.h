@@ -1,0 +1,69 @@
+#pragma once
+// The run window (`TGVOmain`, one instance, global `GVOmain`): where a run
+// is started and watched. A caller stores a run line in `batch_line` and
+// calls `do_it`, which runs the job and returns when it has ended. While the
+// driver runs, the window shows the messages, the simulated day and the
+// progress; its buttons pause ("stop"), step and end the run. The driver
+// lets the window process its events once a simulated day, so the buttons
+// only set the flags the day loop polls.
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+class TGVOmain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Connects the day loop's event pump, the job's view and the modeless
+  // message window to this window (FormCreate).
+  explicit TGVOmain(QWidget* parent = nullptr);
+  ~TGVOmain() override;
+
+  // Runs the job of `batch_line` and returns whether it ran. When the
+  // window of an earlier run still waits to be closed, nothing runs: the
+  // message list gets "previous run window still open; run skipped" and the
+  // result is false.
+  bool do_it();
+
+  std::string batch_line;  // the run line of the next run
+  bool running = false;    // a run started by do_it is under way
+  bool activated = false;  // the window has run a job since it was last closed
+  bool job_abandoned = false;  // the last job was abandoned by an error
+
+  // Button handlers; public so that tests and callers can press them.
+  void Button1Click();  // "stop" / "go on"
+  void Button2Click();  // "end"
+  void Button3Click();  // "step"
+  void UpDown1Click();
+
+  QListWidget* ListBox1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QLabel* GORVO_Lauf = nullptr;
+  QLabel* simdat = nullptr;
+  QSpinBox* UpDown1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLineEdit* MaskEdit1 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label4 = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void show_message_list();
+};
+
+inline constexpr const char* run_skipped_text = "previous run window still open; run skipped";
+
+// The run window of the program; set by its owner (the program entry or a
+// test), null while there is none.
+extern TGVOmain* GVOmain;

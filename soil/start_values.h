@@ -1,0 +1,43 @@
+#pragma once
+// Start values of a run that does not start from a stored state: water
+// contents, temperatures, organic-matter pools and mineral nitrogen, all
+// from the soil profile and the site.
+#include <optional>
+#include <string>
+
+#include "frame/state_records.h"
+
+class soilprofil;
+
+// The filling of available water that the last start moisture in water mode
+// "DARCY" reached; the Darcy model starts its profile from it. Nothing until
+// such a start moisture is made.
+extern std::optional<double> darcy_start_saturation;
+
+// Water content of the profile's layers from a mean relative filling r of the
+// available water (fc - pwp), linear in depth; r = 1 fills every layer to
+// field capacity. A profile whose filling cannot lean with depth (one layer,
+// or available water only in the lowest) is filled uniformly with r.
+// Returns the filling reached; in water mode "DARCY" it also becomes
+// `darcy_start_saturation`.
+double init_soil_moisture(const soilprofil& profile, sysstat& state, const std::string& water_mode, double r);
+
+// Temperatures of the 20 layers: T0 from a cosine of the start day
+// ("dd.mm.yyyy") between t_low and t_mean, then linear towards t_mean.
+void init_soil_temperature(const std::string& start_date, sysstat& state, double t_low, double t_mean);
+
+// Biologically active time (the given bat when > 0, else estimated from
+// t_mean, precipitation and FAT of layer 1, returned in bat), active and
+// stable organic matter of zones 1..3 from the carbon reproduction crep
+// (dt/ha), and under inert-carbon method "PS" the inert carbon of the
+// profile. Reads K_STAB and K_AKT of the parameter set.
+void estimate_som_pools(double& bat, soilprofil& profile, sysstat& state, double precipitation, double t_mean,
+                        double crep);
+
+// Start nitrate nin0 + (n_level - 2)·k_nin (at least 0.1) and no ammonium in
+// the profile's layers; both 0 below it.
+void init_mineral_n(const soilprofil& profile, sysstat& state, double n_level);
+
+// Clears a status for a new start on `start_date` for plot `plot_key`.
+void init_state_header(const std::string& start_date, const std::string& plot_key, const soilprofil& profile,
+                       sysstat& state);

@@ -1,0 +1,585 @@
+// The day's management on a small schedule double, a stub crop and recording
+// soil modules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame/crop_interface.h"
+#include "frame/cycle.h"
+#include "frame/daily_modules.h"
+#include "frame/management_step.h"
+#include "frame/message_dialog.h"
+#include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "frame/workbench_services.h"
+#include "platform/dialogs.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr const char* rows = R"sql(
+insert into GVOAPARM (ITEM_IX, PARMSATZ, TBED, TUNB, K_STAB, K_AKT, CNR_OBS) values (1, 'NORM', 1, 1, 0.002, 0.02, 10);
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (1, 'Mais', 'GORVO_S');
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (2, 'Ruebe', 'KELM_ZRxyz');
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (3, 'Ruebe2', 'K ELM_ZR');
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (4, 'Mais', 'ESS');
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (5, 'Wiese', 'GVODGRN');
+insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (6, 'Hirse', 'NOMODEL');
+insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR, CNR_ALT, TS_GEHALT, C_GEH_TS) values (7, 'Stroh', 0.1, 0.2, 60, 60, 0.86, 0.45);
+insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR, CNR_ALT, TS_GEHALT, C_GEH_TS) values (8, 'Guelle', 0.1, 0.2, 10, 25, 0.1, 0.4);
+insert into GVOGRAS (ITEM_IX, NAME) values (1, 'Weide');
+)sql";
+
+// One measure of the schedule double.
+struct measure {
+  std::string datum;
+  int code = 0;
+  double quan = 0;
+  int qual = 0;
+  std::string spez = "*";
+  bool ready = false;
+};
+
+// A schedule that behaves like the plot's: look-ups walk from the current
+// measure over today's measures and take the first open one of their code.
+struct schedule_double {
+  std::vector<measure> list;
+  std::size_t current = 0;
+
+  bool today(const std::string& day) const { return current < list.size() && list[current].datum == day; }
+
+  measure* take(const std::string& day, int code) {
+    if (!today(day)) return nullptr;
+    std::size_t i = current;
+    while (i + 1 < list.size() && list[i].datum == day && list[i].code != code && !list[i].ready) ++i;
+    measure& m = list[i];
+    if (m.datum != day || m.ready || m.code != code) return nullptr;
+    m.ready = true;
+    return &m;
+  }
+
+  void connect() {
+    auto& s = management_hooks.schedule;
+    s.has_measure_today = [this](const std::string& d) { return today(d); };
+    s.take_sowing = [this](const std::string& d) {
+      measure* m = take(d, 1);
+      return m ? m->qual : 0;
+    };
+    s.take_crop_start = [this](const std::string& d, int& code) {
+      for (int c : {21, 22, 23})
+        if (measure* m = take(d, c)) {
+          code = c;
+          return m->qual;
+        }
+      return 0;
+    };
+    s.take_harvest = [this](const std::string& d, bool& removed) {
+      measure* m = take(d, 2);
+      if (!m) return 0;
+      removed = m->qual == 0;
+      return 1;
+    };
+    s.take_termination = [this](const std::string& d, double& q) {
+      q = 0;
+      measure* m = take(d, 0);
+      if (!m) return 0;
+      q = m->quan;
+      return m->qual == 0 ? -99 : m->qual;
+    };
+    s.take_cut = [this](const std::string& d, bool& stays) {
+      stays = false;
+      measure* m = take(d, 6);
+      if (!m) return 0;
+      stays = m->quan < 0;
+      return m->qual;
+    };
+    auto amount_of = [this](int code) {
+      return [this, code](const std::string& d, double& q) {
+        q = 0;
+        measure* m = take(d, code);
+        if (!m) return 0;
+        q = m->quan;
+        return code == 5 && m->qual == 0 ? -99 : m->qual;
+      };
+    };
+    s.take_mineral_fert = amount_of(4);
+    s.take_grazing_start = amount_of(10);
+    s.take_grazing_end = amount_of(11);
+    s.take_tillage = amount_of(5);
+    s.take_irrigation = amount_of(7);
+    s.take_pesticide = amount_of(8);
+    s.take_organic_fert = [this](const std::string& d, double& q, std::string& spez) {
+      q = 0;
+      measure* m = take(d, 3);
+      if (!m) return 0;
+      q = m->quan;
+      spez = m->spez;
+      return m->qual;
+    };
+    s.take_traffic = [this](const std::string& d, double& load, double& pressure) {
+      load = 0;
+      pressure = 0;
+      measure* m = take(d, 14);
+      if (!m) return 0;
+      load = m->quan;
+      pressure = std::stod(m->spez);
+      return m->qual;
+    };
+    s.days_to_tillage = [] { return 12; };
+    s.next_open_measure = [this] {
+      if (current < list.size()) ++current;
+      while (current < list.size() && list[current].ready) ++current;
+    };
+    s.head = [] { return nullptr; };
+    s.current_code = [this] { return current < list.size() ? list[current].code : -1; };
+    s.current_spez = [this] { return current < list.size() ? list[current].spez : std::string(); };
+    s.action_name = [](int code) { return code == 1 ? std::string("Aussaat") : "A" + std::to_string(code); };
+  }
+};
+
+std::vector<std::string>* crop_log = nullptr;
+
+class stub_crop : public plantobj {
+ public:
+  void n_demand(sysstat&) override {}
+  void n_uptake(sysstat&, double&) override {}
+  void grow_day(sysstat&, Tmmtent*) override {}
+  void harvest(sysstat&) override { crop_log->push_back("harvest"); }
+  void residues(sysstat&, bool stays) override { crop_log->push_back(stays ? "residues stays" : "residues"); }
+  void eliminate(sysstat&) override { crop_log->push_back("eliminate"); }
+  void crop_end(sysstat&) override { crop_log->push_back("crop_end"); }
+  void start_grazing(int livestock, sysstat&, double amount) override {
+    crop_log->push_back("start_grazing " + std::to_string(livestock) + " " + std::to_string(int(amount)));
+  }
+};
+
+std::unique_ptr<plantobj> make_stub(const crop_args& a) {
+  auto c = std::make_unique<stub_crop>();
+  c->name = pflan_tab->string_value("NAME");
+  crop_log->push_back("made " + std::to_string(a.code) + " '" + a.stand + "' " + c->name);
+  return c;
+}
+
+struct om_call {
+  int cls, kind, days;
+  std::string sample;
+  double amount;
+};
+
+class ManagementStep : public ::testing::Test {
+ protected:
+  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, rows};
+  schedule_double sched;
+  grvcycl c;
+  std::vector<std::string> log;
+  std::vector<om_call> om_calls;
+  std::vector<std::string> calls;  // soil and weather module calls
+  int mixed = -1;
+  double extra_rain = 0;
+
+  void SetUp() override {
+    crop_log = &log;
+    open_parm_tables();
+    reset_crop_interface();
+    clear_crop_models();
+    for (int code : {1, 2, 3, 4, 5, 10, 23, 90, 100}) register_crop_model(code, make_stub);
+
+    ess_connex = std::make_unique<TEssGvoConnex>();
+    c.connex = ess_connex.get();
+    c.state.ks.tag = 106;  // 15.04.2000
+    c.state.ks.jahr = 2000;
+    c.crop_growing = true;
+    crop_results.clear();
+    for (const char* n : {"N-Entzug total", "N-Entzug netto", "TM-Ertrag(HP)", "TM-Ertrag(NP)", "TM-Ertrag(TT)",
+                          "C-Pool(NP)"})
+      crop_results.push_back(cr_res_lst{n, -99, nullptr});
+
+    management_hooks = management_services{};
+    sched.connect();
+    management_hooks.apply_om = [this](int cls, int kind, int days, const std::string& s, sysstat&, double a) {
+      om_calls.push_back({cls, kind, days, s, a});
+    };
+    management_hooks.mix_tilled_layers = [this](int d, sysstat&) { mixed = d; };
+
+    disconnect_daily_modules();
+    daily_modules.mulch.incorporate = [this](sysstat&) { calls.push_back("mulch"); };
+    daily_modules.profile.set_tillage_factor = [this](int layer, double f) {
+      calls.push_back("factor " + std::to_string(layer) + " " + std::to_string(f).substr(0, 3));
+    };
+    daily_modules.weather.add_to_precipitation = [this](double mm) { extra_rain += mm; };
+    daily_modules.water.set_marked = [this](int layer, double share) {
+      calls.push_back("marked " + std::to_string(layer) + " " + std::to_string(share));
+    };
+    daily_modules.pesticides.apply = [this](int p, double kg) {
+      calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg));
+    };
+    daily_modules.fertilisation.apply_min_fert = [this](int f, sysstat&, double eff, double a) {
+      calls.push_back("minfert " + std::to_string(f) + " " + std::to_string(eff) + " " + std::to_string(a));
+    };
+  }
+
+  void TearDown() override {
+    reset_crop_interface();
+    clear_crop_models();
+    management_hooks = management_services{};
+    disconnect_daily_modules();
+    connect_frame_modules();
+    crop_results.clear();
+    ess_connex.reset();
+    set_uniform_draw(nullptr);
+    close_parm_tables();
+  }
+
+  void add(std::string datum, int code, double quan, int qual, std::string spez = "*") {
+    sched.list.push_back(measure{std::move(datum), code, quan, qual, std::move(spez), false});
+  }
+
+  void run() { daily_management(c); }
+
+  std::vector<std::string> queued() const {
+    std::vector<std::string> out;
+    for (const TMsg_rec* m = ess_connex->first_msg; m; m = m->next) out.push_back(m->message);
+    return out;
+  }
+
+  void sow(int crop) {
+    add("15.04.2000", 1, 0, crop);
+    run();
+  }
+};
+
+TEST(CropModelOf, MatchesTheFirstSevenCharactersWithoutBlanks) {
+  EXPECT_EQ(crop_model_of("KELM_ZRxyz", 1), 3);
+  EXPECT_EQ(crop_model_of("K ELM_ZR", 1), 3);
+  EXPECT_EQ(crop_model_of("PRADOMIX", 1), 100);
+  EXPECT_EQ(crop_model_of("KELM_ZF", 1), 4);
+  EXPECT_EQ(crop_model_of("KELM_WW", 1), 5);
+  EXPECT_EQ(crop_model_of("GVODGRN", 1), 90);
+  EXPECT_EQ(crop_model_of("ZOVIROR", 1), 10);
+  EXPECT_EQ(crop_model_of("GORVO_T", 1), 2);
+  EXPECT_EQ(crop_model_of("GORVO_S", 7), 7);
+  EXPECT_EQ(crop_model_of("", 7), 7);
+  EXPECT_EQ(crop_model_of("ESS", 1), -1);
+  EXPECT_EQ(crop_model_of("gorvo_s", 1), -2);
+  EXPECT_EQ(crop_model_of("NOMODEL", 1), -2);
+}
+
+TEST(EarlyCrop, DayTwoHundredFifteenOfTheYearBeforeAfterSowing) {
+  // Day 215 of 1999 is 03.08.1999.
+  EXPECT_TRUE(is_early_crop("01.08.1999", 100, 2000));
+  EXPECT_FALSE(is_early_crop("03.08.1999", 100, 2000));
+  EXPECT_FALSE(is_early_crop("01.08.1999", 120, 2000));
+  EXPECT_TRUE(is_early_crop("01.08.1999", 119, 2000));
+  EXPECT_FALSE(is_early_crop("", 100, 2000));
+  EXPECT_FALSE(is_early_crop("not a date", 100, 2000));
+}
+
+TEST(ResidueParameter, SpezAsPerMilleRatio) {
+  EXPECT_DOUBLE_EQ(residue_parameter("250", 7), 4);
+  EXPECT_DOUBLE_EQ(residue_parameter("0", 7), 7);
+  EXPECT_DOUBLE_EQ(residue_parameter("abc", 7), 7);
+  EXPECT_DOUBLE_EQ(residue_parameter("*", 7), 7);
+  EXPECT_DOUBLE_EQ(residue_parameter("-5", 7), 7);
+}
+
+TEST_F(ManagementStep, SowingGorvoSUsesThePflModeAndTheActionName) {
+  c.pfl_mode = 1;
+  sow(1);
+  ASSERT_NE(cur_crop, nullptr);
+  EXPECT_EQ(cur_crop->model, 1);
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000: Aussaat Mais(GORVO)"});
+  EXPECT_TRUE(c.crop_growing);
+  EXPECT_EQ(ess_connex->Variety, "Mais");
+  EXPECT_EQ(ess_connex->Aussaat, "15.04.2000");
+}
+
+TEST_F(ManagementStep, SowingSelectsTheModelOfTheModellText) {
+  sow(2);
+  ASSERT_NE(cur_crop, nullptr);
+  EXPECT_EQ(cur_crop->model, 3);
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000 starting Ruebe(KELM_ZR)"});
+}
+
+TEST_F(ManagementStep, SowingGrasslandQueuesItsStartMessage) {
+  sow(5);
+  ASSERT_NE(cur_crop, nullptr);
+  EXPECT_EQ(cur_crop, gras_plant);
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000Start Dauergruenland"});
+}
+
+TEST_F(ManagementStep, SowingEssMakesNoCropAndClearsCropGrowing) {
+  sow(4);
+  EXPECT_EQ(cur_crop, nullptr);
+  EXPECT_FALSE(c.crop_growing);
+  EXPECT_EQ(queued(), std::vector<std::string>{"sowing Mais(ESS)"});
+  EXPECT_EQ(ess_connex->Variety, "Mais");
+}
+
+TEST_F(ManagementStep, SowingAnUnknownModelQueuesAMessageAndMakesNoCrop) {
+  sow(6);
+  EXPECT_EQ(cur_crop, nullptr);
+  EXPECT_TRUE(log.empty());
+  ASSERT_EQ(queued().size(), 1u);
+  EXPECT_NE(queued()[0].find("unknown crop model 'NOMODEL'"), std::string::npos) << queued()[0];
+}
+
+TEST_F(ManagementStep, SowingWhileACropGrowsIsRefused) {
+  sow(1);
+  plantobj* first = cur_crop;
+  clear_messages(*ess_connex);
+  pflan_tab->move_to(0);  // the growing crop's row
+  add("15.04.2000", 1, 0, 2);
+  run();
+  EXPECT_EQ(cur_crop, first);
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000A L E R T :Ruebe could not be initialized !"});
+  // The crop table stays on the growing crop's row.
+  EXPECT_EQ(pflan_tab->row(), 0);
+}
+
+TEST_F(ManagementStep, TillageDepthFactorsAndMixedLayers) {
+  struct tcase {
+    double depth;
+    int factor_layers, mixed;
+    std::string text;
+  };
+  for (const tcase& t : {tcase{3.5, 3, 3, "15.04.2000: A5   3dm"}, tcase{2.4, 3, 2, "15.04.2000: A5   2dm"}}) {
+    SCOPED_TRACE(t.depth);
+    sched = schedule_double{};
+    sched.connect();
+    calls.clear();
+    mixed = -1;
+    clear_messages(*ess_connex);
+    add("15.04.2000", 5, t.depth, 4);
+    run();
+    std::vector<std::string> expected{"mulch"};
+    for (int i = 1; i <= t.factor_layers; ++i) expected.push_back("factor " + std::to_string(i) + " 0.8");
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(mixed, t.mixed);
+    EXPECT_EQ(queued(), std::vector<std::string>{t.text});
+  }
+}
+
+TEST_F(ManagementStep, TerminationEndsTheCropAtThreeDecimetresAtMost) {
+  sow(1);
+  clear_messages(*ess_connex);
+  log.clear();
+  c.state.ks.tag = 289;  // 15.10.2000
+  add("15.10.2000", 0, 5, 0);
+  bool early = true;
+  management_hooks.set_early_crop = [&early](bool e) { early = e; };
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"eliminate", "crop_end"}));
+  EXPECT_EQ(cur_crop, nullptr);
+  EXPECT_FALSE(c.crop_growing);
+  EXPECT_FALSE(early);
+  EXPECT_EQ(mixed, 3);
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.10.2000:  Mais A0   3dm"});
+}
+
+TEST_F(ManagementStep, IrrigationToPrecipitationOrAsMarkedWater) {
+  c.state.ks.bofeu[1] = 30;
+  add("15.04.2000", 7, 20, 1);
+  add("15.04.2000", 7, -20, 1);
+  add("15.04.2000", 7, 0, 1);
+  run();
+  EXPECT_DOUBLE_EQ(extra_rain, 20);
+  EXPECT_DOUBLE_EQ(c.state.ks.bofeu[1], 50);
+  // Only the marked amount was recorded; the amount 0 changed nothing.
+  EXPECT_EQ(calls, std::vector<std::string>{"marked 1 " + std::to_string(20.0 / 50)});
+  EXPECT_EQ(queued(), (std::vector<std::string>{" 20mmA7 ", " 20mmA7 ", "  0mmA7 "}));
+}
+
+TEST_F(ManagementStep, NegativeOrganicAmountIsCnrAltTimesTheLastNetOfftake) {
+  crop_result("N-Entzug netto")->p_val = 40;
+  add("15.04.2000", 3, -1, 8, "S12");
+  run();
+  ASSERT_EQ(om_calls.size(), 1u);
+  EXPECT_EQ(om_calls[0].cls, 0);
+  EXPECT_EQ(om_calls[0].kind, 8);
+  EXPECT_EQ(om_calls[0].days, 12);
+  EXPECT_EQ(om_calls[0].sample, "S12");
+  EXPECT_DOUBLE_EQ(om_calls[0].amount, 1000);
+}
+
+TEST_F(ManagementStep, HarvestAppliesTheResiduesAndEndsTheCrop) {
+  sow(1);
+  clear_messages(*ess_connex);
+  log.clear();
+  cur_crop->n_offtake = 50;      // harvest amount
+  cur_crop->hi = 0.8;            // residue share
+  cur_crop->kop_ix = 7;          // straw: C_GEH_TS 0.45, TS_GEHALT 0.86, CNR_ALT 60
+  cur_crop->n_offtake_net = 120;
+  cur_crop->n_res = 9;
+  cur_crop->c_byprod = 1800;
+  cur_crop->n_gehalt = 1;
+  bool harvested = false;
+  management_hooks.mark_harvest = [&harvested] { harvested = true; };
+  add("15.04.2000", 2, 60, 1, "250");  // by-products stay; residue parameter 1000 / 250 = 4
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"harvest", "crop_end"}));
+  EXPECT_TRUE(harvested);
+  EXPECT_EQ(cur_crop, nullptr);
+  EXPECT_FALSE(c.crop_growing);
+  // 50 × 100 × 0.45 × 0.86 × 0.8 / 4 = 387 kg C/ha, N 387 / 60 = 6.45.
+  ASSERT_EQ(om_calls.size(), 1u);
+  EXPECT_NEAR(om_calls[0].amount, 387, 1e-9);
+  EXPECT_EQ(om_calls[0].kind, 7);
+  EXPECT_EQ(om_calls[0].days, 0);
+  EXPECT_EQ(om_calls[0].sample, "0");
+  EXPECT_NEAR(c.day_residue_n, 6.45, 1e-12);
+  EXPECT_DOUBLE_EQ(c.day_harvest_n, 120);
+  EXPECT_DOUBLE_EQ(c.day_crop_res_n, 9);
+  EXPECT_NEAR(c.day_net_n, 120 - 6.45, 1e-12);
+  EXPECT_DOUBLE_EQ(crop_result("N-Entzug netto")->p_val, 120);
+  EXPECT_DOUBLE_EQ(crop_result("C-Pool(NP)")->p_val, 1800);
+}
+
+TEST_F(ManagementStep, HarvestWithSpezZeroUsesTheCropsDefaultParameter) {
+  sow(1);
+  cur_crop->n_offtake = 50;
+  cur_crop->hi = 0.8;
+  cur_crop->kop_ix = 7;
+  cur_crop->n_gehalt = 1;  // x = 1: 1548 kg C/ha
+  add("15.04.2000", 2, 60, 1, "0");
+  run();
+  ASSERT_EQ(om_calls.size(), 1u);
+  EXPECT_NEAR(om_calls[0].amount, 1548, 1e-9);
+  EXPECT_NEAR(c.day_residue_n, 25.8, 1e-12);
+}
+
+TEST_F(ManagementStep, HarvestWithByProductsRemovedAppliesNoResidues) {
+  sow(1);
+  cur_crop->n_offtake = 50;
+  cur_crop->kop_ix = 7;
+  add("15.04.2000", 2, 60, 0);
+  run();
+  EXPECT_TRUE(om_calls.empty());
+  EXPECT_EQ(cur_crop, nullptr);
+}
+
+TEST_F(ManagementStep, HarvestWithoutCropUnattendedGoesToTheMessageListAndDoesNotAbort) {
+  gorvo::platform::set_unattended(true);
+  init_messages();
+  abbruch = false;
+  add("15.04.2000", 2, 60, 1);
+  run();
+  EXPECT_EQ(msg_list.back(), "  1: 15.04.2000: no crop active; harvest event will be ignored");
+  EXPECT_FALSE(abbruch);
+  EXPECT_TRUE(env.dialogs().log().empty());
+  msg_list.clear();
+}
+
+TEST_F(ManagementStep, HarvestWithoutCropAttendedShowsTheDialogAndDoesNotAbort) {
+  gorvo::platform::set_unattended(false);
+  workbench().set_wait_on_error(true);
+  abbruch = false;
+  add("15.04.2000", 2, 60, 1);
+  run();
+  ASSERT_EQ(env.dialogs().log().size(), 1u);
+  EXPECT_EQ(env.dialogs().log()[0].text, "no crop active; harvest event will be ignored");
+  EXPECT_FALSE(abbruch);
+}
+
+TEST_F(ManagementStep, HarvestOfACropFromOutsideSetsTheHarvestDate) {
+  c.crop_growing = false;
+  add("15.04.2000", 2, 60, 1);
+  run();
+  EXPECT_EQ(ess_connex->Ernte, "15.04.2000");
+  EXPECT_EQ(queued(), std::vector<std::string>{"A2 "});
+}
+
+TEST_F(ManagementStep, CutWithoutCropIsIgnoredWithAMessage) {
+  add("15.04.2000", 6, -1, 1);
+  run();
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000: no crop active; cut ignored"});
+  EXPECT_DOUBLE_EQ(c.day_harvest_n, 0);
+}
+
+TEST_F(ManagementStep, CutCallsResiduesAndTakesTheHarvestAmount) {
+  sow(1);
+  log.clear();
+  cur_crop->n_offtake = 33;
+  add("15.04.2000", 6, -1, 1);
+  run();
+  EXPECT_EQ(log, std::vector<std::string>{"residues stays"});
+  EXPECT_DOUBLE_EQ(c.day_harvest_n, 33);
+  EXPECT_DOUBLE_EQ(c.day_net_n, 33);
+}
+
+TEST_F(ManagementStep, RandomFertiliserDeviatesAroundTheAmountMinusMineralN) {
+  c.random_fert_on = true;
+  c.random_fert_var = 100;
+  c.dng_eff = 0.9;
+  c.state.ks.nobfl = 30;  // total_min_n 30
+  // g = ln((1 + u) / (1 - u)) / sqrt(8 / pi) = 0.5; the second draw keeps it positive.
+  const double k = 0.5 * std::sqrt(8 / std::acos(-1.0));
+  const double u = (std::exp(k) - 1) / (std::exp(k) + 1);
+  std::vector<double> draws{u, 0.9};
+  std::size_t next = 0;
+  set_uniform_draw([&] { return draws[next++ % draws.size()]; });
+  add("15.04.2000", 4, 80, 3);
+  run();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].substr(0, 16), "minfert 3 0.9000");
+  EXPECT_NEAR(std::stod(calls[0].substr(calls[0].rfind(' ') + 1)), 55, 1e-6);
+
+  // Below zero the amount is 0.
+  calls.clear();
+  c.state.ks.nobfl = 100;
+  next = 0;
+  add("15.04.2000", 4, 80, 3);
+  run();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].substr(calls[0].rfind(' ') + 1), "0.000000");
+}
+
+TEST_F(ManagementStep, PesticideInKilogramsPerHectare) {
+  add("15.04.2000", 8, 500, 2);
+  run();
+  EXPECT_EQ(calls, std::vector<std::string>{"pest 2 0.500000"});
+  EXPECT_EQ(queued(), std::vector<std::string>{"500 g/ha A8 "});
+}
+
+TEST_F(ManagementStep, GrazingOnlyOnTheCurrentGrassland) {
+  add("15.04.2000", 10, 2, 1);
+  run();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000: no grassland; grazing start ignored"});
+
+  sow(5);
+  log.clear();
+  add("15.04.2000", 10, 2, 1);
+  run();
+  EXPECT_EQ(log, std::vector<std::string>{"start_grazing 1 2"});
+}
+
+TEST_F(ManagementStep, SeveralMeasuresOfOneDayInTheFixedOrder) {
+  // Listed tillage first, then two pesticide measures and the sowing: the
+  // first pass sows and tills; the look-ups then stop at the taken tillage,
+  // so each pesticide is taken in a pass of its own.
+  add("15.04.2000", 5, 2, 4);
+  add("15.04.2000", 8, 100, 1);
+  add("15.04.2000", 8, 200, 2);
+  add("15.04.2000", 1, 0, 1);
+  add("16.04.2000", 7, 10, 1);
+  run();
+  ASSERT_NE(cur_crop, nullptr);
+  EXPECT_EQ(queued(), (std::vector<std::string>{"15.04.2000: A5 Mais(GORVO)", "15.04.2000: A5   2dm",
+                                                "100 g/ha A8 ", "200 g/ha A8 "}));
+  EXPECT_DOUBLE_EQ(extra_rain, 0);
+  EXPECT_EQ(sched.current, 4u);
+}
+
+TEST_F(ManagementStep, WithoutScheduleNothingHappensAndDayValuesAreReset) {
+  management_hooks = management_services{};
+  c.day_harvest_n = c.day_residue_n = c.day_crop_res_n = c.day_net_n = 5;
+  run();
+  EXPECT_EQ(c.day_harvest_n + c.day_residue_n + c.day_crop_res_n + c.day_net_n, 0);
+  EXPECT_FALSE(absent_management_services().empty());
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/daily_modules.h"
+#include "frame/model_utils.h"
+#include "frame/protocol.h"
+#include "frame/state_records.h"
+
+namespace {
+
+TEST(Protocol, OutputDaysByFrequencySwitch) {
+  struct row {
+    const char* date;
+    bool none, pentade, dekade;
+  };
+  const row rows[] = {
+      {"01.01.2001", true, true, true},   {"05.03.2001", false, true, false},
+      {"10.03.2001", false, true, true},  {"15.03.2001", false, true, false},
+      {"20.03.2001", false, true, true},  {"31.01.2001", true, true, true},
+      {"28.02.2001", true, true, true},   {"28.02.2000", false, false, false},
+      {"29.02.2000", true, true, true},   {"31.12.2001", true, true, true},
+      {"30.12.2000", false, false, false}, {"02.01.2001", false, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.date);
+    const int tag = date_to_day(r.date);
+    const int jahr = sdate_year(r.date);
+    EXPECT_EQ(is_output_day(tag, jahr, false, false, false), r.none);
+    EXPECT_EQ(is_output_day(tag, jahr, false, true, false), r.pentade);
+    EXPECT_EQ(is_output_day(tag, jahr, false, false, true), r.dekade);
+    EXPECT_TRUE(is_output_day(tag, jahr, true, false, false));
+  }
+}
+
+TEST(Protocol, OutputStepHandsTheStateToThePesticideListOnOutputDaysOnly) {
+  const auto saved = daily_modules.pesticides.write_output;
+  const bool saved_daily = out_daily, saved_pentade = out_pentade, saved_dekade = out_dekade;
+  std::vector<std::string> written;
+  daily_modules.pesticides.write_output = [&written](const sysstat& s) {
+    written.push_back(day_to_date(s.ks.tag, s.ks.jahr));
+  };
+  out_daily = out_pentade = false;
+  out_dekade = true;
+  sysstat s{};
+  s.ks.jahr = 2001;
+  for (int tag = 1; tag <= 59; ++tag) {
+    s.ks.tag = tag;
+    output_step(s);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"01.01.2001", "10.01.2001", "20.01.2001", "31.01.2001",
+                                               "10.02.2001", "20.02.2001", "28.02.2001"}));
+  daily_modules.pesticides.write_output = nullptr;
+  output_step(s);  // without a pesticide list nothing is written and nothing fails
+  write_listing_page_header();
+  daily_modules.pesticides.write_output = saved;
+  out_daily = saved_daily;
+  out_pentade = saved_pentade;
+  out_dekade = saved_dekade;
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The run window with a fake driver that counts days and polls the window
+// once a day, as the real driver does: pause, step, end, closing after the
+// run, and the guard against a second run while a window still waits.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "frame/message_list.h"
+#include "frame/run_control.h"
+#include "frame/run_job.h"
+#include "frame/run_line.h"
+#include "frame/state_records.h"
+#include "frame/ui/run_window.h"
+#include "tests/support/test_env.h"
+
+using gorvo::test::TestEnv;
+
+namespace {
+
+bool list_has(const std::string& text) {
+  return std::any_of(msg_list.begin(), msg_list.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+class RunWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_driver_ = driver_entry;
+    saved_hooks_ = job_hooks;
+    saved_options_ = show_run_options;
+    show_run_options = nullptr;
+    reset_run_control();
+    driver_entry = [this](grvjob& job) {
+      ++driver_calls;
+      job.stop = false;
+      while (!job.stop) {
+        ++days;
+        if (run_view.show_sim_date) run_view.show_sim_date("(" + std::to_string(days) + ")");
+        if (on_day) on_day(days);
+        bool aborted = false;
+        check_pause(aborted);
+        job.stop = aborted || days >= last_day;
+      }
+      job.stop = false;
+    };
+    window.batch_line = " A=01.01.2001 E=31.12.2001 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " GO";
+  }
+  void TearDown() override {
+    driver_entry = saved_driver_;
+    job_hooks = saved_hooks_;
+    show_run_options = saved_options_;
+    run_abort = false;
+  }
+
+  // Calls `act` from the event loop each time the run is seen held; the
+  // first sighting only records the day, so that the run is seen waiting in
+  // its hold loop before it is acted on.
+  void when_held(std::function<void()> act) {
+    held_action = std::move(act);
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [this] {
+      if (!run_control.run_paused) {
+        seen_held = 0;
+        return;
+      }
+      if (++seen_held == 1) {
+        held_days.push_back(days);
+        return;
+      }
+      seen_held = 0;
+      held_action();
+    });
+    watcher.start();
+  }
+
+  TestEnv env;
+  TGVOmain window;
+  int driver_calls = 0;
+  int days = 0;
+  int last_day = 20;
+  std::function<void(int)> on_day;
+  QTimer watcher;
+  std::function<void()> held_action;
+  int seen_held = 0;
+  std::vector<int> held_days;
+
+ private:
+  std::function<void(grvjob&)> saved_driver_;
+  run_job_hooks saved_hooks_;
+  std::function<bool(run_options&)> saved_options_;
+};
+
+TEST_F(RunWindowTest, StepRunsTheChosenDaysThenHoldsAndGoOnResumes) {
+  job_hooks.reconnect_result_table = [] { return std::optional<long long>(42); };
+  on_day = [this](int day) {
+    // Clicked while the day's events are processed, as a user's click is.
+    if (day == 2)
+      QTimer::singleShot(0, &window, [this] {
+        window.UpDown1->setValue(3);
+        window.Button3->click();
+        EXPECT_TRUE(window.Button2->isEnabled());
+      });
+  };
+  when_held([this] {
+    EXPECT_TRUE(window.Button2->isEnabled());
+    window.Button1->click();  // "go on"
+  });
+
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(held_days, std::vector<int>{5});  // days 3, 4 and 5, then held
+  EXPECT_EQ(days, 20);                        // resumed without step mode
+  EXPECT_FALSE(run_control.step_mode);
+  const auto& log = env.dialogs().log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].caption, "RESLT TAB reconnected");
+  EXPECT_EQ(log[0].text, "RecordCount=42");
+  EXPECT_EQ(window.simdat->text(), "(20)");
+}
+
+TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
+  bool closed = false;
+  job_hooks.result_list_close = [&] { closed = true; };
+  on_day = [this](int day) {
+    if (day == 2) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "stop"
+  };
+  when_held([this] {
+    EXPECT_EQ(window.Button1->text(), "go on");
+    EXPECT_TRUE(window.Button2->isEnabled());
+    window.Button2->click();  // "end"
+  });
+
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(days, 2);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(list_has(" GORVO finished  "));
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(window.activated);
+  EXPECT_FALSE(window.running);
+}
+
+TEST_F(RunWindowTest, NoWaitLineClosesTheWindowAfterTheRun) {
+  window.batch_line += " W-";
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(driver_calls, 1);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(window.activated);
+  // A closed window runs the next line.
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(driver_calls, 2);
+}
+
+TEST_F(RunWindowTest, WaitingWindowStaysOpenAndRefusesASecondRun) {
+  last_day = 3;
+  EXPECT_TRUE(window.do_it());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.activated);
+  EXPECT_TRUE(window.Button2->isEnabled());
+  EXPECT_FALSE(window.Button1->isEnabled());
+  EXPECT_FALSE(window.running);
+  EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
+  EXPECT_EQ(window.ListBox1->currentItem()->text().toStdString(), msg_list.back());
+
+  EXPECT_FALSE(window.do_it());
+  EXPECT_EQ(driver_calls, 1);
+  EXPECT_FALSE(window.running);
+  EXPECT_TRUE(list_has(run_skipped_text));
+
+  window.Button2->click();  // the user closes it
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(driver_calls, 2);
+}
+
+TEST_F(RunWindowTest, ClosingTheWindowDuringAHeldRunEndsTheRun) {
+  on_day = [this](int day) {
+    if (day == 4) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });
+  };
+  when_held([this] { window.close(); });
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(days, 4);
+  EXPECT_FALSE(window.activated);
+}
+
+TEST_F(RunWindowTest, StopToggleShowsStateOfTheRun) {
+  window.Button1->click();
+  EXPECT_TRUE(run_control.run_paused);
+  EXPECT_EQ(window.Button1->text(), "go on");
+  EXPECT_TRUE(window.Button2->isEnabled());
+  run_control.step_mode = true;
+  window.Button1->click();
+  EXPECT_FALSE(run_control.run_paused);
+  EXPECT_FALSE(run_control.step_mode);
+  EXPECT_EQ(window.Button1->text(), "wait");
+  EXPECT_FALSE(window.Button2->isEnabled());
+}
+
+}  // namespace

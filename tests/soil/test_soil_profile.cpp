@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "frame/workbench_services.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/settings.h"
+#include "soil/soil_profile.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using gorvo::test::TestEnv;
+namespace pf = gorvo::platform;
+namespace st = gorvo::platform::settings;
+
+// One GRVHRZN row; the defaults give PV 45, FC 30, PWP 15, KF 10.
+struct hz {
+  std::string name;
+  double fkap = 30, pwp = 15, tsd = 2.65, trd = 1.4575, fat = 20, kf = 10, ton = 20, schluff = 40, ct = 1.0;
+  double nin0 = 5, k_nin = 2, hkap = 0.16, k_trd = 0, cip = 0.05;
+  bool krume = false, hydromorph = false;
+  std::optional<std::string> cim = "PS";
+};
+
+// A test database with the parameter set NORM (DISP_KF 0.5) open, a run
+// context for the queued messages and auto_soil off unless a test turns it on.
+class World {
+ public:
+  explicit World(std::string_view rows = {}, bool parameter_set = true)
+      : env(TestEnv::with_schema,
+            std::string(parameter_set ? "insert into GVOAPARM (ITEM_IX, PARMSATZ, DISP_KF, K_STAB, K_AKT)"
+                                        " values (1, 'NORM', 0.5, 2, 1);"
+                                      : "") +
+                std::string(rows)) {
+    aparm_tab = ado_table_open("GVOAPARM", false);
+    parmsatz = aparm_tab.get();
+    parmsatz->first();
+    ess_connex = std::make_unique<TEssGvoConnex>();
+    st::write_bool(st::switches_key, "auto_soil", false);
+  }
+  ~World() {
+    parmsatz = nullptr;
+    aparm_tab.reset();
+    storage_layers.reset();
+    ess_connex.reset();
+    profile_hooks = {};
+    install_workbench(nullptr);
+  }
+
+  void add(const hz& h) {
+    std::string cols = "NAME, FKAP, PWP, TSD, TRD, FAT, KF, TON, SCHLUFF, CT, NIN0, K_NIN, HKAP, K_TRD, CIP, KRUME, HYDROMORPH";
+    std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+    if (h.cim) {
+      env.db().exec("insert into GRVHRZN (" + cols + ", CIM) values (" + marks + ", ?)",
+                    {h.name, h.fkap, h.pwp, h.tsd, h.trd, h.fat, h.kf, h.ton, h.schluff, h.ct, h.nin0, h.k_nin,
+                     h.hkap, h.k_trd, h.cip, h.krume, h.hydromorph, *h.cim});
+    } else {
+      env.db().exec("insert into GRVHRZN (" + cols + ") values (" + marks + ")",
+                    {h.name, h.fkap, h.pwp, h.tsd, h.trd, h.fat, h.kf, h.ton, h.schluff, h.ct, h.nin0, h.k_nin,
+                     h.hkap, h.k_trd, h.cip, h.krume, h.hydromorph});
+    }
+  }
+  void layer(const std::string& profile, const std::string& horizon, int horizont) {
+    env.db().exec("insert into profile (PROFIL, HORIZ_NAME, HORIZONT) values (?, ?, ?)", {profile, horizon, horizont});
+  }
+  std::unique_ptr<soilprofil> setup(const std::string& profile, double mode = 1.0, const std::string& water = "*",
+                                    bool write = true) {
+    return setup_profile("sysdat/", profile, mode, false, write, water);
+  }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (PMsg_Rec m = ess_connex->first_msg; m; m = m->next) out.push_back(m->message);
+    return out;
+  }
+
+  TestEnv env;
+};
+
+TEST(ProfileSetup, TwelveDecimetres) {
+  World w;
+  hz a{"A"};
+  a.trd = 1.5;
+  a.hydromorph = true;
+  a.kf = 12;
+  hz b{"B"};
+  b.hkap = 0.2;
+  w.add(a);
+  w.add(b);
+  w.layer("P12", "A", 3);
+  w.layer("P12", "B", 12);
+  auto p = w.setup("P12");
+
+  EXPECT_EQ(p->layer_count, 12);
+  EXPECT_EQ(p->profile_depth, 12);
+  EXPECT_FALSE(storage_layers);
+  EXPECT_NEAR(p->pv_layer[1], 43.396, 1e-3);
+  EXPECT_NEAR(p->k_drain[4], 0.0066667, 1e-7);
+  EXPECT_EQ(p->horizon_name[3], "A");
+  EXPECT_EQ(p->horizon_name[4], "B");
+  for (int i = 13; i <= 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p->bd_layer[i], 1.4575);
+    EXPECT_EQ(p->pd_layer[i], 2.65);
+    EXPECT_EQ(p->hkap[i], 0.2);
+    EXPECT_EQ(p->horizon_name[i], "B");
+    EXPECT_EQ(p->fc_layer[i], 0);
+    EXPECT_EQ(p->pwp_layer[i], 0);
+    EXPECT_EQ(p->ct_layer[i], 0);
+    EXPECT_NEAR(p->pv_layer[i], 45, 1e-12);
+  }
+  EXPECT_EQ(p->fc_layer[1], 30);  // auto_soil off: table values stay
+  EXPECT_EQ(p->fine_pore_share[1], -99);
+  EXPECT_EQ(p->ard[1], -99);
+  EXPECT_EQ(p->relrootres[0], 0);
+  EXPECT_EQ(p->ks_hydromorphic, 12);  // from the last hydromorphic horizon ...
+  EXPECT_FALSE(p->hydromorphic);      // ... while the flag follows the last horizon
+  EXPECT_EQ(p->topsoil_depth, 0);
+  EXPECT_FALSE(p->layer_mean_1());
+  // the retention block of the method-0 completion
+  EXPECT_NEAR(p->retention[1].theta_s, 0.6355 + 0.026 - 0.1631 * 1.5, 1e-12);
+  EXPECT_EQ(p->retention[1].m, 1);
+  EXPECT_TRUE(w.messages().empty());
+}
+
+TEST(ProfileSetup, TwentySixDecimetresMakeStorageLayers) {
+  World w;
+  st::write_bool(st::switches_key, "auto_soil", true);
+  hz a{"A"};
+  a.tsd = 2.6322768;
+  a.ct = 1.3;
+  hz c{"C"};
+  c.pwp = 10;
+  w.add(a);
+  w.add(hz{"B"});
+  w.add(c);
+  w.layer("P26", "A", 3);
+  w.layer("P26", "B", 20);
+  w.layer("P26", "C", 26);
+  auto p = w.setup("P26");
+
+  EXPECT_EQ(p->layer_count, 20);
+  EXPECT_EQ(p->profile_depth, 26);
+  EXPECT_NEAR(p->pd_mineral[1], 2.7051667, 1e-7);
+  ASSERT_TRUE(storage_layers);
+  ASSERT_EQ(storage_layers->layers.size(), 6u);
+  EXPECT_EQ(storage_layers->total, 30);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const storage_layer& e = storage_layers->layers[k];
+    SCOPED_TRACE(k);
+    EXPECT_EQ(e.layer, 21 + static_cast<int>(k));
+    EXPECT_EQ(e.fc, 30);  // the table's FKAP, not the estimate of auto_soil
+    EXPECT_EQ(e.pwp, 10);
+    EXPECT_EQ(e.water, 30);
+    EXPECT_EQ(e.nitrate, 1.0);
+    EXPECT_EQ(e.conc, 0);
+    EXPECT_NEAR(e.k, 0.1 / 15, 1e-12);
+    EXPECT_NEAR(e.disp, k == 0 ? 1 - 0.5 * 10 / 30.0 : 1.0, 1e-12);
+  }
+  EXPECT_NE(p->fc[4], 30);  // auto_soil replaced the table value in the layers
+
+  // A second set-up rebuilds the list instead of adding to it.
+  auto again = w.setup("P26");
+  EXPECT_EQ(storage_layers->layers.size(), 6u);
+}
+
+TEST(ProfileSetup, DarcyGridPerProfileRow) {
+  World w;
+  hz b{"B"};
+  b.kf = 77;
+  w.add(hz{"A"});
+  w.add(b);
+  w.add(hz{"C"});
+  w.add(hz{"D"});
+  w.layer("PD", "A", 3);
+  w.layer("PD", "B", 3);  // no layer of its own, still a horizon of the grid
+  w.layer("PD", "C", 20);
+  w.layer("PD", "D", 26);  // below 20 dm: storage only
+
+  int setups = 0;
+  std::vector<int> bottoms;
+  std::vector<double> ks;
+  std::vector<std::pair<double, double>> closed;
+  profile_hooks.darcy_setup = [&] { ++setups; };
+  profile_hooks.darcy_add_horizon = [&](int bottom, const vg_rec& vg) {
+    bottoms.push_back(bottom);
+    ks.push_back(vg.ks);
+  };
+  profile_hooks.darcy_set_bottom = [&](double extra, double gwd) { closed.emplace_back(extra, gwd); };
+
+  auto p = w.setup("PD", 2.0, "DARCY");
+  EXPECT_EQ(setups, 1);
+  EXPECT_EQ(bottoms, (std::vector<int>{3, 3, 20}));
+  EXPECT_EQ(ks, (std::vector<double>{10, 77, 10}));
+  EXPECT_EQ(closed, (std::vector<std::pair<double, double>>{{1, 2000}}));
+  EXPECT_EQ(p->horizon_name[3], "A");
+  EXPECT_EQ(p->horizon_name[4], "C");
+
+  for (auto [mode, water] : {std::pair{1.0, "DARCY"}, std::pair{2.0, "KoGl"}}) {
+    setups = 0;
+    bottoms.clear();
+    w.setup("PD", mode, water);
+    EXPECT_EQ(setups, 0);
+    EXPECT_TRUE(bottoms.empty());
+  }
+}
+
+TEST(ProfileSetup, NamesWithApostropheAndOtherCase) {
+  World w;
+  w.add(hz{"Ap'1"});
+  w.layer("O'Neil Acker", "AP'1", 4);
+  auto p = w.setup("o'neil ACKER");
+  EXPECT_EQ(p->layer_count, 4);
+  EXPECT_EQ(p->horizon_name[1], "AP'1");
+  EXPECT_EQ(p->fc_layer[4], 30);
+}
+
+TEST(ProfileSetup, HorizonNameCutToTenCharacters) {
+  World w;
+  w.add(hz{"Übergangshorizont"});
+  w.layer("P", "Übergangshorizont", 2);
+  EXPECT_EQ(w.setup("P")->horizon_name[1], "Übergangsh");
+}
+
+TEST(ProfileSetup, MissingHorizonRowEndsTheRun) {
+  World w;
+  w.add(hz{"A"});
+  w.layer("PX", "A", 3);
+  w.layer("PX", "Nowhere", 8);
+  try {
+    w.setup("PX");
+    FAIL() << "no error";
+  } catch (const pf::program_end& e) {
+    std::string text = e.what();
+    EXPECT_NE(text.find("GVE 200"), std::string::npos) << text;
+    EXPECT_NE(text.find("PX"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nowhere"), std::string::npos) << text;
+  }
+}
+
+TEST(ProfileSetup, ProfileWithoutHorizonsEndsTheRun) {
+  World w;
+  try {
+    w.setup("Unknown");
+    FAIL() << "no error";
+  } catch (const pf::program_end& e) {
+    std::string text = e.what();
+    EXPECT_NE(text.find("GVE 10"), std::string::npos) << text;
+    EXPECT_NE(text.find("Unknown"), std::string::npos) << text;
+  }
+}
+
+TEST(ProfileSetup, BulkDensityExponentOfKtrd) {
+  World w;
+  hz a{"A"};
+  a.k_trd = 1;
+  a.trd = 1.5;
+  a.ct = 1.5;
+  hz b{"B"};
+  b.k_trd = 0.01;  // bd/K_TRD = 145.75: no root
+  w.add(a);
+  w.add(b);
+  w.layer("PK", "A", 2);
+  w.layer("PK", "B", 5);
+  auto p = w.setup("PK");
+  EXPECT_NEAR(p->bd_exponent[1], -0.0071888, 2e-6);
+  EXPECT_EQ(p->bd_exponent[2], p->bd_exponent[1]);
+  EXPECT_EQ(p->bd_exponent[3], 0);
+  EXPECT_EQ(p->k_trd[3], 0.01);
+  auto msgs = w.messages();
+  ASSERT_EQ(msgs.size(), 1u);  // once for the horizon, not once per layer
+  EXPECT_NE(msgs[0].find("K_TRD"), std::string::npos);
+  EXPECT_NE(msgs[0].find("B"), std::string::npos);
+}
+
+TEST(BdExponent, SolvedWithinTheResidual) {
+  auto p = solve_bd_exponent(1.5, 1.5);
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(*p, -0.0071888, 2e-6);
+  EXPECT_LT(std::fabs((2.684 + 140.943 * *p) * std::exp(15 * *p) - 1.5), 1.5e-4);
+  EXPECT_NEAR(*solve_bd_exponent(2.684, 0), 0, 1e-6);
+  EXPECT_FALSE(solve_bd_exponent(0, 1.5));
+  EXPECT_FALSE(solve_bd_exponent(-1, 1.5));
+  EXPECT_FALSE(solve_bd_exponent(1e6, 1.5));
+  EXPECT_FALSE(solve_bd_exponent(std::nan(""), 1.5));
+}
+
+TEST(ProfileSetup, DrainVariants) {
+  struct row {
+    const char* setup;
+    int depth;
+    double effect;
+  } rows[] = {
+      {"alter table profile drop column DR_EFFCT;", 0, 0},
+      {"", -99, 0},
+      {"update profile set DR_EFFCT = 0.4, DR_DEPTH = 8 where HORIZ_NAME = 'B';"
+       "insert into profile (PROFIL, HORIZ_NAME, HORIZONT, DR_EFFCT, DR_DEPTH) values ('Q', 'A', 3, 0.9, 5);",
+       8, 0.4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.setup);
+    World w;
+    w.add(hz{"A"});
+    w.add(hz{"B"});
+    w.layer("P", "A", 3);
+    w.layer("P", "B", 9);
+    w.env.exec(r.setup);
+    auto p = w.setup("P");
+    EXPECT_EQ(p->drain_depth, r.depth);
+    EXPECT_EQ(p->drain_effect, r.effect);
+  }
+}
+
+TEST(ProfileSetup, SamplingDepths) {
+  World w("insert into sbasoil values ('p', 70, 80, 90);");
+  w.add(hz{"A"});
+  w.layer("P", "A", 3);
+  auto p = w.setup("P");
+  EXPECT_EQ(p->mdae00_30, 70);
+  EXPECT_EQ(p->mdae60_90, 90);
+  w.env.exec("insert into sbasoil values ('P', 1, 2, 3);");  // two rows: none taken
+  EXPECT_EQ(w.setup("P")->mdae30_60, 0);
+}
+
+TEST(ProfileSetup, InertCarbonMethods) {
+  struct row {
+    std::optional<std::string> cim;  // nullopt: the column is missing
+    std::string kept;
+    double c_inert;
+  } rows[] = {
+      {"KO", "KO", 1.0},  {"RU", "RU", 0.850753}, {"KORU", "KORU", 0}, {"OR", "OR", 0},
+      {"", "PS", 0},      {"ko", "PS", 0},        {std::nullopt, "PS", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cim.value_or("(no column)"));
+    World w(r.cim ? "" : "alter table GRVHRZN drop column CIM;");
+    hz top{"Ap"};
+    top.krume = true;
+    top.cim = r.cim;
+    hz sub{"Bv"};
+    sub.cim = r.cim ? std::optional<std::string>("PS") : std::nullopt;
+    w.add(top);
+    w.add(sub);
+    w.layer("P", "Ap", 3);
+    w.layer("P", "Bv", 10);
+    auto p = w.setup("P");
+    EXPECT_EQ(p->cim, r.kept);
+    EXPECT_EQ(p->topsoil_depth, 3);
+    EXPECT_NEAR(p->c_inert, r.c_inert, 1e-6);
+    EXPECT_NEAR(p->c_inert_stock, 10000 * r.c_inert * 1.4575, 1e-2);
+    double share = r.kept == "PS" ? 0.66225 : -99;
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(p->fine_pore_share[i], share, 1e-5) << i;
+    EXPECT_EQ(p->fine_pore_share[4], -99);
+    EXPECT_EQ(p->cip, 0.05);
+    EXPECT_NEAR(*p->layer_mean_3(), 45, 1e-9);
+    EXPECT_EQ(*p->layer_mean_1(), 30);
+    EXPECT_EQ(*p->layer_mean_2(), 15);
+  }
+}
+
+TEST(ProfileSetup, NegativeKfTakesTheEstimateWithoutAutoSoil) {
+  World w;
+  hz a{"A"};
+  a.kf = -99;
+  w.add(a);
+  w.layer("P", "A", 2);
+  auto p = w.setup("P");
+  EXPECT_NEAR(p->k_drain[1], 0.01 * 378.3783 / 15, 1e-6);
+}
+
+TEST(ProfileSetup, UnknownPtfModeIsReportedAndLinearUsed) {
+  World w;
+  st::write_bool(st::switches_key, "auto_soil", true);
+  st::write_int(st::switches_key, "ptfmode", 7);
+  hz a{"A"};
+  a.fat = -99;
+  w.add(a);
+  w.layer("P", "A", 2);
+  auto p = w.setup("P");
+  EXPECT_NEAR(p->fc[1], 31.74180, 1e-5);  // 0.85·f10 + 3.4
+  EXPECT_NEAR(p->pwp[1], 16.03, 1e-9);
+  auto msgs = w.messages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(msgs[0].find("ptfmode 7"), std::string::npos) << msgs[0];
+}
+
+TEST(HorizonOutput, TmphrznRowsOfTheProfileAreReplaced) {
+  World w("insert into tmphrzn (NAME, clay) values ('Other', 1);");
+  st::write_bool(st::switches_key, "auto_soil", true);
+  w.add(hz{"A"});
+  w.add(hz{"B"});
+  w.layer("P", "A", 3);
+  w.layer("P", "A", 5);  // same name again: one row
+  w.layer("P", "B", 9);
+  w.setup("P");
+  w.setup("P");
+  auto c = w.env.db().query("select NAME, count(*) as n from tmphrzn group by NAME order by NAME");
+  std::vector<std::pair<std::string, int>> rows;
+  while (c.next()) rows.emplace_back(c.as_string("NAME"), c.as_int("n"));
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"A", 1}, {"B", 1}, {"Other", 1}}));
+  auto fc = w.env.db().query_value("select FC from tmphrzn where NAME = 'B'");
+  EXPECT_NEAR(fc->real(), 0.85 * texture_interpol(20, 60, 0.0063, 0.063, 0.01) + 3.4, 1e-12);
+
+  // Nothing is written without auto_soil or without the writing flag.
+  w.env.exec("delete from tmphrzn;");
+  w.setup("P", 1.0, "*", false);
+  st::write_bool(st::switches_key, "auto_soil", false);
+  w.setup("P");
+  EXPECT_EQ(w.env.db().query_value("select count(*) from tmphrzn")->integer(), 0);
+}
+
+TEST(HorizonOutput, ReportFileWhenTheTableIsMissing) {
+  World w("drop table tmphrzn;");
+  st::write_bool(st::switches_key, "auto_soil", true);
+  install_workbench(std::make_unique<headless_workbench>());
+  workbench().set_gvodpath(w.env.data_path());
+  w.add(hz{"A"});
+  w.add(hz{"B"});
+  w.layer("P", "A", 3);
+  w.layer("P", "B", 9);
+  for (int k = 0; k < 2; ++k) {
+    w.setup("P");
+    auto lines = pf::read_lines(w.env.data_path() + "P.spm");
+    ASSERT_EQ(lines.size(), 24u);  // rewritten by each set-up, appended within one
+    EXPECT_EQ(lines[0], "horizon, parameter, value, original");
+    EXPECT_EQ(lines[1], "A, clay,  2.00000000000000E+0001, TRUE");
+    EXPECT_EQ(lines[12], "horizon, parameter, value, original");
+    EXPECT_EQ(lines[13], "B, clay,  2.00000000000000E+0001, TRUE");
+  }
+}
+
+TEST(DemoProfile, Loess1) {
+  std::string rows;
+  for (const char* f : {"10_parameters.sql", "30_site_soil.sql"}) {
+    std::ifstream in(TestEnv::source_dir() + "/data/demo/" + f);
+    std::stringstream s;
+    s << in.rdbuf();
+    rows += s.str();
+  }
+  World w(rows, false);  // auto_soil off, as the demo's settings have it
+  ASSERT_TRUE(parmsatz->locate_text("PARMSATZ", "NORM"));
+
+  int vesk_depth = -1;
+  profile_hooks.read_vesk_cn_ratios = [&](int n) { vesk_depth = n; };
+  auto p = w.setup("LOESS1");
+  EXPECT_EQ(p->layer_count, 20);
+  EXPECT_EQ(p->profile_depth, 20);
+  EXPECT_EQ(p->topsoil_depth, 3);
+  EXPECT_EQ(p->cim, "RU");
+  EXPECT_EQ(p->drain_depth, -99);
+  EXPECT_EQ(p->mdae00_30, 100);
+  EXPECT_GT(p->thermal_diffusivity, 0);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_TRUE(std::isfinite(p->k_drain[i]) && p->k_drain[i] > 0) << i;
+    EXPECT_GT(p->fc_layer[i], p->pwp_layer[i]) << i;
+    EXPECT_GT(p->pv_layer[i], p->fc_layer[i]) << i;
+  }
+  EXPECT_EQ(vesk_depth, 3);
+  EXPECT_FALSE(storage_layers);
+  EXPECT_EQ(w.env.db().query_value("select count(*) from tmphrzn")->integer(), 0);
+
+  // With the estimates on, tmphrzn holds the three horizons once, however
+  // often the profile is set up.
+  st::write_bool(st::switches_key, "auto_soil", true);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(w.setup("LOESS1")->layer_count, 20);
+  EXPECT_TRUE(w.messages().empty());
+  auto c = w.env.db().query("select NAME from tmphrzn order by rowid");
+  std::vector<std::string> names;
+  while (c.next()) names.push_back(c.as_string("NAME"));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ap_L", "Bt_L", "C_L"}));
+}
+
+// ---- profile-wide values on hand-made profiles ------------------------------------
+
+TEST(Profile, ThermalDiffusivityOfOneLayer) {
+  soilprofil p;
+  p.layer_count = 1;
+  p.sand[1] = 40;
+  p.fc_layer[1] = 30;
+  p.bd_layer[1] = 1.5;
+  EXPECT_NEAR(thermal_diffusivity_of(p), 8.37738e-7, 1e-11);
+
+  // a second, fine layer with stones enters the running mean
+  p.layer_count = 2;
+  p.sand[2] = 0.3;
+  p.stone_content[2] = 20;
+  p.fc_layer[2] = 30;
+  p.bd_layer[2] = 1.5;
+  double w = 20, s = 0.2;
+  double kmin = 0.1442 * (0.9 * std::log10(w) - 0.2) * std::pow(10.0, 0.6243 * 1.5);
+  double k = 0.8 * kmin + 2.93 * s;
+  double c = (72122 + 4190 * 16) / 116.0;
+  EXPECT_NEAR(thermal_diffusivity_of(p), (8.37738e-7 + k / (c * 1500)) / 2, 1e-11);
+}
+
+TEST(Profile, MeanGrainDiameter) {
+  soilprofil p;
+  p.clay[2] = 20;
+  p.sand[2] = 40;
+  double d = 0, s = 0;
+  p.mean_grain_diameter(2, d, s);
+  EXPECT_NEAR(d, 0.0251358, 1e-7);
+  EXPECT_NEAR(s, 0.233853, 1e-5);
+}
+
+TEST(Profile, PoreSpaceCarbonStaysWithinItsArrays) {
+  soilprofil p;
+  p.cim = "PS";
+  p.topsoil_depth = 20;  // every layer topsoil
+  for (int i = 1; i <= 20; ++i) {
+    p.fine_pore_share[i] = 0.5;
+    p.bd_layer[i] = 1.5;
+    p.pwp_layer[i] = 15;
+  }
+  bool done = false;
+  p.layer_texture_update(done, 2);
+  EXPECT_TRUE(done);
+  EXPECT_NEAR(p.c_inert, 1.0, 1e-12);
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(p.ps_carbon[i], 1000, 1e-9);
+
+  soilprofil none;
+  none.cim = "PS";
+  for (double& f : none.fine_pore_share) f = -99;
+  none.c_inert = 3;
+  none.layer_texture_update(done, 2);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(none.c_inert, 0);
+
+  soilprofil ko;
+  ko.cim = "KO";
+  ko.c_inert = 3;
+  ko.layer_texture_update(done, 2);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(ko.c_inert, 3);
+}
+
+TEST(Profile, AccessorsCopyTheFirstLayers) {
+  soilprofil p;
+  for (int i = 1; i <= 20; ++i) p.pwp_layer[i] = i;
+  profil_t out{};
+  p.get_layer_array_4(3, out);
+  EXPECT_EQ(out[3], 3);
+  EXPECT_EQ(out[4], 0);
+  p.get_layer_array_4(99, out);
+  EXPECT_EQ(out[20], 20);
+  p.hydromorphic = true;
+  EXPECT_FALSE(p.get_profile_flag());
+}
+
+// ---- deep storage layers ----------------------------------------------------------------
+
+TEST(StorageLayers, OutflowOfOneElement) {
+  storage_list list;
+  list.layers.push_back(storage_layer{21, 0, 30, 10, 1 / 150.0, 1.0, 35, 1.0});
+  sysstat s;
+  double demand = 0;
+  storage_list_step(list, s, demand);
+  EXPECT_NEAR(s.grndwssrbldng, 0.161290, 1e-6);
+  EXPECT_NEAR(s.ninauswasch, 0.161290 / 35, 1e-7);
+  EXPECT_NEAR(list.layers[0].water, 35 - 0.161290, 1e-6);
+  EXPECT_NEAR(list.total, list.layers[0].water, 1e-12);
+}
+
+TEST(StorageLayers, ChainAndUptakeWithinRootingDepth) {
+  storage_list list;
+  list.layers.push_back(storage_layer{21, 0, 30, 10, 1 / 150.0, 0.8, 35, 2});
+  list.layers.push_back(storage_layer{22, 0, 30, 10, 1 / 150.0, 1.0, 30, 1});
+  sysstat s;
+  s.ks.wutief = 21;
+  deep_uptake_share = 0.1;
+  double demand = 5;
+  storage_list_step(list, s, demand);
+  deep_uptake_share = 0;
+  EXPECT_NEAR(demand, 2.5, 1e-12);  // only layer 21 lies within the roots
+  EXPECT_NEAR(list.layers[0].water, 32.459016, 1e-6);
+  EXPECT_NEAR(list.layers[0].nitrate, 1.9979823, 1e-7);
+  EXPECT_NEAR(list.layers[1].water, 30.040972, 1e-6);
+  EXPECT_NEAR(list.layers[1].nitrate, 1.0020173, 1e-7);
+  EXPECT_NEAR(s.grndwssrbldng, 1.1194648e-5, 1e-12);  // what leaves the deepest element
+  EXPECT_NEAR(s.ninauswasch, 3.733977e-7, 1e-12);
+  EXPECT_NEAR(list.total, 62.499989, 1e-6);
+}
+
+TEST(StorageLayers, MarkedWaterMixesIntoTheElement) {
+  storage_list list;
+  list.layers.push_back(storage_layer{21, 0.5, 30, 10, 1 / 150.0, 1.0, 20, 1});
+  sysstat s;
+  s.grndwssrbldng = 5;
+  s.w_marked = 0.8;
+  double demand = 0;
+  storage_list_step(list, s, demand);
+  EXPECT_NEAR(list.layers[0].conc, (0.8 * 5 + 0.5 * 20) / 25, 1e-12);
+  EXPECT_EQ(s.grndwssrbldng, 0);  // still below field capacity
+  EXPECT_EQ(s.ninauswasch, 0);
+}
+
+}  // namespace

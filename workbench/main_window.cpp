@@ -1,0 +1,503 @@
+#include "workbench/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "frame/model_utils.h"
+#include "frame/result_registry.h"
+#include "frame/state_records.h"
+#include "frame/ui/run_window.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/settings.h"
+#include "workbench/small_dialogs.h"
+
+namespace platform = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+
+Q_LOGGING_CATEGORY(startup_log, "gorvo.startup", QtWarningMsg)
+
+Tgvo_UIF* gvo_UIF = nullptr;
+main_window_hooks uif_hooks;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string trim(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(blanks);
+  return s.substr(b, e - b + 1);
+}
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The existing folder of `path` (found without regard to case), if any.
+std::optional<std::string> existing_dir(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
+  if (!found || !QFileInfo(qs(*found)).isDir()) return std::nullopt;
+  return found;
+}
+
+std::optional<std::string> existing_file(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
+  if (!found || !QFileInfo(qs(*found)).isFile()) return std::nullopt;
+  return QFileInfo(qs(*found)).absoluteFilePath().toStdString();
+}
+
+// The folder part of a file name, with its separator; "" when it has none.
+std::string folder_of(const std::string& file) {
+  std::string path = platform::normalise_path(file);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where find() of `key` (compared without regard to case) begins in `text`.
+size_t find_nocase(const std::string& text, std::string_view key) {
+  std::string up = upper_ascii(text);
+  return up.find(upper_ascii(std::string(key)));
+}
+
+// The window's data path, data set and database as the run frame sees them.
+class main_window_services final : public workbench_services {
+ public:
+  explicit main_window_services(Tgvo_UIF& window) : window_(window) {}
+  platform::connection ado_gvoprm() const override { return platform::main_db(); }
+  std::string gvodpath() const override {
+    std::string path = trim(window_.data_path());
+    if (path.empty() || path == "?") return {};
+    return platform::normalise_dir(path);
+  }
+  void set_gvodpath(std::string_view path) override { window_.set_data_path(std::string(path)); }
+  bool wait_on_error() const override { return wait_on_error_; }
+  void set_wait_on_error(bool on) override { wait_on_error_ = on; }
+
+ private:
+  Tgvo_UIF& window_;
+  bool wait_on_error_ = true;
+};
+
+// The connection editor offered when the database cannot be opened: the
+// connection string, with a file chooser for its database file.
+class Tconnection_editor : public QDialog {
+ public:
+  explicit Tconnection_editor(const std::string& current, QWidget* parent = nullptr) : QDialog(parent) {
+    setObjectName("connection_editor");
+    setWindowTitle("database connection");
+    text = new QLineEdit(qs(current), this);
+    text->setObjectName("connection_text");
+    text->setMinimumWidth(420);
+    auto* browse = new QPushButton("...", this);
+    browse->setObjectName("browse");
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("connection string:", this));
+    auto* row = new QHBoxLayout;
+    row->addWidget(text, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      QString file = QFileDialog::getOpenFileName(this, "parameter database", QString(),
+                                                  "parameter database (*.db);;all files (*)");
+      if (file.isEmpty()) return;
+      std::string conn = text->text().toStdString();
+      size_t at = find_nocase(conn, "Data Source=");
+      if (at == std::string::npos) {
+        text->setText(text->text() + "Data Source=" + file + ";");
+        return;
+      }
+      size_t from = at + std::string("Data Source=").size();
+      size_t to = conn.find(';', from);
+      conn.replace(from, to == std::string::npos ? std::string::npos : to - from, file.toStdString());
+      text->setText(qs(conn));
+    });
+  }
+  QLineEdit* text = nullptr;
+};
+
+std::pair<bool, std::string> built_in_connection_editor(const std::string& current) {
+  Tconnection_editor editor(current, gvo_UIF);
+  platform::answer a = platform::exec_dialog(editor, platform::answer::cancel);
+  return {a == platform::answer::ok, editor.text->text().toStdString()};
+}
+
+[[noreturn]] void end_for_connection(const std::string& text, bool show) {
+  if (show) platform::show_message("GORVO", text, platform::answer::ok);
+  throw platform::program_end(1, text);
+}
+
+}  // namespace
+
+std::string data_source_of(const std::string& connection) {
+  static constexpr std::string_view key = "Data Source=";
+  size_t at = find_nocase(connection, key);
+  if (at == std::string::npos) return {};
+  size_t from = at + key.size();
+  size_t to = connection.find(';', from);
+  return connection.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::vector<std::string> split_connection(const std::string& connection) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  while (true) {
+    size_t semi = connection.find(';', from);
+    if (semi == std::string::npos) {
+      parts.push_back(connection.substr(from));
+      break;
+    }
+    parts.push_back(connection.substr(from, semi - from + 1));
+    from = semi + 1;
+  }
+  return parts;
+}
+
+bool trace_mark(const std::string& marker) {
+  qCDebug(startup_log, "%s", marker.c_str());
+  return true;
+}
+
+// ---- the window ---------------------------------------------------------------
+
+Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("gvo_UIF");
+  setWindowTitle(main_caption);
+
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* layout = new QGridLayout(central);
+
+  Image1 = new QLabel("gorvo", central);
+  Image1->setObjectName("Image1");
+  QFont logo = Image1->font();
+  logo.setPointSize(logo.pointSize() * 2);
+  logo.setBold(true);
+  Image1->setFont(logo);
+  layout->addWidget(Image1, 0, 0, 1, 2);
+
+  auto* path_row = new QHBoxLayout;
+  gvodpath = new QLineEdit(qs(platform::expand_home("~/gorvo/gorvo_da")), central);
+  gvodpath->setObjectName("gvodpath");
+  gvodpath->setReadOnly(true);
+  Button3 = new QPushButton("?", central);
+  Button3->setObjectName("Button3");
+  path_row->addWidget(new QLabel("data path:", central));
+  path_row->addWidget(gvodpath, 1);
+  path_row->addWidget(Button3);
+  layout->addLayout(path_row, 1, 0, 1, 2);
+
+  dbhist = new QComboBox(central);
+  dbhist->setObjectName("dbhist");
+  dbhist->setEnabled(false);  // the history comes with the connection management
+  layout->addWidget(dbhist, 2, 0, 1, 2);
+  layout->addWidget(new QLabel("database properties:", central), 3, 0, 1, 2);
+  ListBox1 = new QListWidget(central);
+  ListBox1->setObjectName("ListBox1");
+  layout->addWidget(ListBox1, 4, 0, 1, 2);
+
+  auto make_button = [&](QPushButton*& button, const char* name, const char* caption) {
+    button = new QPushButton(caption, central);
+    button->setObjectName(name);
+    // Present from the start; enabled once the window it opens is built.
+    button->setEnabled(false);
+  };
+  make_button(Button5, "Button5", "Plot &Selection");
+  make_button(Button1, "Button1", "&Parameters");
+  make_button(Button10, "Button10", "Check &Result Tables");
+  make_button(Button11, "Button11", "&Climate Data");
+  make_button(Button6, "Button6", "SQL - module");
+  make_button(Button9, "Button9", "Change  &Database");
+  make_button(Button7, "Button7", "Change Data P&rovider");
+  make_button(Button4, "Button4", "online manual");
+  make_button(Button2, "Button2", "&End");
+  Button2->setEnabled(true);
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {Button5, Button1, Button10, Button11, Button6, Button9, Button7}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  layout->addLayout(buttons, 5, 0);
+
+  auto* manual = new QGroupBox("online manual", central);
+  auto* manual_layout = new QVBoxLayout(manual);
+  gui_doc = new QRadioButton("user interface", manual);
+  gui_doc->setObjectName("gui_doc");
+  gui_doc->setChecked(true);
+  db_doc = new QRadioButton("database structure", manual);
+  db_doc->setObjectName("db_doc");
+  sub_doc = new QRadioButton("submodels, parameters", manual);
+  sub_doc->setObjectName("sub_doc");
+  manual_layout->addWidget(gui_doc);
+  manual_layout->addWidget(db_doc);
+  manual_layout->addWidget(sub_doc);
+  manual_layout->addWidget(Button4);
+  auto* right = new QVBoxLayout;
+  right->addWidget(manual);
+  right->addStretch(1);
+  right->addWidget(Button2);
+  layout->addLayout(right, 5, 1);
+
+  StatusBar1_panel0 = new QLabel("2017", this);
+  StatusBar1_panel0->setObjectName("StatusBar1_panel0");
+  StatusBar1_panel1 = new QLabel(this);
+  StatusBar1_panel1->setObjectName("StatusBar1_panel1");
+  statusBar()->setObjectName("StatusBar1");
+  statusBar()->addWidget(StatusBar1_panel0);
+  statusBar()->addWidget(StatusBar1_panel1, 1);
+
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+  // Creation handler.
+  dbhist->clear();
+  startdir = QDir::currentPath().toStdString();
+  pradomix_dll = QFileInfo::exists(QCoreApplication::applicationDirPath() + "/forpradomix.so");
+  message_shown = false;
+
+  previous_services_ = install_workbench(std::make_unique<main_window_services>(*this));
+  if (!gvo_UIF) gvo_UIF = this;
+}
+
+Tgvo_UIF::~Tgvo_UIF() {
+  install_workbench(std::move(previous_services_));
+  if (gvo_UIF == this) gvo_UIF = nullptr;
+}
+
+std::string Tgvo_UIF::data_path() const { return gvodpath->text().toStdString(); }
+
+void Tgvo_UIF::set_data_path(const std::string& path) { gvodpath->setText(qs(path)); }
+
+std::string Tgvo_UIF::connection_string() const { return ps + "Data Source=" + db_f_name + ";" + rs; }
+
+void Tgvo_UIF::set_button_action(const QString& object_name, std::function<void()> action) {
+  auto* button = findChild<QPushButton*>(object_name);
+  if (!button) return;
+  button->setEnabled(true);
+  connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
+  if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
+
+  // 1. Fields
+  qck_st = false;
+  mw_dlg = true;
+  StatusBar1_panel1->setText(qs("Version: " + info1.GetThisExeVersion()));
+  db_f_name = "?";
+  gvoprog = QDir::currentPath().toStdString();
+  userhome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+  winmode = true;
+  sim_call = false;
+  net_dpath = net_rs = net_end = "*";
+  stc_on = false;
+
+  // 2. Settings of the program
+  const auto key = settings::gorvo_key;
+  if (settings::key_exists(key)) {
+    gvo_p_path = settings::read_string(key, "ppath");
+    db_f_name = settings::read_string(key, "database");
+    ps = settings::read_string(key, "provider");
+    rs = settings::read_string(key, "ado_parm");
+    settings::write_string(key, "ppath", gvoprog);
+    gvo_p_path = gvoprog;
+    if (!wait_on_error_from_setting(settings::read_string(key, "wait_on_error")))
+      workbench().set_wait_on_error(false);
+    set_data_path(settings::read_string(key, "dpath"));
+    trace_mark("registry :" + data_path() + ";" + gvo_p_path + ";" + db_f_name);
+    checkgvodpath();
+  } else {
+    settings::create_key(key);
+    settings::write_string(key, "dpath", data_path());
+    settings::write_string(key, "ppath", gvoprog);
+    trace_mark("new registry items");
+  }
+
+  // 3. Switches of the plot workbench
+  const auto sw = settings::switches_key;
+  if (settings::key_exists(sw)) {
+    qck_st = settings::read_bool(sw, "quick_start", qck_st);
+    mw_dlg = settings::read_bool(sw, "obs_dlg", mw_dlg);
+  }
+
+  // 4. Command line
+  apply_command_line(params);
+
+  // 5. to 7. Connection, history, database check, result registry
+  open_connection();
+  if (uif_hooks.load_history) uif_hooks.load_history(*this);
+  QCoreApplication::processEvents();
+  show_connection_parts();
+  if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
+  if (uif_hooks.check_database) uif_hooks.check_database(*this);
+  register_results();
+
+  // 8. A command-line run, then the end of the program
+  if (sim_call) {
+    GVOmain->show();
+    GVOmain->do_it();
+    close();
+    return {true, GVOmain->job_abandoned ? 1 : 0};
+  }
+
+  // 9. The plot network
+  if (sql_call) {
+    if (uif_hooks.network_runs) {
+      uif_hooks.network_runs(*this);
+      close();
+      return {true, 0};
+    }
+    platform::show_message("DBCALL", "the runs of the plot network are not built yet; nothing was run");
+    close();
+    return {true, network_runs_missing_status};
+  }
+  return {};
+}
+
+void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
+  sim_call = false;
+  sql_call = false;
+  GVOmain->batch_line.clear();
+  const auto key = settings::gorvo_key;
+  for (const std::string& param : params) {
+    const std::string up = upper_ascii(param);
+    if (up == "GO") sim_call = true;
+    GVOmain->batch_line += " " + param;
+    if (param == "?") platform::show_message(help_caption, help_text);
+    if (starts_with(up, "PDB=")) {
+      const std::string file = param.substr(4);
+      if (file != "*") {
+        if (std::optional<std::string> found = existing_file(file))
+          db_f_name = *found;
+        else
+          platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
+      }
+      settings::write_string(key, "database", db_f_name);
+    }
+    if (starts_with(up, "DP=")) {
+      const std::string path = param.substr(3);
+      if (existing_dir(path)) set_data_path(path);
+      settings::write_string(key, "dpath", data_path());
+      net_dpath = path;
+    }
+    if (starts_with(up, "RS=")) net_rs = param.substr(3);
+    if (starts_with(up, "E=")) net_end = param.substr(2);
+    if (starts_with(up, "STC_ON")) stc_on = true;
+    if (starts_with(up, "DBCALL")) sql_call = true;
+  }
+}
+
+void Tgvo_UIF::open_connection() {
+  platform::connection db = platform::main_db();
+  db.close();
+  try {
+    // The provider part is kept as stored; whatever it names (the old Jet
+    // provider included), the database is a SQLite file.
+    db.open(platform::normalise_path(db_f_name), platform::open_mode::existing);
+    return;
+  } catch (const platform::db_error& e) {
+    const std::string text = "the parameter database \"" + db_f_name + "\" cannot be opened: " + e.what();
+    // Nobody is there to fix the connection: end with the reason.
+    if (platform::unattended() || sim_call || sql_call) end_for_connection(text, false);
+    auto editor = uif_hooks.edit_connection ? uif_hooks.edit_connection : built_in_connection_editor;
+    auto [confirmed, connection] = editor(connection_string());
+    if (!confirmed) end_for_connection(text, true);
+    const std::string file = data_source_of(connection);
+    try {
+      db.open(platform::normalise_path(file), platform::open_mode::existing);
+    } catch (const platform::db_error& again) {
+      end_for_connection("the parameter database \"" + file + "\" cannot be opened: " + again.what(), true);
+    }
+    db_f_name = file;
+    size_t at = find_nocase(connection, "Data Source=");
+    ps = at == std::string::npos ? std::string() : connection.substr(0, at);
+    size_t semi = at == std::string::npos ? std::string::npos : connection.find(';', at);
+    rs = semi == std::string::npos ? std::string() : connection.substr(semi + 1);
+    show_connection_parts();
+    if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
+    if (uif_hooks.check_database) uif_hooks.check_database(*this);
+  }
+}
+
+void Tgvo_UIF::show_connection_parts() {
+  ListBox1->clear();
+  for (const std::string& part : split_connection(connection_string())) ListBox1->addItem(qs(part));
+}
+
+void Tgvo_UIF::checkgvodpath() {
+  std::string path = data_path();
+  if (path == "?") return;
+  if (!existing_dir(trim(path))) {
+    platform::show_message(datapath_caption, datapath_text);
+    const std::string folder = folder_of(db_f_name);
+    path = existing_dir(folder) ? folder : "?";
+    set_data_path(path);
+    settings::write_string(settings::gorvo_key, "dpath", path);
+    settings::write_string(settings::gorvo_key, "rpath", path);
+  }
+  QCoreApplication::processEvents();
+}
+
+void Tgvo_UIF::Button3Click() {
+  // The chooser starts at the data path when it exists; "ESC" gives the data
+  // path back unchanged.
+  std::unique_ptr<Tpath_sel> own;
+  Tpath_sel* chooser = path_sel;
+  if (!chooser) {
+    own = std::make_unique<Tpath_sel>(this);
+    chooser = own.get();
+  }
+  const std::string before = data_path();
+  const std::string chosen = chooser->choose(before);
+  const std::string path = chosen == before ? before : platform::normalise_dir(chosen);
+  set_data_path(path);
+  settings::write_string(settings::gorvo_key, "dpath", path);
+  settings::write_string(settings::gorvo_key, "rpath", path);
+}
+
+void Tgvo_UIF::Button2Click() {
+  close();
+  if (!isVisible() && uif_hooks.observations_done) uif_hooks.observations_done();
+}
+
+void Tgvo_UIF::closeEvent(QCloseEvent* event) {
+  if (GVOmain && GVOmain->running) {
+    // A run is on the stack: it ends at its next day; the program ends
+    // once the run has returned.
+    run_abort = true;
+    event->ignore();
+    QTimer::singleShot(100, this, [this] { close(); });
+    return;
+  }
+  QMainWindow::closeEvent(event);
+  QCoreApplication::quit();
+}

@@ -1,0 +1,164 @@
+#pragma once
+// The main window (`Tgvo_UIF`, one instance, global `gvo_UIF`): the first
+// window of the program, whose closing ends it. It owns the data path that
+// runs and windows read, the one connection to the parameter database, and
+// the start-up routine `form_init`, which reads the settings and the command
+// line, opens the database and, for a `GO` line, runs it and ends the
+// program. Its buttons open the other windows of the workbench.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workbench/version.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+class Tgvo_UIF;
+class workbench_services;
+
+// The parts of the start-up that belong to other units of the workbench.
+// Each is empty (does nothing) until its unit connects it.
+struct main_window_hooks {
+  // Database history at start-up: load, clean, select the current database.
+  std::function<void(Tgvo_UIF&)> load_history;
+  // Stores the parts of the connection string in the settings.
+  std::function<void(Tgvo_UIF&)> save_connection;
+  // Creates missing auxiliary tables and rebuilds the observation catalogue.
+  std::function<void(Tgvo_UIF&)> check_database;
+  // "&End": frees the observation manager.
+  std::function<void()> observations_done;
+  // DBCALL: runs the plot network. Empty: the network runs are not built.
+  std::function<void(Tgvo_UIF&)> network_runs;
+  // The connection editor offered when the database cannot be opened:
+  // returns whether the user confirmed, and the connection string. Empty:
+  // the built-in editor.
+  std::function<std::pair<bool, std::string>(const std::string& current)> edit_connection;
+};
+
+extern main_window_hooks uif_hooks;
+
+// How the start-up ends: go into the event loop, or end the program at once
+// (command-line runs) with `status`.
+struct start_outcome {
+  bool end_now = false;
+  int status = 0;
+};
+
+// Exit status of a DBCALL start while the network runs are not built.
+inline constexpr int network_runs_missing_status = 2;
+
+class Tgvo_UIF : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Creation: the history box is emptied, `startdir` is the current folder,
+  // `pradomix_dll` tells whether the grassland library is in the program's
+  // folder. The window serves the run frame's workbench services.
+  explicit Tgvo_UIF(QWidget* parent = nullptr);
+  ~Tgvo_UIF() override;
+
+  // The start-up: settings, command line (`params`, without the program
+  // name), connection, database check, result registry; a GO line is run
+  // here. A database that cannot be opened ends the program (program_end)
+  // when no one is there to fix the connection or the user gives up.
+  start_outcome form_init(const std::vector<std::string>& params);
+
+  // Data-path check of the start-up (only when the settings existed).
+  void checkgvodpath();
+
+  // The connection string: provider part + "Data Source=" + file + ";" + rest.
+  std::string connection_string() const;
+
+  // The data path as the edit shows it.
+  std::string data_path() const;
+  void set_data_path(const std::string& path);
+
+  // Enables the button `object_name` and runs `action` on a click: the
+  // windows of the workbench connect here as they are built.
+  void set_button_action(const QString& object_name, std::function<void()> action);
+
+  void Button3Click();  // "?": choose the data path
+  void Button2Click();  // "&End"
+
+  // ---- controls
+  QLineEdit* gvodpath = nullptr;
+  QComboBox* dbhist = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QLabel* StatusBar1_panel0 = nullptr;  // "2017"
+  QLabel* StatusBar1_panel1 = nullptr;  // "Version: a.b.c.d"
+  QRadioButton* gui_doc = nullptr;
+  QRadioButton* db_doc = nullptr;
+  QRadioButton* sub_doc = nullptr;
+  QLabel* Image1 = nullptr;
+  QPushButton* Button1 = nullptr;   // "&Parameters"
+  QPushButton* Button2 = nullptr;   // "&End"
+  QPushButton* Button3 = nullptr;   // "?"
+  QPushButton* Button4 = nullptr;   // "online manual"
+  QPushButton* Button5 = nullptr;   // "Plot &Selection"
+  QPushButton* Button6 = nullptr;   // "SQL - module"
+  QPushButton* Button7 = nullptr;   // "Change Data P&rovider"
+  QPushButton* Button9 = nullptr;   // "Change  &Database"
+  QPushButton* Button10 = nullptr;  // "Check &Result Tables"
+  QPushButton* Button11 = nullptr;  // "&Climate Data"
+  TDsInformation info1;
+
+  // ---- state
+  bool message_shown = false;
+  bool pradomix_dll = false;
+  bool sim_call = false;  // GO on the command line
+  bool sql_call = false;  // DBCALL on the command line
+  bool winmode = false;
+  bool qck_st = false;  // quick_start
+  bool mw_dlg = true;   // obs_dlg
+  std::string startdir;
+  std::string gvoprog;
+  std::string gvo_p_path;
+  std::string userhome;
+  std::string db_f_name = "?";
+  std::string ps;  // provider part
+  std::string rs;  // further connection parameters
+  // For the network runs: data path, result table, end date ("*": not given).
+  std::string net_dpath = "*";
+  std::string net_rs = "*";
+  std::string net_end = "*";
+  bool stc_on = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void apply_command_line(const std::vector<std::string>& params);
+  void open_connection();
+  void show_connection_parts();
+
+  std::unique_ptr<workbench_services> previous_services_;
+};
+
+// "key=" parts of a connection string: the value of "Data Source=" (any
+// case) up to the next ";"; empty when there is none.
+std::string data_source_of(const std::string& connection);
+
+// The parts of a connection string split at ";", each but the last keeping
+// its ";".
+std::vector<std::string> split_connection(const std::string& connection);
+
+// Start-up checkpoint: logged for debugging, nothing else.
+bool trace_mark(const std::string& marker);
+
+inline constexpr const char* main_caption = "         GORVO  - user interface";
+inline constexpr const char* help_caption = "How to call the interface ";
+inline constexpr const char* help_text = ".../gorvo PDB=/your_dir/gvoprm.db DP=/your_data_path ";
+inline constexpr const char* pdb_missing_caption = "WARNING";
+inline constexpr const char* pdb_missing_text = "REQUESTED DATABASE NOT AVAILABLE - try to use default settings !?";
+inline constexpr const char* datapath_caption = "non existing datapath in registry";
+inline constexpr const char* datapath_text = "path of access database will be adopted";
+
+extern Tgvo_UIF* gvo_UIF;
