@@ -1,6 +1,5 @@
 #include "frame/cycle.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -15,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 
-namespace fs_ = gorvo::platform;
+namespace plat = gorvo::platform;
 namespace settings = gorvo::platform::settings;
 
 std::unique_ptr<grvcycl> grv_cycle;
@@ -44,29 +43,11 @@ double parm_value(std::string_view field) {
   return ado_table_value(*parmsatz, field);
 }
 
-// Field number of a plot key: without the leading "_" and the last character
-// (the last two when the rest holds "-"), as a whole number; 0 when it is none.
-int plot_field_nr(const std::string& key) {
-  std::size_t first = key.find_first_not_of('_');
-  std::string rest = first == std::string::npos ? std::string() : key.substr(first);
-  std::size_t cut = rest.find('-') != std::string::npos ? 2 : 1;
-  rest = rest.size() > cut ? rest.substr(0, rest.size() - cut) : std::string();
-  int v = 0;
-  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
-  return ec == std::errc() && end == rest.data() + rest.size() ? v : 0;
-}
-
-// Part of a plot key: the value of its last character (0 when no digit).
-int plot_part_nr(const std::string& key) {
-  if (key.empty() || !std::isdigit(static_cast<unsigned char>(key.back()))) return 0;
-  return key.back() - '0';
-}
-
 // The catalogue file of a name as it exists on disk (found without regard
 // to case); the name itself when there is none.
 std::string catalogue_on_disk(const std::string& name) {
   std::string file = stc_file_name(name);
-  if (auto found = fs_::find_existing(file)) return *found;
+  if (auto found = plat::find_existing(file)) return *found;
   return file;
 }
 
@@ -87,15 +68,15 @@ void read_settings(grvcycl& c) {
 
 // The message file of the run, created empty in the result path.
 void create_message_file(const TEssGvoConnex& connex) {
-  std::string dir = fs_::normalise_dir(connex.gvo_res_path);
+  std::string dir = plat::normalise_dir(connex.gvo_res_path);
   std::string name;
   if (simparm.gis_mode)
     name = gis_file_stem(simparm, dir) + ".MSG";
   else if (simparm.szenario_ix < 1)
-    name = fs_::join_path(dir, "GORVOMSG.msg");
+    name = plat::join_path(dir, "GORVOMSG.msg");
   else
-    name = fs_::join_path(dir, "GORVOMSG." + std::to_string(simparm.szenario_ix) + ".$$$");
-  name = fs_::resolve_case(name);
+    name = plat::join_path(dir, "GORVOMSG." + std::to_string(simparm.szenario_ix) + ".$$$");
+  name = plat::resolve_case(name);
   { std::ofstream create(name, std::ios::binary | std::ios::trunc); }
   msg_file_name = name;
   if (msg_list.empty()) init_messages();
@@ -191,8 +172,9 @@ void open_observations(grvcycl& c, const TEssGvoConnex& connex) {
               std::to_string(c.utlg));
   } else {
     std::string key = c.state.ks.schlag.str();
-    c.snr = plot_field_nr(key);
-    c.utlg = plot_part_nr(key);
+    // The plot key's field number and part, as the catalogue decodes them.
+    c.snr = stc_chain_nr(key);
+    c.utlg = stc_part_nr(key);
     if (mod().observations.open_plot) mod().observations.open_plot(c.snr, c.utlg);
     write_msg("experimental values from: " + connex.DatenBank + ": " + std::to_string(c.snr) + "/" +
               std::to_string(c.utlg));
@@ -321,7 +303,7 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
   init_start_state(c.state, connex, parm_value("K_STAB"), parm_value("K_AKT"));
   lysimeter = false;
   if (m.profile.setup)
-    m.profile.setup(connex.SoilProfil, fs_::join_path(fs_::normalise_dir(connex.GVO_Data_Path), "SYSDAT/"),
+    m.profile.setup(connex.SoilProfil, plat::join_path(plat::normalise_dir(connex.GVO_Data_Path), "SYSDAT/"),
                     c.wd_mode);
   apply_options(c, connex);
   if (m.fertilisation.seed_autofert_events) m.fertilisation.seed_autofert_events(c.state);
@@ -485,7 +467,7 @@ void save_status(grvcycl& c, const std::string& file_name, bool /*flag*/) {
     ks.tag = 0;
   }
   if (file_name == "*") {
-    c.status_file = fs_::join_path(fs_::normalise_dir(connex.GVO_Data_Path), "S__" + connex.DatenBank);
+    c.status_file = plat::join_path(plat::normalise_dir(connex.GVO_Data_Path), "S__" + connex.DatenBank);
   } else {
     c.status_file = file_name;
     c.strec_no = -1;

@@ -258,11 +258,13 @@ void show_progress(int percent) {
   if (run_view.show_progress) run_view.show_progress(percent);
 }
 
+// The cycle ends; its message file stays attached to the message list, so
+// that the job's closing lines reach it too. The next run detaches it before
+// it sets up its own.
 void end_cycle() {
   if (!grv_cycle) return;
   done_cycle(*grv_cycle);
   grv_cycle.reset();
-  cycle_exists = false;
 }
 
 // ---- one risk-analysis run --------------------------------------------------------------
@@ -278,13 +280,13 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   // The end of an earlier run closed the parameter tables.
   if (!parm_ok) open_parm_tables();
 
-  // 1. years
+  // Years of the run.
   int start_year = datestr_year(p.simanf);
   const int end_year = datestr_year(p.simend);
   if (!p.cyc_mode) p.wdh_anz = end_year - start_year + 1;
   int day = date_to_day(p.simanf) - 1;
 
-  // 2. context
+  // The run context.
   clear_messages(cx);
   cx.GVO_Data_Path = p.gvo_path;
   cx.gvo_res_path = p.res_path;
@@ -303,13 +305,14 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   cx.nRoot = 0;
   for (int i = 1; i <= 20; ++i) cx.wRem[i] = cx.nRem[i] = cx.aRem[i] = cx.nOps[i] = cx.wCon[i] = 0;
 
-  // 3. site
+  // The plot's site.
   const site_values site = read_site(p);
   const double lat = p.geobreit != -99 ? p.geobreit : site.geobreite;
   cx.Rain = site.immission;
-  if (p.gis_mode && h.use_network_plot) h.use_network_plot(p.objekt_id);
+  if (p.gis_mode && h.plot_network_run && h.plot_network_run() && h.use_network_plot)
+    h.use_network_plot(p.objekt_id);
 
-  // 4, 5. start state
+  // The start state.
   sysstat st{};
   std::string catalogue;
   int record = -1;
@@ -318,20 +321,22 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   else
     record = stored_state(st, cx, site, catalogue, day);
 
-  // 6, 7. options and cycle
+  // Job options and the cycle.
   queue_cycle_options(cx, p, record, catalogue);
   cx.SimObject = p.objekt_id;
+  // The set-up lines reach the file through the rewrite below, once.
+  cycle_exists = false;
   grv_cycle = init_cycle(cx);
   cycle_exists = true;
   if (run_view.show_messages) run_view.show_messages();
 
-  // 8. years again
+  // The years again, from the start state.
   start_year = st.ks.jahr;
   if (!p.cyc_mode) p.wdh_anz = end_year - start_year + 1;
   const std::optional<int> fixed_year = fixed_climate_year(p.wett_fix);
   int climate_year = fixed_year ? 999 : start_year - 1;
 
-  // 9. messages
+  // The run's heading in the message list.
   rewrite_setup_messages();
   write_msg("VERSION : " + program_version());
   if (p.sta_gen) write_msg("new generated initial conditions ");
@@ -342,7 +347,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   }
   report_active_n(*grv_cycle);
 
-  // 10. object identifier
+  // Object identifier of the result rows.
   if (p.objekt_id.empty()) {
     std::string id;
     for (char ch : st.ks.schlag.str())
@@ -350,21 +355,18 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
     p.objekt_id = strip_blanks(id);
   }
 
-  // 11. result output
   if (p.ergfile != "?" && rlist) result_list_open(*rlist, p);
 
-  // 12. mode and weather factors
   cx.GorvoMode = 0;
   write_msg("Datapath:" + p.gvo_path);
   const double tbed = parmsatz ? ado_table_value(*parmsatz, "TBED") : 0;
   const double tunb = parmsatz ? ado_table_value(*parmsatz, "TUNB") : 0;
 
-  // 13, 14. weather source, pesticide list
   make_weather(p, job, tbed, tunb, lat);
   bool generator_weather = run_generator != nullptr;
   if (h.reset_pest_list) h.reset_pest_list(p.datenbank + ", " + p.schlagnr);
 
-  // 15. repetitions, years, days
+  // Repetitions, years and days.
   const std::string stem = p.gis_mode ? gis_file_stem(p, prmdlgf.gvodpath) : std::string();
   int year_counter = 0;
   int weather_year = climate_year;
@@ -423,7 +425,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
     }
   }
 
-  // 16. end of the run
+  // End of the run.
   report_active_n(*grv_cycle);
   double amp_sum = 0;
   int amp_years = 0;
@@ -485,6 +487,7 @@ std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode) {
   if (p.rnd_wett && !h.make_generator) out.emplace_back("weather generator");
   if (!unit_mode && !p.rnd_wett && !h.make_station_source) out.emplace_back("station climate");
   if (unit_mode && !h.make_unit_source) out.emplace_back("monthly climate of the unit mode");
+  if (p.ergfile != "?" && !rlist) out.emplace_back("result output");
   if (p.sta_gen) {
     if (!h.setup_start_profile || !h.release_start_profile) out.emplace_back("soil profile of the start values");
     if (!h.estimate_som_pools || !h.init_soil_temperature || !h.init_soil_moisture || !h.init_mineral_n)
@@ -526,6 +529,7 @@ std::string weather_date(int day, int year) { return day_to_datestr(day, year); 
 void run_simulation(grvjob& job) {
   ess_connex = std::make_unique<TEssGvoConnex>();
   TEssGvoConnex& cx = *ess_connex;
+  cycle_exists = false;
   kept_generator.reset();
   run_generator = nullptr;
 

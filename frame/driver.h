@@ -63,7 +63,11 @@ struct driver_services {
   // The pore-space pools of `zones` zones from the carbon `cums` (does
   // nothing when the submodel is off).
   std::function<void(int zones, double cums)> init_pore_space;
-  // Map mode: a run of the plot network takes its measures for `object_id`.
+  // Whether the plot network of the database is being run (the main
+  // window's `sql_call`); empty reads as no.
+  std::function<bool()> plot_network_run;
+  // Map mode within a plot-network run: the measures are those of the
+  // network plot `object_id`.
   std::function<void(const std::string& object_id)> use_network_plot;
   // The pesticide list starts a run with this heading.
   std::function<void(const std::string& heading)> reset_pest_list;

@@ -1,8 +1,8 @@
 #include "frame/management_step.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
 #include "frame/crop_interface.h"
 #include "frame/cycle.h"

@@ -27,6 +27,7 @@
 #include "frame/model_utils.h"
 #include "frame/result_registry.h"
 #include "frame/state_records.h"
+#include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -285,10 +286,12 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   message_shown = false;
 
   previous_services_ = install_workbench(std::make_unique<main_window_services>(*this));
+  Trun_options_dlg::connection_text = [this] { return connection_string(); };
   if (!gvo_UIF) gvo_UIF = this;
 }
 
 Tgvo_UIF::~Tgvo_UIF() {
+  Trun_options_dlg::connection_text = nullptr;
   install_workbench(std::move(previous_services_));
   if (gvo_UIF == this) gvo_UIF = nullptr;
 }
@@ -500,4 +503,14 @@ void Tgvo_UIF::closeEvent(QCloseEvent* event) {
   }
   QMainWindow::closeEvent(event);
   QCoreApplication::quit();
+}
+
+void Tgvo_UIF::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (uif_hooks.on_show) uif_hooks.on_show(*this);
+}
+
+bool Tgvo_UIF::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && uif_hooks.on_activate) uif_hooks.on_activate(*this);
+  return QMainWindow::event(e);
 }

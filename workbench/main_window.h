@@ -35,6 +35,10 @@ struct main_window_hooks {
   std::function<void(Tgvo_UIF&)> check_database;
   // "&End": frees the observation manager.
   std::function<void()> observations_done;
+  // Every showing of the window (settings loaded and saved again) and every
+  // activation (news of the program).
+  std::function<void(Tgvo_UIF&)> on_show;
+  std::function<void(Tgvo_UIF&)> on_activate;
   // DBCALL: runs the plot network. Empty: the network runs are not built.
   std::function<void(Tgvo_UIF&)> network_runs;
   // The connection editor offered when the database cannot be opened:
@@ -133,6 +137,8 @@ class Tgvo_UIF : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* e) override;
 
  private:
   void apply_command_line(const std::vector<std::string>& params);

@@ -623,6 +623,15 @@ TEST_F(Cycle, SaveOnTheLastDayStoresDayZeroOfTheNextYear) {
   EXPECT_EQ(stc_prev, -1);
 }
 
+TEST_F(Cycle, SaveFindsTheCatalogueWithoutRegardToCase) {
+  grvcycl& c = make_cycle();
+  const std::string cat = env.data_path() + "s__demo_.STC";
+  stc_create(cat);
+  save_status(c, "*");
+  EXPECT_EQ(stc_size(cat), 2);
+  EXPECT_FALSE(std::filesystem::exists(env.data_path() + "S__DEMO_.stc"));
+}
+
 TEST_F(Cycle, SaveKeepsTheGrasslandValues) {
   class grass : public stub_crop {
    public:

@@ -39,6 +39,7 @@ insert into gvo_fxdat (fname, SNR, UTLG, IMMISSION, LTEM, NIED, CREP, NLEVEL, NF
 class weather_double : public wetterobj {
  public:
   std::vector<std::string>* asked = nullptr;
+  std::vector<int>* years_loaded = nullptr;
   std::set<std::string> missing;
 
   void get_day(wettrec& d, bool, bool) override {
@@ -48,7 +49,9 @@ class weather_double : public wetterobj {
     d.niedk = 1;
     day = d;
   }
-  void load_year(int) override {}
+  void load_year(int year) override {
+    if (years_loaded) years_loaded->push_back(year);
+  }
 };
 
 struct day_seen {
@@ -66,6 +69,8 @@ class Driver : public ::testing::Test {
   std::vector<std::string> start_calls;
   std::set<std::string> missing_weather;
   int stop_after = -1;  // "end" pressed after this many days
+  int generators_made = 0;
+  std::vector<int> generator_years;  // years the generator was asked to load
   double et_day = 0, infil = 0, mt_up = 0, transp = 0;
 
   void SetUp() override {
@@ -115,6 +120,7 @@ class Driver : public ::testing::Test {
     msg_list.clear();
     msg_count = -1;
     msg_file_on = false;
+    cycle_exists = false;
   }
 
   void connect_stand_ins() {
@@ -158,7 +164,12 @@ class Driver : public ::testing::Test {
       return w;
     };
     h.make_station_source = make;
-    h.make_generator = make;
+    h.make_generator = [this, make](const Tsimparm& p, double a, double b, double c) {
+      ++generators_made;
+      auto w = make(p, a, b, c);
+      static_cast<weather_double&>(*w).years_loaded = &generator_years;
+      return w;
+    };
     h.make_unit_source = [make](const Tsimparm& p, double a, double b, double c, int) { return make(p, a, b, c); };
     h.setup_start_profile = [this](const std::string& dir, const std::string& profile) {
       start_calls.push_back("profile " + profile + " in " + dir);
@@ -234,7 +245,7 @@ TEST_F(Driver, TwoYearsSimulate731DaysAndStopOnTheEndDate) {
   EXPECT_FALSE(listed("Datumsfehler"));
   EXPECT_FALSE(job.stop);
   EXPECT_EQ(grv_cycle, nullptr);
-  EXPECT_FALSE(cycle_exists);
+  EXPECT_TRUE(cycle_exists);  // the message file takes the job's closing lines
   EXPECT_EQ(wetter, nullptr);
 }
 
@@ -412,6 +423,38 @@ TEST_F(Driver, EndInTheFirstRiskRunStopsThemAll) {
   EXPECT_FALSE(job.stop);
 }
 
+TEST_F(Driver, GeneratorIsKeptOverRiskRunsAndRestarted) {
+  simparm.rnd_wett = true;
+  simparm.risk_ana = true;
+  simparm.n_risk_ana = 2;
+  simparm.simend = "31.01.2000";
+  run();
+  EXPECT_EQ(generators_made, 1);
+  EXPECT_EQ(days.size(), 2u * 31);
+  // The second run restarts it (year 0); each year's weather file loads its year.
+  EXPECT_NE(std::find(generator_years.begin(), generator_years.end(), 0), generator_years.end());
+  EXPECT_EQ(std::count(generator_years.begin(), generator_years.end(), 2000), 2);
+}
+
+TEST_F(Driver, UnitModeTakesTheMonthlySourceAlsoWithAGenerator) {
+  simparm.rnd_wett = true;
+  job.unit_mode = true;
+  job.unit_nr = 4;
+  int unit_sources = 0;
+  auto station = driver_hooks.make_station_source;
+  driver_hooks.make_unit_source = [&](const Tsimparm& p, double a, double b, double c, int unit) {
+    ++unit_sources;
+    EXPECT_EQ(unit, 4);
+    return station(p, a, b, c);
+  };
+  simparm.simend = "31.01.2000";
+  run();
+  EXPECT_EQ(generators_made, 1);
+  EXPECT_EQ(unit_sources, 1);
+  EXPECT_TRUE(generator_years.empty());  // made, but not the weather of the run
+  EXPECT_EQ(days.size(), 31u);
+}
+
 TEST_F(Driver, RiskCountBelowOneMakesOneRun) {
   simparm.risk_ana = true;
   simparm.n_risk_ana = 0;
@@ -435,6 +478,7 @@ TEST_F(Driver, SetUpMessagesAreWrittenAgainIntoTheMessageFile) {
   msg_file_on = true;
   simparm.simend = "03.01.2000";
   run();
+  done_job(job);
   const auto file = gorvo::platform::find_existing(env.data_path() + "GORVOMSG.msg");
   ASSERT_TRUE(file);
   const std::vector<std::string> lines = gorvo::platform::read_lines(*file);
@@ -447,6 +491,10 @@ TEST_F(Driver, SetUpMessagesAreWrittenAgainIntoTheMessageFile) {
                            [](const std::string& l) { return l.find("Meldungen") != std::string::npos; }));
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("VERSION : ") != std::string::npos; }));
+  // The job's closing lines end the file.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].substr(5), " GORVO finished  ");
+  EXPECT_EQ(lines.back().substr(5), " ");
   // In the list the old lines are emptied; the header stays.
   EXPECT_EQ(msg_list[0], "Meldungen:");
   EXPECT_EQ(msg_list[1], "");
@@ -495,6 +543,26 @@ TEST_F(Driver, MissingModulesKeepTheRunFromStarting) {
   EXPECT_TRUE(listed("simulation not started; modules missing: soil water, soil start values"));
   EXPECT_NE(err.find("soil water, soil start values"), std::string::npos);
   EXPECT_FALSE(job.stop);
+}
+
+TEST_F(Driver, GoRunWithoutTheSoilModulesEndsTheJobWithAClearMessage) {
+  const auto old_entry = driver_entry;
+  register_simulation_driver();
+  disconnect_daily_modules();
+  connect_frame_modules();
+  connect_management_step();
+  testing::internal::CaptureStderr();
+  gorvo_go(job, "A=01.01.2000 E=31.12.2000 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " S+ GO");
+  const std::string err = testing::internal::GetCapturedStderr();
+  driver_entry = old_entry;
+  job_hooks.release_run_objects = nullptr;
+  const std::string missing =
+      "simulation not started; modules missing: soil profile, soil water, soil temperature, soil turnover, mulch, "
+      "N-input accumulator";
+  EXPECT_TRUE(listed(missing)) << (msg_list.empty() ? "" : msg_list.back());
+  EXPECT_NE(err.find(missing), std::string::npos);
+  EXPECT_TRUE(listed(" GORVO finished  "));
+  EXPECT_TRUE(days.empty());
 }
 
 TEST(CycleOptions, PairsInTheirOrderWithClassOne) {

@@ -86,7 +86,7 @@ TEST_F(FatalError, ShowsTheCodesTextFollowedByTheDetailAndEndsWithStatus1) {
 
 TEST_F(FatalError, TableHoldsExactlyTheNumberedCodesEachUnderItsOwnNumber) {
   const std::set<int> with_text = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,  14,  15,  16, 17,
-                                   18, 19, 20, 22, 23, 24, 50, 51, 55, 56, 60, 100, 101, 121, 200, 201};
+                                   18, 19, 20, 22, 23, 24, 50, 51, 55, 56, 60, 100, 101, 121, 122, 200, 201};
   for (int code = 0; code <= 255; ++code) {
     std::string text = fatal_error_text(code);
     if (!with_text.count(code)) {

@@ -1,0 +1,197 @@
+#include "soil/darcy.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "soil/soil_profile.h"
+#include "soil/start_values.h"
+
+std::unique_ptr<darcy_grid> darcy;
+
+void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
+  darcy_horizon h;
+  h.above = n_layer;
+  h.bottom = std::min(bottom, max_layers);
+  h.hyd = hyd;
+  horizons.push_back(h);
+  const int index = static_cast<int>(horizons.size()) - 1;
+  for (int i = h.above + 1; i <= h.bottom; ++i) {
+    for (int j = 1; j <= n_sub; ++j) {
+      const int k = n_sub * (i - 1) + j;
+      dz[k] = 10.0 / n_sub;
+      hor[k] = index;
+    }
+  }
+  // A horizon that ends no deeper than the last one adds no layer.
+  n_layer = std::max(n_layer, h.bottom);
+}
+
+void darcy_grid::set_bottom(double extra, double gwd) {
+  const int n = sub_count();
+  if (n == 0) return;
+  const int m = std::clamp(n + static_cast<int>(std::nearbyint(extra)), 1, n + 1);
+  // A one-layer grid keeps its own horizon: there is none above it.
+  if (m >= 2) hor[m] = hor[m - 1];
+  if (m > n) dz[m] = 10.0 / n_sub;
+  double depth = 0;
+  for (int k = 1; k <= n; ++k) depth += dz[k];
+  hs[m] = (gwd - depth - dz[m] / 2) / 2;
+  h_bottom = hs[m];
+}
+
+namespace {
+
+// Water content at suction s as the model reads suctions back (`vg_head`
+// takes m = 1 - 1/n): a layer started here has suction s in the first step,
+// also for records that store another m.
+double theta_at_suction(const vg_rec& hyd, double s) {
+  vg_rec curve = hyd;
+  curve.m = 1 - 1 / curve.n;
+  return vg_theta(curve, -s);
+}
+
+}  // namespace
+
+void darcy_grid::init_moisture(int n, statrec& ks, double saturation) const {
+  n = std::min(n, n_layer);
+  if (n < 1) return;
+  const vg_rec& top = hyd(1);
+  ks.bofeu[1] = 100 * top.theta_s_est * saturation;
+  const double s = vg_head(top, ks.bofeu[1] / 100);
+  for (int i = 2; i <= n; ++i) ks.bofeu[i] = 100 * theta_at_suction(hyd(n_sub * (i - 1) + 1), s);
+}
+
+void darcy_grid::update_suction(const profil_t& botem, int k) {
+  const vg_rec& h = hyd(k);
+  hs[k] = vg_head(h, theta[k]);
+  kh[k] = vg_conductivity(h, botem[layer_of(k)], hs[k]);
+}
+
+double darcy_grid::time_step(const profil_t& botem, double inflow, double limit) {
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) update_suction(botem, k);
+  double zbar = dz[n];
+  for (int k = 1; k < n; ++k) {
+    const double kbar = (kh[k] + kh[k + 1]) / 2;
+    zbar = (dz[k] + dz[k + 1]) / 2;
+    q[k] = kbar * ((hs[k + 1] - hs[k]) / zbar + 1);
+  }
+  q[n] = kh[n] * ((h_bottom - hs[n]) / zbar + 1);
+  q[0] = inflow / zbar;
+  double dt = 1;
+  for (int k = 1; k < n; ++k) {
+    const double change = std::fabs(q[k - 1] - q[k]);
+    if (change > 0) dt = std::min(dt, limit / change / dz[k]);
+  }
+  return dt;
+}
+
+void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
+  if (!(dt > 0)) return;
+  const int n = sub_count();
+  q[0] = dt * inflow / dz[1];
+  nf[0] = 0;  // the inflow carries no nitrate
+  for (int k = 1; k < n; ++k) {
+    const double kbar = (kh[k] + kh[k + 1]) / 2;
+    const double zbar = (dz[k] + dz[k + 1]) / 2;
+    q[k] = dt * kbar * ((hs[k + 1] - hs[k]) / zbar + 1);
+    // The upper sub-layer's concentration, whatever the direction.
+    nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(k);
+  }
+  if (n > 1 && q[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
+  // Free drainage: the bottom passes on what comes from above, never takes
+  // water from below.
+  q[n] = q[n - 1] > 0 ? q[n - 1] : 0;
+  nf[n] = n_sub * q[n] / 10 * no3_mob * concentration(n);
+
+  for (int k = 1; k <= n; ++k) {
+    q_sum[k] += q[k];
+    nf_sum[k] += nf[k];
+    theta[k] += (q[k - 1] - q[k]) * n_sub / 10;
+    // Signed: an upward flux through the lower face brings nitrate up from
+    // the sub-layer below.
+    no3[k] = std::max(0.0, no3[k] + nf[k - 1] - nf[k]);
+    update_suction(botem, k);
+  }
+  no3_leach += nf[n];
+}
+
+void darcy_grid::day(sysstat& state, double inflow) {
+  const int n = sub_count();
+  if (n == 0) return;
+  statrec& ks = state.ks;
+  ks.bofeu[1] -= state.Infilt;  // it enters as the top flux
+  no3_leach = 0;
+  runoff = 0;
+  set_bottom(0, state.wett.gwd);
+  q_sum.fill(0);
+  nf_sum.fill(0);
+
+  for (int i = 1; i <= n_layer; ++i) {
+    for (int j = 1; j <= n_sub; ++j) {
+      const int k = n_sub * (i - 1) + j;
+      theta[k] = ks.bofeu[i] / 100;
+      no3[k] = ks.nin[i] / n_sub;
+    }
+  }
+
+  double dt = std::min(0.001, time_step(ks.botem, inflow, 0.001));
+  // Huge or infinite fluxes (the suction of a layer dried to its residual
+  // water content) would shrink the step towards nothing and the day would
+  // never end.
+  dt = std::max(dt, min_step);
+  for_each_day_step(dt, [&](double length) { flux_step(ks.botem, inflow, length); });
+
+  for (int i = 1; i <= n_layer; ++i) {
+    double w = 0, nitrate = 0, suction = 0;
+    for (int j = 1; j <= n_sub; ++j) {
+      const int k = n_sub * (i - 1) + j;
+      w += theta[k];
+      nitrate += no3[k];
+      suction += hs[k];
+    }
+    ks.bofeu[i] = 100 * w / n_sub;
+    ks.nin[i] = nitrate;
+    state.tension[i] = suction / n_sub;
+  }
+
+  // Water above the plough layer's mean pore volume runs off; a profile
+  // without a plough layer has no such limit.
+  if (soil_profile) {
+    if (std::optional<double> pv = soil_profile->layer_mean_3()) runoff = std::max(0.0, ks.bofeu[1] - *pv);
+  }
+  state.obflflux += runoff;
+  ks.bofeu[1] -= runoff;
+
+  state.ninauswasch = no3_leach;
+  for (int i = 1; i <= n_layer; ++i) state.perko[i] = 100 * q_sum[n_sub * i] * n_sub / 10;
+}
+
+// ---- the run's grid ---------------------------------------------------------------
+
+void darcy_setup() { darcy = std::make_unique<darcy_grid>(); }
+
+void darcy_add_horizon(int bottom, const vg_rec& hyd) {
+  if (darcy) darcy->add_horizon(bottom, hyd);
+}
+
+void darcy_set_bottom(double extra, double gwd) {
+  if (darcy) darcy->set_bottom(extra, gwd);
+}
+
+void darcy_day(sysstat& state, double inflow) {
+  if (darcy) darcy->day(state, inflow);
+}
+
+bool darcy_init_moisture(int n, sysstat& state) {
+  if (!darcy || !darcy_start_saturation) return false;
+  darcy->init_moisture(n, state.ks, *darcy_start_saturation);
+  darcy_start_saturation.reset();
+  return true;
+}
+
+void connect_darcy_modules() {
+  profile_hooks.darcy_setup = [] { darcy_setup(); };
+  profile_hooks.darcy_add_horizon = [](int bottom, const vg_rec& hyd) { darcy_add_horizon(bottom, hyd); };
+  profile_hooks.darcy_set_bottom = [](double extra, double gwd) { darcy_set_bottom(extra, gwd); };
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The Darcy flux model of soil water: an explicit finite-difference solution
+// of Darcy's law on sub-layers of the profile's 1-dm layers, with nitrate
+// carried by the moving water. The soil profile's set-up builds the grid
+// horizon by horizon (through `profile_hooks`, connected by
+// `connect_darcy_modules`); the soil water object calls the day's step in
+// water mode "DARCY".
+//
+// Units: sub-layer thicknesses and suctions in cm (suction positive), water
+// contents as volume fractions, fluxes of one time step in cm (downward
+// positive), time in days. The state's water contents are volume per cent
+// (mm per 1-dm layer), its nitrate kg/ha per layer.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "frame/state_records.h"
+#include "soil/horizon_hydraulics.h"
+
+// One horizon of the grid.
+struct darcy_horizon {
+  int above = 0;   // layers above the horizon
+  int bottom = 0;  // the horizon's lowest layer
+  vg_rec hyd{};    // its retention record
+};
+
+class darcy_grid {
+ public:
+  static constexpr int n_sub = 1;               // sub-layers per 1-dm layer
+  static constexpr int max_layers = 20;         // the grid ends at layer 20
+  static constexpr int max_sub = n_sub * max_layers;
+  using sub_array = std::array<double, max_sub + 2>;  // 0..N and the one below the grid
+
+  // Sub-layer arrays (1..N; N + 1 is the point below the grid that the set-up
+  // closes the grid with); flux arrays 0..N, entry k the flux through the
+  // lower face of sub-layer k, entry 0 the flux into the top.
+  sub_array dz{};      // thickness, cm
+  sub_array theta{};   // water content, fraction
+  sub_array q_sum{};   // water flux of the day through the lower face, cm
+  sub_array nf_sum{};  // nitrate flux of the day through the lower face
+  sub_array q{};       // water flux of the current step, cm
+  sub_array nf{};      // nitrate flux of the current step
+  sub_array kh{};      // unsaturated conductivity
+  sub_array no3{};     // nitrate, units of the state's `nin`
+  sub_array hs{};      // suction, cm
+  std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
+
+  // Shortest step of a day, days.
+  static constexpr double min_step = 1e-6;
+
+  double h_bottom = 3600;  // suction at the lower boundary of the time-step estimate, cm
+  double no3_mob = 0.3;    // share of the concentration that moving water carries
+  int n_layer = 0;         // 1-dm layers covered by the horizons added so far
+  // The horizons from the top; element 0 is an empty element.
+  std::vector<darcy_horizon> horizons{darcy_horizon{}};
+  double runoff = 0;     // surface runoff of the day, mm
+  double no3_leach = 0;  // nitrate leached through the lower boundary today
+
+  int sub_count() const { return n_sub * n_layer; }
+  const vg_rec& hyd(int k) const { return horizons[static_cast<std::size_t>(hor[k])].hyd; }
+
+  // Appends a horizon reaching down to layer `bottom` (at most 20).
+  void add_horizon(int bottom, const vg_rec& hyd);
+
+  // Lower boundary from the groundwater depth `gwd` (cm): with m = N +
+  // round(extra), sub-layer m takes the horizon of the one above it and the
+  // suction (gwd - D - dz[m]/2)/2, D the depth of the grid; that suction
+  // becomes `h_bottom`. The set-up closes the grid with extra = 1 (m is the
+  // point below the grid, as thick as a sub-layer), the day's step calls it
+  // with extra = 0.
+  void set_bottom(double extra, double gwd);
+
+  // Start water contents of layers 1..n (at most the grid's layers) into
+  // `ks.bofeu`: layer 1 at `saturation` times θs (as estimated) of its
+  // horizon, every deeper layer at the suction of layer 1 (as `vg_head`
+  // reads it, so that layers of one horizon start equally wet).
+  void init_moisture(int n, statrec& ks, double saturation) const;
+
+  // The day's water and nitrate fluxes; `inflow` is the day's net inflow at
+  // the surface (infiltration minus actual evapotranspiration, mm), of which
+  // the infiltration `Infilt` the soil water object has already added to
+  // layer 1. Sets bofeu, nin, tension and perko of the grid's layers, the
+  // day's runoff (added to `obflflux`) and the leached nitrate `ninauswasch`.
+  void day(sysstat& state, double inflow);
+
+  // Trial step of length 1 from the current water contents: sets hs and kh
+  // of every sub-layer and returns the step length at which no sub-layer's
+  // water content changes by more than about `limit` (at most 1).
+  double time_step(const profil_t& botem, double inflow, double limit);
+
+  // One explicit step of length dt (days); nothing when dt is not positive.
+  void flux_step(const profil_t& botem, double inflow, double dt);
+
+ private:
+  // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
+  double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
+  static int layer_of(int k) { return (k - 1) / n_sub + 1; }
+  void update_suction(const profil_t& botem, int k);
+};
+
+// Steps of one day with the step length dt: full steps while they end
+// before the day's end, then the remainder when it is positive. Calls
+// step(length) for each and returns their number.
+template <class F>
+int for_each_day_step(double dt, F&& step) {
+  int n = 0;
+  double t = 0;
+  while (t + dt < 1) {
+    step(dt);
+    t += dt;
+    ++n;
+  }
+  if (1 - t > 0) {
+    step(1 - t);
+    ++n;
+  }
+  return n;
+}
+
+// The run's grid; made by the profile set-up in water mode "DARCY".
+extern std::unique_ptr<darcy_grid> darcy;
+
+// A new, empty grid into `darcy` (the one it replaces is released).
+void darcy_setup();
+// The operations above on `darcy`; nothing without a grid.
+void darcy_add_horizon(int bottom, const vg_rec& hyd);
+void darcy_set_bottom(double extra, double gwd);
+void darcy_day(sysstat& state, double inflow);
+
+// Start moisture of a run with a generated start state: from the filling that
+// the run's start values reached (`darcy_start_saturation`), which is used up
+// here so that no later run can start from it. Without a grid or without
+// that filling nothing changes (a stored state keeps its water contents) and
+// the result is false.
+bool darcy_init_moisture(int n, sysstat& state);
+
+// Connects the Darcy slots of the profile set-up (`profile_hooks`).
+void connect_darcy_modules();

@@ -1,0 +1,102 @@
+#include "soil/mulch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/daily_modules.h"
+#include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+
+std::unique_ptr<mulch_layer> mulch;
+
+std::function<void(int, int, int, const std::string&, sysstat&, double)> mulch_apply_om;
+
+double mulch_temp_factor(double t) {
+  if (!(t >= 0)) return 0;
+  return std::min(1.0, std::pow(2.1, (t - 35) / 10));
+}
+
+void mulch_layer::add(int type_ix, double amount) {
+  const double n_add = amount / om_parms_of(type_ix).cnr;
+  auto pool = std::find_if(pools_.begin(), pools_.end(), [&](const mulch_pool& p) { return p.type_ix == type_ix; });
+  if (pool == pools_.end()) pool = pools_.insert(pools_.end(), mulch_pool{0, 0, type_ix});
+  pool->n += n_add;
+  pool->c += amount;
+}
+
+bool mulch_layer::can_apply(const sysstat& state, bool& reported, const char* effect) {
+  if (mulch_apply_om) return true;
+  if (!reported)
+    add_message(day_to_date(state.ks.tag, state.ks.jahr) + ": organic-matter application not connected; " + effect,
+                0);
+  reported = true;
+  return false;
+}
+
+void mulch_layer::decompose(sysstat& state) {
+  // A pool cannot give more than it holds, whatever the parameter set says.
+  const double r = std::min(1.0, k_mulch * mulch_temp_factor(state.wett.lt));
+  if (!(r > 0) || pools_.empty()) return;
+  if (!can_apply(state, decompose_reported_, "mulch does not decompose")) return;
+  for (mulch_pool& p : pools_) {
+    const double dc = r * p.c;
+    if (!(dc > 0)) continue;
+    // The nitrogen needs no hand-over: the application derives it from the
+    // kind's CNR.
+    p.c -= dc;
+    p.n -= r * p.n;
+    mulch_apply_om(9, p.type_ix, 0, "0", state, dc);
+  }
+}
+
+void mulch_layer::incorporate(sysstat& state) {
+  if (pools_.empty()) return;
+  if (!can_apply(state, incorporate_reported_, "mulch not worked in")) return;
+  for (mulch_pool& p : pools_) {
+    // An empty pool hands nothing over: the application would open an empty
+    // fresh-matter slot for it (or read a negative amount as the harvest's
+    // by-products).
+    const double c = p.c;
+    // The application brings the worked-in nitrogen with the carbon, so the
+    // pool's nitrogen goes with it.
+    p.c = 0;
+    p.n = 0;
+    if (c > 0) mulch_apply_om(99, p.type_ix, 0, "0", state, c);
+  }
+}
+
+double mulch_layer::total_n() const {
+  double n = 0;
+  for (const mulch_pool& p : pools_) n += p.n;
+  return n;
+}
+
+double mulch_layer::pool_value(int type_ix) const {
+  for (auto p = pools_.rbegin(); p != pools_.rend(); ++p)
+    if (p->type_ix == type_ix) return p->c;
+  return 0;
+}
+
+std::unique_ptr<mulch_layer> mulch_create() {
+  const double k = parmsatz && parmsatz->has_field("K_MULCH") ? parmsatz->value("K_MULCH") : 0;
+  return std::make_unique<mulch_layer>(k);
+}
+
+void connect_mulch_modules() {
+  auto& m = daily_modules.mulch;
+  m.create = [] { mulch = mulch_create(); };
+  m.add = [](int kind, double amount) {
+    if (mulch) mulch->add(kind, amount);
+  };
+  m.decompose = [](sysstat& s) {
+    if (mulch) mulch->decompose(s);
+  };
+  m.incorporate = [](sysstat& s) {
+    if (mulch) mulch->incorporate(s);
+  };
+  m.total_n = [] { return mulch ? mulch->total_n() : 0.0; };
+  m.pool_value = [](int kind) { return mulch ? mulch->pool_value(kind) : 0.0; };
+  m.release = [] { mulch.reset(); };
+}

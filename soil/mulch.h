@@ -1,0 +1,78 @@
+#pragma once
+// The surface mulch: organic residues lying on the soil (harvest residues,
+// cuts, litter), one pool of carbon and nitrogen per organic-material kind.
+// The pools decompose a little each day, faster when it is warm, and tillage
+// works them in completely; carbon that leaves the mulch enters the soil as
+// fresh organic matter through the organic-matter application.
+//
+// One object per run, owned by the global `mulch`: made at the run's
+// set-up, released at its end.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sysstat;
+
+struct mulch_pool {
+  double n = 0;     // nitrogen, kg N/ha
+  double c = 0;     // carbon, kg C/ha
+  int type_ix = 0;  // organic-material kind (ITEM_IX of GVOOPSPA)
+};
+
+// Share of the reference decomposition rate at air temperature t (°C):
+// 2.1^((t - 35)/10), at most 1; 0 below 0 °C, where nothing decomposes.
+double mulch_temp_factor(double t);
+
+class mulch_layer {
+ public:
+  // `k_mulch`: daily decomposition rate at the reference temperature.
+  explicit mulch_layer(double k_mulch = 0) : k_mulch(k_mulch) {}
+
+  // Adds `amount` kg C/ha of a kind with the nitrogen of the kind's CNR.
+  // A kind the organic-material table lacks is fatal error 6.
+  void add(int type_ix, double amount);
+
+  // The day's decomposition at the state's mean air temperature: each pool
+  // hands the decomposed carbon to the soil (message class 9).
+  void decompose(sysstat& state);
+
+  // Tillage: every pool hands all its carbon to the soil (message class 99)
+  // and is left empty.
+  void incorporate(sysstat& state);
+
+  double total_n() const;
+  // Carbon of the kind's pool; 0 when the kind has no pool.
+  double pool_value(int type_ix) const;
+
+  const std::vector<mulch_pool>& pools() const { return pools_; }
+
+  double k_mulch = 0;
+
+ private:
+  // False, with one message per kind of work and run, when no application
+  // is connected: the carbon then stays where it is.
+  bool can_apply(const sysstat& state, bool& reported, const char* effect);
+
+  std::vector<mulch_pool> pools_;  // in the order of first addition
+  bool decompose_reported_ = false;
+  bool incorporate_reported_ = false;
+};
+
+// A mulch with the rate K_MULCH of the current parameter set (0 when the set
+// or its column is missing: nothing decomposes).
+std::unique_ptr<mulch_layer> mulch_create();
+
+extern std::unique_ptr<mulch_layer> mulch;
+
+// The organic-matter application (message class, kind, days to
+// incorporation, sample, state, kg C/ha) that takes the carbon leaving the
+// mulch. Its owner connects it; while it is empty, nothing leaves the mulch
+// and the run gets a message saying so.
+extern std::function<void(int msg_class, int kind, int days_to_incorporation, const std::string& sample,
+                          sysstat& state, double amount)>
+    mulch_apply_om;
+
+// Fills the mulch entries of `daily_modules` with calls on `mulch`. Without
+// an object the entries do nothing and read 0.
+void connect_mulch_modules();

@@ -1,0 +1,485 @@
+// The management schedule read from small gvo_MADAT / network tables: the
+// reading rules per code, positioning, the day look-ups, days to tillage,
+// the mean carbon reproduction and the action names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/autofert.h"
+#include "frame/daily_modules.h"
+#include "frame/driver.h"
+#include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
+#include "frame/management_step.h"
+#include "frame/message_list.h"
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr const char* parameter_rows = R"sql(
+insert into GVOAPARM (ITEM_IX, PARMSATZ, TBED, TUNB, K_STAB, K_AKT, CNR_OBS) values (1, 'NORM', 1, 1, 0.002, 0.02, 10);
+insert into GVOPFLAN (ITEM_IX, NAME, CEWR, FEWR, EWR_IX, HI, N_GEHALT, KOP_IX) values (8, 'Ruebe', 10, 0.5, 4, 0.8, 0.2, 5);
+insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (4, 'Wurzeln', 20, 0.2, 0.4, 0.2);
+insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (5, 'Blatt', 15, 0.25, 0.4, 0.2);
+insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (10, 'Mist', 12, 0.5, 0.4, 0.25);
+insert into GVOAKTION (ACTION_ID, "ACTION") values (0, 'Umbruch'), (1, 'Aussaat'), (3, 'org. Duengung');
+insert into gvo_fxdat (fname, SNR, UTLG, CREP) values ('DEMO_', 1, 0, 33), ('EMPTY', 1, 0, 41);
+)sql";
+
+class Schedule : public ::testing::Test {
+ protected:
+  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, parameter_rows};
+  std::unique_ptr<mndobj> m;
+
+  void SetUp() override {
+    ess_connex = std::make_unique<TEssGvoConnex>();
+    cur_scenario.standard = true;
+    cur_scenario.plotid.clear();
+    cur_scenario.actions.clear();
+    init_autofert(autofert);
+    init_messages();
+  }
+  void TearDown() override {
+    ess_connex.reset();
+    cur_scenario.mnmt.reset();
+    cur_scenario.standard = true;
+    cur_scenario.plotid.clear();
+    management_hooks = management_services{};
+    disconnect_daily_modules();
+    connect_frame_modules();
+    read_actions_hook = nullptr;
+    close_parm_tables();
+    gorvo::platform::set_unattended(false);
+    msg_list.clear();
+  }
+
+  // Rows of gvo_madat for DEMO_ / 1 / 0: (date, code, WERT1, WERT2, ORIGWERT, REIN, SPEC).
+  void madat(const std::string& values) {
+    env.exec("insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) values " +
+             values);
+  }
+
+  void read(const std::string& fname = "DEMO_", const std::string& key = "___10") {
+    m = init_management("", fname);
+    read_management(*m, "01.01.2001", "31.12.2010", key);
+  }
+
+  std::vector<std::string> queued() const {
+    std::vector<std::string> out;
+    for (const TMsg_rec* q = ess_connex->first_msg; q; q = q->next) out.push_back(q->message);
+    return out;
+  }
+  void clear_queue() { clear_messages(*ess_connex); }
+
+  std::vector<const TmmtRec*> measures() const {
+    std::vector<const TmmtRec*> out;
+    for (const Tmmtent* n = m->head; n && n->next; n = n->next) out.push_back(&n->mmt);
+    return out;
+  }
+};
+
+// ---- reading -----------------------------------------------------------------------
+
+TEST_F(Schedule, ReadingMapsEveryCodeByItsRule) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-04-10', 1, 8, 108.4, 600, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-11', 2, 12, 60, 45, 'J', NULL),
+    ('DEMO_', 1, 0, '2001-04-12', 9, 12, 62.5, 62, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-13', 2, 12, 187, 85, 'J', NULL),
+    ('DEMO_', 1, 0, '2001-04-14', 2, 12, 2000, 1, 'J', NULL),
+    ('DEMO_', 1, 0, '2001-04-15', 2, 12, 2000, 5, 'J', NULL),
+    ('DEMO_', 1, 0, '2001-04-16', 2, 12, 2.5, NULL, 'J', NULL),
+    ('DEMO_', 1, 0, '2001-04-17', 3, 10, 3000, 300, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-18', 3, 10, 3000, 300, 'N', ' 1 '),
+    ('DEMO_', 1, 0, '2001-04-19', 4, 1, 50, 80.5, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-20', 7, 0, 0, 30, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-21', 14, 2, 3, NULL, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-22', 14, 2, 3, 2.5, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-23', 5, 1, 3.5, 30, 'N', 'abcdefghij'),
+    ('DEMO_', 2, 0, '2001-04-24', 5, 1, 3, 30, 'N', NULL),
+    ('DEMO_', 1, 1, '2001-04-25', 5, 1, 3, 30, 'N', NULL),
+    ('OTHER', 1, 0, '2001-04-26', 5, 1, 3, 30, 'N', NULL))sql");
+  read();
+
+  struct expected {
+    std::string datum;
+    int code;
+    int qual;
+    double quan;
+    std::string spez;
+  };
+  const std::vector<expected> table = {
+      {"10.04.2001", 1, 8, 108, "*"},     // WERT2 as a whole number
+      {"11.04.2001", 2, 0, 60, "750"},    // 1000 x 45 / 60
+      {"12.04.2001", 2, 1, 62.5, "*"},    // code 9: by-products left, WERT2 real
+      {"13.04.2001", 2, 0, 187, "455"},   // 454.55
+      {"14.04.2001", 2, 0, 2000, "0"},    // 0.5 to even
+      {"15.04.2001", 2, 0, 2000, "2"},    // 2.5 to even
+      {"16.04.2001", 2, 0, 2, "*"},       // no ORIGWERT: no ratio; 2.5 to even
+      {"17.04.2001", 3, 10, 3000, "0"},   // no SPEC
+      {"18.04.2001", 3, 10, 3000, "1"},   // SPEC trimmed
+      {"19.04.2001", 4, 1, 80.5, ""},     // quantity from ORIGWERT
+      {"20.04.2001", 7, 0, 30, ""},
+      {"21.04.2001", 14, 2, 3, "0"},      // empty ORIGWERT
+      {"22.04.2001", 14, 2, 3, "2.5"},
+      {"23.04.2001", 5, 1, 4, "abcdefgh"},  // 3.5 to even; SPEC cut to 8
+  };
+  const auto got = measures();
+  ASSERT_EQ(got.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].datum);
+    EXPECT_EQ(got[i]->datum, table[i].datum);
+    EXPECT_EQ(got[i]->code, table[i].code);
+    EXPECT_EQ(got[i]->qual, table[i].qual);
+    EXPECT_FLOAT_EQ(got[i]->quan, static_cast<float>(table[i].quan));
+    EXPECT_EQ(got[i]->spez, table[i].spez);
+    EXPECT_FALSE(got[i]->ready);
+  }
+  EXPECT_EQ(m->tail->mmt.datum, "ENDE");
+  EXPECT_EQ(m->tail->next, nullptr);
+  EXPECT_EQ(m->current, m->head);
+  EXPECT_EQ(queued(), std::vector<std::string>{"14 records received"});
+}
+
+TEST_F(Schedule, ReadingWithoutRowsLeavesOnlyTheEndMarker) {
+  read();
+  EXPECT_EQ(m->head, m->tail);
+  EXPECT_EQ(m->head->mmt.datum, "ENDE");
+  EXPECT_EQ(queued(), std::vector<std::string>{"0 records received"});
+}
+
+TEST_F(Schedule, TypedRatioWithWert2ZeroIsFatalError4) {
+  gorvo::platform::set_unattended(true);
+  madat("('DEMO_', 1, 0, '2001-04-10', 1, 8, 0, 600, 'J', NULL)");
+  try {
+    read();
+    FAIL() << "no fatal error";
+  } catch (const gorvo::platform::program_end& e) {
+    EXPECT_EQ(e.status, fatal_exit_status);
+    EXPECT_EQ(e.text.rfind(fatal_error_text(4), 0), 0u) << e.text;
+  }
+}
+
+TEST_F(Schedule, NetworkIntensityReplacesTheColumnTheCodeTakesItsQuantityFrom) {
+  env.exec(R"sql(
+    insert into netplot (plot_id, fname, snr, utlg) values (7, 'NET__', 1, 0), (8, 'NET__', 1, 0);
+    insert into gvo_madat_f ("key", fname, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN) values
+      (1, 'NET__', 1, 0, '2001-05-01', 7, 0, 0, 30, 'N'),
+      (2, 'NET__', 1, 0, '2001-05-02', 4, 1, 50, 80, 'N'),
+      (3, 'NET__', 1, 0, '2001-05-03', 1, 8, 100, 50, 'J'),
+      (4, 'NET__', 1, 0, '2001-05-04', 5, 1, 3, 30, 'N'),
+      (5, 'NET__', 1, 0, '2001-05-05', 10, 3, 0, 2, 'N'),
+      (6, 'NET__', 1, 0, '2001-05-06', 14, 2, 5, 1.5, 'N'),
+      (7, 'NET__', 1, 0, '2001-05-07', 11, 3, 0, 2, 'N');
+    insert into gvo_mplot (plot_id, ma_id, intensity) values
+      (7, 1, 25), (7, 2, 60), (7, 3, 120), (8, 5, 9), (7, 6, 4), (7, 7, 1.5);
+  )sql");
+  cur_scenario.standard = false;
+  cur_scenario.plotid = "7";
+  read("NET__", "___10");
+
+  struct expected {
+    int code;
+    double quan;
+    std::string spez;
+  };
+  const std::vector<expected> table = {
+      {7, 25, ""},      // irrigation: intensity, never -99
+      {4, 60, ""},      // mineral fertiliser: intensity
+      {1, 120, "*"},    // sowing: intensity as WERT2; no ratio from a missing ORIGWERT
+      {5, 3, ""},       // no intensity row
+      {10, 2, ""},      // intensity only for another plot
+      {14, 4, "1.5"},   // traffic keeps its second value
+      {11, 1.5, ""},    // grazing end: intensity
+  };
+  const auto got = measures();
+  ASSERT_EQ(got.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i]->code, table[i].code);
+    EXPECT_FLOAT_EQ(got[i]->quan, static_cast<float>(table[i].quan));
+    EXPECT_EQ(got[i]->spez, table[i].spez);
+  }
+}
+
+// ---- positioning --------------------------------------------------------------------
+
+TEST_F(Schedule, PositioningSkipsEarlierMeasuresWithOneMessageEach) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 3, 10, 3000, 300, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-05', 5, 1, 3, 30, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL))sql");
+  read();
+  clear_queue();
+  skip_to_date(*m, "10.03.2001");
+  EXPECT_EQ(queued(), (std::vector<std::string>{" skipped: 01.03.2001; dnr=60 yr=2001",
+                                                " skipped: 05.03.2001; dnr=64 yr=2001",
+                                                "1.management action:  25.03.2001"}));
+  ASSERT_NE(m->current, nullptr);
+  EXPECT_EQ(m->current->mmt.datum, "25.03.2001");
+
+  // A start on a measure's date skips nothing.
+  read();
+  clear_queue();
+  skip_to_date(*m, "01.03.2001");
+  EXPECT_EQ(queued(), std::vector<std::string>{"1.management action:  01.03.2001"});
+}
+
+TEST_F(Schedule, PositioningAfterEveryMeasureOrOnAnEmptyScheduleLeavesNoCurrent) {
+  madat("('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL)");
+  read();
+  clear_queue();
+  skip_to_date(*m, "02.03.2001");
+  EXPECT_EQ(m->current, nullptr);
+  EXPECT_EQ(queued().back(), "no management actions available ");
+  double d = 0;
+  EXPECT_EQ(take_tillage(*m, "02.03.2001", d), 0);
+  EXPECT_FALSE(has_measure_today(*m, "02.03.2001"));
+  EXPECT_EQ(days_to_tillage(*m), 30);
+
+  read("EMPTY");
+  clear_queue();
+  skip_to_date(*m, "01.01.2001");
+  EXPECT_EQ(m->current, nullptr);
+  EXPECT_EQ(queued(), std::vector<std::string>{"no management actions available "});
+}
+
+TEST_F(Schedule, RestartOpensEveryMeasureAgain) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-05', 5, 2, 1, 10, 'N', NULL))sql");
+  read();
+  skip_to_date(*m, "01.01.2001");
+  double d = 0;
+  EXPECT_EQ(take_tillage(*m, "01.03.2001", d), 1);
+  next_open_measure(*m);
+  EXPECT_EQ(take_tillage(*m, "05.03.2001", d), 2);
+  next_open_measure(*m);
+  EXPECT_EQ(m->current, m->tail);
+
+  restart_schedule(*m, "31.12.2000");
+  EXPECT_EQ(m->current, m->head);
+  for (const TmmtRec* r : measures()) EXPECT_FALSE(r->ready);
+  EXPECT_EQ(take_tillage(*m, "01.03.2001", d), 1);
+  EXPECT_DOUBLE_EQ(d, 3);
+}
+
+// ---- look-ups ----------------------------------------------------------------------
+
+TEST_F(Schedule, TwoKindsOnOneDayAreBothTakenWhateverTheirOrder) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 3, 10, 3000, 300, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL))sql");
+  read();
+  double d = 0, a = 0;
+  std::string spez;
+  // Tillage is asked for first although the fertilisation lies before it.
+  EXPECT_EQ(take_tillage(*m, "01.03.2001", d), 1);
+  EXPECT_DOUBLE_EQ(d, 3);
+  EXPECT_EQ(take_organic_fert(*m, "01.03.2001", a, spez), 10);
+  EXPECT_DOUBLE_EQ(a, 3000);
+  EXPECT_EQ(spez, "0");
+  EXPECT_EQ(take_organic_fert(*m, "01.03.2001", a, spez), 0);
+  EXPECT_DOUBLE_EQ(a, 0);  // cleared before the search
+}
+
+TEST_F(Schedule, TheSecondMeasureOfAKindIsReachedAfterTheCursorMoves) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 4, 1, 50, 40, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 4, 2, 50, 60, 'N', NULL))sql");
+  read();
+  double a = 0;
+  EXPECT_EQ(take_mineral_fert(*m, "01.03.2001", a), 1);
+  EXPECT_DOUBLE_EQ(a, 40);
+  EXPECT_EQ(take_mineral_fert(*m, "01.03.2001", a), 0);  // the taken one blocks the walk
+  next_open_measure(*m);
+  EXPECT_TRUE(has_measure_today(*m, "01.03.2001"));
+  EXPECT_EQ(take_mineral_fert(*m, "01.03.2001", a), 2);
+  EXPECT_DOUBLE_EQ(a, 60);
+  next_open_measure(*m);
+  EXPECT_FALSE(has_measure_today(*m, "01.03.2001"));
+}
+
+TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 12, 8, 70, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 9, 8, 62, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 0, 0, 2, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 5, 0, 3, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 6, 4, -50, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 14, 3, 6, 2.5, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-01', 22, 5, 80, 0, 'N', NULL))sql");
+  read();
+  const std::string day = "01.03.2001";
+  autofert.done_1a = autofert.done_2 = true;
+  autofert.deferred = 12;
+
+  EXPECT_EQ(take_sowing(*m, day), 8);
+  EXPECT_FLOAT_EQ(m->last_quan, 70);
+  EXPECT_EQ(autofert.crop, 8);
+  EXPECT_DOUBLE_EQ(autofert.exp_yield, 70);
+  EXPECT_FALSE(autofert.done_1a || autofert.done_2);
+  EXPECT_DOUBLE_EQ(autofert.deferred, 0);
+
+  bool removed = true;
+  EXPECT_EQ(take_harvest(*m, day, removed), 1);
+  EXPECT_FALSE(removed);  // code 9: by-products left
+  EXPECT_EQ(autofert.prev_crop, 8);
+  EXPECT_FALSE(autofert.bp_removed);
+
+  double depth = 0;
+  autofert.crop = 8;
+  EXPECT_EQ(take_termination(*m, day, depth), -99);
+  EXPECT_DOUBLE_EQ(depth, 2);
+  EXPECT_EQ(autofert.crop, 0);
+  // The taken termination blocks the walk until the cursor moves on.
+  EXPECT_EQ(take_tillage(*m, day, depth), 0);
+  next_open_measure(*m);
+  EXPECT_EQ(take_tillage(*m, day, depth), -99);
+  next_open_measure(*m);
+
+  bool stays = false;
+  EXPECT_EQ(take_cut(*m, day, stays), 4);
+  EXPECT_TRUE(stays);
+  next_open_measure(*m);  // passes the taken harvest and sowing too
+
+  double load = 0, pressure = 0;
+  EXPECT_EQ(take_traffic(*m, day, load, pressure), 3);
+  EXPECT_DOUBLE_EQ(load, 6);
+  EXPECT_DOUBLE_EQ(pressure, 2.5);
+  next_open_measure(*m);
+
+  int code = 0;
+  EXPECT_EQ(take_crop_start(*m, day, code), 5);
+  EXPECT_EQ(code, 22);
+  EXPECT_FLOAT_EQ(m->last_quan, 80);
+
+  EXPECT_EQ(take_sowing(*m, "02.03.2001"), 0);
+}
+
+// ---- days to tillage ----------------------------------------------------------------
+
+TEST_F(Schedule, DaysToTillageCountsFullDatesAndKeepsTheCap) {
+  struct tcase {
+    const char* rows;
+    int expected;
+  };
+  const std::vector<tcase> cases = {
+      // organic application on 31.12., tillage the next day
+      {"('DEMO_', 1, 0, '2001-12-31', 3, 10, 1000, 0, 'N', NULL),"
+       "('DEMO_', 1, 0, '2002-01-01', 5, 1, 3, 0, 'N', NULL)",
+       1},
+      {"('DEMO_', 1, 0, '2001-12-20', 3, 10, 1000, 0, 'N', NULL),"
+       "('DEMO_', 1, 0, '2002-01-04', 4, 1, 50, 40, 'N', NULL),"
+       "('DEMO_', 1, 0, '2002-01-08', 5, 1, 3, 0, 'N', NULL)",
+       19},
+      // the first tillage lies beyond 30 days
+      {"('DEMO_', 1, 0, '2001-12-20', 3, 10, 1000, 0, 'N', NULL),"
+       "('DEMO_', 1, 0, '2002-01-04', 4, 1, 50, 40, 'N', NULL),"
+       "('DEMO_', 1, 0, '2002-02-03', 5, 1, 3, 0, 'N', NULL)",
+       30},
+      // no tillage at all
+      {"('DEMO_', 1, 0, '2001-12-20', 3, 10, 1000, 0, 'N', NULL)", 30},
+      // the current measure is itself a tillage
+      {"('DEMO_', 1, 0, '2001-12-20', 5, 1, 3, 0, 'N', NULL),"
+       "('DEMO_', 1, 0, '2001-12-22', 5, 1, 3, 0, 'N', NULL)",
+       30},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.rows);
+    env.exec("delete from gvo_madat");
+    madat(c.rows);
+    read();
+    EXPECT_EQ(days_to_tillage(*m), c.expected);
+  }
+}
+
+// ---- carbon reproduction -------------------------------------------------------------
+
+TEST_F(Schedule, MeanCarbonReproductionOfARotation) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-04-10', 1, 8, 100, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-10-10', 2, 8, 50, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2002-03-01', 3, 10, 3000, 0, 'N', NULL),
+    ('DEMO_', 1, 0, '2002-08-01', 2, 8, 60, 45, 'J', NULL))sql");
+  // sowing (0.5 x 100 + 10) x 20 x 0.2 = 240; harvest 0.25 x 100 x 50 x 0.4 x
+  // 0.2 x 0.8 / 0.2 = 400; manure 3000 x 0.5 = 1500; the typed harvest adds
+  // nothing: 2140 over 2 years / 100.
+  read();
+  EXPECT_NEAR(mean_c_reproduction(*m, 33), 10.7, 1e-12);
+
+  // The same through the driver's entry, which reads the plot itself.
+  connect_schedule_modules();
+  EXPECT_NEAR(driver_hooks.mean_c_reproduction("", "DEMO_", "20010101", "20101231", "___10"), 10.7, 1e-12);
+  EXPECT_EQ(cur_scenario.anfg, "20010101");
+  EXPECT_EQ(cur_scenario.s_nr, "___10");
+}
+
+TEST_F(Schedule, MeanCarbonReproductionWithoutMeasuresKeepsTheSiteValue) {
+  connect_schedule_modules();
+  EXPECT_DOUBLE_EQ(driver_hooks.mean_c_reproduction("", "EMPTY", "20010101", "20101231", "___10"), 41);
+  ASSERT_FALSE(msg_list.empty());
+  EXPECT_EQ(msg_list.back(), "  1: no management: CREP of site used");
+}
+
+// ---- plot keys and action names ------------------------------------------------------
+
+TEST(PlotKey, FieldAndPart) {
+  struct kcase {
+    const char* key;
+    int field, part;
+  };
+  for (const kcase& c : {kcase{"___10", 1, 0}, kcase{"__123", 12, 3}, kcase{"_12-3", 12, 3}, kcase{"abc", 0, 0}}) {
+    EXPECT_EQ(parse_plot_nr(c.key), c.field) << c.key;
+    EXPECT_EQ(last_digit(c.key), c.part) << c.key;
+  }
+}
+
+TEST_F(Schedule, ActionNamesAreRebuiltAtEveryTableOpening) {
+  connect_schedule_modules();
+  read_actions();  // the parameter set is not open yet: nothing
+  EXPECT_TRUE(cur_scenario.actions.empty());
+  open_parm_tables();
+  const std::vector<std::string> names = {"Umbruch", "Aussaat", "dummy", "org. Duengung"};
+  EXPECT_EQ(cur_scenario.actions, names);
+  read_actions();
+  EXPECT_EQ(cur_scenario.actions, names);
+  EXPECT_EQ(action_name(3), "org. Duengung");
+  EXPECT_EQ(action_name(14), "");
+}
+
+// ---- wiring ----------------------------------------------------------------------------
+
+TEST_F(Schedule, ConnectedEntriesReadPositionAndReleaseTheRunsSchedule) {
+  madat(R"sql(
+    ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL))sql");
+  connect_schedule_modules();
+  const auto& s = daily_modules.schedule;
+  s.init("", "DEMO_", "10.03.2001", "31.12.2001", 2500, "___10");
+  s.read();
+  ASSERT_NE(s.current(), nullptr);
+  EXPECT_EQ(s.current()->mmt.datum, "25.03.2001");
+  EXPECT_EQ(s.end_date(), "31.12.2001");
+
+  const auto& l = management_hooks.schedule;
+  EXPECT_EQ(l.current_code(), 4);
+  double a = 0;
+  EXPECT_EQ(l.take_mineral_fert("25.03.2001", a), 1);
+  EXPECT_DOUBLE_EQ(a, 80);
+  EXPECT_EQ(l.head(), cur_scenario.mnmt->head);
+
+  s.release();
+  EXPECT_EQ(cur_scenario.mnmt, nullptr);
+  EXPECT_EQ(s.current(), nullptr);
+  EXPECT_FALSE(l.has_measure_today("25.03.2001"));
+  EXPECT_EQ(l.days_to_tillage(), 30);
+}
+
+}  // namespace

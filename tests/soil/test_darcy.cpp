@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "platform/settings.h"
+#include "soil/darcy.h"
+#include "soil/soil_profile.h"
+#include "soil/start_values.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// Curves with m = 1 - 1/n and no conductivity exponent, so that values are
+// easy to check by hand: at suction 50 cm, A holds 0.4/√2 with K = 10·(1 -
+// √0.5)², B holds 0.5/√1.25 with K = 20·(1 - √0.2)².
+vg_rec curve(double theta_r, double theta_s, double alpha, double n, double k0) {
+  vg_rec v;
+  v.theta_r = v.theta_r_est = theta_r;
+  v.theta_s = v.theta_s_est = v.theta_s_copy = theta_s;
+  v.alpha = alpha;
+  v.n = n;
+  v.m = 1 - 1 / n;
+  v.k0 = k0;
+  v.k_exp = 0;
+  return v;
+}
+const vg_rec rec_a = curve(0, 0.4, 0.02, 2, 10);
+const vg_rec rec_b = curve(0, 0.5, 0.01, 2, 20);
+
+// Horizon A down to layer a_bottom, B down to layer b_bottom, closed as the
+// profile set-up closes it.
+darcy_grid make_grid(int a_bottom, int b_bottom) {
+  darcy_grid g;
+  g.add_horizon(a_bottom, rec_a);
+  g.add_horizon(b_bottom, rec_b);
+  g.set_bottom(1, 2000);
+  return g;
+}
+
+profil_t uniform(double x) {
+  profil_t p{};
+  for (double& v : p) v = x;
+  return p;
+}
+
+double sum(const profil_t& p) {
+  double s = 0;
+  for (double v : p) s += v;
+  return s;
+}
+
+// Makes `soil_profile` a profile whose plough layer (0: none) has the mean
+// pore volume pv, for the day's runoff; released at the end of the scope.
+struct plough_layer {
+  plough_layer(int depth, double pv) {
+    soil_profile = std::make_unique<soilprofil>();
+    soil_profile->topsoil_depth = depth;
+    soil_profile->layer_count = 20;
+    for (int i = 1; i <= 20; ++i) soil_profile->pv_layer[i] = pv;
+  }
+  ~plough_layer() { soil_profile.reset(); }
+};
+
+TEST(DarcyGrid, HorizonsMapOntoSubLayers) {
+  darcy_grid g;
+  g.add_horizon(3, rec_a);
+  g.add_horizon(3, rec_b);  // ends where the last one ended: no layer, still a horizon
+  g.add_horizon(26, rec_b);  // the grid ends at layer 20
+  EXPECT_EQ(g.n_layer, 20);
+  EXPECT_EQ(g.sub_count(), 20);
+  ASSERT_EQ(g.horizons.size(), 4u);  // with the empty first element
+  EXPECT_EQ(g.horizons[2].above, 3);
+  EXPECT_EQ(g.horizons[2].bottom, 3);
+  EXPECT_EQ(g.horizons[3].above, 3);
+  EXPECT_EQ(g.horizons[3].bottom, 20);
+  EXPECT_EQ(g.hor[3], 1);
+  EXPECT_EQ(g.hor[4], 3);
+  EXPECT_EQ(g.hor[20], 3);
+  EXPECT_EQ(g.dz[1], 10);
+  EXPECT_EQ(g.dz[20], 10);
+  EXPECT_EQ(g.h_bottom, 3600);
+  EXPECT_EQ(g.no3_mob, 0.3);
+}
+
+TEST(DarcyGrid, LowerBoundaryFromGroundwaterDepth) {
+  darcy_grid g;
+  g.add_horizon(19, rec_a);
+  g.add_horizon(20, rec_b);
+  g.set_bottom(1, 2000);  // the set-up closes the grid below layer 20
+  EXPECT_DOUBLE_EQ(g.h_bottom, 897.5);  // (2000 - 200 - 5)/2
+  EXPECT_DOUBLE_EQ(g.hs[21], 897.5);
+  EXPECT_EQ(g.hor[21], 2);
+  EXPECT_EQ(g.hor[20], 2);
+
+  g.set_bottom(0, 2000);  // the day's call: the lowest sub-layer takes the horizon above
+  EXPECT_DOUBLE_EQ(g.h_bottom, 897.5);
+  EXPECT_EQ(g.hor[20], 1);
+
+  darcy_grid one;
+  one.add_horizon(1, rec_a);
+  one.set_bottom(0, 600);  // nothing above a one-layer grid: it keeps its horizon
+  EXPECT_EQ(one.hor[1], 1);
+  EXPECT_DOUBLE_EQ(one.h_bottom, 292.5);
+}
+
+TEST(DarcyFlux, UniformSuctionGivesGravityFlux) {
+  darcy_grid g = make_grid(2, 3);
+  EXPECT_DOUBLE_EQ(g.h_bottom, 982.5);
+  const double theta_a = 0.4 / std::sqrt(2.0), theta_b = 0.5 / std::sqrt(1.25);  // suction 50
+  const double k_a = 10 * std::pow(1 - std::sqrt(0.5), 2), k_b = 20 * std::pow(1 - std::sqrt(0.2), 2);
+  g.theta[1] = g.theta[2] = theta_a;
+  g.theta[3] = theta_b;
+  const profil_t botem = uniform(10);
+
+  const double dt = g.time_step(botem, 0, 0.001);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(g.hs[k], 50, 1e-9) << k;
+  EXPECT_NEAR(g.kh[1], 0.857864376, 1e-9);
+  EXPECT_NEAR(g.kh[3], 6.111456180, 1e-9);
+  EXPECT_NEAR(g.q[1], k_a, 1e-9);
+  EXPECT_NEAR(g.q[2], (k_a + k_b) / 2, 1e-9);
+  EXPECT_NEAR(g.q[3], k_b * ((982.5 - 50) / 10 + 1), 1e-6);
+  EXPECT_NEAR(dt, 0.001 / ((k_a + k_b) / 2 - k_a) / 10, 1e-12);  // 3.8069e-5
+  EXPECT_NEAR(dt, 3.80691929e-5, 1e-13);
+
+  g.flux_step(botem, 0, 0.001);
+  EXPECT_EQ(g.q[0], 0);
+  EXPECT_NEAR(g.q[1], 0.001 * k_a, 1e-12);
+  EXPECT_NEAR(g.q[2], 0.001 * (k_a + k_b) / 2, 1e-12);
+  EXPECT_EQ(g.q[3], g.q[2]);  // free drainage
+  EXPECT_NEAR(g.theta[1], theta_a - 0.001 * k_a / 10, 1e-14);
+  EXPECT_NEAR(g.theta[2], theta_a + 0.001 * (k_a - (k_a + k_b) / 2) / 10, 1e-14);
+  EXPECT_NEAR(g.theta[3], theta_b, 1e-14);
+  EXPECT_EQ(g.q_sum[3], g.q[3]);
+  // The new suctions follow the new water contents.
+  EXPECT_NEAR(g.hs[1], vg_head(rec_a, g.theta[1]), 1e-12);
+
+  g.flux_step(botem, 0, 0);  // a step of length 0 changes nothing
+  EXPECT_EQ(g.q_sum[3], g.q[3]);
+}
+
+TEST(DarcyFlux, InflowEntersTheTopSubLayer) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = g.theta[2] = 0.4 / std::sqrt(2.0);
+  g.theta[3] = 0.5 / std::sqrt(1.25);
+  const profil_t botem = uniform(10);
+  g.time_step(botem, 8, 0.001);
+  EXPECT_DOUBLE_EQ(g.q[0], 0.8);  // unscaled: 8 mm over the mean distance of 10 cm
+  const double before = g.theta[1];
+  g.flux_step(botem, 8, 0.5);
+  EXPECT_DOUBLE_EQ(g.q[0], 0.4);  // 0.5·8 mm = 0.4 cm
+  EXPECT_NEAR(g.theta[1], before + (0.4 - g.q[1]) / 10, 1e-15);
+}
+
+// Layer 1 drier than 2, 2 drier than 3: both inner faces carry water upward.
+TEST(DarcyFlux, UpwardFluxCarriesNitrateOneLayerUp) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = vg_theta(rec_a, -400);
+  g.theta[2] = vg_theta(rec_a, -200);
+  g.theta[3] = vg_theta(rec_b, -20);
+  g.no3 = {0, 4, 6, 8};
+  const profil_t botem = uniform(10);
+  g.time_step(botem, 0, 0.001);
+  const double theta2 = g.theta[2];
+  g.flux_step(botem, 0, 0.001);
+
+  ASSERT_LT(g.q[1], 0);
+  ASSERT_LT(g.q[2], 0);
+  EXPECT_EQ(g.nf[1], 0);  // no nitrate rises into the top sub-layer
+  EXPECT_EQ(g.q[3], 0);   // the bottom takes no water from below
+  EXPECT_EQ(g.nf[3], 0);
+  EXPECT_EQ(g.no3_leach, 0);
+  const double nf2 = g.q[2] / 10 * 0.3 * 6 / theta2;  // upper sub-layer's concentration
+  EXPECT_NEAR(g.nf[2], nf2, 1e-15);
+  EXPECT_EQ(g.no3[1], 4);                    // water rises into it, nitrate does not
+  EXPECT_NEAR(g.no3[2], 6 - nf2, 1e-15);     // gains what crosses its lower face
+  EXPECT_NEAR(g.no3[3], 8 + nf2, 1e-15);     // loses it
+  EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 18, 1e-12);
+  EXPECT_GT(g.theta[1], vg_theta(rec_a, -400));
+}
+
+TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = 0.3;
+  g.theta[2] = 0;
+  g.theta[3] = 0.3;
+  g.no3 = {0, 1, 5, 1};
+  const profil_t botem = uniform(10);
+  g.time_step(botem, 0, 0.001);
+  g.flux_step(botem, 0, 1e-6);
+  EXPECT_EQ(g.nf[2], 0);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_TRUE(std::isfinite(g.no3[k])) << k;
+    EXPECT_GE(g.no3[k], 0) << k;
+  }
+}
+
+TEST(DarcyDay, StepsAddUpToOneDay) {
+  struct row {
+    double dt;
+    int steps;
+  } rows[] = {{0.001, 1000}, {0.3, 4}, {0.25, 4}, {1, 1}, {3.8e-5, 26316}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.dt);
+    std::vector<double> lengths;
+    const int n = for_each_day_step(r.dt, [&](double length) { lengths.push_back(length); });
+    EXPECT_EQ(n, r.steps);
+    ASSERT_EQ(lengths.size(), static_cast<std::size_t>(r.steps));
+    double t = 0;
+    for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+      EXPECT_EQ(lengths[i], r.dt);
+      t += lengths[i];
+    }
+    EXPECT_GT(lengths.back(), 0);
+    EXPECT_LE(lengths.back(), r.dt);
+    t += lengths.back();
+    EXPECT_NEAR(t, 1, 1e-12);
+  }
+}
+
+// Twenty layers, A above B, started at one suction; the day's infiltration
+// is already in layer 1, as the water object's pre-step leaves it.
+struct day_case {
+  darcy_grid g = make_grid(10, 20);
+  sysstat st{};
+
+  explicit day_case(double infiltration) {
+    g.init_moisture(20, st.ks, 0.7);
+    st.ks.botem = uniform(10);
+    for (int i = 1; i <= 20; ++i) st.ks.nin[i] = 2 + 0.25 * i;
+    st.wett.gwd = 6000;
+    st.Infilt = infiltration;
+    st.ks.bofeu[1] += infiltration;
+    st.obflflux = 0.5;
+  }
+};
+
+TEST(DarcyDay, WaterAndNitrateBalanceClose) {
+  struct row {
+    int plough;  // layers of the plough layer, mean pore volume 25
+    double infiltration, aet;
+    bool runs_off;
+  } rows[] = {{0, 12, 3, false}, {3, 12, 3, true}, {3, 0, 8, false}};  // the last draws water upward
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.plough);
+    SCOPED_TRACE(r.infiltration);
+    plough_layer p(r.plough, 25);
+    day_case c(r.infiltration);
+    const double water_before = sum(c.st.ks.bofeu), nitrate_before = sum(c.st.ks.nin);
+    c.g.day(c.st, r.infiltration - r.aet);
+
+    const double runoff = c.g.runoff;
+    if (r.runs_off) {
+      EXPECT_GT(runoff, 0);
+      EXPECT_DOUBLE_EQ(c.st.ks.bofeu[1], 25);  // the plough layer's mean pore volume
+    } else {
+      EXPECT_EQ(runoff, 0);
+    }
+    if (r.plough == 0) {
+      EXPECT_GT(c.st.ks.bofeu[1], 25);  // no plough layer, no limit
+    }
+    if (r.aet > r.infiltration) {
+      EXPECT_LT(c.g.q_sum[1], 0);
+    }
+    EXPECT_DOUBLE_EQ(c.st.obflflux, 0.5 + runoff);
+    for (int i = 1; i <= 20; ++i) EXPECT_DOUBLE_EQ(c.st.perko[i], 10 * c.g.q_sum[i]) << i;
+    EXPECT_GT(c.st.perko[20], 0);
+    EXPECT_NEAR(sum(c.st.ks.bofeu) - water_before,
+                -r.infiltration + (r.infiltration - r.aet) - c.st.perko[20] - runoff, 1e-9);
+
+    EXPECT_GT(c.st.ninauswasch, 0);
+    EXPECT_EQ(c.st.ninauswasch, c.g.no3_leach);
+    EXPECT_NEAR(sum(c.st.ks.nin) - nitrate_before, -c.st.ninauswasch, 1e-9);
+    for (int i = 1; i <= 20; ++i) {
+      EXPECT_TRUE(std::isfinite(c.st.ks.bofeu[i])) << i;
+      EXPECT_DOUBLE_EQ(c.st.tension[i], c.g.hs[i]) << i;
+    }
+  }
+}
+
+TEST(DarcyDay, EmptyGridLeavesTheStateAlone) {
+  darcy_grid g;
+  sysstat st{};
+  st.ks.bofeu = uniform(25);
+  st.Infilt = 5;
+  g.day(st, 5);
+  EXPECT_EQ(st.ks.bofeu, uniform(25));
+}
+
+TEST(DarcyStart, WholeProfileAtOneSuction) {
+  darcy_grid g;
+  g.add_horizon(3, curve(0.05, 0.45, 0.03, 1.5, 5));
+  g.add_horizon(6, curve(0.02, 0.38, 0.008, 3, 5));
+  g.set_bottom(1, 2000);
+  statrec ks{};
+  ks.bofeu = uniform(-1);
+  g.init_moisture(20, ks, 0.8);  // the grid has 6 layers
+  EXPECT_DOUBLE_EQ(ks.bofeu[1], 36);
+  const double s = vg_head(g.hyd(1), 0.36);
+  for (int i = 2; i <= 6; ++i) EXPECT_NEAR(vg_head(g.hyd(i), ks.bofeu[i] / 100), s, 1e-9 * s) << i;
+  EXPECT_DOUBLE_EQ(ks.bofeu[3], 36);
+  EXPECT_EQ(ks.bofeu[7], -1);
+
+  // By hand: A at half its θs is at suction √3/0.02 cm, where B holds 0.5/√1.75.
+  darcy_grid h = make_grid(1, 2);
+  h.init_moisture(2, ks, 0.5);
+  EXPECT_DOUBLE_EQ(ks.bofeu[1], 20);
+  EXPECT_NEAR(ks.bofeu[2], 37.79644730, 1e-8);
+}
+
+// The set-up's records carry m = 1 while the suction is read with
+// m = 1 - 1/n; layers of one horizon still start equally wet.
+TEST(DarcyStart, RecordWithStoredMOfOne) {
+  vg_rec r;
+  double s = 0;
+  ptf_retention(s, r, 300, 1.45, 1.2, 15, 70, 15);
+  ASSERT_EQ(r.m, 1);
+  darcy_grid g;
+  g.add_horizon(3, r);
+  g.set_bottom(1, 2000);
+  statrec ks{};
+  g.init_moisture(3, ks, 0.8);
+  EXPECT_NEAR(ks.bofeu[2], ks.bofeu[1], 1e-9);
+  EXPECT_NEAR(ks.bofeu[3], ks.bofeu[1], 1e-9);
+}
+
+TEST(DarcyStart, OnlyFromTheSaturationOfThisRun) {
+  darcy = std::make_unique<darcy_grid>(make_grid(1, 2));
+  darcy_start_saturation.reset();
+  sysstat st{};
+  st.ks.bofeu = uniform(25);
+  EXPECT_FALSE(darcy_init_moisture(20, st));  // a stored state keeps its water
+  EXPECT_EQ(st.ks.bofeu, uniform(25));
+
+  darcy_start_saturation = 0.5;
+  EXPECT_TRUE(darcy_init_moisture(20, st));
+  EXPECT_DOUBLE_EQ(st.ks.bofeu[1], 20);
+  EXPECT_FALSE(darcy_start_saturation);  // used up: no later run starts from it
+  st.ks.bofeu = uniform(25);
+  EXPECT_FALSE(darcy_init_moisture(20, st));
+  EXPECT_EQ(st.ks.bofeu, uniform(25));
+
+  darcy.reset();
+  darcy_start_saturation = 0.5;
+  EXPECT_FALSE(darcy_init_moisture(20, st));
+  darcy_start_saturation.reset();
+}
+
+TEST(DarcyConnect, ProfileSetUpBuildsTheRunGrid) {
+  connect_darcy_modules();
+  darcy.reset();
+  profile_hooks.darcy_setup();
+  ASSERT_TRUE(darcy);
+  profile_hooks.darcy_add_horizon(4, rec_a);
+  profile_hooks.darcy_add_horizon(20, rec_b);
+  profile_hooks.darcy_set_bottom(1, 2000);
+  EXPECT_EQ(darcy->n_layer, 20);
+  EXPECT_DOUBLE_EQ(darcy->h_bottom, 897.5);
+
+  profile_hooks.darcy_setup();  // a new set-up starts a new, empty grid
+  EXPECT_EQ(darcy->n_layer, 0);
+  EXPECT_EQ(darcy->horizons.size(), 1u);
+  darcy.reset();
+  profile_hooks = {};
+}
+
+// The demo loess profile through the real set-up: three horizons with
+// their estimated retention records, a plough layer of three layers.
+TEST(DarcyDemoSoil, MonthOfDaysKeepsTheBalance) {
+  std::ifstream soil(gorvo::test::TestEnv::source_dir() + "/data/demo/30_site_soil.sql");
+  std::stringstream rows;
+  rows << soil.rdbuf();
+  gorvo::test::TestEnv env(gorvo::test::TestEnv::with_schema,
+                           rows.str() + "insert into GVOAPARM (ITEM_IX, PARMSATZ, DISP_KF, K_STAB, K_AKT)"
+                                        " values (1, 'NORM', 0.5, 2, 1);");
+  aparm_tab = ado_table_open("GVOAPARM", false);
+  parmsatz = aparm_tab.get();
+  parmsatz->first();
+  ess_connex = std::make_unique<TEssGvoConnex>();
+  gorvo::platform::settings::write_bool(gorvo::platform::settings::switches_key, "auto_soil", false);
+  connect_darcy_modules();
+
+  soil_profile = setup_profile("sysdat/", "LOESS1", 2.0, false, false, "DARCY");
+  ASSERT_TRUE(darcy);
+  EXPECT_EQ(darcy->n_layer, 20);
+  EXPECT_EQ(darcy->horizons.size(), 4u);
+  EXPECT_DOUBLE_EQ(darcy->h_bottom, 897.5);
+
+  sysstat st{};
+  init_soil_moisture(*soil_profile, st, "DARCY", 0.8);
+  ASSERT_TRUE(darcy_init_moisture(20, st));
+  st.ks.botem = uniform(8);
+  st.ks.nin = uniform(4);
+  st.wett.gwd = 6000;
+  for (int day = 1; day <= 30; ++day) {
+    SCOPED_TRACE(day);
+    const double rain = day % 6 == 0 ? 25 : 0;
+    const double aet = 2.5 * std::clamp((st.ks.bofeu[1] - 12) / 21, 0.0, 1.0);
+    st.Infilt = rain;
+    st.ks.bofeu[1] += rain;
+    const double water = sum(st.ks.bofeu), nitrate = sum(st.ks.nin), runoff = st.obflflux;
+    darcy_day(st, rain - aet);
+    EXPECT_NEAR(sum(st.ks.bofeu) - water, -aet - st.perko[20] - (st.obflflux - runoff), 1e-9);
+    EXPECT_NEAR(sum(st.ks.nin) - nitrate, -st.ninauswasch, 1e-9);
+    for (int i = 1; i <= 20; ++i) {
+      ASSERT_TRUE(std::isfinite(st.ks.bofeu[i])) << i;
+      EXPECT_GT(st.ks.bofeu[i], 0) << i;
+      EXPECT_LE(st.ks.bofeu[i], 100 * darcy->hyd(i).theta_s + 1e-9) << i;
+    }
+  }
+  EXPECT_GT(sum(st.perko), 0);
+
+  darcy.reset();
+  soil_profile.reset();
+  storage_layers.reset();
+  profile_hooks = {};
+  parmsatz = nullptr;
+  aparm_tab.reset();
+  ess_connex.reset();
+}
+
+}  // namespace

@@ -1,0 +1,706 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame/daily_modules.h"
+#include "frame/message_list.h"
+#include "frame/parameter_tables.h"
+#include "frame/run_records.h"
+#include "platform/program_end.h"
+#include "soil/darcy.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_water.h"
+#include "soil/start_values.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using gorvo::test::TestEnv;
+
+// Layers with wilting point 10, field capacity 30, pore volume 45 and a
+// percolation coefficient of 0.1 per day; no drain.
+soilprofil test_profile(int layers) {
+  soilprofil p;
+  p.layer_count = layers;
+  for (int i = 1; i <= 20; ++i) {
+    p.fc_layer[i] = 30;
+    p.pwp_layer[i] = 10;
+    p.pv_layer[i] = 45;
+    p.k_drain[i] = 0.1;
+    p.retention[i] = retention_rec{0.05, 0.45, 0.02, 1.5, 1.0 / 3};
+  }
+  p.drain_depth = -99;
+  return p;
+}
+
+// A run context for queued messages and a fresh message list.
+class Water : public ::testing::Test {
+ protected:
+  Water() {
+    ess_connex = std::make_unique<TEssGvoConnex>();
+    init_messages();
+  }
+  ~Water() override {
+    ess_connex.reset();
+    msg_list.clear();
+  }
+
+  BWTVSS make(const soilprofil& p, double nunb = 3, double zetu = 0, bool lysimeter = false,
+              const std::string& mode = "KoGl") {
+    water_parms parms;
+    parms.nunb = nunb;
+    parms.zetu = zetu;
+    return BWTVSS(p, parms, start, mode, lysimeter);
+  }
+
+  // A day of the cascade from the given water contents: no withdrawal.
+  static sysstat day(int tag, std::initializer_list<double> water) {
+    sysstat s;
+    s.ks.tag = tag;
+    s.ks.jahr = 2001;
+    int i = 1;
+    for (double w : water) s.ks.bofeu[i++] = w;
+    return s;
+  }
+
+  std::vector<std::string> queued() const {
+    std::vector<std::string> out;
+    for (PMsg_Rec m = ess_connex->first_msg; m; m = m->next) out.push_back(m->message);
+    return out;
+  }
+
+  statrec start;
+};
+
+// ---- evaporation weights --------------------------------------------------------
+
+TEST(EvaporationWeights, HandCheckedTable) {
+  struct row {
+    double x;
+    double w2[2];
+    double w3[3];
+  } rows[] = {
+      {0, {0.75, 0.25}, {0.555556, 0.333333, 0.111111}},
+      {1, {0.804905, 0.195095}, {0.626545, 0.292403, 0.081052}},
+      {3, {0.850692, 0.149308}, {0.696450, 0.244329, 0.059221}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.x);
+    for (int i = 1; i <= 2; ++i) EXPECT_NEAR(evaporation_weight(i, 2, r.x), r.w2[i - 1], 1e-6);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(evaporation_weight(i, 3, r.x), r.w3[i - 1], 1e-6);
+  }
+  EXPECT_EQ(evaporation_weight(1, 1, 2.0), 1);
+  EXPECT_EQ(evaporation_weight(4, 3, 2.0), 0);
+}
+
+TEST(EvaporationWeights, EveryDepthSumsToOne) {
+  for (double x : {0.0, 0.0005, 1.0, 3.0, -0.5}) {
+    for (int k = 1; k <= 20; ++k) {
+      double sum = 0;
+      for (int i = 1; i <= k; ++i) sum += evaporation_weight(i, k, x);
+      EXPECT_NEAR(sum, 1, 1e-12) << "x " << x << " k " << k;
+    }
+  }
+}
+
+TEST_F(Water, TableCoversDeepEvaporation) {
+  // NUNB beyond five layers reads real weights, not past the table.
+  soilprofil p = test_profile(12);
+  BWTVSS w = make(p, 8.4, 1.0);
+  EXPECT_EQ(w.nunb, 8);
+  double sum = 0;
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_DOUBLE_EQ(w.weight(i, 8), evaporation_weight(i, 8, 1.0)) << i;
+    sum += w.weight(i, 8);
+  }
+  EXPECT_NEAR(sum, 1, 1e-12);
+  EXPECT_DOUBLE_EQ(w.weight(20, 20), evaporation_weight(20, 20, 1.0));
+  EXPECT_EQ(w.w_off[5], 11);
+
+  EXPECT_EQ(make(p, 30).nunb, 12);   // at most the layer count
+  EXPECT_EQ(make(p, 2.5).nunb, 2);   // halves to even
+  EXPECT_EQ(make(p, -3).nunb, 0);
+  ASSERT_GE(msg_list.size(), 2u);
+  EXPECT_EQ(msg_list[1], "  1: water dynamics: KoGl");
+}
+
+// ---- withdraw_layers ------------------------------------------------------------
+
+TEST_F(Water, WithdrawFromFreshInfiltration) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(100, {30, 30, 30});
+  s.entz[2] = 7;
+  w.infil = 5;
+  EXPECT_DOUBLE_EQ(w.withdraw_layers(s, 3, 0.8, 3), 2.4);
+  EXPECT_DOUBLE_EQ(s.entz[1], 2.4);
+  EXPECT_EQ(s.entz[2], 0);
+}
+
+TEST_F(Water, WithdrawByWetDepth) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  w.infil = 1;  // layer 1 holds it on top of field capacity
+  struct row {
+    std::vector<double> water;
+    std::vector<double> entz;
+  } rows[] = {
+      // all wet: depth 3 with the weights 5/9, 3/9, 1/9 of the rest 3, plus the infiltration
+      {{36, 30, 30}, {3 * 5.0 / 9 + 1, 1, 3.0 / 9}},
+      // layer 2 half dry: wet depth 1
+      {{36, 20, 30}, {4, 0, 0}},
+      // the deepest layer is not asked: dry layer 3 still takes its weight
+      {{36, 30, 10}, {3 * 5.0 / 9 + 1, 1, 3.0 / 9}},
+  };
+  for (const row& r : rows) {
+    sysstat s = day(100, {r.water[0], r.water[1], r.water[2]});
+    double total = w.withdraw_layers(s, 4, 1, 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(s.entz[i], r.entz[static_cast<std::size_t>(i - 1)], 1e-12) << i;
+    EXPECT_NEAR(total, 4, 1e-12);
+  }
+}
+
+TEST_F(Water, DryTopLayerSearchesTheDepth) {
+  // y = 0.5, 1, 0: depth 1 gives r 0.5, depth 2 r 0.625, depth 3 r 0.6111
+  // falls below; depth 2 is withdrawn with its own weights.
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(100, {20, 30, 10});
+  w.infil = 0;
+  double total = w.withdraw_layers(s, 2, 1, 3);
+  EXPECT_NEAR(s.entz[1], 0.75, 1e-12);
+  EXPECT_NEAR(s.entz[2], 0.5, 1e-12);
+  EXPECT_EQ(s.entz[3], 0);
+  EXPECT_NEAR(total, 1.25, 1e-12);
+
+  // depth 1: the rest scaled by the availability of layer 1
+  sysstat one = day(100, {20, 30, 10});
+  w.infil = 0.5;  // part of layer 1's water is today's infiltration
+  EXPECT_NEAR(w.withdraw_layers(one, 2, 0.5, 1), 1.5 * (9.5 / 20) * 0.5 + 0.5 * 0.5, 1e-12);
+}
+
+TEST_F(Water, NoWithdrawalWithoutDepthOrSurface) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(100, {30, 30, 30});
+  s.entz[1] = 9;
+  EXPECT_EQ(w.withdraw_layers(s, 2, 1, 0), 0);
+  EXPECT_EQ(s.entz[1], 0);
+  s.entz[1] = 9;
+  EXPECT_EQ(w.withdraw_layers(s, 2, 0.0009, 3), 0);
+  EXPECT_EQ(s.entz[1], 0);
+}
+
+// ---- plant water check ----------------------------------------------------------
+
+TEST_F(Water, RequestLeavingExactlySixTenthsOfWiltingPointIsRefused) {
+  soilprofil p = test_profile(2);
+  BWTVSS w = make(p);
+  sysstat s = day(1, {20, 20});
+  s.entz[1] = 14;   // leaves 6 = 0.6·10
+  s.entz[2] = 13.9;
+  w.check_plant_water(s);
+  EXPECT_EQ(w.plant_req[1], 0);
+  EXPECT_DOUBLE_EQ(w.plant_req[2], 13.9);
+  ASSERT_FALSE(msg_list.empty());
+  EXPECT_EQ(msg_list.back(), "  2: 01.01.2001 Lyr1: impossible plant water request ");
+}
+
+// ---- pre-step: surface ------------------------------------------------------------
+
+TEST_F(Water, SnowMeltDay) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(40, {30, 30, 30});
+  s.ks.snow = 10;
+  s.wett.lt = 2;
+  s.wett.rf = 80;
+  s.wett.niedk = 5;
+  s.wett.pe = 1;
+  s.wett.pet = 2;
+  s.Infilt = 5;  // the cycle's precipitation of a snowy day
+  w.pre_step(s);
+  EXPECT_NEAR(w.evap_sum, 0.216470, 1e-6);  // sublimation
+  EXPECT_NEAR(s.ks.snow, 6.282851, 1e-6);   // 10 - 0.216470 - melt 3.500679
+  EXPECT_NEAR(w.infil, 8.500679, 1e-6);
+  EXPECT_NEAR(s.Infilt, 8.500679, 1e-6);
+  EXPECT_NEAR(s.wett.pet, 0.216470, 1e-6);
+  EXPECT_NEAR(s.ks.bofeu[1], 38.500679, 1e-6);
+  EXPECT_EQ(w.n_evap, 0);
+  EXPECT_EQ(w.evap_soil, 0);
+  EXPECT_EQ(s.ks.speisch, 0);
+  EXPECT_NEAR(s.trnsp_soll, 0.216470, 1e-6);
+}
+
+TEST_F(Water, ColdDayWithSnowEvaporatesFromThePack) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(20, {30, 30, 30});
+  s.ks.snow = 0.5;
+  s.ks.szep = 0.3;
+  s.wett.lt = 0.5;
+  s.wett.niedk = 2;
+  s.wett.pe = 1.2;
+  s.Infilt = 2;
+  w.pre_step(s);
+  EXPECT_DOUBLE_EQ(w.evap_sum, 1.2);
+  EXPECT_NEAR(s.ks.snow, 1.6, 1e-12);  // 0.5 + 2 + 0.3 - 1.2
+  EXPECT_EQ(s.ks.szep, 0);
+  EXPECT_EQ(s.Infilt, 0);
+  EXPECT_EQ(w.infil, 0);
+  EXPECT_EQ(w.evap_soil, 0);
+  EXPECT_DOUBLE_EQ(s.ae_srf, 1.2);
+  EXPECT_EQ(s.ks.bofeu[1], 30);
+}
+
+TEST_F(Water, FrozenSoilRunsOff) {
+  soilprofil p = test_profile(3);
+  struct row {
+    double botem;
+    bool pond;
+    double runoff, layer1;
+  } rows[] = {{-0.5, false, 4, 30}, {-0.4, false, 0, 34}, {-0.5, true, 0, 34}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.botem);
+    BWTVSS w = make(p, 3, 0, r.pond);
+    sysstat s = day(60, {30, 30, 30});
+    s.ks.botem[1] = r.botem;
+    s.wett.lt = 3;
+    s.Infilt = 4;
+    w.pre_step(s);
+    EXPECT_EQ(s.obflflux, r.runoff);
+    EXPECT_EQ(s.ks.bofeu[1], r.layer1);
+    EXPECT_EQ(s.Infilt, 4 - r.runoff);
+  }
+}
+
+TEST_F(Water, TranspirationAfterInterceptionIsContinuous) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  struct row {
+    double store, evap, left, transp;
+  } rows[] = {{1, 1, 0, 2}, {1.999, 1.999, 0, 0.002}, {2, 2, 0, 0}, {3, 2, 1, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.store);
+    sysstat s = day(150, {30, 30, 30});
+    s.ks.szep = r.store;
+    s.wett.lt = 15;
+    s.wett.niedk = 1;
+    s.wett.pei = 2;
+    s.wett.pet = 4;
+    w.pre_step(s);
+    EXPECT_NEAR(w.transp_pot, r.transp, 1e-12);
+    EXPECT_NEAR(s.trnsp_soll, r.transp, 1e-12);
+    EXPECT_NEAR(w.evap_sum, r.evap, 1e-12);
+    EXPECT_NEAR(s.ks.szep, r.left, 1e-12);
+  }
+}
+
+TEST_F(Water, MarkedShareDilutedByInfiltrationAndGuarded) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  w.marked[1] = 0.6;
+  sysstat s = day(150, {30, 30, 30});
+  s.wett.lt = 10;
+  s.Infilt = 10;
+  w.pre_step(s);
+  EXPECT_NEAR(w.marked[1], 0.6 * 30 / 40, 1e-12);
+
+  w.marked[1] = 0.6;
+  sysstat dry = day(150, {0, 30, 30});
+  dry.wett.lt = 10;
+  w.pre_step(dry);
+  EXPECT_EQ(w.marked[1], 0.6);
+}
+
+// ---- cascade --------------------------------------------------------------------
+
+TEST_F(Water, CascadePercolation) {
+  soilprofil p = test_profile(3);
+  struct row {
+    const char* what;
+    int tag;
+    std::vector<double> water;
+    double layer1_temp;
+    double q;
+  } rows[] = {
+      {"e 5, r 0.1", 105, {35, 20, 20}, 5, 5 * 0.5 / 1.5},
+      {"seasonal factor at day 196", 196, {35, 20, 20}, 5, 2.347472271659375},
+      {"e at 0.0001", 105, {30.0001, 20, 20}, 5, 0},
+      {"lower layer at pore volume", 105, {35, 45, 20}, 5, 0},
+      {"frozen layer", 105, {35, 20, 20}, -0.1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    BWTVSS w = make(p);
+    sysstat s = day(r.tag, {r.water[0], r.water[1], r.water[2]});
+    s.ks.botem[1] = r.layer1_temp;
+    w.step(s);
+    EXPECT_NEAR(s.perko[1], r.q, 1e-9);
+    EXPECT_NEAR(s.ks.bofeu[1], r.water[0] - r.q, 1e-9);
+    if (r.water[1] < 30) {
+      EXPECT_NEAR(s.ks.bofeu[2], r.water[1] + r.q, 1e-9);
+    }
+  }
+}
+
+TEST_F(Water, CascadeBelowTheProfileAndDrain) {
+  soilprofil p = test_profile(3);
+  p.drain_depth = 1;
+  p.drain_effect = 0.4;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {35, 20, 40});
+  w.step(s);
+  const double q1 = 5 * 0.5 / 1.5, q3 = 10 * 1.0 / 2.0;
+  EXPECT_NEAR(s.drain_flow, 0.4 * q1, 1e-12);
+  EXPECT_NEAR(w.drain_day, 0.4 * q1, 1e-12);
+  EXPECT_NEAR(s.perko[1], 0.6 * q1, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[1], 35 - q1, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[2], 20 + 0.6 * q1, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[3], 40 - q3, 1e-12);
+  for (int i = 3; i <= 20; ++i) EXPECT_NEAR(s.perko[i], q3, 1e-12) << i;
+  EXPECT_NEAR(s.grndwssrbldng, q3, 1e-12);
+}
+
+TEST_F(Water, StepWithdrawsEvaporationAndPlantWater) {
+  soilprofil p = test_profile(3);
+  p.stone_content[2] = 20;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {30, 30, 30});
+  s.trnsp_soll = 3;
+  w.evap_layer[1] = 1;
+  w.plant_req[1] = 0.5;
+  w.plant_req[2] = 1.6;
+  w.evap_sum = 1;
+  w.evap_soil = 1;
+  w.infil = 2;
+  w.step(s);
+  EXPECT_NEAR(s.ks.bofeu[1], 28.5, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[2], 28, 1e-12);  // 1.6 mm of the fine soil's 80 %
+  EXPECT_DOUBLE_EQ(w.transp_sum, 2.1);
+  EXPECT_DOUBLE_EQ(w.et_day, 3.1);
+  EXPECT_DOUBLE_EQ(s.aet, 3.1);
+  EXPECT_NEAR(w.transp_def, -0.1, 1e-12);
+  EXPECT_NEAR(s.wett.wbil, 2 - 1 - 2.1, 1e-12);
+  EXPECT_NEAR(s.tension[1], w.water_tension(1, 28.5), 1e-12);
+}
+
+TEST_F(Water, TensionFromRetentionCurve) {
+  soilprofil p = test_profile(1);
+  BWTVSS w = make(p);
+  // s = (0.45/0.3)^3, h = (s - 1)^(1/1.5)/0.02
+  EXPECT_NEAR(w.water_tension(1, 30), 89.00459198627492, 1e-9);
+  EXPECT_EQ(w.water_tension(1, 50), 0);  // above θs: no suction
+  EXPECT_TRUE(std::isfinite(w.water_tension(1, 0)));
+  EXPECT_DOUBLE_EQ(w.water_tension(1, 0), w.water_tension(1, -3));
+}
+
+TEST_F(Water, RunoffRetentionAndPond) {
+  soilprofil p = test_profile(1);
+  p.k_drain[1] = 0;
+  struct row {
+    bool retention, pond;
+    double runoff, layer1;
+  } rows[] = {{false, false, 20, 45}, {true, false, 65 - 58.427, 58.427}, {false, true, 0, 65}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.retention);
+    BWTVSS w = make(p, 1, 0, r.pond);
+    w.srf_wret = r.retention;
+    sysstat s = day(105, {65});
+    w.step(s);
+    EXPECT_NEAR(s.obflflux, r.runoff, 1e-9);
+    EXPECT_NEAR(s.ks.bofeu[1], r.layer1, 1e-9);
+    EXPECT_EQ(w.sat_top, 1);
+  }
+}
+
+TEST_F(Water, WaterAboveSaturationMovesUp) {
+  soilprofil p = test_profile(3);
+  for (int i = 1; i <= 3; ++i) p.k_drain[i] = 0;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {40, 44, 50});
+  w.step(s);
+  EXPECT_EQ(w.sat_top, 3);
+  EXPECT_NEAR(s.ks.bofeu[3], 45, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[2], 45, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[1], 44, 1e-12);
+  EXPECT_EQ(s.obflflux, 0);
+}
+
+TEST_F(Water, IncubationChangesOnlyWaterContents) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  sysstat s = day(105, {35, 20, 40});
+  s.wett.inkub = true;
+  s.wett.theta = 25;
+  s.perko[1] = 7;
+  s.aet = 1.5;
+  w.et_day = 0.7;
+  w.step(s);
+  for (int i = 1; i <= 20; ++i) EXPECT_EQ(s.ks.bofeu[i], 25);
+  EXPECT_EQ(s.perko[1], 7);
+  EXPECT_EQ(s.aet, 1.5);
+  EXPECT_EQ(w.et_day, 0.7);
+  s.wett.theta_opt = true;
+  w.step(s);
+  EXPECT_EQ(s.ks.bofeu[3], 22.5);
+}
+
+TEST_F(Water, LayerOutsideTheProfileQueuesAMessage) {
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p);
+  double out = -1;
+  w.get_pwp(2, out);
+  EXPECT_EQ(out, 10);
+  w.get_fc(2, out);
+  EXPECT_EQ(out, 30);
+  out = -1;
+  w.get_pwp(4, out);
+  w.get_fc(0, out);
+  EXPECT_EQ(out, -1);
+  ASSERT_EQ(queued().size(), 2u);
+  EXPECT_EQ(queued()[0], "BWTVSS.get_pwp: unbelegtes Bodensegment");
+  EXPECT_EQ(queued()[1], "BWTVSS.get_pwp: unbelegtes Bodensegment");
+  EXPECT_EQ(ess_connex->first_msg->code, 2);
+}
+
+// ---- groundwater ----------------------------------------------------------------
+
+TEST_F(Water, HydromorphicProfileStartsSaturated) {
+  soilprofil p = test_profile(3);
+  p.hydromorphic = true;
+  p.ks_hydromorphic = 0.2;
+  p.stone_content[3] = 20;
+  start.bofeu[3] = 30;
+  BWTVSS w = make(p);
+  EXPECT_EQ(w.gw_layer, 3);
+  EXPECT_EQ(w.gw_coeff, 0.2);
+  EXPECT_EQ(start.bofeu[3], 45);
+  EXPECT_EQ(w.perc_coeff[1], 0.1);
+  EXPECT_EQ(w.perc_coeff[2], 0);
+  EXPECT_EQ(w.perc_coeff[3], 0);
+  w.water_copy_profile();
+  EXPECT_EQ(w.perc_coeff[2], 0);
+
+  // The water table keeps the stony layer at its pore volume, not above.
+  sysstat s = day(105, {30, 30, 45});
+  w.plant_req[3] = 2;
+  w.step(s);
+  EXPECT_NEAR(s.ks.bofeu[3], 45, 1e-12);
+  EXPECT_NEAR(s.perko[3], 0 - 2, 1e-12);
+  EXPECT_NEAR(w.gw_uptake, 2, 1e-12);
+}
+
+TEST_F(Water, SaturatedZoneDrainsToGroundwater) {
+  soilprofil p = test_profile(3);
+  for (int i = 1; i <= 3; ++i) p.k_drain[i] = 0;
+  p.hydromorphic = true;
+  p.ks_hydromorphic = 0.5;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {31, 45, 45});
+  w.plant_req[3] = 1;  // uptake takes the groundwater layer below saturation
+  w.step(s);
+  // sat_top 2: excess (31 - 30) + (45 - 30) = 16, budget 8 leaves layer 2
+  EXPECT_EQ(w.sat_top, 2);
+  EXPECT_NEAR(w.gw_excess, 16, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[2], 37, 1e-12);
+  EXPECT_NEAR(s.perko[2], 8, 1e-12);
+  EXPECT_NEAR(s.perko[3], 8 - 1, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[3], 45, 1e-12);
+}
+
+TEST_F(Water, OneLayerHydromorphicProfile) {
+  soilprofil p = test_profile(1);
+  p.hydromorphic = true;
+  BWTVSS w = make(p, 1);
+  EXPECT_EQ(w.gw_layer, 1);
+  EXPECT_EQ(w.perc_coeff[1], 0);
+  EXPECT_EQ(w.perc_coeff[2], 0.1);  // below the profile: untouched
+  sysstat s = day(105, {45});
+  w.plant_req[1] = 1;
+  w.step(s);
+  EXPECT_NEAR(s.perko[1], -1, 1e-12);
+  EXPECT_NEAR(s.ks.bofeu[1], 45, 1e-12);
+}
+
+// ---- guarded divisions ------------------------------------------------------------
+
+TEST_F(Water, NoNaNFromEmptyLayersOrStonesOnly) {
+  soilprofil p = test_profile(20);
+  p.stone_content[2] = 100;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {35, 20, 30});
+  for (int i = 4; i <= 20; ++i) s.ks.bofeu[i] = 0;
+  w.marked[2] = 0.5;
+  w.plant_req[2] = 1;
+  w.step(s);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_TRUE(std::isfinite(s.ks.bofeu[i])) << i;
+    EXPECT_TRUE(std::isfinite(w.marked[i])) << i;
+    EXPECT_TRUE(std::isfinite(s.tension[i])) << i;
+  }
+  EXPECT_TRUE(std::isfinite(s.aet));
+  EXPECT_EQ(deep_uptake_share, 0);
+}
+
+// ---- balance ----------------------------------------------------------------------
+
+TEST_F(Water, DayClosesTheWaterBalance) {
+  soilprofil p = test_profile(5);
+  p.drain_depth = 2;
+  p.drain_effect = 0.3;
+  BWTVSS w = make(p, 3, 1.0);
+  sysstat s = day(150, {38, 36, 34, 33, 44});
+  s.wett.lt = 12;
+  s.wett.pe = 2.5;
+  s.wett.pet = 4;
+  s.wett.pei = 1;
+  s.wett.niedk = 30;
+  s.Infilt = 30;
+  auto stored = [&] {
+    double sum = 0;
+    for (int i = 1; i <= 5; ++i) sum += s.ks.bofeu[i];
+    return sum;
+  };
+  const double before = stored();
+  w.pre_step(s);
+  for (int i = 1; i <= 5; ++i) s.entz[i] = 0.4;  // the crop's requests
+  w.check_plant_water(s);
+  w.step(s);
+  double withdrawn = 0;
+  for (int i = 1; i <= 5; ++i) withdrawn += s.entz[i];
+  const double out = withdrawn + s.perko[5] + s.drain_flow + s.obflflux;
+  EXPECT_NEAR(stored() - before, 30 - out, 1e-9);
+}
+
+// ---- Darcy mode -------------------------------------------------------------------
+
+TEST_F(Water, DarcyModeWithoutGridIsAnError) {
+  TestEnv env;  // answers the error dialog
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  soilprofil p = test_profile(3);
+  BWTVSS w = make(p, 3, 0, false, "DARCY");
+  sysstat s = day(105, {30, 30, 30});
+  EXPECT_THROW(w.step(s), gorvo::platform::program_end);
+  darcy = std::move(saved);
+}
+
+TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  darcy_setup();
+  vg_rec hyd;
+  hyd.theta_s = hyd.theta_s_est = hyd.theta_s_copy = 0.45;
+  hyd.alpha = 0.02;
+  hyd.n = 2;
+  hyd.m = 0.5;
+  hyd.k0 = 10;
+  darcy_add_horizon(4, hyd);
+  darcy_set_bottom(1, 2000);
+
+  soilprofil p = test_profile(4);
+  BWTVSS w = make(p, 2, 0, false, "DARCY");
+  sysstat s = day(150, {30, 28, 27, 26});
+  s.wett.lt = 14;
+  s.wett.pe = 1.5;
+  s.wett.gwd = 2000;
+  s.Infilt = 6;
+  auto stored = [&] { return s.ks.bofeu[1] + s.ks.bofeu[2] + s.ks.bofeu[3] + s.ks.bofeu[4]; };
+  const double before = stored();
+  w.pre_step(s);
+  w.step(s);
+  double withdrawn = 0;
+  for (int i = 1; i <= 4; ++i) withdrawn += s.entz[i];
+  EXPECT_NEAR(withdrawn, 1.5, 1e-12);
+  EXPECT_GT(s.perko[4], 0);
+  EXPECT_EQ(s.grndwssrbldng, s.perko[4]);
+  EXPECT_NEAR(stored() - before, 6 - withdrawn - s.perko[4] - s.obflflux, 1e-9);
+  EXPECT_GT(s.tension[2], 0);
+  darcy = std::move(saved);
+}
+
+// ---- the run's object -------------------------------------------------------------
+
+TEST(WaterObject, MissingParameterColumnIsADatabaseError) {
+  TestEnv env{TestEnv::plain,
+              "create table GVOAPARM (ITEM_IX integer primary key, PARMSATZ text, XSI real, NUNB real, ZETU real);"
+              "insert into GVOAPARM values (1, 'NORM', 0, 3, 0);"};
+  aparm_tab = ado_table_open("GVOAPARM", false);
+  parmsatz = aparm_tab.get();
+  parmsatz->first();
+  soil_profile = std::make_unique<soilprofil>(test_profile(3));
+  statrec ks;
+  EXPECT_THROW(bwtvss_create(ks, "KoGl", false), ado_table_error);
+  parmsatz = nullptr;
+  aparm_tab.reset();
+  soil_profile.reset();
+}
+
+TEST(WaterObject, ConnectedEntriesReachTheRunObject) {
+  TestEnv env{TestEnv::with_schema,
+              "insert into GVOAPARM (ITEM_IX, PARMSATZ, XSI, NUNB, ZETU, ZETB) values (1, 'NORM', 0, 2, 0, 0);"};
+  aparm_tab = ado_table_open("GVOAPARM", false);
+  parmsatz = aparm_tab.get();
+  parmsatz->first();
+  ess_connex = std::make_unique<TEssGvoConnex>();
+  init_messages();
+  soil_profile = std::make_unique<soilprofil>(test_profile(3));
+
+  disconnect_daily_modules();
+  connect_water_modules();
+  auto& h = daily_modules.water;
+  statrec ks;
+  h.create(ks, "KoGl", true);
+  ASSERT_TRUE(water_obj);
+  EXPECT_EQ(water_obj->nunb, 2);
+  EXPECT_TRUE(water_obj->pond);
+  EXPECT_EQ(msg_list[1], "  1: lysimeter recognised");
+  EXPECT_EQ(h.model_name(), "KoGl");
+  h.et_day() = 1.25;
+  EXPECT_EQ(water_obj->et_day, 1.25);
+  h.set_marked(1, 0.3);
+  EXPECT_EQ(water_obj->marked[1], 0.3);
+  h.set_pond(false);
+  EXPECT_FALSE(water_obj->pond);
+  h.set_srf_wret(true);
+  EXPECT_TRUE(water_obj->srf_wret);
+  h.release();
+  EXPECT_FALSE(water_obj);
+  EXPECT_EQ(h.infil(), 0);  // no object: a value of 0
+
+  // Water mode "DARCY": the grid fills the start status from the run's
+  // start filling, once.
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  darcy_setup();
+  vg_rec hyd;
+  hyd.theta_s = hyd.theta_s_est = 0.4;
+  hyd.alpha = 0.02;
+  hyd.n = 2;
+  hyd.m = 0.5;
+  hyd.k0 = 10;
+  darcy_add_horizon(3, hyd);
+  darcy_set_bottom(1, 2000);
+  statrec start;
+  h.create(start, "DARCY", false);
+  EXPECT_EQ(h.model_name(), "DARCY");
+  darcy_start_saturation = 0.5;
+  h.darcy_init_moisture();
+  EXPECT_NEAR(start.bofeu[1], 20, 1e-9);
+  EXPECT_NEAR(start.bofeu[3], 20, 1e-6);  // one suction, one curve
+  start.bofeu[1] = 33;
+  h.darcy_init_moisture();  // the filling is used up
+  EXPECT_EQ(start.bofeu[1], 33);
+  h.release();
+  darcy = std::move(saved);
+
+  disconnect_daily_modules();
+  connect_frame_modules();
+  soil_profile.reset();
+  ess_connex.reset();
+  parmsatz = nullptr;
+  aparm_tab.reset();
+  msg_list.clear();
+}
+
+}  // namespace
