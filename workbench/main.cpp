@@ -17,6 +17,7 @@
 
 #include "frame/driver.h"
 #include "frame/fatal_error.h"
+#include "frame/model_wiring.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < args.size(); ++i) params.push_back(args[i].toStdString());
 
   install_run_options_dialog();
-  register_simulation_driver();
+  connect_model_modules();
 
   int status = 0;
   try {

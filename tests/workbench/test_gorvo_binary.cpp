@@ -80,14 +80,24 @@ class GorvoBinary : public ::testing::Test {
   TestEnv env;
 };
 
-// Until every part of the simulation is built the job says what is missing
-// and still ends normally: status 0, as the demo script expects.
+// A one-year run from a generated state: the job runs and the program ends
+// by itself with status 0 and its message file.
 TEST_F(GorvoBinary, GoLineWithoutDisplayRunsTheJobAndEnds) {
-  run_result r = run_gorvo(env, go_line({"W-", "GO"}));
+  run_result r = run_gorvo(env, go_line({"S+", "W-", "GO"}));
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("REQUESTED DATABASE NOT AVAILABLE"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+  EXPECT_TRUE(exists(env.data_path() + "GORVOMSG.msg"));
+}
+
+// A stored-state run needs the plot's status catalogue: without one the run
+// ends with the file error and a failure status.
+TEST_F(GorvoBinary, StoredStateRunWithoutCatalogueFails) {
+  run_result r = run_gorvo(env, go_line({"W-", "GO"}));
+  ASSERT_TRUE(r.finished) << "gorvo did not end";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" GVE  1:  error opening file / file not found "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("S__DEMO_.stc"), std::string::npos) << r.err;
 }
 
 // A map-mode job leaves its ".ERR" marker only when it fails: here the job

@@ -1,0 +1,38 @@
+#include "frame/model_wiring.h"
+
+#include "frame/autofert.h"
+#include "frame/daily_modules.h"
+#include "frame/driver.h"
+#include "frame/fertiliser_application.h"
+#include "frame/management_schedule.h"
+#include "frame/management_step.h"
+#include "frame/manure_samples.h"
+#include "frame/message_dialog.h"
+#include "soil/darcy.h"
+#include "soil/mulch.h"
+#include "soil/n_input.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_temperature.h"
+#include "soil/soil_turnover.h"
+#include "soil/soil_water.h"
+
+void connect_model_modules() {
+  message_dialog_connect();
+  connect_frame_modules();
+  register_simulation_driver();
+  connect_driver_modules();
+
+  connect_profile_modules();
+  connect_darcy_modules();
+  connect_water_modules();
+  connect_temperature_modules();
+  connect_turnover_modules();
+  connect_mulch_modules();
+  connect_n_input_modules();
+
+  connect_schedule_modules();
+  connect_manure_modules();
+  // After the mulch: the application fills the mulch's hand-over to the soil.
+  connect_fertiliser_modules();
+  connect_autofert_modules();
+}
