@@ -359,8 +359,9 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
 
   cx.GorvoMode = 0;
   write_msg("Datapath:" + p.gvo_path);
-  const double tbed = parmsatz ? ado_table_value(*parmsatz, "TBED") : 0;
-  const double tunb = parmsatz ? ado_table_value(*parmsatz, "TUNB") : 0;
+  if (!parmsatz) throw ado_table_error("the parameter set GVOAPARM is not open");
+  const double tbed = ado_table_value(*parmsatz, "TBED");
+  const double tunb = ado_table_value(*parmsatz, "TUNB");
 
   make_weather(p, job, tbed, tunb, lat);
   bool generator_weather = run_generator != nullptr;
