@@ -35,4 +35,7 @@ void connect_model_modules() {
   // After the mulch: the application fills the mulch's hand-over to the soil.
   connect_fertiliser_modules();
   connect_autofert_modules();
+  // The result output keeps no state of its own for harvest days: the
+  // harvest's values reach it through the cycle's management results.
+  management_hooks.mark_harvest = [] {};
 }
