@@ -117,7 +117,10 @@ void start_from_status(grvcycl& c, TEssGvoConnex& connex, std::size_t at) {
       bool found = false;
       ado_table_find(*pflan_tab, key, name, found);
     }
-    create_crop_model("", connex.gvo_res_path, ks.pic_point, "", nullptr, 0.0, c.state);
+    // The crop of a stored state is made like a sown one (data path, scale 1):
+    // with an empty path and scale 0 it could read no parameter files and
+    // would start with nothing to grow.
+    create_crop_model(connex.GVO_Data_Path, connex.gvo_res_path, ks.pic_point, "", nullptr, 1.0, c.state);
   }
   connex.Datum_ = starts_with(connex.aDatum, "31.12.") ? "01.01." + std::to_string(ks.jahr) : connex.aDatum;
   write_msg("simulation start at " + connex.aDatum + "; StRec=" + real_to_str(3, c.strec_no) + " in " +

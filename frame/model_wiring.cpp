@@ -1,5 +1,7 @@
 #include "frame/model_wiring.h"
 
+#include "crops/base_crop.h"
+#include "crops/standard_crop.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
 #include "frame/driver.h"
@@ -7,7 +9,9 @@
 #include "frame/management_schedule.h"
 #include "frame/management_step.h"
 #include "frame/manure_samples.h"
+#include "frame/measured_value_classes.h"
 #include "frame/message_dialog.h"
+#include "frame/observations.h"
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
@@ -35,6 +39,11 @@ void connect_model_modules() {
   // After the mulch: the application fills the mulch's hand-over to the soil.
   connect_fertiliser_modules();
   connect_autofert_modules();
+  connect_observation_modules();
+  connect_measured_value_classes();
+
+  register_base_crop_models();
+  register_standard_crop();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

@@ -84,6 +84,7 @@ void connect_hooks() {
   job_hooks.result_list_close = [] {
     if (rlist) result_list_close(*rlist);
   };
+  job_hooks.commit_results = flush_program_results;
   job_hooks.reconnect_result_table = []() -> std::optional<long long> {
     if (!rlist) return std::nullopt;
     return reconnect_result_table(*rlist);

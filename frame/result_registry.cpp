@@ -11,6 +11,7 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "soil/soil_profile.h"
+#include "soil/soil_turnover.h"
 
 namespace db = gorvo::platform;
 
@@ -31,6 +32,7 @@ result_sources sources_of_current_run() {
   // overwrite the source's record with unscaled precipitation.
   if (wetter) s.precipitation = &sim_datum.nied;
   if (soil_profile) s.profile_layers = soil_profile->get_layer_count();
+  s.turnover = soil_obj.get();
   return s;
 }
 
@@ -179,6 +181,20 @@ double precipitation(const result_item&) {
   return result_src.precipitation ? *result_src.precipitation : result_missing;
 }
 
+// A field of the day of the run's turnover object.
+template <double boden::*field>
+double turnover_value(const result_item&) {
+  return result_src.turnover ? result_src.turnover->*field : result_missing;
+}
+
+// Mean active time of layers 1-3 in one pore class of the turnover object.
+template <profil_t boden::*field>
+double pore_active_time(const result_item&) {
+  if (!result_src.turnover) return result_missing;
+  const profil_t& t = result_src.turnover->*field;
+  return (t[1] + t[2] + t[3]) / 3;
+}
+
 // The turnover object keeps a field for the day's NO emission that none of
 // its steps sets.
 double no_emission(const result_item&) { return 0; }
@@ -195,23 +211,22 @@ constexpr std::uint8_t profile = result_item::whole_profile;
 // texts are kept byte for byte (two blanks before "(VESK)" in the pool
 // carbon names, a trailing blank in three long names).
 //
-// Sources not built yet read -99 (no_source): the turnover object (145,
-// 999, 997, 996, 136-138), the CO2 gas object (995), soil structure
-// (701-704) and the pore-space record (900-993). Each reads its object only
-// while the current run owns it.
+// Sources not built yet read -99 (no_source): the CO2 gas object (995),
+// soil structure (701-704) and the pore-space record (900-993). Each reads
+// its object only while the current run owns it.
 constexpr registry_entry registry[] = {
     {139, "C_MIN", "C-Mineralisation", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::c_min>},
-    {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, no_source},  // turnover: n_immi
-    {999, "CO2", "CO2-emission", "kg/ha CO2", "FP", single, 0, 0, 0, no_source},   // turnover: co2_day
+    {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, turnover_value<&boden::n_immi>},
+    {999, "CO2", "CO2-emission", "kg/ha CO2", "FP", single, 0, 0, 0, turnover_value<&boden::co2_day>},
     {995, "CO2_mass", "CO2-mass in soil pores (TGM)", "kg/ha CO2", "ZP", base, 0, 0, 0, no_source},  // co2_gas
     {998, "NO", "NO-emission (TGM)", "m³/m²", "FP", single, 0, 0, 0, no_emission},
-    {997, "N2O", "N2O-emission", "kg/ha N", "FP", single, 0, 0, 0, no_source},  // turnover: n2o_day
-    {996, "N2", "N2-emission", "kg/ha N", "FP", single, 0, 0, 0, no_source},    // turnover: n2_day
+    {997, "N2O", "N2O-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2o_day>},
+    {996, "N2", "N2-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2_day>},
     {104, "BAT_top", "BAT in top soil", "d", "FP", single, 0, 0, 1, active_time_mean},
     {131, "BATsub", "BAT in subsoil", "d", "FP", single, 0, 0, 2, active_time_mean},
-    {136, "BAT_MA", "BAT in macro pores (VESK)", "d", "FP", single, 0, 0, 0, no_source},  // turnover: act_mac 1-3 / 3
-    {137, "BAT_ME", "BAT in meso pores (VESK)", "d", "FP", single, 0, 0, 0, no_source},   // turnover: act_mes 1-3 / 3
-    {138, "BAT_MI", "BAT in micro pores (VESK)", "d", "FP", single, 0, 0, 0, no_source},  // turnover: act_mic 1-3 / 3
+    {136, "BAT_MA", "BAT in macro pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mac>},
+    {137, "BAT_ME", "BAT in meso pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mes>},
+    {138, "BAT_MI", "BAT in micro pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mic>},
     {704, "BD_30", "BulkDens 0-3dm (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},             // bd_dyn: bd_mean
     {702, "DD_BI", "load index (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},                 // bd_dyn: load_index
     {703, "DD_GefStab", "structure stability index (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},  // bd_dyn: log_pc

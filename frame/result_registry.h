@@ -92,6 +92,8 @@ class registered_item : public result_item {
 
 // The current run's objects as the value rules see them. Every pointer is
 // null when the run has no such object.
+class boden;
+
 struct result_sources {
   const sysstat* state = nullptr;  // the simulation cycle's day state
   // The cycle's management results of the day (N of a harvest or cut).
@@ -101,6 +103,7 @@ struct result_sources {
   const double* day_net_n = nullptr;
   const double* precipitation = nullptr;  // the driver's weather record: precipitation
   int profile_layers = 0;                 // layers of the run's soil profile; 0 = no profile
+  const boden* turnover = nullptr;        // the run's soil turnover object
 };
 
 // What the value rules read now. Refreshed from the run at every opening of

@@ -99,6 +99,10 @@ struct run_job_hooks {
   // on resuming a paused run, the open result table is closed, opened again
   // and its row count returned (nullopt: no result table open).
   std::function<void()> result_list_close;
+  // Commits the result rows written so far; the run window calls it when
+  // the user holds a run, so that nothing written waits uncommitted while
+  // the run stands still.
+  std::function<void()> commit_results;
   std::function<std::optional<long long>()> reconnect_result_table;
   // Releases what the driver made for the run when the job is abandoned by
   // an error (the driver releases it itself when it returns).

@@ -90,18 +90,35 @@ void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
   if (!(dt > 0)) return;
   const int n = sub_count();
   q[0] = dt * inflow / dz[1];
-  nf[0] = 0;  // the inflow carries no nitrate
+  const double demanded = q[0];
   for (int k = 1; k < n; ++k) {
     const double kbar = (kh[k] + kh[k + 1]) / 2;
     const double zbar = (dz[k] + dz[k + 1]) / 2;
     q[k] = dt * kbar * ((hs[k + 1] - hs[k]) / zbar + 1);
+  }
+  // Free drainage: the bottom passes on what comes from above, never takes
+  // water from below.
+  q[n] = q[n - 1] > 0 ? q[n - 1] : 0;
+
+  // No sub-layer gives more in one step than it holds above its residual
+  // water content. Near dryness the suction grows without bound, and the
+  // explicit step would otherwise draw a layer far below zero.
+  for (int k = 1; k <= n; ++k) {
+    const double avail = std::max(0.0, (theta[k] - hyd(k).theta_r) * dz[k]);
+    const double out = std::max(0.0, q[k]) + std::max(0.0, -q[k - 1]);
+    if (out <= avail) continue;
+    const double f = avail / out;
+    if (q[k] > 0) q[k] *= f;
+    if (q[k - 1] < 0) q[k - 1] *= f;
+  }
+  unmet += (q[0] - demanded) * dz[1];
+
+  nf[0] = 0;  // the inflow carries no nitrate
+  for (int k = 1; k < n; ++k) {
     // The upper sub-layer's concentration, whatever the direction.
     nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(k);
   }
   if (n > 1 && q[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
-  // Free drainage: the bottom passes on what comes from above, never takes
-  // water from below.
-  q[n] = q[n - 1] > 0 ? q[n - 1] : 0;
   nf[n] = n_sub * q[n] / 10 * no3_mob * concentration(n);
 
   for (int k = 1; k <= n; ++k) {
@@ -123,6 +140,7 @@ void darcy_grid::day(sysstat& state, double inflow) {
   ks.bofeu[1] -= state.Infilt;  // it enters as the top flux
   no3_leach = 0;
   runoff = 0;
+  unmet = 0;
   set_bottom(0, state.wett.gwd);
   q_sum.fill(0);
   nf_sum.fill(0);

@@ -55,6 +55,9 @@ class darcy_grid {
   std::vector<darcy_horizon> horizons{darcy_horizon{}};
   double runoff = 0;     // surface runoff of the day, mm
   double no3_leach = 0;  // nitrate leached through the lower boundary today
+  // Surface outflow of the day (evapotranspiration in the net inflow) that a
+  // dried-out top sub-layer could not give, mm.
+  double unmet = 0;
 
   int sub_count() const { return n_sub * n_layer; }
   const vg_rec& hyd(int k) const { return horizons[static_cast<std::size_t>(hor[k])].hyd; }
@@ -81,6 +84,7 @@ class darcy_grid {
   // the infiltration `Infilt` the soil water object has already added to
   // layer 1. Sets bofeu, nin, tension and perko of the grid's layers, the
   // day's runoff (added to `obflflux`) and the leached nitrate `ninauswasch`.
+  // What the top could not give of a net outflow is left in `unmet`.
   void day(sysstat& state, double inflow);
 
   // Trial step of length 1 from the current water contents: sets hs and kh
@@ -89,6 +93,8 @@ class darcy_grid {
   double time_step(const profil_t& botem, double inflow, double limit);
 
   // One explicit step of length dt (days); nothing when dt is not positive.
+  // The fluxes out of a sub-layer are cut to its water above the residual
+  // content.
   void flux_step(const profil_t& botem, double inflow, double dt);
 
  private:

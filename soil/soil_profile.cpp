@@ -484,6 +484,9 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     p->pd_horizon[i] = p->pd_horizon[last];
     p->hkap[i] = p->hkap[last];
     p->horizon_name[i] = p->horizon_name[last];
+    // No pore-space share below the profile: a plough layer that reaches the
+    // bottom must not count these layers in its mean.
+    p->fine_pore_share[i] = hmissing;
   }
   for (int i = 1; i <= 20; ++i) {
     p->fc_layer[i] = p->fc[i];

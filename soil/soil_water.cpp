@@ -338,6 +338,15 @@ void BWTVSS::darcy_step(sysstat& st) {
     fatal_error(50);
   }
   darcy_day(st, st.Infilt - st.aet);
+  // A dried-out top gives less than was asked of it: the soil evaporates
+  // less first, then the crop's uptake is cut, so that the day's
+  // evapotranspiration is the water that left the soil.
+  double shortfall = darcy->unmet;
+  const double less_evaporation = std::min(shortfall, evap_soil);
+  evap_soil -= less_evaporation;
+  evap_sum -= less_evaporation;
+  shortfall -= less_evaporation;
+  transp_sum -= std::min(shortfall, transp_sum);
 }
 
 void BWTVSS::kogl_cascade(sysstat& st) {

@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "workbench/main_window.h"
+#include "workbench/startup_checks.h"
 #include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
 
   install_run_options_dialog();
   connect_model_modules();
+  connect_startup_checks();
 
   int status = 0;
   try {

@@ -184,6 +184,9 @@ void TGVOmain::Button1Click() {
       platform::show_message("RESLT TAB reconnected", "RecordCount=" + std::to_string(*rows));
   }
   run_control.run_paused = !run_control.run_paused;
+  // A held run may stay held for long, or never be resumed: what it has
+  // written so far is committed now.
+  if (run_control.run_paused && job_hooks.commit_results) job_hooks.commit_results();
   Button1->setText(run_control.run_paused ? "go on" : "wait");
   Button2->setEnabled(run_control.run_paused);
   if (resuming) run_control.step_mode = false;

@@ -382,8 +382,21 @@ TEST_F(Cycle, SetUpFromAStoredStateRemakesTheCrop) {
         std::string("SFILE"), cat, std::string("CYCLMODE"), std::string("ON")})
     add_message(*ess_connex, m, 1);
   ess_connex->aDatum = "31.12.2000";
+  ess_connex->GVO_Data_Path = env.data_path();
+  std::string made_with_path = "?";
+  double made_with_scale = -1;
+  register_crop_model(1, [&](const crop_args& a) {
+    made_with_path = a.data_path;
+    made_with_scale = a.scale;
+    auto crop_object = std::make_unique<stub_crop>(&calls);
+    crop = crop_object.get();
+    return crop_object;
+  });
   pflan_tab->first();  // stands on crop 4 until the stored crop positions it
   grvcycl& c = make_cycle();
+  // The stored crop is made like a sown one: with the run's data path and scale 1.
+  EXPECT_EQ(made_with_path, env.data_path());
+  EXPECT_EQ(made_with_scale, 1.0);
   const statrec& ks = c.state.ks;
   EXPECT_FALSE(c.no_status);
   EXPECT_EQ(c.strec_no, 1);

@@ -13,6 +13,7 @@
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
 #include "frame/run_control.h"
+#include "frame/run_job.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
@@ -298,6 +299,12 @@ TEST_F(ResultOutput, TheRunsLastDayAndAHeldRunFlush) {
   run_abort = true;  // the run ends after this day
   run_days(44, 44, 2001, [this](int t) { set_values(t); });
   EXPECT_EQ(count(), 44);
+  run_abort = false;
+  run_days(45, 45, 2001, [this](int t) { set_values(t); });
+  EXPECT_EQ(count(), 44);
+  ASSERT_TRUE(job_hooks.commit_results);
+  job_hooks.commit_results();  // the user holds the run after this day
+  EXPECT_EQ(count(), 45);
 }
 
 TEST_F(ResultOutput, FatalErrorCommitKeepsAnEarlierConnection) {

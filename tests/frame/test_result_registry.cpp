@@ -13,6 +13,8 @@
 #include "frame/result_registry.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -230,6 +232,28 @@ TEST_F(ValueRules, ConstantsAndMissingSources) {
   result_src.state = nullptr;  // a day without a cycle
   EXPECT_EQ(value_of(139), result_missing);
   EXPECT_EQ(value_of(112), result_missing);
+}
+
+TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
+  const int from_turnover[] = {145, 999, 997, 996, 136, 137, 138};
+  for (int n : from_turnover) EXPECT_EQ(value_of(n), result_missing) << n;  // no turnover object
+
+  soilprofil profile;
+  boden turnover(state, 0, turnover_parms{}, profile, "-");
+  turnover.n_immi = 0.05;
+  turnover.co2_day = 12.5;
+  turnover.n2o_day = 0.25;
+  turnover.n2_day = 0.75;
+  for (int i = 1; i <= 4; ++i) {
+    turnover.act_mac[i] = i;       // layers 1-3: (1 + 2 + 3) / 3 = 2
+    turnover.act_mes[i] = 2 * i;   // 4
+    turnover.act_mic[i] = 10 * i;  // 20
+  }
+  result_src.turnover = &turnover;
+  const std::map<int, double> expected = {{145, 0.05}, {999, 12.5}, {997, 0.25}, {996, 0.75},
+                                          {136, 2},    {137, 4},    {138, 20}};
+  for (auto [n, v] : expected) EXPECT_DOUBLE_EQ(value_of(n), v) << n;
+  result_src.turnover = nullptr;
 }
 
 // ---- the table ---------------------------------------------------------------------

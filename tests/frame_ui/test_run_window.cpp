@@ -147,6 +147,22 @@ TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
   EXPECT_FALSE(window.running);
 }
 
+TEST_F(RunWindowTest, HoldingARunCommitsTheRowsWrittenSoFar) {
+  std::vector<int> commits;  // the day of each commit
+  job_hooks.commit_results = [&] { commits.push_back(days); };
+  on_day = [this](int day) {
+    if (day == 3) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "stop"
+  };
+  when_held([&] {
+    EXPECT_EQ(commits, std::vector<int>{3});  // committed before the run stands still
+    window.Button1->click();                 // "go on" commits nothing more
+  });
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(held_days, std::vector<int>{3});
+  EXPECT_EQ(commits, std::vector<int>{3});
+  EXPECT_EQ(days, 20);
+}
+
 TEST_F(RunWindowTest, NoWaitLineClosesTheWindowAfterTheRun) {
   window.batch_line += " W-";
   EXPECT_TRUE(window.do_it());

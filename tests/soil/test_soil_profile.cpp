@@ -365,6 +365,20 @@ TEST(ProfileSetup, InertCarbonMethods) {
   }
 }
 
+TEST(ProfileSetup, PloughLayerDownToTheBottomCountsOnlyItsOwnLayers) {
+  World w;
+  hz top{"Ap"};
+  top.krume = true;
+  w.add(top);
+  w.layer("P", "Ap", 3);
+  auto p = w.setup("P");
+  for (int i = 4; i <= 20; ++i) EXPECT_EQ(p->fine_pore_share[i], -99) << i;
+  bool done = false;
+  p->layer_texture_update(done, 2);
+  EXPECT_TRUE(done);
+  EXPECT_NEAR(p->c_inert, 2 * 0.66225, 1e-5);  // the mean over layers 1-3, not over 20
+}
+
 TEST(ProfileSetup, NegativeKfTakesTheEstimateWithoutAutoSoil) {
   World w;
   hz a{"A"};

@@ -620,6 +620,44 @@ TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
   darcy = std::move(saved);
 }
 
+// The Darcy model draws the whole day's withdrawal through the surface. A
+// dry top layer cannot give a deeper layer's uptake: the water contents stay
+// real and the day's evapotranspiration is the water that left the soil.
+TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  darcy_setup();
+  vg_rec hyd;
+  hyd.theta_s = hyd.theta_s_est = hyd.theta_s_copy = 0.45;
+  hyd.alpha = 0.02;
+  hyd.n = 2;
+  hyd.m = 0.5;
+  hyd.k0 = 10;
+  hyd.k_exp = -2;
+  darcy_add_horizon(4, hyd);
+  darcy_set_bottom(1, 2000);
+
+  soilprofil p = test_profile(4);
+  BWTVSS w = make(p, 2, 0, false, "DARCY");
+  sysstat s = day(150, {1, 30, 30, 30});
+  s.wett.gwd = 2000;
+  w.plant_req[2] = 15;
+  w.plant_req[3] = 15;
+  w.transp_sum = 30;
+  s.trnsp_soll = 30;
+  auto stored = [&] { return s.ks.bofeu[1] + s.ks.bofeu[2] + s.ks.bofeu[3] + s.ks.bofeu[4]; };
+  const double before = stored();
+  w.step(s);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_TRUE(std::isfinite(s.ks.bofeu[i])) << i;
+    EXPECT_GE(s.ks.bofeu[i], 0) << i;
+  }
+  EXPECT_GT(darcy->unmet, 0);
+  EXPECT_NEAR(s.aet, 30 - darcy->unmet, 1e-9);
+  EXPECT_NEAR(w.transp_def, darcy->unmet, 1e-9);
+  EXPECT_NEAR(stored() - before, -s.aet - s.perko[4] - s.obflflux, 1e-9);
+  darcy = std::move(saved);
+}
+
 // ---- the run's object -------------------------------------------------------------
 
 TEST(WaterObject, MissingParameterColumnIsADatabaseError) {

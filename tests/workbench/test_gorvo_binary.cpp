@@ -87,7 +87,22 @@ TEST_F(GorvoBinary, GoLineWithoutDisplayRunsTheJobAndEnds) {
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("REQUESTED DATABASE NOT AVAILABLE"), std::string::npos) << r.err;
-  EXPECT_TRUE(exists(env.data_path() + "GORVOMSG.msg"));
+  QFile msg(QString::fromStdString(env.data_path() + "GORVOMSG.msg"));
+  ASSERT_TRUE(msg.open(QIODevice::ReadOnly));
+  const std::string text = msg.readAll().toStdString();
+  // The set-up lines, written before the file existed, come again under
+  // "MESSAGES" with new numbers; the job's closing line ends the file.
+  const size_t head = text.find(": MESSAGES\n");
+  const size_t setup = text.find(":  gvoaparm : PSET = NORM\n");
+  const size_t year = text.find(": Year   1 Climate:2001 Mnmt:2001\n");
+  const size_t finished = text.find(":  GORVO finished  \n");
+  ASSERT_NE(head, std::string::npos) << text;
+  ASSERT_NE(setup, std::string::npos) << text;
+  ASSERT_NE(year, std::string::npos) << text;
+  ASSERT_NE(finished, std::string::npos) << text;
+  EXPECT_LT(head, setup);
+  EXPECT_LT(setup, year);
+  EXPECT_LT(year, finished);
 }
 
 // A stored-state run needs the plot's status catalogue: without one the run
