@@ -94,7 +94,8 @@ void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
   for (int k = 1; k < n; ++k) {
     const double kbar = (kh[k] + kh[k + 1]) / 2;
     const double zbar = (dz[k] + dz[k + 1]) / 2;
-    q[k] = dt * kbar * ((hs[k + 1] - hs[k]) / zbar + 1);
+    // Without conductivity nothing flows, however steep the suction.
+    q[k] = kbar > 0 ? dt * kbar * ((hs[k + 1] - hs[k]) / zbar + 1) : 0;
   }
   // Free drainage: the bottom passes on what comes from above, never takes
   // water from below.
@@ -110,6 +111,19 @@ void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
     const double f = avail / out;
     if (q[k] > 0) q[k] *= f;
     if (q[k - 1] < 0) q[k - 1] *= f;
+  }
+  // Nor does one take in from its neighbours more than its pores hold.
+  for (int k = 1; k <= n; ++k) {
+    const double out = std::max(0.0, q[k]) + std::max(0.0, -q[k - 1]);
+    const double from_above = k > 1 ? std::max(0.0, q[k - 1]) : 0.0;
+    const double from_below = k < n ? std::max(0.0, -q[k]) : 0.0;
+    const double in = from_above + from_below;
+    const double surface = k == 1 ? std::max(0.0, q[0]) : 0.0;
+    const double space = std::max(0.0, (hyd(k).theta_s - theta[k]) * dz[k] + out - surface);
+    if (in <= space) continue;
+    const double f = space / in;
+    if (from_above > 0) q[k - 1] *= f;
+    if (from_below > 0) q[k] *= f;
   }
   unmet += (q[0] - demanded) * dz[1];
 

@@ -94,7 +94,7 @@ class darcy_grid {
 
   // One explicit step of length dt (days); nothing when dt is not positive.
   // The fluxes out of a sub-layer are cut to its water above the residual
-  // content.
+  // content, those into it from its neighbours to what its pores can take.
   void flux_step(const profil_t& botem, double inflow, double dt);
 
  private:

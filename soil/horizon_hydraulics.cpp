@@ -173,9 +173,9 @@ double vg_theta(const vg_rec& vg, double h) {
 double vg_head(const vg_rec& vg, double theta) {
   double m = 1 - 1 / vg.n;
   double x = theta - vg.theta_r;
-  // At or below θr the suction is that of a water content just above it,
-  // large but finite.
-  if (x <= 0) x = 1e-6;
+  // At, below or just above θr the suction is that of a water content
+  // 1e-6 above it, large but finite.
+  if (x < 1e-6) x = 1e-6;
   double u = std::pow((vg.theta_s - vg.theta_r) / x, 1 / m);
   return u > 1 ? std::pow(u - 1, 1 / vg.n) / vg.alpha : 0;
 }

@@ -201,6 +201,27 @@ TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
   }
 }
 
+// A net outflow above what the top sub-layer holds, and an upward flux above
+// what the sub-layer below holds: each gives down to its residual content,
+// the surface demand it cannot meet is left unmet, and no water is made.
+TEST(DarcyFlux, NoSubLayerGivesMoreThanItHolds) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = 0.02;
+  g.theta[2] = 0.3;
+  g.theta[3] = 0.3;
+  const profil_t botem = uniform(10);
+  g.time_step(botem, -100, 0.001);
+  const double water = (g.theta[1] + g.theta[2] + g.theta[3]) * 10;
+  g.flux_step(botem, -100, 0.1);  // asks 1 cm of a top that holds 0.2 cm
+  EXPECT_DOUBLE_EQ(g.q[0], -0.2);
+  EXPECT_NEAR(g.unmet, 8, 1e-12);  // mm
+  ASSERT_LT(g.q[1], 0);
+  ASSERT_GT(g.q[2], 0);
+  EXPECT_NEAR(g.theta[2], 0, 1e-15);  // sub-layer 2 gave all it held above θr 0, up and down
+  for (int k = 1; k <= 3; ++k) EXPECT_GE(g.theta[k], -1e-15) << k;
+  EXPECT_NEAR((g.theta[1] + g.theta[2] + g.theta[3]) * 10 - water, g.q[0] - g.q[3], 1e-12);
+}
+
 TEST(DarcyDay, StepsAddUpToOneDay) {
   struct row {
     double dt;
@@ -372,7 +393,7 @@ TEST(DarcyConnect, ProfileSetUpBuildsTheRunGrid) {
 
 // The demo loess profile through the real set-up: three horizons with
 // their estimated retention records, a plough layer of three layers.
-TEST(DarcyDemoSoil, MonthOfDaysKeepsTheBalance) {
+TEST(DarcyDemoSoil, MonthOfDaysAndADrySpellKeepTheBalance) {
   std::ifstream soil(gorvo::test::TestEnv::source_dir() + "/data/demo/30_site_soil.sql");
   std::stringstream rows;
   rows << soil.rdbuf();
@@ -415,6 +436,26 @@ TEST(DarcyDemoSoil, MonthOfDaysKeepsTheBalance) {
     }
   }
   EXPECT_GT(sum(st.perko), 0);
+
+  // Three weeks of 8 mm/day evapotranspiration without rain, all of it drawn
+  // through the surface: the top dries out, but no layer falls below its
+  // residual content or fills above its pores, and what the top cannot give
+  // is left unmet.
+  double unmet = 0;
+  for (int day = 1; day <= 20; ++day) {
+    SCOPED_TRACE(day);
+    st.Infilt = 0;
+    const double water = sum(st.ks.bofeu), runoff = st.obflflux;
+    darcy_day(st, -8);
+    unmet += darcy->unmet;
+    EXPECT_NEAR(sum(st.ks.bofeu) - water, -8 + darcy->unmet - st.perko[20] - (st.obflflux - runoff), 1e-9);
+    for (int i = 1; i <= 20; ++i) {
+      ASSERT_TRUE(std::isfinite(st.ks.bofeu[i])) << i;
+      EXPECT_GE(st.ks.bofeu[i], -1e-12) << i;
+      EXPECT_LE(st.ks.bofeu[i], 100 * darcy->hyd(i).theta_s + 1e-9) << i;
+    }
+  }
+  EXPECT_GT(unmet, 0);
 
   darcy.reset();
   soil_profile.reset();

@@ -185,6 +185,9 @@ TEST(Curve, SaturationAndInverse) {
   EXPECT_EQ(vg_head(vg, vg.theta_s + 0.01), 0);
   for (double h : {10.0, 63.0957, 15848.9}) EXPECT_NEAR(vg_head(vg, vg_theta(vg, -h)), h, 1e-6 * h);
   EXPECT_TRUE(std::isfinite(vg_head(vg, vg.theta_r)));  // dry end stays finite
+  // Just above θr too: no suction beyond that of θr + 1e-6.
+  EXPECT_EQ(vg_head(vg, vg.theta_r + 1e-200), vg_head(vg, vg.theta_r));
+  EXPECT_TRUE(std::isfinite(vg_head(vg, vg.theta_r + 1e-200)));
 
   // Method 0 stores m = 1 while the inverse takes 1 - 1/n: no round trip.
   vg_rec vg0;

@@ -631,8 +631,7 @@ TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
   hyd.alpha = 0.02;
   hyd.n = 2;
   hyd.m = 0.5;
-  hyd.k0 = 10;
-  hyd.k_exp = -2;
+  hyd.k0 = 0.01;  // too slow to lift the deeper layers' water in time
   darcy_add_horizon(4, hyd);
   darcy_set_bottom(1, 2000);
 
