@@ -1,0 +1,90 @@
+#include "tests/e2e/demo_plot.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "frame/model_wiring.h"
+#include "frame/result_registry.h"
+#include "frame/run_job.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+
+namespace gorvo::e2e {
+
+namespace {
+
+std::string read_file(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  return f.readAll().toStdString();
+}
+
+// The switches scripts/demo writes into build/demo/config/gorvo.ini.
+constexpr const char* demo_switches = R"ini([switches]
+auto_soil=0
+wdmode=KoGl
+vesk=0
+BD_dynamics=0
+gdmode=-
+GWD=600
+y_end=31.12
+)ini";
+
+}  // namespace
+
+std::string demo_rows() {
+  std::string rows;
+  QDir demo(QString::fromStdString(test::TestEnv::source_dir() + "/data/demo"));
+  const QStringList files = demo.entryList({"*.sql"}, QDir::Files, QDir::Name);
+  if (files.isEmpty()) throw std::runtime_error("no data/demo/*.sql files");
+  // A file need not end its last statement with ';'.
+  for (const QString& name : files) rows += read_file(demo.filePath(name)) + "\n;\n";
+  return rows;
+}
+
+demo_plot::demo_plot() : env(test::TestEnv::with_schema, demo_rows()) {
+  QDir().mkpath(QString::fromStdString(env.data_path() + "sysdat"));
+  const QString per = QString::fromStdString(env.data_path() + "DEM.per");
+  QFile::remove(per);
+  if (!QFile::copy(QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/DEM.per"), per))
+    throw std::runtime_error("cannot copy DEM.per into the data path");
+  {
+    std::ofstream ini(env.config_dir() + "/gorvo.ini", std::ios::binary | std::ios::trunc);
+    ini << demo_switches;
+  }
+  platform::set_unattended(true);
+  connect_model_modules();
+  register_results();
+}
+
+demo_plot::~demo_plot() = default;
+
+void demo_plot::select_results(const std::vector<int>& numbers) const {
+  env.exec("update GVO_RSLT set AUSWAHL = ' '");
+  for (int n : numbers) env.db().exec("update GVO_RSLT set AUSWAHL = '*' where RESULTNR = ?", {n});
+}
+
+void demo_plot::select_all_results() const { env.exec("update GVO_RSLT set AUSWAHL = '*'"); }
+
+std::string demo_plot::run_line(const std::string& from, const std::string& to, const std::string& table,
+                                int frequency, const std::string& extra) const {
+  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to +
+                     " D=DEMO_ S=___10 P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
+                     " S+ W- GO";
+  if (!extra.empty()) line += " " + extra;
+  return line;
+}
+
+bool demo_plot::run(const std::string& line) {
+  const bool ran = gorvo_go(run_job, line);
+  // What the run window's "end" does after the run.
+  if (job_hooks.result_list_close) job_hooks.result_list_close();
+  return ran;
+}
+
+std::vector<std::string> demo_plot::message_lines() const { return platform::read_lines(message_file()); }
+
+}  // namespace gorvo::e2e

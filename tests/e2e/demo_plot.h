@@ -1,0 +1,46 @@
+// The demo plot as a user runs it, in this process: a data path with the
+// parameter database built from data/schema.sql and data/demo/*.sql, the
+// weather-generator file DEM.per, an empty sysdat/ and the switches that
+// scripts/demo writes; every model unit connected as at program start and
+// the result registry made. A run line then goes through the run job as a
+// GO line from the command line does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_env.h"
+
+namespace gorvo::e2e {
+
+// The rows of data/demo/*.sql, in file-name order.
+std::string demo_rows();
+
+class demo_plot {
+ public:
+  demo_plot();
+  ~demo_plot();
+  demo_plot(const demo_plot&) = delete;
+  demo_plot& operator=(const demo_plot&) = delete;
+
+  // Marks exactly these result numbers for output (AUSWAHL '*').
+  void select_results(const std::vector<int>& numbers) const;
+  // Every result variable of the catalogue.
+  void select_all_results() const;
+
+  // "DP=<data path> A=<from> E=<to> D=DEMO_ S=___10 P=LOESS1 W=DEM R=<table>
+  //  OF=<frequency> S+ W- GO" followed by `extra`.
+  std::string run_line(const std::string& from, const std::string& to, const std::string& table, int frequency,
+                       const std::string& extra = {}) const;
+
+  // Runs the job of `line`; false when the job was abandoned by an error.
+  bool run(const std::string& line);
+
+  // The lines of the run's message file.
+  std::vector<std::string> message_lines() const;
+  std::string message_file() const { return env.data_path() + "GORVOMSG.msg"; }
+
+  test::TestEnv env;
+};
+
+}  // namespace gorvo::e2e

@@ -1,0 +1,237 @@
+// The demo plot for three years, as a user runs it: what must hold whatever
+// the parameters are. The run ends cleanly, every result row is a number,
+// the water balance closes on every day and in every step of the day, the
+// daily N-budget check never fires and the state stays within its physical
+// ranges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/cycle.h"
+#include "frame/daily_modules.h"
+#include "frame/model_utils.h"
+#include "frame/state_records.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_water.h"
+#include "tests/e2e/day_observer.h"
+#include "tests/e2e/demo_plot.h"
+
+using gorvo::e2e::balance_term;
+using gorvo::e2e::day_observer;
+using gorvo::e2e::demo_plot;
+
+namespace {
+
+constexpr int three_years = 365 * 3;  // 2001-2003, no leap year
+constexpr double water_tolerance = 1e-6;  // mm, over the three years
+
+// Values outside their physical range, with the day they were seen; the
+// first ones of each kind are kept.
+class range_check {
+ public:
+  void operator()(const sysstat& s) {
+    const statrec& ks = s.ks;
+    day_ = day_to_date(ks.tag, ks.jahr);
+    const int n_lay = water_obj ? water_obj->n_lay : 0;
+    for (int i = 1; i <= n_lay; ++i) {
+      const double pv = water_obj->sat[i];
+      within("water content of layer " + std::to_string(i) + " (vol %, pore volume " + std::to_string(pv) + ")",
+             ks.bofeu[i], 0, pv);
+    }
+    for (int i = 1; i <= 20; ++i) {
+      within("soil temperature of layer " + std::to_string(i) + " (°C)", ks.botem[i], -30, 40);
+      not_negative("nitrate N of layer " + std::to_string(i), ks.nin[i]);
+      not_negative("ammonium N of layer " + std::to_string(i), ks.amn[i]);
+    }
+    for (int z = 1; z <= 6; ++z) {
+      not_negative("active organic C of zone " + std::to_string(z), ks.aos[z]);
+      not_negative("stable organic C of zone " + std::to_string(z), ks.sos[z]);
+      for (int k = 1; k <= 6; ++k)
+        not_negative("fresh organic C of pool " + std::to_string(k) + " zone " + std::to_string(z),
+                     ks.ops[k].amount[z]);
+    }
+    not_negative("N on the soil surface", ks.nobfl);
+    not_negative("snow pack", ks.snow);
+    not_negative("liquid water in the snow pack", ks.speisch);
+    not_negative("interception store", ks.szep);
+    not_negative("N of the surface mulch", s.n_mulch);
+    if (storage_layers)
+      for (const storage_layer& e : storage_layers->layers) {
+        not_negative("water of deep storage layer " + std::to_string(e.layer), e.water);
+        not_negative("nitrate of deep storage layer " + std::to_string(e.layer), e.nitrate);
+      }
+    for (double v : {s.aet, s.grndwssrbldng, s.obflflux, s.ninauswasch, s.ngfv, s.nupt, s.c_min, s.Infilt})
+      finite("day flux", v);
+  }
+
+  std::string report() const {
+    std::ostringstream out;
+    for (const std::string& f : found_) out << "  " << f << "\n";
+    return out.str();
+  }
+  bool clean() const { return found_.empty(); }
+
+ private:
+  void note(const std::string& what, double v) {
+    if (std::find(kinds_.begin(), kinds_.end(), what) != kinds_.end()) return;
+    kinds_.push_back(what);
+    std::ostringstream s;
+    s << day_ << ": " << what << " = " << v;
+    found_.push_back(s.str());
+  }
+  void within(const std::string& what, double v, double lo, double hi) {
+    if (!(v >= lo - 1e-9 && v <= hi + 1e-9)) note(what, v);
+  }
+  void not_negative(const std::string& what, double v) {
+    if (!(v >= -1e-9) || !std::isfinite(v)) note(what + " must not be negative", v);
+  }
+  void finite(const std::string& what, double v) {
+    if (!std::isfinite(v)) note(what + " is not finite", v);
+  }
+  std::string day_;
+  std::vector<std::string> kinds_;
+  std::vector<std::string> found_;
+};
+
+std::string describe(const balance_term& t) {
+  std::ostringstream s;
+  s << t.name << ": " << t.days << " days, net " << t.sum << " mm, worst " << t.worst << " mm on " << t.worst_day;
+  return s.str();
+}
+
+bool listed(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+class DemoThreeYears : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plot = new demo_plot;
+    plot->select_all_results();
+    observer = new day_observer;
+    observer->on_day_end = [](const sysstat& s) { ranges(s); };
+    ran = plot->run(plot->run_line("01.01.2001", "31.12.2003", "RS_E2E", 1));
+    lines = plot->message_lines();
+  }
+  static void TearDownTestSuite() {
+    delete observer;
+    observer = nullptr;
+    delete plot;
+    plot = nullptr;
+  }
+
+  static inline demo_plot* plot = nullptr;
+  static inline day_observer* observer = nullptr;
+  static inline range_check ranges;
+  static inline bool ran = false;
+  static inline std::vector<std::string> lines;
+};
+
+}  // namespace
+
+TEST_F(DemoThreeYears, RunsToItsEndAndSaysSo) {
+  ASSERT_TRUE(ran) << "the job was abandoned; messages:\n" << ::testing::PrintToString(lines);
+  EXPECT_TRUE(listed(lines, " GORVO finished  "));
+  EXPECT_TRUE(listed(lines, "Year   3 Climate:2003 Mnmt:2003"));
+  EXPECT_FALSE(listed(lines, "run abandoned"));
+}
+
+TEST_F(DemoThreeYears, DailyCheckOfTheNBudgetNeverFires) {
+  std::vector<std::string> diffs;
+  for (const std::string& l : lines)
+    if (l.find("Diff. in N-Budget") != std::string::npos) diffs.push_back(l);
+  EXPECT_TRUE(diffs.empty()) << diffs.size() << " days, first: " << diffs.front();
+}
+
+TEST_F(DemoThreeYears, EveryResultRowIsAFiniteNumber) {
+  const auto con = plot->env.db();
+  const long long selected = con.query_value("select count(*) from GVO_RSLT where AUSWAHL = '*'")->integer();
+  const long long rows = con.query_value("select count(*) from RS_E2E")->integer();
+  EXPECT_EQ(rows, selected * three_years) << "one row per day and selected variable";
+  // NaN reaches SQLite as NULL.
+  auto bad = con.query("select datum, merkmal_id, wert from RS_E2E where wert is null or typeof(wert) <> 'real' "
+                       "or wert > 1e300 or wert < -1e300 order by datum limit 5");
+  std::vector<std::string> found;
+  while (bad.next())
+    found.push_back(bad.as_string(0) + " #" + bad.as_string(1) + " = " + bad.as_string(2, "NULL"));
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+  // The output writes a value that is no finite number as -99 and says so.
+  std::vector<std::string> non_finite;
+  for (const std::string& l : lines)
+    if (l.find("is not a finite number") != std::string::npos) non_finite.push_back(l);
+  EXPECT_TRUE(non_finite.empty()) << ::testing::PrintToString(non_finite);
+}
+
+TEST_F(DemoThreeYears, WaterBalanceClosesInEveryStepOfEveryDay) {
+  const day_observer& o = *observer;
+  ASSERT_EQ(o.days, three_years);
+  // The run as a whole: precipitation + irrigation + management water +
+  // corrections by measured values = evapotranspiration + the canopy
+  // evaporation of the crops' interception step + percolation + runoff +
+  // drains + change of the store.
+  EXPECT_NEAR(o.run_residual(), 0, water_tolerance)
+      << "P " << o.precipitation << ", added " << o.management_water << ", corrections " << o.corrections
+      << ", AET " << o.evapotranspiration << ", percolation " << o.percolation << ", runoff " << o.runoff
+      << ", drains " << o.drains << ", store " << o.first_store << " -> " << o.last_store;
+  EXPECT_LE(o.whole_day.sum_abs, water_tolerance) << describe(o.whole_day);
+  // Where water appears or vanishes, the step of the day that does it.
+  for (const balance_term* t : o.steps()) EXPECT_LE(t->sum_abs, water_tolerance) << describe(*t);
+  // The balance of the run, for whoever reads the test's output.
+  std::printf("water 2001-2003, mm: precipitation %.1f + management water %.1f + corrections %.1f = "
+              "AET %.1f + canopy evaporation outside AET %.1f + percolation %.1f + runoff %.1f + drains %.1f + "
+              "change of store %.1f; residual %.2g\n",
+              o.precipitation, o.management_water, o.corrections, o.evapotranspiration, o.canopy_evaporated,
+              o.percolation, o.runoff, o.drains, o.last_store - o.first_store, o.run_residual());
+  // The model's own term outside the day's outputs: only ever a loss.
+  EXPECT_GE(o.canopy_evaporation.sum, 0) << describe(o.canopy_evaporation);
+  // The demo's water moves: rain falls, water leaves by the main paths.
+  EXPECT_GT(o.precipitation, 1500);
+  EXPECT_GT(o.evapotranspiration, 500);
+  EXPECT_GT(o.percolation, 50);
+}
+
+TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
+  EXPECT_TRUE(ranges.clean()) << "first value of each kind out of range:\n" << ranges.report();
+}
+
+// The observer itself: water taken or added outside the model's terms is
+// found, and pinned to the step of the day that does it.
+TEST(DayObserver, PinsWaterThatAppearsOrVanishesToTheStepThatDoesIt) {
+  demo_plot plot;
+  plot.select_results({103});
+  daily_module_hooks& m = daily_modules;
+  const auto mulch = m.mulch.decompose;
+  const auto management = m.management.daily_step;
+  // 2 mm into the top layer on 10 April without a z_wasser entry; 1.5 mm
+  // out of layer 5 by the mulch on 15 June.
+  m.management.daily_step = [management](grvcycl& c) {
+    management(c);
+    if (c.state.ks.tag == 100) c.state.ks.bofeu[1] += 2;
+  };
+  m.mulch.decompose = [mulch](sysstat& s) {
+    mulch(s);
+    if (s.ks.tag == 166) s.ks.bofeu[5] -= 1.5;
+  };
+  {
+    day_observer o;
+    ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_LEAK", 30)));
+    EXPECT_EQ(o.days, 365);
+    EXPECT_NEAR(o.management.sum, 2, 1e-9);
+    EXPECT_EQ(o.management.days, 1);
+    EXPECT_EQ(o.management.worst_day, "10.04.2001");
+    EXPECT_NEAR(o.after_water.sum, -1.5, 1e-9);
+    EXPECT_EQ(o.after_water.days, 1);
+    EXPECT_EQ(o.after_water.worst_day, "15.06.2001");
+    for (const balance_term* t : {&o.between_days, &o.before_water, &o.soil_water, &o.deep_storage})
+      EXPECT_LE(t->sum_abs, 1e-9) << describe(*t);
+    EXPECT_NEAR(o.whole_day.sum, 0.5, 1e-9);
+    EXPECT_NEAR(o.run_residual(), -0.5, 1e-9);
+  }
+  m.management.daily_step = management;
+  m.mulch.decompose = mulch;
+}
