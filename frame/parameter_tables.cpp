@@ -1,5 +1,7 @@
 #include "frame/parameter_tables.h"
 
+#include <map>
+
 #include <charconv>
 #include <cmath>
 
@@ -360,9 +362,20 @@ std::unique_ptr<ado_table> open_optional(const std::string& table) {
   return t;
 }
 
+// The kinds already read from the open GVOOPSPA. The turnover asks for them
+// several times a day and the table does not change while it is open, so
+// each kind is looked up once per opening.
+std::map<int, std::optional<om_kind_parms>> om_kind_cache;
+const ado_table* om_kind_cache_of = nullptr;
+
 std::optional<om_kind_parms> om_kind_from_table(int kind) {
   // Key 0 never names a kind: it is the empty slot.
   if (!opspa_tab || !opspa_tab->is_open() || kind == 0) return std::nullopt;
+  if (om_kind_cache_of != opspa_tab.get()) {
+    om_kind_cache.clear();
+    om_kind_cache_of = opspa_tab.get();
+  }
+  if (auto hit = om_kind_cache.find(kind); hit != om_kind_cache.end()) return hit->second;
   // Read without moving the table: callers may stand on another kind.
   int keep = opspa_tab->row();
   int key = kind;
@@ -371,6 +384,7 @@ std::optional<om_kind_parms> om_kind_from_table(int kind) {
   if (opspa_tab->find(key, name))
     p = om_kind_parms{name, opspa_tab->value("K"), opspa_tab->value("ETA"), opspa_tab->value("CNR")};
   opspa_tab->move_to(keep);
+  om_kind_cache.emplace(kind, p);
   return p;
 }
 
@@ -419,6 +433,8 @@ void open_parm_tables(const std::string& /*directory*/) {
   ssdpa_tab = open_optional("GVOSSDPA");
   vesk_tab = open_optional("GVO_vesk");
 
+  om_kind_cache.clear();
+  om_kind_cache_of = nullptr;
   om_parms_lookup = om_kind_from_table;
   cnr_obs_lookup = cnr_obs_from_parameter_set;
 
@@ -427,6 +443,8 @@ void open_parm_tables(const std::string& /*directory*/) {
 
 void close_parm_tables() {
   om_parms_lookup = nullptr;
+  om_kind_cache.clear();
+  om_kind_cache_of = nullptr;
   cnr_obs_lookup = nullptr;
   parmsatz = nullptr;
   for (std::unique_ptr<ado_table>* t : {&pflan_tab, &gras_tab, &opspa_tab, &agchm_tab, &mindg_tab, &rslt_tab,

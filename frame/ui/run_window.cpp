@@ -136,8 +136,22 @@ TGVOmain::~TGVOmain() {
 }
 
 void TGVOmain::show_message_list() {
-  ListBox1->clear();
-  for (const std::string& line : msg_list) ListBox1->addItem(qs(line));
+  // Called once a simulated day: rebuilding the whole list each time would
+  // cost more than the simulation itself, so only what changed is touched.
+  if (msg_list.size() < shown_lines_.size() || static_cast<std::size_t>(ListBox1->count()) != shown_lines_.size()) {
+    ListBox1->clear();
+    shown_lines_.clear();
+  }
+  for (std::size_t i = 0; i < shown_lines_.size(); ++i) {
+    if (shown_lines_[i] == msg_list[i]) continue;  // earlier lines are rewritten, never removed
+    shown_lines_[i] = msg_list[i];
+    ListBox1->item(static_cast<int>(i))->setText(qs(msg_list[i]));
+  }
+  if (shown_lines_.size() == msg_list.size()) return;
+  for (std::size_t i = shown_lines_.size(); i < msg_list.size(); ++i) {
+    ListBox1->addItem(qs(msg_list[i]));
+    shown_lines_.push_back(msg_list[i]);
+  }
   if (ListBox1->count() > 0) {
     ListBox1->setCurrentRow(ListBox1->count() - 1);
     ListBox1->scrollToBottom();

@@ -8,6 +8,7 @@
 // only set the flags the day loop polls.
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,7 @@ class TGVOmain : public QWidget {
 
  private:
   void show_message_list();
+  std::vector<std::string> shown_lines_;  // what the list widget shows now
 };
 
 inline constexpr const char* run_skipped_text = "previous run window still open; run skipped";
