@@ -119,11 +119,14 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
   own_harvest = false;
   ripe = false;
 
-  harvest_rec.harvested = false;
-  for (double* f : {&harvest_rec.dm_yld_mp, &harvest_rec.dm_yld_byp, &harvest_rec.yld_x2, &harvest_rec.yld_x3,
-                    &harvest_rec.c_yld_mp, &harvest_rec.c_yld_byp, &harvest_rec.n_yld_mp, &harvest_rec.n_yld_byp,
-                    &harvest_rec.nat_yld_byp, &harvest_rec.nat_yld_mp})
-    *f = -99;
+  // The harvest copies the crop's own record over the run's, so both carry
+  // the "not computed" mark: yields a harvest does not compute stay -99.
+  for (harvest_data* h : {&harvest_rec, &hrec}) {
+    h->harvested = false;
+    for (double* f : {&h->dm_yld_mp, &h->dm_yld_byp, &h->yld_x2, &h->yld_x3, &h->c_yld_mp, &h->c_yld_byp,
+                      &h->n_yld_mp, &h->n_yld_byp, &h->nat_yld_byp, &h->nat_yld_mp})
+      *f = -99;
+  }
 
   lai = dm_mp = dm_byp = model_out = dc_state = -99;
 

@@ -451,6 +451,31 @@ TEST_F(BaseCrop, HarvestRecordIsPresetExceptTheFirstExtraValueAndTheOfftake) {
   harvest_rec = harvest_data{};
 }
 
+TEST_F(BaseCrop, YieldsAHarvestWithoutByproductDoesNotComputeStayUnset) {
+  // HI 0: the harvest fills only the fresh yields and the N offtake.
+  use_tables(full_columns, crop_row(7, "oats", 1, ", 'GORVO_S', NULL, NULL, 0.4, 0, 0") +
+                               "create table GVOOPSPA (ITEM_IX integer primary key, NAME text, K real, ETA real,"
+                               " CNR real);"
+                               "insert into GVOOPSPA values (5, 'oat residues', 0.1, 0.3, 40);");
+  opspa_tab = ado_table_open("GVOOPSPA", false);
+  harvest_rec = harvest_data{};
+  base_plantobj p;
+  p.init_plant(state, sowing_schedule());
+  state.ks.kumpflent = 100;
+  p.plant_harvest(state);
+  opspa_tab.reset();
+
+  // R = (100 x 0.2 + 10) / 1.2 = 25, offtake 75, fresh yield 75 / N_GEHALT 2.
+  EXPECT_TRUE(harvest_rec.harvested);
+  EXPECT_DOUBLE_EQ(harvest_rec.n_yield, 75);
+  EXPECT_DOUBLE_EQ(harvest_rec.nat_yld_mp, 37.5);
+  EXPECT_DOUBLE_EQ(harvest_rec.nat_yld_byp, 0);
+  for (double v : {harvest_rec.dm_yld_mp, harvest_rec.dm_yld_byp, harvest_rec.yld_x2, harvest_rec.yld_x3,
+                   harvest_rec.c_yld_mp, harvest_rec.c_yld_byp, harvest_rec.n_yld_mp, harvest_rec.n_yld_byp})
+    EXPECT_DOUBLE_EQ(v, -99);
+  harvest_rec = harvest_data{};
+}
+
 // ---- factory -------------------------------------------------------------------------
 
 TEST_F(BaseCrop, FactoryMakesTheContextCropWithoutParameters) {
