@@ -336,9 +336,7 @@ void check_n_budget(grvcycl& c) {
 
 void period_end(grvcycl& c) {
   statrec& ks = c.state.ks;
-  std::string now = day_to_date(ks.tag, ks.jahr);
-  std::string next = day_to_date(ks.tag + 1, ks.jahr);
-  if (now.substr(3, 2) == next.substr(3, 2)) return;
+  if (month_of_day(ks.tag, ks.jahr) == month_of_day(ks.tag + 1, ks.jahr)) return;
   c.month_leaching = c.month_gas_loss = c.month_nh4_loss = c.month_recharge = c.month_aet = 0;
   c.month_infiltration = c.month_cover = c.month_precip = c.month_pet = 0;
   if (ks.tag > 364) {

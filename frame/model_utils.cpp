@@ -1,6 +1,9 @@
 #include "frame/model_utils.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -29,16 +32,36 @@ int days_in_year(int year) {
   return is_leap_year(year) ? 366 : 365;
 }
 
+// n with leading zeros to at least `width` digits, as "%0*d" writes it.
+// Dates are formatted several times a simulated day, so the usual case
+// (no sign) does without printf.
+void append_padded(std::string& out, int n, int width) {
+  if (n < 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, n);
+    out += buf;
+    return;
+  }
+  char digits[12];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (int i = len; i < width; ++i) out += '0';
+  while (len > 0) out += digits[--len];
+}
+
 std::string two_digits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n);
-  return buf;
+  std::string s;
+  append_padded(s, n, 2);
+  return s;
 }
 
 std::string four_digits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d", n);
-  return buf;
+  std::string s;
+  append_padded(s, n, 4);
+  return s;
 }
 
 // Day and month of a day number within its year (after roll-over).
@@ -67,7 +90,13 @@ day_month_year split_day(int day, int year) {
 }
 
 std::string date_text(const day_month_year& d) {
-  return two_digits(d.day) + "." + two_digits(d.month) + "." + four_digits(d.year);
+  std::string s;
+  append_padded(s, d.day, 2);
+  s += '.';
+  append_padded(s, d.month, 2);
+  s += '.';
+  append_padded(s, d.year, 4);
+  return s;
 }
 
 // The whole text as an integer (leading blanks allowed), or nothing.
@@ -137,13 +166,24 @@ std::string day_to_datestr(int day, int year) {
 }
 
 int date_to_day(const std::string& date) {
-  std::size_t point = date.find('.');
-  int day = int_or_zero(date.substr(0, point));
-  int month = 0;
-  if (point != std::string::npos) {
-    if (auto m = read_real(part(date, point + 1, 2))) month = static_cast<int>(std::lround(*m));
+  int day = 0, month = 0, y2 = 0;
+  auto digits = [&](std::size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+  auto is_digit = [&](std::size_t at) { return date[at] >= '0' && date[at] <= '9'; };
+  if (date.size() == 10 && date[2] == '.' && date[5] == '.' && is_digit(0) && is_digit(1) && is_digit(3) &&
+      is_digit(4) && is_digit(8) && is_digit(9)) {
+    // "dd.mm.yyyy", as the weather sources ask several times a day: read
+    // without the general parse, to the same result.
+    day = digits(0);
+    month = digits(3);
+    y2 = digits(8);
+  } else {
+    std::size_t point = date.find('.');
+    day = int_or_zero(date.substr(0, point));
+    if (point != std::string::npos) {
+      if (auto m = read_real(part(date, point + 1, 2))) month = static_cast<int>(std::lround(*m));
+    }
+    y2 = date.size() >= 2 ? int_or_zero(date.substr(date.size() - 2)) : 0;
   }
-  int y2 = date.size() >= 2 ? int_or_zero(date.substr(date.size() - 2)) : 0;
   bool leap = is_leap_year(y2);
   int sum = 0;
   for (int m = 1; m < month && m <= 12; ++m) sum += days_in_month(m, leap);
@@ -172,14 +212,17 @@ int sdate_to_daynr(const std::string& sdate) {
   return static_cast<int>((sys_days{date} - sys_days{first}).count()) + 1;
 }
 
+calendar_date calendar_of_day(int day, int year) {
+  day_month_year d = split_day(day, year);
+  return {d.day, d.month, d.year};
+}
+
 int month_of_day(int day, int year) {
-  std::string d = day_to_date(day, year);
-  return int_or_zero(part(d, 3, 2));
+  return split_day(day, year).month;
 }
 
 int day_of_month(int day, int year) {
-  std::string d = day_to_date(day, year);
-  return int_or_zero(d.substr(0, 2));
+  return split_day(day, year).day;
 }
 
 int day_count(int day, int month, int year) {
@@ -292,15 +335,24 @@ std::string upper_ascii(const std::string& text) {
 
 namespace {
 
-// Fixed notation with `decimals` places, halves away from zero.
+// Fixed notation with `decimals` places, halves away from zero. Weather
+// files and messages write thousands of these a run: to_chars gives the
+// digits printf gives (both round the exact binary value), without printf's
+// cost or a heap buffer.
 std::string fixed_text(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 60) decimals = 60;
-  std::vector<char> buf(400 + static_cast<std::size_t>(decimals));
   if (!std::isfinite(value)) {
-    std::snprintf(buf.data(), buf.size(), "%f", value);
-    return buf.data();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%f", value);
+    return buf;
   }
+  // Up to 309 digits before the point, the point, 61 decimals and the sign.
+  std::array<char, 400> buf;
+  auto fixed = [&](double v, int places) {
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, places);
+    return std::string(buf.data(), r.ptr);
+  };
   // A value lies exactly halfway between two results iff value * 10^d * 2
   // is an odd integer, i.e. value = m * 2^-(d+1) with m odd. printf rounds
   // such ties to even; those are printed exactly and rounded up by hand.
@@ -310,15 +362,11 @@ std::string fixed_text(double value, int decimals) {
     double f = std::frexp(std::fabs(value), &e);
     auto m = static_cast<unsigned long long>(std::ldexp(f, 53));
     e -= 53;
-    while ((m & 1u) == 0) m >>= 1, ++e;
+    e += std::countr_zero(m);
     tie = e == -(decimals + 1);
   }
-  if (!tie) {
-    std::snprintf(buf.data(), buf.size(), "%.*f", decimals, value);
-    return buf.data();
-  }
-  std::snprintf(buf.data(), buf.size(), "%.*f", decimals + 1, std::fabs(value));
-  std::string s = buf.data();
+  if (!tie) return fixed(value, decimals);
+  std::string s = fixed(std::fabs(value), decimals + 1);
   s.pop_back();                           // the final '5'
   if (s.back() == '.') s.pop_back();      // no decimals wanted
   int i = static_cast<int>(s.size()) - 1;
@@ -419,7 +467,7 @@ om_kind_parms om_parms_of(int kind) {
     subtext = "ITEM_IX " + std::to_string(kind);
     fatal_error(6);
   }
-  return *p;
+  return std::move(*p);
 }
 
 namespace {

@@ -25,6 +25,15 @@ bool is_leap_year(int year);
 // Days past the year's end run on into the following years.
 std::string day_to_date(int day, int year);
 
+// Day, month and year that `day_to_date` writes, as numbers (day 0 is
+// 31 December of the year before); for the daily step, which needs no text.
+struct calendar_date {
+  int day;
+  int month;
+  int year;
+};
+calendar_date calendar_of_day(int day, int year);
+
 // As `day_to_date`, but day 0 gives the four-digit previous year and day 366
 // of a common year is taken as 31 December.
 std::string day_to_datestr(int day, int year);

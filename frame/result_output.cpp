@@ -1,6 +1,7 @@
 #include "frame/result_output.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,23 @@ void create_result_table(const db::connection& con, const std::string& name) {
            " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
   con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
            " (objekt_id, merkmal_id, datum)");
+  tx.commit();
+}
+
+// The object's rows go. A table that holds no other object's rows is
+// emptied as a whole, which SQLite does page by page instead of row by row:
+// a rerun of a long daily run replaces its rows in a fraction of the time.
+// Either way the new rows' ids follow the old ones (AUTOINCREMENT).
+void delete_object_rows(const db::connection& con, const std::string& table, long long id) {
+  db::transaction tx(con);
+  auto ours = [&](const char* order) {
+    auto v = con.query_value("select objekt_id from " + table + " order by objekt_id " + order + " limit 1");
+    return !v || (v->is_integer() && v->integer() == id);  // no row, or the lowest/highest is ours
+  };
+  if (ours("asc") && ours("desc"))
+    con.exec("delete from " + table);
+  else
+    con.exec("delete from " + table + " where objekt_id = ?", {id});
   tx.commit();
 }
 
@@ -175,7 +193,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   bool repetition = parms.risk_ana && key.job_context && last && last->risk_ana &&
                     last->job_context == key.job_context && last->table == name && last->objekt_id == id &&
                     parms.n_risk_ana < last->risk_runs_left;
-  if (!repetition) con.exec("delete from " + table + " where objekt_id = ?", {id});
+  if (!repetition) delete_object_rows(con, table, id);
   list.last_opening = key;
 
   list.table = name;
@@ -199,9 +217,14 @@ void result_item::write_row(const std::string& date) {
                   ") is not a finite number; written as -99");
       }
     }
-    std::optional<std::string> iso = db::dmy_to_iso(date);
-    if (!iso) throw db::db_error("result row of " + def.short_name + ": \"" + date + "\" is no date");
-    list->pending.push_back({*iso, def.number, v});
+    // All items of a day write the same date.
+    if (date != list->row_date || list->row_date_iso.empty()) {
+      std::optional<std::string> iso = db::dmy_to_iso(date);
+      if (!iso) throw db::db_error("result row of " + def.short_name + ": \"" + date + "\" is no date");
+      list->row_date = date;
+      list->row_date_iso = *iso;
+    }
+    list->pending.push_back({list->row_date_iso, def.number, v});
   }
   reset();
 }
@@ -212,9 +235,38 @@ void result_list_flush(result_list& list) {
   rows.swap(list.pending);  // a failed batch is not tried again
   db::connection con = workbench().ado_gvoprm();
   db::transaction tx(con);
-  db::statement insert(con, "insert into " + db::quote_identifier(list.table) +
-                                " (datum, objekt_id, merkmal_id, wert) values (?, ?, ?, ?)");
-  for (const auto& r : rows) insert.exec({r.datum, list.objekt_id, r.merkmal_id, r.wert});
+  // Several rows to a statement: what SQLite does once per statement (the
+  // table's AUTOINCREMENT sequence among it) then costs little per row. Not
+  // many more: preparing a statement costs the square of its parameters. The
+  // rows keep their order, and so their ids.
+  constexpr std::size_t batch_rows = 16;
+  const std::string insert_head =
+      "insert into " + db::quote_identifier(list.table) + " (datum, objekt_id, merkmal_id, wert) values ";
+  auto insert_of = [&](std::size_t n) {
+    std::string sql = insert_head;
+    for (std::size_t i = 0; i < n; ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+    return db::statement(con, sql);
+  };
+  std::optional<db::statement> full_batch;
+  for (std::size_t at = 0; at < rows.size(); at += batch_rows) {
+    const std::size_t n = std::min(batch_rows, rows.size() - at);
+    std::vector<db::sql_value> row_values;
+    row_values.reserve(4 * n);
+    for (std::size_t i = at; i < at + n; ++i) {
+      const result_list::pending_row& r = rows[i];
+      row_values.emplace_back(r.datum);
+      row_values.emplace_back(list.objekt_id);
+      row_values.emplace_back(r.merkmal_id);
+      row_values.emplace_back(r.wert);
+    }
+    const db::params values(std::move(row_values));
+    if (n < batch_rows) {
+      insert_of(n).exec(values);
+      continue;
+    }
+    if (!full_batch) full_batch.emplace(insert_of(batch_rows));
+    full_batch->exec(values);
+  }
   tx.commit();
 }
 
@@ -228,6 +280,21 @@ std::optional<long long> reconnect_result_table(result_list& list) {
 }
 
 // ---- the day ------------------------------------------------------------------
+
+namespace {
+
+// "dd.mm" of a date (day and month of 1 to 99).
+std::array<char, 5> day_month_chars(const calendar_date& date) {
+  auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
+  return {digit(date.day / 10), digit(date.day), '.', digit(date.month / 10), digit(date.month)};
+}
+
+bool starts_with_day_month(std::string_view text, const calendar_date& date) {
+  std::array<char, 5> ddmm = day_month_chars(date);
+  return text.substr(0, 5) == std::string_view(ddmm.data(), ddmm.size());
+}
+
+}  // namespace
 
 output_frequency current_output_frequency() {
   if (out_daily) return output_frequency::daily;
@@ -252,30 +319,30 @@ std::string normalise_day_month(std::string_view text) {
   ++pos;
   if (!number(pos, month) || (pos < t.size() && t[pos] != '.')) return t;
   if (day < 1 || day > 31 || month < 1 || month > 12) return t;
-  char buf[6];
-  std::snprintf(buf, sizeof buf, "%02d.%02d", day, month);
-  return buf;
+  return std::string(day_month_chars({day, month, 0}).data(), 5);
 }
 
+// Called every simulated day: day and month are numbers here, and texts only
+// where a rule is a text.
 bool is_output_day(const output_day_rule& rule, int t, int climate_year, int management_year) {
   if (rule.risk_ana) return day_to_datestr(t, climate_year) == rule.simend;
-  std::string ddmm = day_to_date(t, management_year).substr(0, 5);
   auto contains = [&](const std::string& day_month) {
     std::string key = normalise_day_month(day_month);
-    return !key.empty() && ddmm.find(key) != std::string::npos;
+    std::array<char, 5> ddmm = day_month_chars(calendar_of_day(t, management_year));
+    return !key.empty() && std::string_view(ddmm.data(), ddmm.size()).find(key) != std::string_view::npos;
   };
   if (rule.random_fert) return contains(trimmed(rule.yr_end).empty() ? rule.y_end : rule.yr_end);
-  // The day of the month of the following day: 01 closes a month.
-  auto next_day_in = [&](std::initializer_list<std::string_view> days) {
-    std::string dd = day_to_date(t + 1, management_year).substr(0, 2);
+  // The day of the month of the following day: 1 closes a month.
+  auto next_day_in = [&](std::initializer_list<int> days) {
+    int dd = calendar_of_day(t + 1, management_year).day;
     return std::find(days.begin(), days.end(), dd) != days.end();
   };
   switch (rule.frequency) {
     case output_frequency::none: return false;
     case output_frequency::daily: return true;
-    case output_frequency::pentade: return next_day_in({"01", "06", "11", "16", "21", "26"});
-    case output_frequency::dekade: return next_day_in({"01", "11", "21"});
-    case output_frequency::monthly: return next_day_in({"01"});
+    case output_frequency::pentade: return next_day_in({1, 6, 11, 16, 21, 26});
+    case output_frequency::dekade: return next_day_in({1, 11, 21});
+    case output_frequency::monthly: return next_day_in({1});
     case output_frequency::annual: return contains(rule.y_end);
   }
   return false;
@@ -297,7 +364,14 @@ void write_results(result_list& list, int climate_year, int management_year, con
   if (!result_src.state) return;  // no simulation cycle, no day
   int t = result_src.state->ks.tag;
   output_frequency freq = current_output_frequency();
-  output_day_rule rule{parms.risk_ana, parms.simend, parms.random_fert, list.yr_end, freq, y_end};
+  // Kept from day to day: assigning the same short texts again allocates nothing.
+  output_day_rule& rule = list.day_rule;
+  rule.risk_ana = parms.risk_ana;
+  rule.simend = parms.simend;
+  rule.random_fert = parms.random_fert;
+  rule.yr_end = list.yr_end;
+  rule.frequency = freq;
+  rule.y_end = y_end;
   std::optional<std::string> date;
   if (is_output_day(rule, t, climate_year, management_year))
     date = result_date_text(t, climate_year, management_year, freq == output_frequency::monthly);
@@ -309,9 +383,13 @@ void write_results(result_list& list, int climate_year, int management_year, con
   }
 
   // Rows reach the table at every year end, on the run's last day, when the
-  // run is about to end and whenever it may be held.
-  std::string today = day_to_date(t, management_year);
-  if (today.starts_with("31.12") || today == parms.simend || (date && parms.risk_ana) || run_abort ||
-      (dialog_abort_set && dialog_abort_set()) || run_control.run_paused || run_control.step_mode)
+  // run is about to end and whenever it may be held. The date text of the
+  // day is built only on the day and month of the run's end.
+  calendar_date today = calendar_of_day(t, management_year);
+  bool year_end = today.day == 31 && today.month == 12;
+  bool run_end = !year_end && starts_with_day_month(parms.simend, today) &&
+                 day_to_date(t, management_year) == parms.simend;
+  if (year_end || run_end || (date && parms.risk_ana) || run_abort || (dialog_abort_set && dialog_abort_set()) ||
+      run_control.run_paused || run_control.step_mode)
     result_list_flush(list);
 }

@@ -8,8 +8,8 @@
 // `write_results` folds each selected item's value into its period and, on
 // the output days of the run's output frequency, adds one row per item.
 //
-// Rows are kept in memory and written with one prepared statement inside one
-// transaction at every year end, on the run's last day, when the run is held
+// Rows are kept in memory and written by prepared inserts of up to 16 rows
+// each inside one transaction at every year end, on the run's last day, when the run is held
 // or stepped, at `result_list_close`, at the next opening and before a fatal
 // error ends the program (`result_list_flush`). So a killed run loses at
 // most its current year, and no other statement ever runs inside an open
@@ -27,6 +27,21 @@
 #include "frame/result_registry.h"
 
 struct Tsimparm;
+
+enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
+
+// The frequency of the output flags (out_daily … out_annual), the first that is set.
+output_frequency current_output_frequency();
+
+// What decides the output days of a run.
+struct output_day_rule {
+  bool risk_ana = false;     // only the run's end date
+  std::string simend;        // "dd.mm.yyyy"
+  bool random_fert = false;  // the day of yr_end ("dd.mm"); y_end when empty
+  std::string yr_end;
+  output_frequency frequency = output_frequency::annual;
+  std::string y_end = "31.12";  // "dd.mm" of the annual output
+};
 
 class result_list {
  public:
@@ -53,6 +68,7 @@ class result_list {
     double wert;
   };
   std::vector<pending_row> pending;  // rows not yet in the table
+  std::string row_date, row_date_iso;  // the last row date and its ISO text
 
   // The last opening, to tell the repetitions of one risk analysis apart
   // from a new run.
@@ -65,6 +81,7 @@ class result_list {
   };
   std::optional<opening_key> last_opening;
   std::vector<int> reported_non_finite;  // numbers already reported in this run
+  output_day_rule day_rule;              // the current run's, refreshed every day
 };
 
 // The program's result list (made by register_results).
@@ -102,21 +119,6 @@ void result_list_close(result_list& list);
 std::optional<long long> reconnect_result_table(result_list& list);
 
 // ---- output days and date texts ---------------------------------------------
-
-enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
-
-// The frequency of the output flags (out_daily … out_annual), the first that is set.
-output_frequency current_output_frequency();
-
-// What decides the output days of a run.
-struct output_day_rule {
-  bool risk_ana = false;     // only the run's end date
-  std::string simend;        // "dd.mm.yyyy"
-  bool random_fert = false;  // the day of yr_end ("dd.mm"); y_end when empty
-  std::string yr_end;
-  output_frequency frequency = output_frequency::annual;
-  std::string y_end = "31.12";  // "dd.mm" of the annual output
-};
 
 // Whether day t (day of the year; 0 = 31 December before) is an output day.
 bool is_output_day(const output_day_rule& rule, int t, int climate_year, int management_year);

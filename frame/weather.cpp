@@ -224,22 +224,26 @@ void wetterobj::pass_weather_to_model(sysstat& state) const {
 }
 
 void wetterobj::write_weather_file(int year) {
-  std::vector<std::string> lines;
-  std::string head = right("Datum", 10);
-  for (const char* name : {"NIED", "LTEM", "GLOB", "NIED_K", "PET", "PE", "PEI"}) head += right(name, 7);
-  lines.push_back(head);
+  // One text of the whole year, written at once: the file is made for every
+  // generated year of a run.
+  std::string text = right("Datum", 10);
+  for (const char* name : {"NIED", "LTEM", "GLOB", "NIED_K", "PET", "PE", "PEI"}) text += right(name, 7);
+  text += '\n';
+  text.reserve(text.size() * 367);
   load_year(year);
   for (int i = 1; i <= day_list_size; ++i) {
     wettrec rec;
     rec.datum = day_to_date(i, year);
     get_day(rec, false, true);
-    lines.push_back(right(rec.datum, 10) + real_to_str2(7, 1, rec.nied) + real_to_str2(7, 1, rec.lt) +
-                    real_to_str2(7, 1, rec.glob) + real_to_str2(7, 1, rec.niedk) + real_to_str2(7, 1, rec.pet) +
-                    real_to_str2(6, 1, rec.pe) + real_to_str2(7, 1, rec.pei));
+    text += right(rec.datum, 10);
+    for (double v : {rec.nied, rec.lt, rec.glob, rec.niedk, rec.pet}) text += real_to_str2(7, 1, v);
+    text += real_to_str2(6, 1, rec.pe);
+    text += real_to_str2(7, 1, rec.pei);
+    text += '\n';
     if (rec.datum.rfind("31.12", 0) == 0) break;
   }
-  gorvo::platform::write_lines(
-      gorvo::platform::join_path(simparm.res_path, "wet" + four_digit_year(year) + ".txt"), lines);
+  gorvo::platform::write_text_file(
+      gorvo::platform::join_path(simparm.res_path, "wet" + four_digit_year(year) + ".txt"), text);
 }
 
 // ---- the monthly climate of the unit mode -----------------------------------------

@@ -298,7 +298,10 @@ void connection::open(const std::string& path, open_mode mode) {
   try {
     // Reading the catalogue proves that the file is a database at all.
     query_value("SELECT count(*) FROM sqlite_master");
-    exec("PRAGMA cache_size = -16000");
+    // Pages of the parameter tables and of the result index the day loop
+    // writes to; a bigger cache only fills with result rows of a long run
+    // that are never read again.
+    exec("PRAGMA cache_size = -4000");
   } catch (...) {
     close();
     throw;

@@ -79,6 +79,7 @@ class params {
   params() = default;
   params(std::initializer_list<sql_value> positional) : positional_(positional) {}
   params(std::initializer_list<named_param> named) : named_(named) {}
+  explicit params(std::vector<sql_value> positional) : positional_(std::move(positional)) {}
   params& add(sql_value v) {
     positional_.push_back(std::move(v));
     return *this;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -42,6 +43,9 @@ TEST(Dates, DayToDateAndDatestrEdges) {
       {60, 3000, "29.02.3000", "29.02.3000"},
       {1, 1999, "01.01.1999", "01.01.1999"},
       {365, 1999, "31.12.1999", "31.12.1999"},
+      {1, 0, "01.01.0000", "01.01.0000"},    // years as "%04d" writes them
+      {1, 10000, "01.01.10000", "01.01.10000"},
+      {1, -5, "01.01.-005", "01.01.-005"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(day_to_date(c.day, c.year), c.date) << c.day << "/" << c.year;
@@ -70,6 +74,19 @@ TEST(Dates, YearsMonthsAndDaysOfDayNumbers) {
   EXPECT_EQ(month_of_day(0, 2001), 12);
   EXPECT_EQ(day_of_month(0, 2001), 31);
   EXPECT_EQ(month_of_day(365, 2001), 12);
+}
+
+TEST(Dates, CalendarOfDayIsTheDateOfDayToDate) {
+  for (int year : {1999, 2000, 2100, 3000}) {
+    const calendar_date eve = calendar_of_day(0, year);
+    EXPECT_TRUE(eve.day == 31 && eve.month == 12 && eve.year == year - 1) << year;
+    for (int day = 1; day <= 800; ++day) {  // on into the following years
+      const calendar_date c = calendar_of_day(day, year);
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d.%02d.%04d", c.day, c.month, c.year);
+      EXPECT_EQ(text, day_to_date(day, year)) << day << "/" << year;
+    }
+  }
 }
 
 TEST(Dates, SdateToDaynrUsesTheCivilCalendar) {
@@ -219,6 +236,9 @@ TEST(Texts, FixedWidthNumbers) {
       {0, 2, 9.995, "9.99"},   // 9.995 is stored just below the half
       {2, 0, 12345, "12345"},  // never cut
       {5, 1, -1.04, " -1.0"},
+      {0, 1, -0.04, "-0.0"},  // the sign of a negative value that rounds to zero stays
+      {0, 1, 1e20, "100000000000000000000.0"},
+      {0, 3, 2.0e-300, "0.000"},
   };
   for (const Case& c : cases) EXPECT_EQ(real_to_str2(c.width, c.decimals, c.value), c.text) << c.value;
   EXPECT_EQ(real_to_str(3, 1), "  1");

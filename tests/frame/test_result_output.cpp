@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -398,6 +399,49 @@ TEST_F(ResultOutput, ARunReplacesOnlyTheRowsOfItsObject) {
   result_list_close(*rlist);
   EXPECT_EQ(rows("RS_TEST", "objekt_id = 7"), (std::vector<row>{{"2002-01-31", 7, 139, 496}}));
   EXPECT_EQ(rows("RS_TEST", "objekt_id = 8").size(), 12u);
+}
+
+TEST_F(ResultOutput, RowsOfSeveralStatementsKeepTheirOrderAndIds) {
+  // 2 items x 20 days: more rows than one insert statement takes.
+  start({139, 111});
+  out_monthly = false;
+  out_daily = true;
+  result_list_open(*rlist, parms);
+  run_days(1, 20, 2001, [this](int t) { set_values(t + 0.25); });
+  result_list_flush(*rlist);
+  std::vector<row> expected;
+  for (int t = 1; t <= 20; ++t) {
+    char datum[16];
+    std::snprintf(datum, sizeof datum, "2001-01-%02d", t);
+    expected.push_back({datum, 7, 139, t + 0.25});
+    expected.push_back({datum, 7, 111, t + 0.25});
+  }
+  EXPECT_EQ(rows(), expected);
+  auto ids = env->db().query_value("select group_concat(id, ',') from (select id from RS_TEST order by id)");
+  std::string consecutive;
+  for (int id = 1; id <= 40; ++id) consecutive += (id > 1 ? "," : "") + std::to_string(id);
+  EXPECT_EQ(ids->text(), consecutive);
+}
+
+TEST_F(ResultOutput, ARerunReplacesItsRowsWhetherOrNotOthersShareTheTable) {
+  // Rows that are not the object's (no id, a text, a fraction, another id)
+  // stay; the new rows take ids after every earlier one.
+  for (const char* other : {"", "NULL", "'x'", "7.5", "8"}) {
+    SCOPED_TRACE(other);
+    env.reset();  // a fresh database for each case
+    start({139});
+    result_list_open(*rlist, parms);
+    if (*other)
+      env->exec("insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, " +
+                std::string(other) + ", 1)");
+    run_year(2001);
+    result_list_open(*rlist, parms);  // the rerun
+    run_days(1, 31, 2002, [this](int t) { set_values(t); });
+    result_list_close(*rlist);
+    EXPECT_EQ(rows("RS_TEST", "objekt_id = 7"), (std::vector<row>{{"2002-01-31", 7, 139, 496}}));
+    EXPECT_EQ(count(), *other ? 2 : 1);
+    EXPECT_EQ(env->db().query_value("select max(id) from RS_TEST")->integer(), *other ? 14 : 13);
+  }
 }
 
 TEST_F(ResultOutput, NoSelectionStillOpensTheTableAndDeletesTheObjectsRows) {
