@@ -142,6 +142,9 @@ void TGVOmain::show_message_list() {
     ListBox1->clear();
     shown_lines_.clear();
   }
+  // Earlier lines are only rewritten together with new lines being added, so
+  // a list of unchanged length is as shown.
+  if (msg_list.size() == shown_lines_.size()) return;
   for (std::size_t i = 0; i < shown_lines_.size(); ++i) {
     if (shown_lines_[i] == msg_list[i]) continue;  // earlier lines are rewritten, never removed
     shown_lines_[i] = msg_list[i];
