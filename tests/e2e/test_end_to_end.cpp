@@ -195,6 +195,29 @@ TEST_F(DemoThreeYears, WaterBalanceClosesInEveryStepOfEveryDay) {
   EXPECT_GT(o.percolation, 50);
 }
 
+// The crops of the rotation are sown, grow and are harvested: each leaves its
+// lines in the message list and takes up nitrogen in its season.
+TEST_F(DemoThreeYears, EveryCropOfTheRotationIsSownAndHarvested) {
+  for (const char* line :
+       {"10.04.2001: sowing sugar beet(GORVO)", "10.10.2001 harvest", "uptake by crop (above ground) sugar beet",
+        "15.10.2001: sowing winter wheat(GORVO)", "uptake by crop (above ground) winter wheat",
+        "10.08.2002: sowing white mustard(GORVO)", "22.03.2003: sowing spring barley(GORVO)",
+        "uptake by crop (above ground) spring barley", "Residue-Input of cereal stubble and roots",
+        " symb. N-Fix."})
+    EXPECT_TRUE(listed(lines, line)) << line;
+  EXPECT_FALSE(listed(lines, "no crop made"));
+  EXPECT_FALSE(listed(lines, "harvest event will be ignored"));
+  // Daily N uptake of the crop (result 122) in the summer of each year.
+  const auto con = plot->env.db();
+  for (const char* year : {"2001", "2002", "2003"}) {
+    const double uptake = con.query_value("select coalesce(sum(wert), 0) from RS_E2E where merkmal_id = 122 "
+                                          "and substr(datum, 1, 4) = ? and substr(datum, 6, 2) in ('05','06','07')",
+                                          {std::string(year)})
+                              ->real();
+    EXPECT_GT(uptake, 0) << year;
+  }
+}
+
 TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
   EXPECT_TRUE(ranges.clean()) << "first value of each kind out of range:\n" << ranges.report();
 }
