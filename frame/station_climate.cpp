@@ -304,7 +304,6 @@ void load_climate_year(dbfwetter& w, const std::string& station, const std::stri
   }
 
   w.reset_day_list();
-  write_msg(w.has_pet ? "PET from dbf" : "calculated PET");
   try {
     if (kind == 'M')
       reader.monthly();
@@ -316,4 +315,9 @@ void load_climate_year(dbfwetter& w, const std::string& station, const std::stri
     throw;
   }
   w.cur = w.prev = w.prev2 = w.first;
+  // Every database has the PET column; what counts is whether the year's rows
+  // carry values in it (days without one get the calculated PET).
+  bool pet_given = false;
+  for (const wett_item* e = w.first; e && !pet_given; e = e->next) pet_given = e->datum != "*" && e->pet != weather_absent;
+  write_msg(pet_given ? "PET from dbf" : "calculated PET");
 }

@@ -226,7 +226,8 @@ TEST_F(StationClimate, DailyYearFillsTheListInOrder) {
   EXPECT_EQ(w.items[364].datum, "31.12.2001");
   EXPECT_EQ(w.items[365].datum, "*");
   EXPECT_EQ(climate_year, 2001);
-  EXPECT_TRUE(has_message("PET from dbf"));  // the table has the column, empty here
+  EXPECT_TRUE(has_message("calculated PET"));  // the column exists but holds no value this year
+  EXPECT_FALSE(has_message("PET from dbf"));
   EXPECT_DOUBLE_EQ(r.pe, 1 * potential_evapotranspiration(365, 500));
   // Absent columns.
   EXPECT_DOUBLE_EQ(r.ltmax, weather_absent);
