@@ -1,7 +1,6 @@
 #include "crops/base_crop.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -69,14 +68,12 @@ void read_growth_values(base_plantobj& p, const ado_table& crops) {
 double residue_share(const base_plantobj& p, const std::string& spez, const std::string& date) {
   std::string t = strip_blanks(spez);
   if (t.empty() || t == "*") return p.fewr;
-  std::replace(t.begin(), t.end(), ',', '.');
-  double x = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
-  if (ec != std::errc() || end != t.data() + t.size()) {
+  const std::optional<double> x = real_of_text(t, true);
+  if (!x) {
     write_msg(date + ": sowing spez '" + spez + "' is no number; FEWR used");
     return p.fewr;
   }
-  return p.fewr * 0.001 * x / p.n_gehalt_inv;
+  return p.fewr * 0.001 * *x / p.n_gehalt_inv;
 }
 
 bool is_sowing(const Tmmtent* n) { return n->mmt.code == 1 || n->mmt.code == 12; }

@@ -1,7 +1,6 @@
 #include "crops/base_harvest.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,11 +63,8 @@ double spez_number() {
   const auto& current = management_hooks.schedule.current_spez;
   std::string t = strip_blanks(current ? current() : std::string());
   if (t.empty() || t == "*") return 0;
-  std::replace(t.begin(), t.end(), ',', '.');
-  double x = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
-  if (ec != std::errc() || end != t.data() + t.size() || !(x > 0)) return 0;
-  return x;
+  const std::optional<double> x = real_of_text(t, true);
+  return x && *x > 0 ? *x : 0;
 }
 
 bool pore_space_on() { return application_hooks.pore_space_active && application_hooks.pore_space_active(); }

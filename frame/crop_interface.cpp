@@ -1,7 +1,6 @@
 #include "frame/crop_interface.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -189,8 +188,6 @@ bool pond_for_crop(const std::string& crop_name, bool lysimeter_on) {
 double ratio_from_spez(const std::string& spez, double own_ratio) {
   std::string t = strip_blanks(spez);
   if (t.empty() || t == "*") return own_ratio;
-  double v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec != std::errc() || end != t.data() + t.size()) return own_ratio;
-  return v / 1000.0;
+  const std::optional<double> v = real_of_text(t);
+  return v ? *v / 1000.0 : own_ratio;
 }

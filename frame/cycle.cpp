@@ -1,6 +1,5 @@
 #include "frame/cycle.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -29,12 +28,8 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind
 
 // A whole number written in a text (blanks removed); conversion_error when it is none.
 int text_to_int(const std::string& text, const std::string& what) {
-  std::string t = strip_blanks(text);
-  int v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-    throw conversion_error("'" + text + "' is not a whole number (" + what + ")");
-  return v;
+  if (std::optional<int> v = int_of_text(strip_blanks(text))) return *v;
+  throw conversion_error("'" + text + "' is not a whole number (" + what + ")");
 }
 
 // A field of the parameter set; a closed set is the table's failure.

@@ -1,6 +1,5 @@
 #include "frame/driver.h"
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -71,12 +70,8 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind
 // Serial day of a valid "dd.mm.yyyy" (the texts here come from the run
 // parameters, checked by the run-line parser, and from day numbers).
 int serial_of(const std::string& date) {
-  auto part = [&date](std::size_t at, std::size_t len) {
-    int v = 0;
-    if (date.size() >= at + len) std::from_chars(date.data() + at, date.data() + at + len, v);
-    return v;
-  };
-  return day_count(part(0, 2), part(3, 2), part(6, 4));
+  const calendar_date d = dmy_of_text(date).value_or(calendar_date{0, 0, 0});
+  return day_count(d.day, d.month, d.year);
 }
 
 std::string yyyymmdd(const std::string& date) {
@@ -518,11 +513,9 @@ void queue_cycle_options(TEssGvoConnex& cx, const Tsimparm& p, int stc_record, c
 }
 
 std::optional<int> fixed_climate_year(const std::string& wett_fix) {
-  const std::string t = strip_blanks(wett_fix);
-  int n = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return 1900 + n;
+  const std::optional<int> n = int_of_text(strip_blanks(wett_fix));
+  if (!n) return std::nullopt;
+  return 1900 + *n;
 }
 
 std::string weather_date(int day, int year) { return day_to_datestr(day, year); }

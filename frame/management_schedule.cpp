@@ -1,6 +1,5 @@
 #include "frame/management_schedule.h"
 
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -38,16 +37,9 @@ std::string cut_spez(std::string s) {
 
 // "dd.mm.yyyy" as yyyymmdd, comparable as a number; nothing for another text.
 std::optional<long> date_key(const std::string& date) {
-  if (date.size() != 10 || date[2] != '.' || date[5] != '.') return std::nullopt;
-  auto num = [&date](std::size_t at, std::size_t len) -> std::optional<long> {
-    long v = 0;
-    auto [end, ec] = std::from_chars(date.data() + at, date.data() + at + len, v);
-    if (ec != std::errc() || end != date.data() + at + len) return std::nullopt;
-    return v;
-  };
-  auto d = num(0, 2), m = num(3, 2), y = num(6, 4);
-  if (!d || !m || !y) return std::nullopt;
-  return *y * 10000 + *m * 100 + *d;
+  const std::optional<calendar_date> d = dmy_of_text(date);
+  if (!d) return std::nullopt;
+  return d->year * 10000L + d->month * 100L + d->day;
 }
 
 // `date` lies after `measure_date`; false when either is no date.
@@ -104,7 +96,7 @@ struct madat_row {
   db::sql_value origwert;
   std::string origwert_text;
   std::string rein;
-  std::string spec;
+  std::string spez;  // column SPEC: the measure's detail text
 };
 
 std::vector<madat_row> query_rows(const std::string& fname, int field, int part) {
@@ -114,7 +106,7 @@ std::vector<madat_row> query_rows(const std::string& fname, int field, int part)
     const std::string& plot = cur_scenario.plotid;
     return c.query(network_sql, {plot, field, fname, part, plot, field, fname, part, plot, field, fname, part});
   }();
-  const bool has_spec = rows.has_column("SPEC");
+  const bool has_spez = rows.has_column("SPEC");
   std::vector<madat_row> out;
   while (rows.next()) {
     madat_row r;
@@ -125,7 +117,7 @@ std::vector<madat_row> query_rows(const std::string& fname, int field, int part)
     r.origwert = rows.value("ORIGWERT");
     r.origwert_text = rows.as_string("ORIGWERT");
     r.rein = rows.as_string("REIN");
-    if (has_spec) r.spec = rows.as_string("SPEC");
+    if (has_spez) r.spez = rows.as_string("SPEC");
     out.push_back(std::move(r));
   }
   return out;
@@ -137,11 +129,7 @@ std::optional<double> origwert_value(const madat_row& r) {
   if (v.is_null()) return std::nullopt;
   if (v.is_integer()) return static_cast<double>(v.integer());
   if (v.is_real()) return v.real();
-  const std::string t = trimmed(v.text());
-  double x = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return x;
+  return real_of_text(trimmed(v.text()));
 }
 
 // ORIGWERT as a known number: -99 stands for a missing value too.
@@ -156,7 +144,7 @@ double origwert_real(const madat_row& r) { return origwert_value(r).value_or(0);
 void fill_measure(TmmtRec& m, const madat_row& r) {
   m.ready = false;
   m.code = static_cast<std::uint8_t>(r.macode);
-  m.spez = cut_spez(trimmed(r.spec));
+  m.spez = cut_spez(trimmed(r.spez));
   if (r.macode == 3 && m.spez.empty()) m.spez = "0";
 
   const auto qual_of = [](double v) { return static_cast<std::uint16_t>(static_cast<int>(std::nearbyint(v))); };
@@ -447,10 +435,7 @@ int take_traffic(mndobj& self, const std::string& day, double& amount, double& s
   Tmmtent* n = take(self, day, {14});
   if (!n) return 0;
   amount = n->mmt.quan;
-  const std::string t = trimmed(n->mmt.spez);
-  double v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec == std::errc() && end == t.data() + t.size()) spez_value = v;
+  spez_value = real_of_text(trimmed(n->mmt.spez)).value_or(0);
   return n->mmt.qual;
 }
 

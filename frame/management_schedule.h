@@ -23,7 +23,7 @@ struct TmmtRec {
   std::uint8_t code = 0;   // measure code (MACODE; 9 is stored as 2)
   float quan = 0;          // quantity
   std::uint16_t qual = 0;  // crop, fertiliser, material, device or machine number
-  std::string spez;        // specification, at most 8 characters
+  std::string spez;        // the measure's detail text, at most 8 characters
   bool ready = false;      // taken
 };
 

@@ -1,7 +1,6 @@
 #include "frame/management_step.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "frame/crop_interface.h"
@@ -30,22 +29,17 @@ bool read_number(const std::string& text, double& value) {
   std::size_t b = text.find_first_not_of(' ');
   std::size_t e = text.find_last_not_of(' ');
   if (b == std::string::npos) return false;
-  const char* first = text.data() + b;
-  const char* last = text.data() + e + 1;
-  auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && end == last && std::isfinite(value);
+  const std::optional<double> v = real_of_text(std::string_view(text).substr(b, e - b + 1));
+  if (!v || !std::isfinite(*v)) return false;
+  value = *v;
+  return true;
 }
 
 // "dd.mm.yyyy" as a serial day number; false for any other text.
 bool date_serial(const std::string& date, int& serial) {
-  if (date.size() != 10 || date[2] != '.' || date[5] != '.') return false;
-  int d = 0, m = 0, y = 0;
-  auto part = [&date](std::size_t at, std::size_t len, int& out) {
-    auto [end, ec] = std::from_chars(date.data() + at, date.data() + at + len, out);
-    return ec == std::errc() && end == date.data() + at + len;
-  };
-  if (!part(0, 2, d) || !part(3, 2, m) || !part(6, 4, y) || m < 1 || m > 12 || d < 1 || d > 31) return false;
-  serial = day_count(d, m, y);
+  const std::optional<calendar_date> d = dmy_of_text(date);
+  if (!d || d->month < 1 || d->month > 12 || d->day < 1 || d->day > 31) return false;
+  serial = day_count(d->day, d->month, d->year);
   return true;
 }
 

@@ -47,7 +47,7 @@ struct management_services {
     std::function<void()> next_open_measure;
     std::function<Tmmtent*()> head;             // first node of the schedule
     std::function<int()> current_code;          // measure code of the current node
-    std::function<std::string()> current_spez;  // its specification text
+    std::function<std::string()> current_spez;  // its detail text
     std::function<std::string(int code)> action_name;  // name of a measure code (GVOAKTION)
   } schedule;
 

@@ -1,6 +1,5 @@
 #include "frame/manure_samples.h"
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -20,13 +19,6 @@ constexpr sys_days day_zero{year{1799} / December / 31};
 
 std::string two(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
-std::optional<int> read_part(const std::string& s, std::size_t at, std::size_t len) {
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data() + at, s.data() + at + len, v);
-  if (ec != std::errc() || end != s.data() + at + len) return std::nullopt;
-  return v;
-}
-
 struct sample {
   int day_nr = 0;
   std::string date;
@@ -42,10 +34,9 @@ int days_since_1799(int day, int month, int year_) {
 }
 
 std::optional<int> days_since_1799(const std::string& date) {
-  if (date.size() != 10 || date[2] != '.' || date[5] != '.') return std::nullopt;
-  auto d = read_part(date, 0, 2), m = read_part(date, 3, 2), y = read_part(date, 6, 4);
-  if (!d || !m || !y || *d < 1 || *m < 1) return std::nullopt;
-  const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
+  const std::optional<calendar_date> c = dmy_of_text(date);
+  if (!c || c->day < 1 || c->month < 1) return std::nullopt;
+  const year_month_day ymd{year{c->year}, month{static_cast<unsigned>(c->month)}, day{static_cast<unsigned>(c->day)}};
   if (!ymd.ok()) return std::nullopt;
   return static_cast<int>((sys_days{ymd} - day_zero).count());
 }

@@ -159,6 +159,32 @@ std::string day_to_date(int day, int year) {
   return date_text(split_day(day, year));
 }
 
+std::optional<calendar_date> dmy_of_text(const std::string& date) {
+  if (date.size() != 10 || date[2] != '.' || date[5] != '.') return std::nullopt;
+  auto part = [&date](std::size_t at, std::size_t len) -> std::optional<int> {
+    return int_of_text(std::string_view(date).substr(at, len));
+  };
+  auto d = part(0, 2), m = part(3, 2), y = part(6, 4);
+  if (!d || !m || !y) return std::nullopt;
+  return calendar_date{*d, *m, *y};
+}
+
+std::optional<double> real_of_text(std::string_view text, bool decimal_comma) {
+  std::string t(text);
+  if (decimal_comma) std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<int> int_of_text(std::string_view text) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
 std::string day_to_datestr(int day, int year) {
   if (day == 0) return "31.12." + four_digits(year - 1);
   if (day == 366 && !is_leap_year(year)) day = 365;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frame/message_list.h"
 #include "frame/run_control.h"
@@ -33,6 +34,16 @@ struct calendar_date {
   int year;
 };
 calendar_date calendar_of_day(int day, int year);
+
+// The numbers of a text "dd.mm.yyyy" (two digits, point, two digits, point,
+// four digits); nothing for any other text. The calendar is not checked.
+std::optional<calendar_date> dmy_of_text(const std::string& date);
+
+// A text that is a number as a whole, with "." as the decimal separator (with
+// `decimal_comma` also ","); nothing for any other text. Blanks are text:
+// callers trim or strip them first, each as its input needs.
+std::optional<double> real_of_text(std::string_view text, bool decimal_comma = false);
+std::optional<int> int_of_text(std::string_view text);
 
 // As `day_to_date`, but day 0 gives the four-digit previous year and day 366
 // of a common year is taken as 31 December.

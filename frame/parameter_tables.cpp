@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include <charconv>
 #include <cmath>
 
 #include "frame/fatal_error.h"
@@ -40,10 +39,7 @@ std::string trim_blanks(std::string_view s) {
 std::optional<double> parse_real(std::string_view text) {
   std::string t = trim_blanks(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  double v = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-  return v;
+  return real_of_text(t);
 }
 
 std::string missing_table_text(const std::string& table) {

@@ -1,7 +1,6 @@
 #include "frame/run_line.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <optional>
 
@@ -32,11 +31,8 @@ namespace settings = gorvo::platform::settings;
 
 std::optional<int> whole_number(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+') return std::nullopt;
-  int n = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return n;
+  if (!s.empty() && s.front() == '+') return std::nullopt;
+  return int_of_text(s);
 }
 
 int whole_or_throw(std::string_view s) {
@@ -45,15 +41,10 @@ int whole_or_throw(std::string_view s) {
 }
 
 // A real with "," or "." as the decimal separator, never by the locale.
-std::optional<double> real_number(std::string s) {
-  std::replace(s.begin(), s.end(), ',', '.');
-  std::string_view v = s;
+std::optional<double> real_number(std::string_view v) {
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty() || v.front() == '+') return std::nullopt;
-  double x = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x);
-  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
-  return x;
+  if (!v.empty() && v.front() == '+') return std::nullopt;
+  return real_of_text(v, true);
 }
 
 // The digits at the start of `s` as a number, 0 when there are none.

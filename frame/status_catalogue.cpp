@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "frame/fatal_error.h"
+#include "frame/model_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -247,12 +247,9 @@ int stc_chain_nr(const std::string& chain_name) {
   std::string s = first == std::string::npos ? std::string() : chain_name.substr(first);
   std::size_t drop = s.find('-') != std::string::npos ? 2 : 1;
   s.resize(s.size() > drop ? s.size() - drop : 0);
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   // Only the index file shows the number; a key that is not numeric gives 0
   // instead of stopping the compression.
-  if (ec != std::errc() || end != s.data() + s.size()) return 0;
-  return v;
+  return int_of_text(s).value_or(0);
 }
 
 int stc_part_nr(const std::string& chain_name) {

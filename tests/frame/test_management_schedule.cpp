@@ -59,7 +59,7 @@ class Schedule : public ::testing::Test {
     msg_list.clear();
   }
 
-  // Rows of gvo_madat for DEMO_ / 1 / 0: (date, code, WERT1, WERT2, ORIGWERT, REIN, SPEC).
+  // Rows of gvo_madat for DEMO_ / 1 / 0: (date, code, WERT1, WERT2, ORIGWERT, REIN, detail text).
   void madat(const std::string& values) {
     env.exec("insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) values " +
              values);
@@ -122,7 +122,7 @@ TEST_F(Schedule, ReadingMapsEveryCodeByItsRule) {
       {"14.04.2001", 2, 0, 2000, "0"},    // 0.5 to even
       {"15.04.2001", 2, 0, 2000, "2"},    // 2.5 to even
       {"16.04.2001", 2, 0, 2, "*"},       // no ORIGWERT: no ratio; 2.5 to even
-      {"17.04.2001", 3, 10, 3000, "0"},   // no SPEC
+      {"17.04.2001", 3, 10, 3000, "0"},   // no detail text
       {"18.04.2001", 3, 10, 3000, "1"},   // SPEC trimmed
       {"19.04.2001", 4, 1, 80.5, ""},     // quantity from ORIGWERT
       {"20.04.2001", 7, 0, 30, ""},

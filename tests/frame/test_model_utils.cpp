@@ -496,3 +496,23 @@ TEST_F(Pause, NoWindowNeverHolds) {
 }
 
 }  // namespace
+
+// ---- numbers and dates read from texts -----------------------------------------
+
+TEST(TextReaders, WholeTextsOnly) {
+  EXPECT_EQ(real_of_text("12.5"), 12.5);
+  EXPECT_EQ(real_of_text("-0.25"), -0.25);
+  EXPECT_FALSE(real_of_text("12,5"));
+  EXPECT_EQ(real_of_text("12,5", true), 12.5);
+  for (const char* bad : {"", " 1", "1 ", "1.5x", "+1", "abc"}) EXPECT_FALSE(real_of_text(bad)) << bad;
+  EXPECT_EQ(int_of_text("455"), 455);
+  EXPECT_EQ(int_of_text("-3"), -3);
+  for (const char* bad : {"", "4.5", "12a", " 7"}) EXPECT_FALSE(int_of_text(bad)) << bad;
+  const auto d = dmy_of_text("29.02.2000");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->day, 29);
+  EXPECT_EQ(d->month, 2);
+  EXPECT_EQ(d->year, 2000);
+  for (const char* bad : {"1.3.2000", "01-03-2000", "01.03.00", "xx.03.2000", "01.03.20000"})
+    EXPECT_FALSE(dmy_of_text(bad)) << bad;
+}
