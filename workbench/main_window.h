@@ -45,6 +45,10 @@ struct main_window_hooks {
   // returns whether the user confirmed, and the connection string. Empty:
   // the built-in editor.
   std::function<std::pair<bool, std::string>(const std::string& current)> edit_connection;
+  // Called in order after every successful change of the database and its
+  // check: windows that hold Qt models on the connection rebuild them here.
+  // Each window unit appends its own function in its connect function.
+  std::vector<std::function<void(Tgvo_UIF&)>> database_changed;
 };
 
 extern main_window_hooks uif_hooks;
