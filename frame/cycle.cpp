@@ -372,9 +372,16 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   if (m.temperature.step) m.temperature.step(s);
   s.Infilt = w.niedk;
   w.wbil = w.niedk - w.pet;
+  c.canopy_evaporation = 0;
   if (w.lt > 0.5 && ks.snow == 0) {
     if (ks.pnr != 0) {
-      if (crop_present(s, "interception")) cur_crop->interception(s);
+      if (crop_present(s, "interception")) {
+        const double stored = ks.szep;
+        cur_crop->interception(s);
+        // What of the rain and the old store neither stays on the canopy
+        // nor reaches the soil has evaporated from the wet leaves.
+        c.canopy_evaporation = w.niedk + stored - s.Infilt - ks.szep;
+      }
     } else {
       s.Infilt = w.niedk + ks.szep;
       ks.szep = 0;
@@ -407,6 +414,11 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
     m.profile.storage_step(s, demand);
     s.aet += before - demand;
   }
+  // Evaporation from the canopy belongs to the day's evapotranspiration and
+  // to the surface evaporation, once the soil's water and the crop's demand
+  // are settled without it.
+  s.aet += c.canopy_evaporation;
+  s.ae_srf += c.canopy_evaporation;
 
   // 18-19: runoff and period sums
   s.z_wasser = 0;

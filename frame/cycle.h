@@ -50,6 +50,11 @@ struct grvcycl {
   double n_losses = 0;
   double n_diff = 0;
 
+  // Water of the day, mm: the share of the wetted canopy store that the
+  // crop's interception lets evaporate. It is evaporation of the day and
+  // part of the reported `aet`, though the soil water never holds it.
+  double canopy_evaporation = 0;
+
   std::vector<parm_list> options;      // job options, in the driver's order
   TEssGvoConnex* connex = nullptr;     // the run context
 

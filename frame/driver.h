@@ -71,7 +71,9 @@ struct driver_services {
   std::function<void(const std::string& object_id)> use_network_plot;
   // The pesticide list starts a run with this heading.
   std::function<void(const std::string& heading)> reset_pest_list;
-  // The soil temperature's amplitude sum and its count of years.
+  // The soil temperature's amplitude sum and its count of years (filled by
+  // soil/soil_temperature.cpp, `connect_temperature_modules`); false
+  // without a soil temperature object.
   std::function<bool(double& amp_sum, int& amp_years)> soil_temperature_amplitude;
 };
 

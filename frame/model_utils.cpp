@@ -151,7 +151,7 @@ std::string part(const std::string& s, std::size_t pos, std::size_t len) {
 // ---- dates ---------------------------------------------------------------
 
 bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 1000 == 0;
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 std::string day_to_date(int day, int year) {
@@ -192,7 +192,7 @@ std::string day_to_datestr(int day, int year) {
 }
 
 int date_to_day(const std::string& date) {
-  int day = 0, month = 0, y2 = 0;
+  int day = 0, month = 0, year = 0;
   auto digits = [&](std::size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
   auto is_digit = [&](std::size_t at) { return date[at] >= '0' && date[at] <= '9'; };
   if (date.size() == 10 && date[2] == '.' && date[5] == '.' && is_digit(0) && is_digit(1) && is_digit(3) &&
@@ -201,16 +201,20 @@ int date_to_day(const std::string& date) {
     // without the general parse, to the same result.
     day = digits(0);
     month = digits(3);
-    y2 = digits(8);
+    year = is_digit(6) && is_digit(7) ? digits(6) * 100 + digits(8) : digits(8);
   } else {
     std::size_t point = date.find('.');
     day = int_or_zero(date.substr(0, point));
     if (point != std::string::npos) {
       if (auto m = read_real(part(date, point + 1, 2))) month = static_cast<int>(std::lround(*m));
     }
-    y2 = date.size() >= 2 ? int_or_zero(date.substr(date.size() - 2)) : 0;
+    // The year: four digits at the end when the text has them, else the
+    // last two ("00" reads as 2000).
+    const std::size_t n = date.size();
+    const bool four = n >= 4 && std::all_of(date.end() - 4, date.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    year = four ? int_or_zero(date.substr(n - 4)) : n >= 2 ? int_or_zero(date.substr(n - 2)) : 0;
   }
-  bool leap = is_leap_year(y2);
+  bool leap = is_leap_year(year);
   int sum = 0;
   for (int m = 1; m < month && m <= 12; ++m) sum += days_in_month(m, leap);
   return sum + day;
@@ -253,9 +257,13 @@ int day_of_month(int day, int year) {
 
 int day_count(int day, int month, int year) {
   // trunc(year * 365.25) and trunc(m * 30.6) in exact integer arithmetic
-  // (C++ division truncates toward zero, as trunc does).
-  if (month > 2) return year * 1461 / 4 + (month + 1) * 306 / 10 + day - 621049;
-  return (year - 1) * 1461 / 4 + (month + 13) * 306 / 10 + day - 621049;
+  // (C++ division truncates toward zero, as trunc does). January and
+  // February count with the year before, so that its leap day lies before
+  // them. The century years that are no leap years take their day back;
+  // the 15 makes the count the same as without them from 1900 to 2099.
+  const int y = month > 2 ? year : year - 1;
+  const int m = month > 2 ? month + 1 : month + 13;
+  return y * 1461 / 4 - y / 100 + y / 400 + 15 + m * 306 / 10 + day - 621049;
 }
 
 int date_diff(const std::string& d1, const std::string& d2) {

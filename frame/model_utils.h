@@ -16,9 +16,9 @@ struct sysstat;
 
 // ---- dates ------------------------------------------------------------
 // Day numbers count from 1 = 1 January; day 0 is 31 December of the year
-// before. Leap years: divisible by 4 and not by 100, or divisible by 1000
-// (so 2000 and 3000 are leap years, 1600, 1900 and 2400 are not). Stored
-// day numbers depend on this rule; it is not the Gregorian one.
+// before. Leap years follow the Gregorian calendar: divisible by 4 and not
+// by 100, or divisible by 400 (2000 and 2400 are leap years, 1900 and 2100
+// are not). Stored day numbers depend on this rule.
 
 bool is_leap_year(int year);
 
@@ -49,8 +49,9 @@ std::optional<int> int_of_text(std::string_view text);
 // of a common year is taken as 31 December.
 std::string day_to_datestr(int day, int year);
 
-// Day of the year of "dd.mm.yyyy". The leap flag comes from the number in the
-// last two characters ("00" counts as a leap year). A part that does not
+// Day of the year of "dd.mm.yyyy". The leap flag comes from the year in the
+// last four characters; a text that ends in only two digits gives the year
+// of those two ("00" counts as a leap year, as 2000). A part that does not
 // read as a number counts 0.
 int date_to_day(const std::string& date);
 
@@ -67,8 +68,8 @@ int sdate_to_daynr(const std::string& sdate);
 int month_of_day(int day, int year);
 int day_of_month(int day, int year);
 
-// Serial day number of the 365.25 / 30.6 formula; differences of two are
-// day counts (years divisible by 100 count as leap years here).
+// Serial day number of the 365.25 / 30.6 formula with the Gregorian century
+// rule; differences of two are day counts.
 int day_count(int day, int month, int year);
 
 // day_count(d1) - day_count(d2). A date whose day, month or year does not

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "frame/model_utils.h"
+
 Tsimparm simparm;
 std::unique_ptr<TEssGvoConnex> ess_connex;
 
@@ -123,9 +125,7 @@ TMsg_queue::~TMsg_queue() { release_queue(first_msg); }
 
 namespace {
 
-bool every_fourth_leap(int year) { return year % 4 == 0; }
-
-int year_length(int year) { return every_fourth_leap(year) ? 366 : 365; }
+int year_length(int year) { return is_leap_year(year) ? 366 : 365; }
 
 }  // namespace
 
@@ -145,7 +145,7 @@ std::string date_of_day(int day, int year) {
   int month = 1;
   int before = 0;  // days of the months before `month`
   for (; month < 12; ++month) {
-    int len = month_len[month - 1] + (month == 2 && every_fourth_leap(year) ? 1 : 0);
+    int len = month_len[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
     if (before + len >= day) break;
     before += len;
   }

@@ -144,6 +144,6 @@ void clear_messages(TMsg_queue& q);
 void clear_messages();
 
 // "dd.mm.yyyy" of a day of the year (1 = 1 January, 0 = 31 December of the
-// year before). Every year divisible by 4 is a leap year here; days beyond
-// the year's end run on into the following years.
+// year before), with the model's leap rule; days beyond the year's end run
+// on into the following years.
 std::string date_of_day(int day, int year);

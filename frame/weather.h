@@ -187,8 +187,8 @@ bool unit_rain_day(int day_of_month, int month, int rain_days);
 // The four characters from position 7 of a 10-character date as a number; -1
 // for any other text.
 int year_of_date(const std::string& date);
-// Day of the year of "dd.mm.yyyy" (leap flag from the last two digits, so a
-// year ending in 00 counts as leap); 0 for a text that is not 10 characters.
+// Day of the year of "dd.mm.yyyy" (the model's leap rule); 0 for a text that
+// is not 10 characters.
 int day_of_year(const std::string& date);
 
 // ---- making the run's source (messages go to the run's message list)

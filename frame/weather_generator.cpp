@@ -229,7 +229,7 @@ void genwetter::generate_year(int year) {
   const weather_parameters& p = parms;
   int n = 0;
   for (int m = 0; m < 12; ++m) {
-    int days = common_month_days[m] + (m == 1 && year % 4 == 0 ? 1 : 0);
+    int days = common_month_days[m] + (m == 1 && is_leap_year(year) ? 1 : 0);
     for (int d = 1; d <= days; ++d) {
       double u = rng.draw();
       double amount = 0, temp = 0, rad = 0;

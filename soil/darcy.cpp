@@ -129,19 +129,31 @@ void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
 
   nf[0] = 0;  // the inflow carries no nitrate
   for (int k = 1; k < n; ++k) {
-    // The upper sub-layer's concentration, whatever the direction.
-    nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(k);
+    // The water carries the concentration of the sub-layer it leaves.
+    const int from = q[k] >= 0 ? k : k + 1;
+    nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(from);
   }
   if (n > 1 && q[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
   nf[n] = n_sub * q[n] / 10 * no3_mob * concentration(n);
+
+  // No sub-layer gives more nitrate than it holds, through both faces
+  // together; what it cannot give stays where it is.
+  for (int k = 1; k <= n; ++k) {
+    const double out = std::max(0.0, nf[k]) + std::max(0.0, -nf[k - 1]);
+    const double held = std::max(0.0, no3[k]);
+    if (out <= held) continue;
+    const double f = out > 0 ? held / out : 0;
+    if (nf[k] > 0) nf[k] *= f;
+    if (nf[k - 1] < 0) nf[k - 1] *= f;
+  }
 
   for (int k = 1; k <= n; ++k) {
     q_sum[k] += q[k];
     nf_sum[k] += nf[k];
     theta[k] += (q[k - 1] - q[k]) * n_sub / 10;
     // Signed: an upward flux through the lower face brings nitrate up from
-    // the sub-layer below.
-    no3[k] = std::max(0.0, no3[k] + nf[k - 1] - nf[k]);
+    // the sub-layer below, and takes it from there.
+    no3[k] += nf[k - 1] - nf[k];
     update_suction(botem, k);
   }
   no3_leach += nf[n];

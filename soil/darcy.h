@@ -95,6 +95,9 @@ class darcy_grid {
   // One explicit step of length dt (days); nothing when dt is not positive.
   // The fluxes out of a sub-layer are cut to its water above the residual
   // content, those into it from its neighbours to what its pores can take.
+  // Nitrate moves with the concentration of the sub-layer the water leaves
+  // (the upper one for a downward flux, the lower one for an upward flux),
+  // never more than that sub-layer holds.
   void flux_step(const profil_t& botem, double inflow, double dt);
 
  private:

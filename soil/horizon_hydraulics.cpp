@@ -196,6 +196,29 @@ void estimate_ks(int /*method*/, const horizon_rec& rec, vg_rec& vg, double /*c*
 
 // ---- completion of a horizon -------------------------------------------------------
 
+namespace {
+
+double fine_pore_share(const horizon_rec& rec, double d3, double d2, double d1) {
+  const double fc = rec.fc.value, pwp = rec.pwp.value, pv = rec.pv.value;
+  return (pwp / d3) / (pwp / d3 + (fc - pwp) / d2 + (pv - fc) / d1);
+}
+
+}  // namespace
+
+bool limit_water_contents(horizon_rec& rec, double d3, double d2, double d1) {
+  bool changed = false;
+  if (rec.fc.value > rec.pv.value - 1) {
+    rec.fc.value = rec.pv.value - 1;
+    changed = true;
+  }
+  if (rec.pwp.value > rec.fc.value - 1) {
+    rec.pwp.value = rec.fc.value - 1;
+    changed = true;
+  }
+  if (changed && !rec.cip.given) rec.cip.value = fine_pore_share(rec, d3, d2, d1);
+  return changed;
+}
+
 void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double d2, double d1,
                        double pf_pwp, double pf_fc) {
   if (!ptf_method_known(method)) method = ptf_default_method;
@@ -257,10 +280,7 @@ void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double
   if (missing(rec.fc)) rec.fc.value = theta_fc;
   if (missing(rec.pwp)) rec.pwp.value = theta_pwp;
 
-  if (!rec.cip.given) {
-    const double fc = rec.fc.value, pwp = rec.pwp.value, pv = rec.pv.value;
-    rec.cip.value = (pwp / d3) / (pwp / d3 + (fc - pwp) / d2 + (pv - fc) / d1);
-  }
+  if (!rec.cip.given) rec.cip.value = fine_pore_share(rec, d3, d2, d1);
 
   estimate_ks(3, rec, vg, c);
   if (missing(rec.ks)) {

@@ -98,6 +98,15 @@ double pd_from_corg(double pd_min, double clay, double c);
 void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double d2, double d1,
                        double pf_pwp, double pf_fc);
 
+// Field capacity at most pore volume - 1 and wilting point at most field
+// capacity - 1 (volume per cent): a pedotransfer function may estimate
+// water contents that the horizon's pores cannot hold, and a soil whose
+// field capacity reaches its pore volume never drains. A share of fine
+// pores that was not given follows the new values (pore diameters as in
+// `derive_hydraulics`). Values with PWP < FC < PV (by 1 or more) stay as
+// they are; the result says whether one changed.
+bool limit_water_contents(horizon_rec& rec, double d3, double d2, double d1);
+
 // Retention pedotransfer functions. `s` returns the sand value each routine
 // derives itself; the sand argument is not used.
 void ptf_retention(double& s, vg_rec& vg, double ks, double bd, double c, double clay, double silt,

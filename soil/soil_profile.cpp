@@ -12,6 +12,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "soil/start_values.h"
 
 namespace pf = gorvo::platform;
 
@@ -359,6 +360,14 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
         rec.pwp = hparam{};
       }
       derive_hydraulics(method, rec, h->ct, 5, 10, 500, 4.2, 1.8);
+      const double fc = rec.fc.value, pwp = rec.pwp.value;
+      if (limit_water_contents(rec, 5, 10, 500)) {
+        auto vol = [](double v) { return real_to_str2(1, 1, v); };
+        add_message("horizon " + row.name + ": PTF method " + std::to_string(method) + " gives FC " + vol(fc) +
+                        " and PWP " + vol(pwp) + " with PV " + vol(rec.pv.value) + " (vol %); limited to FC " +
+                        vol(rec.fc.value) + " and PWP " + vol(rec.pwp.value),
+                    1);
+      }
     }
     double kf = h->kf;
     if (kf < 0) {
@@ -512,6 +521,8 @@ void connect_profile_modules() {
   // The cycle's profile is the one that may carry the Darcy grid (mode 2).
   p.setup = [](const std::string& profile, const std::string& parm_dir, const std::string& wd_mode) {
     soil_profile = setup_profile(parm_dir, profile, 2.0, false, true, wd_mode);
+    // The start values of a generated state were made on a profile of their own.
+    take_start_inert_carbon(*soil_profile);
   };
   p.release = [] {
     profile_done(soil_profile);

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "frame/daily_modules.h"
+#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -290,4 +291,11 @@ void connect_temperature_modules() {
     bodtemp->step(st, infil, et_day);
   };
   h.release = [] { bodtemp.reset(); };
+  // The run's end reports the mean yearly range of the top layer.
+  driver_hooks.soil_temperature_amplitude = [](double& amp_sum, int& amp_years) {
+    if (!bodtemp) return false;
+    amp_sum = bodtemp->amp_sum;
+    amp_years = bodtemp->amp_years;
+    return true;
+  };
 }

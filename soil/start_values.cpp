@@ -9,6 +9,7 @@
 #include "soil/soil_profile.h"
 
 std::optional<double> darcy_start_saturation;
+std::optional<double> ps_start_inert_carbon;
 
 double init_soil_moisture(const soilprofil& profile, sysstat& state, const std::string& water_mode, double r) {
   const int n = std::min(profile.layer_count, 20);
@@ -50,12 +51,26 @@ void estimate_som_pools(double& bat, soilprofil& profile, sysstat& state, double
   double q = crep * 683 / bat * 100 / 3;
   if (!parmsatz) throw ado_table_error("parameter set not open: K_STAB, K_AKT");
   double ratio = ado_table_value(*parmsatz, "K_STAB") / ado_table_value(*parmsatz, "K_AKT");
+  double inert = 0;
   for (int z = 1; z <= 3; ++z) {
     state.ks.aos[z] = q / (1 + ratio);
     state.ks.sos[z] = q - state.ks.aos[z];
     double f = profile.fine_pore_share[z];
-    if (profile.cim == "PS" && f > 0) profile.c_inert += (q * f / (1 - f)) / (30000 * profile.bd_horizon[z]);
+    if (profile.cim == "PS" && f > 0) inert += (q * f / (1 - f)) / (30000 * profile.bd_horizon[z]);
   }
+  profile.c_inert += inert;
+  ps_start_inert_carbon.reset();
+  if (profile.cim == "PS") ps_start_inert_carbon = inert;
+}
+
+void take_start_inert_carbon(soilprofil& profile) {
+  if (!ps_start_inert_carbon || profile.cim != "PS") return;
+  profile.c_inert += *ps_start_inert_carbon;
+  ps_start_inert_carbon.reset();
+  // The stock as the profile's set-up reckons it, with the bulk density of
+  // the topsoil's lowest layer.
+  const int top = std::clamp(profile.topsoil_depth, 1, 20);
+  profile.c_inert_stock = 10000 * profile.c_inert * profile.bd_horizon[top];
 }
 
 void init_mineral_n(const soilprofil& profile, sysstat& state, double n_level) {

@@ -14,6 +14,18 @@ class soilprofil;
 // such a start moisture is made.
 extern std::optional<double> darcy_start_saturation;
 
+// The inert carbon (per cent) that the last organic-matter start values
+// under inert-carbon method "PS" added to their profile. The start values
+// are computed on a profile of their own, which is released before the run
+// builds its profile; the run's profile takes it over with
+// `take_start_inert_carbon`. Nothing when no such start values were made.
+extern std::optional<double> ps_start_inert_carbon;
+
+// Adds `ps_start_inert_carbon` to the inert carbon (and its stock) of a
+// profile under method "PS" and uses it up, so that no later run starts
+// from it. A profile of another method leaves it unused.
+void take_start_inert_carbon(soilprofil& profile);
+
 // Water content of the profile's layers from a mean relative filling r of the
 // available water (fc - pwp), linear in depth; r = 1 fills every layer to
 // field capacity. A profile whose filling cannot lean with depth (one layer,
@@ -30,7 +42,8 @@ void init_soil_temperature(const std::string& start_date, sysstat& state, double
 // t_mean, precipitation and FAT of layer 1, returned in bat), active and
 // stable organic matter of zones 1..3 from the carbon reproduction crep
 // (dt/ha), and under inert-carbon method "PS" the inert carbon of the
-// profile. Reads K_STAB and K_AKT of the parameter set.
+// profile (also kept in `ps_start_inert_carbon` for the run's profile).
+// Reads K_STAB and K_AKT of the parameter set.
 void estimate_som_pools(double& bat, soilprofil& profile, sysstat& state, double precipitation, double t_mean,
                         double crep);
 

@@ -49,7 +49,6 @@ day_observer::day_observer() : saved_(daily_modules) {
 
   m.observations.adapt_state = [this, &orig](sysstat& s, int msg_class) {
     day_ = day_to_date(s.ks.tag, s.ks.jahr);
-    canopy_day_ = 0;
     const double before = water_in_store(s).total();
     if (!started_) {
       started_ = true;
@@ -82,21 +81,10 @@ day_observer::day_observer() : saved_(daily_modules) {
     water_start_ = water_in_store(s).total();
     infiltration_ = s.Infilt;
     // The day's precipitation is in the state from here on; what has not
-    // reached the soil surface sits in the canopy store.
-    const double appeared = water_start_ + infiltration_ - (mgmt_end_ + s.wett.niedk);
-    // The crop's interception rule lets half of the wetted canopy store
-    // evaporate, the other half stays: that evaporation is a term of the
-    // model that the day's evapotranspiration does not hold.
-    const bool crop_rule = s.wett.lt > 0.5 && s.ks.snow == 0 && s.ks.pnr != 0;
-    const bool half_evaporated = std::fabs(appeared + s.ks.szep) <= 1e-9 * (1 + s.ks.szep);
-    if (crop_rule && half_evaporated) {
-      canopy_evaporation.add(-appeared, day_);
-      canopy_day_ = -appeared;
-      before_water.add(0, day_);
-    } else {
-      canopy_day_ = 0;
-      before_water.add(appeared, day_);
-    }
+    // reached the soil surface sits in the canopy store or has evaporated
+    // from it (part of the day's evapotranspiration).
+    const double canopy = grv_cycle ? grv_cycle->canopy_evaporation : 0;
+    before_water.add(water_start_ + infiltration_ + canopy - (mgmt_end_ + s.wett.niedk), day_);
     if (orig.water.pre_step) orig.water.pre_step(s);
   };
 
@@ -122,12 +110,11 @@ day_observer::day_observer() : saved_(daily_modules) {
     const double end = water_in_store(s).total();
     after_water.add((deep_start_ - water_end_) + (end - deep_end_), day_);
     const double in = s.wett.niedk + day_water_;
-    const double out = s.aet + canopy_day_ + s.grndwssrbldng + s.obflflux + s.drain_flow;
+    const double out = s.aet + s.grndwssrbldng + s.obflflux + s.drain_flow;
     whole_day.add(end - day_start_ + out - in, day_);
     precipitation += s.wett.niedk;
     management_water += day_water_;
     evapotranspiration += s.aet;
-    canopy_evaporated += canopy_day_;
     percolation += s.grndwssrbldng;
     runoff += s.obflflux;
     drains += s.drain_flow;

@@ -8,7 +8,7 @@
 // water, the interception store and the deep storage layers below 20 dm.
 // Water entering: corrected precipitation with irrigation, and water added
 // by management measures (`z_wasser`). Water leaving: actual
-// evapotranspiration, percolation below the profile (below the deep storage
+// evapotranspiration (with the evaporation from the wet canopy), percolation below the profile (below the deep storage
 // layers when there are any), surface runoff and drain flow. Measured values
 // that correct the state are a term of their own.
 #pragma once
@@ -66,7 +66,6 @@ class day_observer {
   double management_water = 0;  // z_wasser
   double corrections = 0;       // measured values that corrected the store
   double evapotranspiration = 0;
-  double canopy_evaporated = 0;  // the crop's interception step, outside `aet`
   double percolation = 0;
   double runoff = 0;
   double drains = 0;
@@ -82,18 +81,13 @@ class day_observer {
   balance_term deep_storage{"deep storage layers"};
   balance_term after_water{"steps after the soil water (mulch, turnover, N input)"};
   balance_term whole_day{"whole day"};
-  // A term of the model that no output of the day holds: the half of the
-  // wetted canopy store that the crop's interception rule evaporates
-  // (`plantobj::interception`). Counted as a loss, reported apart.
-  balance_term canopy_evaporation{"canopy evaporation of the crop's interception step (not in aet)"};
-
   std::vector<const balance_term*> steps() const {
     return {&between_days, &management, &before_water, &soil_water, &deep_storage, &after_water};
   }
 
   // The run's closing: inputs - outputs - change of the store.
   double run_residual() const {
-    return precipitation + management_water + corrections - evapotranspiration - canopy_evaporated - percolation -
+    return precipitation + management_water + corrections - evapotranspiration - percolation -
            runoff - drains -
            (last_store - first_store);
   }
@@ -113,7 +107,6 @@ class day_observer {
   double deep_in_ = 0, deep_start_ = 0, demand_ = 0;
   double deep_end_ = 0;
   double deep_uptake_ = 0;
-  double canopy_day_ = 0;
 };
 
 }  // namespace gorvo::e2e

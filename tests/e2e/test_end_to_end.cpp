@@ -138,6 +138,9 @@ TEST_F(DemoThreeYears, RunsToItsEndAndSaysSo) {
   ASSERT_TRUE(ran) << "the job was abandoned; messages:\n" << ::testing::PrintToString(lines);
   EXPECT_TRUE(listed(lines, " GORVO finished  "));
   EXPECT_TRUE(listed(lines, "Year   3 Climate:2003 Mnmt:2003"));
+  // The mean yearly range of the topsoil temperature over the three years.
+  EXPECT_TRUE(listed(lines, "BOFL_amp=")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(listed(lines, ",  N=3"));
   EXPECT_FALSE(listed(lines, "run abandoned"));
 }
 
@@ -171,9 +174,9 @@ TEST_F(DemoThreeYears, WaterBalanceClosesInEveryStepOfEveryDay) {
   const day_observer& o = *observer;
   ASSERT_EQ(o.days, three_years);
   // The run as a whole: precipitation + irrigation + management water +
-  // corrections by measured values = evapotranspiration + the canopy
-  // evaporation of the crops' interception step + percolation + runoff +
-  // drains + change of the store.
+  // corrections by measured values = evapotranspiration (the canopy's
+  // evaporation included) + percolation + runoff + drains + change of the
+  // store.
   EXPECT_NEAR(o.run_residual(), 0, water_tolerance)
       << "P " << o.precipitation << ", added " << o.management_water << ", corrections " << o.corrections
       << ", AET " << o.evapotranspiration << ", percolation " << o.percolation << ", runoff " << o.runoff
@@ -183,12 +186,9 @@ TEST_F(DemoThreeYears, WaterBalanceClosesInEveryStepOfEveryDay) {
   for (const balance_term* t : o.steps()) EXPECT_LE(t->sum_abs, water_tolerance) << describe(*t);
   // The balance of the run, for whoever reads the test's output.
   std::printf("water 2001-2003, mm: precipitation %.1f + management water %.1f + corrections %.1f = "
-              "AET %.1f + canopy evaporation outside AET %.1f + percolation %.1f + runoff %.1f + drains %.1f + "
-              "change of store %.1f; residual %.2g\n",
-              o.precipitation, o.management_water, o.corrections, o.evapotranspiration, o.canopy_evaporated,
-              o.percolation, o.runoff, o.drains, o.last_store - o.first_store, o.run_residual());
-  // The model's own term outside the day's outputs: only ever a loss.
-  EXPECT_GE(o.canopy_evaporation.sum, 0) << describe(o.canopy_evaporation);
+              "AET %.1f + percolation %.1f + runoff %.1f + drains %.1f + change of store %.1f; residual %.2g\n",
+              o.precipitation, o.management_water, o.corrections, o.evapotranspiration, o.percolation, o.runoff,
+              o.drains, o.last_store - o.first_store, o.run_residual());
   // The demo's water moves: rain falls, water leaves by the main paths.
   EXPECT_GT(o.precipitation, 1500);
   EXPECT_GT(o.evapotranspiration, 500);
@@ -220,6 +220,31 @@ TEST_F(DemoThreeYears, EveryCropOfTheRotationIsSownAndHarvested) {
 
 TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
   EXPECT_TRUE(ranges.clean()) << "first value of each kind out of range:\n" << ranges.report();
+}
+
+// A topsoil under inert-carbon method "PS" starts the run with the inert
+// carbon its start values give. By hand for the demo's Ap_L made "PS" (PWP
+// 12, FC 33, PV (1 - 1.45/2.60)·100 = 44.2308 vol %): fine-pore share f =
+// 4.8/(4.8 + 4.2 + 0.0449231) = 0.530684; q = CREP 9·683/WMZ 35·100/3 =
+// 5854.29; each of the three zones adds q·f/(1 - f)/(30000·1.45) = 0.152179
+// per cent, 0.456538 in all; the stock is 10000·0.456538·1.45 kg C/ha.
+TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
+  demo_plot plot;
+  plot.env.exec("update GRVHRZN set CIM = 'PS' where NAME = 'Ap_L'");
+  plot.select_results({103});
+  day_observer observer;
+  double c_inert = -1, c_inert_stock = -1;
+  std::string cim;
+  observer.on_day_end = [&](const sysstat&) {
+    if (c_inert >= 0 || !soil_profile) return;
+    c_inert = soil_profile->c_inert;
+    c_inert_stock = soil_profile->c_inert_stock;
+    cim = soil_profile->cim;
+  };
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "02.01.2001", "RS_PS", 1)));
+  EXPECT_EQ(cim, "PS");
+  EXPECT_NEAR(c_inert, 0.456538413, 1e-8);
+  EXPECT_NEAR(c_inert_stock, 6619.80698, 1e-4);
 }
 
 // The observer itself: water taken or added outside the model's terms is

@@ -294,6 +294,21 @@ TEST_F(Driver, FirstYearStartsOnTheStartDayLaterYearsOnDayOne) {
   }
 }
 
+// 2100 is no leap year: 15 March is its day 74, the day after 28 February
+// is 1 March, and its 365 days lead to 1 January 2101.
+TEST_F(Driver, RunInTheCommonCenturyYear2100StartsOnItsDay) {
+  simparm.simanf = "15.03.2100";
+  simparm.simend = "02.01.2101";
+  run();
+  ASSERT_FALSE(days.empty());
+  EXPECT_EQ(days.front().tag, 74);
+  EXPECT_EQ(days.front().jahr, 2100);
+  ASSERT_FALSE(weather_dates.empty());
+  EXPECT_EQ(weather_dates.front(), "15.03.2100");
+  EXPECT_EQ(days.size(), 365u - 73u + 2u);  // 15.03.2100 to 02.01.2101
+  EXPECT_EQ(weather_dates.back(), "02.01.2101");
+}
+
 TEST_F(Driver, CyclicRunRepeatsManagementYearsWhileClimateYearsRunOn) {
   simparm.cyc_mode = true;
   simparm.wdh_anz = 5;

@@ -21,9 +21,9 @@ constexpr double pi = std::numbers::pi;
 
 // ---- dates --------------------------------------------------------------
 
-TEST(Dates, LeapRuleUsesThousandNotFourHundred) {
-  for (int y : {1996, 2000, 3000, 2004}) EXPECT_TRUE(is_leap_year(y)) << y;
-  for (int y : {1900, 2100, 2400, 1600, 2001}) EXPECT_FALSE(is_leap_year(y)) << y;
+TEST(Dates, LeapRuleIsGregorian) {
+  for (int y : {1996, 2000, 2400, 1600, 2004}) EXPECT_TRUE(is_leap_year(y)) << y;
+  for (int y : {1900, 2100, 2200, 2300, 3000, 2001}) EXPECT_FALSE(is_leap_year(y)) << y;
 }
 
 TEST(Dates, DayToDateAndDatestrEdges) {
@@ -40,7 +40,13 @@ TEST(Dates, DayToDateAndDatestrEdges) {
       {60, 1900, "01.03.1900", "01.03.1900"},
       {60, 2000, "29.02.2000", "29.02.2000"},
       {59, 2100, "28.02.2100", "28.02.2100"},
-      {60, 3000, "29.02.3000", "29.02.3000"},
+      {60, 2100, "01.03.2100", "01.03.2100"},
+      {365, 2100, "31.12.2100", "31.12.2100"},
+      {366, 2100, "01.01.2101", "31.12.2100"},
+      {59, 1900, "28.02.1900", "28.02.1900"},
+      {59, 2000, "28.02.2000", "28.02.2000"},
+      {61, 2000, "01.03.2000", "01.03.2000"},
+      {60, 3000, "01.03.3000", "01.03.3000"},
       {1, 1999, "01.01.1999", "01.01.1999"},
       {365, 1999, "31.12.1999", "31.12.1999"},
       {1, 0, "01.01.0000", "01.01.0000"},    // years as "%04d" writes them
@@ -53,14 +59,16 @@ TEST(Dates, DayToDateAndDatestrEdges) {
   }
 }
 
-TEST(Dates, DateToDayTakesLeapFlagFromLastTwoDigits) {
+TEST(Dates, DateToDayTakesLeapFlagFromTheYear) {
   struct Case {
     const char* text;
     int day;
   };
   const Case cases[] = {
-      {"01.03.2000", 61}, {"01.03.1900", 61}, {"01.03.2001", 60}, {"31.12.2001", 365},
-      {"31.12.2000", 366}, {"01.01.2001", 1}, {"1.3.2001", 60},   {"xx.03.2001", 59},
+      {"28.02.1900", 59}, {"01.03.1900", 60}, {"28.02.2000", 59}, {"01.03.2000", 61},
+      {"28.02.2100", 59}, {"01.03.2100", 60}, {"15.03.2100", 74}, {"31.12.2100", 365},
+      {"01.03.2001", 60}, {"31.12.2001", 365}, {"31.12.2000", 366}, {"01.01.2001", 1},
+      {"1.3.2001", 60},   {"1.3.2100", 60},   {"xx.03.2001", 59},  {"01.03.00", 61},  // two digits: 2000
   };
   for (const Case& c : cases) EXPECT_EQ(date_to_day(c.text), c.day) << c.text;
 }
@@ -105,7 +113,14 @@ TEST(Dates, DayCountAndDateDiff) {
   EXPECT_EQ(day_count(1, 3, 2000), 109574);
   EXPECT_EQ(day_count(28, 2, 2000), 109572);
   EXPECT_EQ(date_diff("01.03.2000", "28.02.2000"), 2);
-  EXPECT_EQ(date_diff("01.03.2100", "28.02.2100"), 2);  // the formula counts 2100 as leap
+  EXPECT_EQ(date_diff("01.03.2100", "28.02.2100"), 1);
+  EXPECT_EQ(date_diff("01.03.1900", "28.02.1900"), 1);
+  EXPECT_EQ(date_diff("01.01.2101", "01.01.2100"), 365);
+  EXPECT_EQ(date_diff("01.01.2401", "01.01.2400"), 366);
+  EXPECT_EQ(date_diff("01.01.2100", "01.01.1900"), 73049);  // 200·365 + 49 leap days
+  // The serial numbers of 1901-2099 are those of the plain formula.
+  EXPECT_EQ(day_count(1, 1, 1901), 73355);
+  EXPECT_EQ(day_count(31, 12, 2099), 146038);
   EXPECT_EQ(date_diff("01.03.2001", "28.02.2001"), 1);
   EXPECT_EQ(date_diff("01.01.2001", "31.12.2000"), 1);
   EXPECT_EQ(date_diff("31.12.2000", "01.01.2000"), 365);

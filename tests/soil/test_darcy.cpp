@@ -167,7 +167,7 @@ TEST(DarcyFlux, UpwardFluxCarriesNitrateOneLayerUp) {
   g.no3 = {0, 4, 6, 8};
   const profil_t botem = uniform(10);
   g.time_step(botem, 0, 0.001);
-  const double theta2 = g.theta[2];
+  const double theta3 = g.theta[3];
   g.flux_step(botem, 0, 0.001);
 
   ASSERT_LT(g.q[1], 0);
@@ -176,13 +176,57 @@ TEST(DarcyFlux, UpwardFluxCarriesNitrateOneLayerUp) {
   EXPECT_EQ(g.q[3], 0);   // the bottom takes no water from below
   EXPECT_EQ(g.nf[3], 0);
   EXPECT_EQ(g.no3_leach, 0);
-  const double nf2 = g.q[2] / 10 * 0.3 * 6 / theta2;  // upper sub-layer's concentration
+  const double nf2 = g.q[2] / 10 * 0.3 * 8 / theta3;  // the concentration of the sub-layer the water leaves
   EXPECT_NEAR(g.nf[2], nf2, 1e-15);
   EXPECT_EQ(g.no3[1], 4);                    // water rises into it, nitrate does not
   EXPECT_NEAR(g.no3[2], 6 - nf2, 1e-15);     // gains what crosses its lower face
   EXPECT_NEAR(g.no3[3], 8 + nf2, 1e-15);     // loses it
   EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 18, 1e-12);
   EXPECT_GT(g.theta[1], vg_theta(rec_a, -400));
+}
+
+// A wet sub-layer with little nitrate below a dry one rich in nitrate: the
+// water rises, and with it the lower sub-layer's own nitrate only. Carried
+// at the upper concentration (40 kg in 0.097 of water) it would take 1.36
+// kg from a sub-layer that holds 0.05, and 1.31 kg would be made.
+// By hand: A at suction 200 cm holds 0.4/√17 = 0.0970143 with K = 10·(1 -
+// √(16/17))² = 0.00891470; B at 20 cm holds 0.5/√1.04 = 0.490290 with K =
+// 20·(1 - √(0.04/1.04))² = 12.9246. q2 = 0.001·(0.00891470 + 12.9246)/2·
+// ((20 - 200)/10 + 1) = -0.109935 cm, nitrate 0.3·q2/10·0.05/0.490290 =
+// -0.000336336; q1 = 0.001·0.00891470 carries 0.3·q1/10·2/0.0970143 =
+// 5.51344e-6 down.
+TEST(DarcyFlux, UpwardFluxTakesOnlyTheNitrateOfTheSubLayerBelow) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = g.theta[2] = vg_theta(rec_a, -200);
+  g.theta[3] = vg_theta(rec_b, -20);
+  g.no3 = {0, 2, 40, 0.05};
+  const profil_t botem = uniform(10);
+  g.time_step(botem, 0, 0.001);
+  g.flux_step(botem, 0, 0.001);
+
+  EXPECT_NEAR(g.q[2], -0.109934751, 1e-8);
+  EXPECT_NEAR(g.nf[2], -0.000336335663, 1e-11);
+  EXPECT_NEAR(g.nf[1], 5.5134393e-6, 1e-12);
+  EXPECT_NEAR(g.no3[3], 0.0496636643, 1e-9);
+  EXPECT_NEAR(g.no3[2], 40.0003418491, 1e-9);
+  EXPECT_NEAR(g.no3[1], 1.99999448656, 1e-10);
+  EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 42.05, 1e-12);  // nothing made
+}
+
+// An upward flux that would carry more than the lower sub-layer holds gives
+// all it holds and no more.
+TEST(DarcyFlux, UpwardFluxGivesAtMostWhatTheSubLayerHolds) {
+  darcy_grid g = make_grid(2, 3);
+  g.theta[1] = g.theta[2] = vg_theta(rec_a, -200);
+  g.theta[3] = vg_theta(rec_b, -20);
+  g.no3 = {0, 2, 40, 0.05};
+  g.no3_mob = 1e4;  // a share far above what water can carry
+  const profil_t botem = uniform(10);
+  g.time_step(botem, 0, 0.001);
+  g.flux_step(botem, 0, 0.001);
+  EXPECT_NEAR(g.nf[2], -0.05, 1e-15);
+  EXPECT_NEAR(g.no3[3], 0, 1e-15);
+  EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 42.05, 1e-12);
 }
 
 TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
@@ -194,7 +238,13 @@ TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
   const profil_t botem = uniform(10);
   g.time_step(botem, 0, 0.001);
   g.flux_step(botem, 0, 1e-6);
-  EXPECT_EQ(g.nf[2], 0);
+  // Water flows into the dry sub-layer from both sides, with the nitrate of
+  // the sub-layers it leaves; none leaves the dry one.
+  ASSERT_GT(g.q[1], 0);
+  ASSERT_LT(g.q[2], 0);
+  EXPECT_GT(g.nf[1], 0);
+  EXPECT_LT(g.nf[2], 0);
+  EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 7, 1e-12);
   for (int k = 1; k <= 3; ++k) {
     EXPECT_TRUE(std::isfinite(g.no3[k])) << k;
     EXPECT_GE(g.no3[k], 0) << k;

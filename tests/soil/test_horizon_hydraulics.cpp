@@ -144,6 +144,50 @@ TEST(Derive, GivenValuesStay) {
   EXPECT_EQ(rec.cip.value, 0.2);
 }
 
+// Field capacity at most PV - 1, wilting point at most FC - 1; what already
+// lies within stays as it is. CIP by hand for PV 41.5, FC 40.5, PWP 20.1:
+// 4.02 / (4.02 + 20.4/10 + 1/500) = 0.663147.
+TEST(LimitWaterContents, FieldCapacityBelowPoreVolumeAndWiltingPointBelowIt) {
+  struct Case {
+    double pv, fc, pwp;
+    bool changed;
+    double fc_after, pwp_after;
+  };
+  const Case cases[] = {
+      {41.5, 50.4, 20.1, true, 40.5, 20.1},   // the linear PTF of a dense loess
+      {41.5, 41.0, 40.8, true, 40.5, 39.5},   // both too high
+      {41.5, 40.5, 39.5, false, 40.5, 39.5},  // exactly at the limits
+      {45, 30, 15, false, 30, 15},
+      {45, 30, 35, true, 30, 29},             // wilting point above field capacity
+  };
+  for (const Case& c : cases) {
+    horizon_rec rec;
+    init_hparams(rec);
+    rec.pv.value = c.pv;
+    rec.fc.value = c.fc;
+    rec.pwp.value = c.pwp;
+    rec.cip.value = 0.7;
+    EXPECT_EQ(limit_water_contents(rec, 5, 10, 500), c.changed) << c.fc << " " << c.pwp;
+    EXPECT_DOUBLE_EQ(rec.fc.value, c.fc_after) << c.fc;
+    EXPECT_DOUBLE_EQ(rec.pwp.value, c.pwp_after) << c.pwp;
+    EXPECT_DOUBLE_EQ(rec.pv.value, c.pv);
+    if (!c.changed) {
+      EXPECT_EQ(rec.cip.value, 0.7);
+    }
+  }
+  horizon_rec rec;
+  init_hparams(rec);
+  rec.pv.value = 41.5;
+  rec.fc.value = 50.4;
+  rec.pwp.value = 20.1;
+  ASSERT_TRUE(limit_water_contents(rec, 5, 10, 500));
+  EXPECT_NEAR(rec.cip.value, 0.663147, 1e-6);  // an estimated share follows
+  set_hparam(rec.cip, 0.2);
+  rec.fc.value = 50.4;
+  ASSERT_TRUE(limit_water_contents(rec, 5, 10, 500));
+  EXPECT_EQ(rec.cip.value, 0.2);  // a given one stays
+}
+
 TEST(Retention, Method0Parameters) {
   vg_rec vg;
   double s = 0;

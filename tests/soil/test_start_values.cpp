@@ -170,6 +170,33 @@ TEST_F(Pools, EstimatedActiveTimeAndPoreSpaceCarbon) {
   double expected = q * 1 / 45000 + q * 1.5 / 45000;
   EXPECT_NEAR(p.c_inert, expected, 1e-12);
   EXPECT_TRUE(msg_list.empty());
+
+  // The run's own profile, built after this one is released, takes the
+  // inert carbon over, once.
+  ASSERT_TRUE(ps_start_inert_carbon);
+  soilprofil run;
+  run.cim = "PS";
+  run.topsoil_depth = 2;
+  run.bd_horizon[2] = 1.4;
+  take_start_inert_carbon(run);
+  EXPECT_NEAR(run.c_inert, expected, 1e-12);
+  EXPECT_NEAR(run.c_inert_stock, 10000 * expected * 1.4, 1e-8);
+  EXPECT_FALSE(ps_start_inert_carbon);
+  take_start_inert_carbon(run);
+  EXPECT_NEAR(run.c_inert, expected, 1e-12);
+}
+
+TEST_F(Pools, OtherInertCarbonMethodsHandNothingOver) {
+  soilprofil p;
+  p.cim = "RU";
+  p.fat[1] = 20;
+  p.fine_pore_share[1] = 0.5;
+  p.bd_horizon[1] = 1.5;
+  sysstat s;
+  double bat = 25;
+  ps_start_inert_carbon = 0.3;  // left by an earlier run
+  estimate_som_pools(bat, p, s, 600, 8, 9);
+  EXPECT_FALSE(ps_start_inert_carbon);
 }
 
 TEST(StateHeader, ClearsForANewStart) {
