@@ -57,7 +57,7 @@ double mineral_n(const sysstat& s, int n) {
 std::string today(const sysstat& s) { return day_to_date(s.ks.tag, s.ks.jahr); }
 
 void read_settings(grvcycl& c) {
-  c.wd_mode = settings::read_string(settings::switches_key, "wdmode", "KoGl");
+  c.wd_mode = water_model_setting();
   c.srf_wret = settings::read_int(settings::switches_key, "srf_wret", 0);
 }
 
@@ -207,6 +207,8 @@ void create_soil_modules(grvcycl& c, const TEssGvoConnex& connex) {
 }
 
 }  // namespace
+
+std::string water_model_setting() { return settings::read_string(settings::switches_key, "wdmode", "KoGl"); }
 
 cr_res_lst* crop_result(const std::string& name) {
   for (cr_res_lst& r : crop_results)

@@ -107,6 +107,11 @@ extern double c_min_total;
 // they are closed.
 std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex);
 
+// The run's water model as the settings choose it ("wdmode"; "KoGl" when
+// absent, "DARCY" for the flux model). The cycle builds its water object
+// from it, and the driver prepares the start moisture for the same model.
+std::string water_model_setting();
+
 // One simulated day in the fixed order of the modules; `date` is not used.
 void daily_step(grvcycl& cycle, TEssGvoConnex& connex, const std::string& date);
 

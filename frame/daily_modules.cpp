@@ -7,11 +7,13 @@ namespace {
 
 // The entries the run frame itself provides.
 void connect_frame(daily_module_hooks& h) {
+  // The model's weather is the driver's day record: a crop model that asks
+  // the source for another date replaces the source's copy, never this one.
   h.weather.pass_weather_to_model = [](sysstat& state) {
-    if (wetter) wetter->pass_weather_to_model(state);
+    if (wetter) pass_day_to_model(sim_datum, state);
   };
   h.weather.add_to_precipitation = [](double mm) {
-    if (wetter) wetter->add_to_precipitation(mm);
+    if (wetter) sim_datum.niedk += mm;
   };
   h.management.daily_step = daily_management;
 }

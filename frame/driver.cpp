@@ -143,7 +143,9 @@ void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, in
   if (p.spm_dyn && h.profile_hook) h.profile_hook(st);
 
   h.init_soil_temperature(p.simanf, st, 0, site.ltem);
-  h.init_soil_moisture(st, prmdlgf.chk_swms ? "DARCY" : "?", site.nfk0 / 100);
+  // The water model comes from where the cycle takes it: a GO run never
+  // fills the run-options dialog's boxes.
+  h.init_soil_moisture(st, water_model_setting() == "DARCY" ? "DARCY" : "?", site.nfk0 / 100);
   h.init_mineral_n(st, site.nlevel);
   h.release_start_profile();
 
@@ -366,6 +368,11 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   const std::string stem = p.gis_mode ? gis_file_stem(p, prmdlgf.gvodpath) : std::string();
   int year_counter = 0;
   int weather_year = climate_year;
+  // Result rows are dated in the run's own years: the running climate year,
+  // which counts on from the start year also through the repetitions of a
+  // cyclic run. A fixed climate year starts its count at 1000, which is no
+  // date of the run.
+  auto result_year = [&] { return fixed_year ? start_year - 1 + year_counter : climate_year; };
   job.stop = false;
   while (year_counter < p.wdh_anz && !job.stop) {
     int mgmt_year = year_counter == 0 ? start_year : start_year + p.amdy_offset;
@@ -389,7 +396,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
         if (!p.sta_gen && !p.gis_mode && (starts_with(date, "31.12") || cx.Datum_ == cx.eDatum)) cx.GorvoMode = 5;
         daily_step(*grv_cycle, cx, sim_datum.datum);
         st = grv_cycle->state;
-        if (rlist && rlist->selected_count > 0) write_results(*rlist, climate_year, mgmt_year, p);
+        if (rlist && rlist->selected_count > 0) write_results(*rlist, result_year(), mgmt_year, p);
         move_queued_messages(cx);
         if (p.prst_mode) output_step(st);
         bool aborted = false;

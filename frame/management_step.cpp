@@ -188,9 +188,14 @@ void harvest(grvcycl& c, const std::string& today) {
   const auto& s = management_hooks.schedule;
   sysstat& state = c.state;
   bool removed = false;
+  // The detail text of a harvest measure may set the residue parameter; a
+  // crop's own request on a day without measures has none (the schedule's
+  // current measure then lies in the future).
+  bool measure_today = true;
   if (cur_crop && cur_crop->own_harvest && cur_crop->ripe) {
     // The crop's own request; its harvest code plays the measure's qualifier.
     removed = cur_crop->harvest_code == 0;
+    measure_today = s.has_measure_today && s.has_measure_today(today);
   } else if (!s.take_harvest || s.take_harvest(today, removed) == 0) {
     return;
   }
@@ -204,7 +209,8 @@ void harvest(grvcycl& c, const std::string& today) {
     if (cr_res_lst* r = crop_result("C-Pool(NP)")) r->p_val = cur_crop->c_byprod;
     if (cr_res_lst* r = crop_result("N-Entzug netto")) r->p_val = cur_crop->n_offtake_net;
     if (!removed) {
-      const double x = residue_parameter(s.current_spez ? s.current_spez() : std::string(), cur_crop->n_gehalt);
+      const std::string spez = measure_today && s.current_spez ? s.current_spez() : std::string();
+      const double x = residue_parameter(spez, cur_crop->n_gehalt);
       double amount = 0;
       int kind = 0;
       residue_input(*cur_crop, amount, c.day_residue_n, kind, x);
@@ -416,6 +422,13 @@ void daily_management(grvcycl& c) {
     pesticide(c, today);
     traffic(c, today);
     s.next_open_measure();
+  }
+  // A crop that decides its harvest day itself is heard on every day, not
+  // only on days that carry a measure.
+  if (cur_crop && cur_crop->own_harvest && cur_crop->ripe) {
+    constexpr int harvest_measure = 2;  // the schedule's code of a harvest
+    c.action_text = (s.action_name ? s.action_name(harvest_measure) : std::string()) + " ";
+    harvest(c, today);
   }
 }
 

@@ -88,7 +88,10 @@ void apply_token(const std::string& t, Tsimparm& p, run_options& o, run_line_val
   if (starts_with_key(t, "SZ=")) p.szenario_ix = whole_or_throw(rest(t, 3));
   if (starts_with_key(t, "RP=")) p.res_path = path_value(rest(t, 3));
   if (starts_with_key(t, "DP=")) p.gvo_path = path_value(rest(t, 3));
-  if (starts_with_key(t, "WP=")) p.wet_path = path_value(upper_ascii(rest(t, 3)));
+  if (starts_with_key(t, "WP=")) {
+    p.wet_path = path_value(upper_ascii(rest(t, 3)));
+    v.weather_path = true;
+  }
   if (starts_with_key(t, "Z=")) p.wdh_anz = whole_number(rest(t, 2)).value_or(1);
   if (starts_with_key(t, "MC")) p.msg_class = whole_number(rest(t, 2)).value_or(99);
   if (starts_with_key(t, "OF=")) {
@@ -273,7 +276,7 @@ void read_back(run_options& o, Tsimparm& p, run_line_values& v) {
   // Every file of the run is named by appending to these paths.
   o.gvodpath = files::normalise_dir(o.gvodpath);
   p.gvo_path = o.gvodpath;
-  p.wet_path = o.gvodpath;
+  if (!v.weather_path && !v.unit_mode) p.wet_path = o.gvodpath;
   p.res_path = o.gvodpath;
   p.wdh_anz = std::clamp(o.gvo_zz, repetitions_min, repetitions_max);
   v.daily = o.gvo_r_type == 1;

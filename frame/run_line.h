@@ -49,6 +49,7 @@ struct run_line_values {
   double ltem = -99;
   bool go = false;
   int risk_runs = 0;
+  bool weather_path = false;  // the line gave WP=
   // output-frequency flags as the tokens leave them
   bool daily = false, pentade = false, dekade = false, monthly = false, annual = true;
 };
@@ -65,8 +66,11 @@ void read_tokens(const std::vector<std::string>& tokens, const std::string& main
 // A start or end date that is no date "dd.mm.yyyy" throws conversion_error.
 void show_in_options(const Tsimparm& p, run_options& o);
 
-// Reads the final options back into `p` and the output flags of `v`; all three
-// paths become the options' data path, which then ends with a separator.
+// Reads the final options back into `p` and the output flags of `v`; the data
+// and result paths become the options' data path, which then ends with a
+// separator. The weather path becomes it too, unless the line gave WP= or
+// runs the unit mode: the monthly climate database of the unit mode is no
+// data folder.
 // A numeric box that holds no number throws conversion_error.
 void read_back(run_options& o, Tsimparm& p, run_line_values& v);
 

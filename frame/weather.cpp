@@ -200,7 +200,7 @@ void wetterobj::add_to_precipitation(double mm) {
   day.niedk += mm;
 }
 
-void wetterobj::pass_weather_to_model(sysstat& state) const {
+void pass_day_to_model(const wettrec& day, sysstat& state) {
   syswett& w = state.wett;
   w.ltmin = day.ltmin;
   w.ltmax = day.ltmax;

@@ -71,6 +71,9 @@ struct wett_item {
 
 inline constexpr int day_list_size = 366;
 
+// Copies a day record into the model's day weather (radiation in MJ/m²).
+void pass_day_to_model(const wettrec& day, sysstat& state);
+
 // The weather object of a run. The list-based sources (station, generator)
 // keep one year in `items`, linked in date order from `first`.
 class wetterobj {
@@ -94,7 +97,7 @@ class wetterobj {
   // Irrigation: adds to the corrected precipitation of the delivered day.
   void add_to_precipitation(double mm);
   // Copies the delivered day into the model's day weather (radiation in MJ/m²).
-  void pass_weather_to_model(sysstat& state) const;
+  void pass_weather_to_model(sysstat& state) const { pass_day_to_model(day, state); }
   // "wet<yyyy>.txt" in the run's result path: every day of the year, unscaled
   // and corrected.
   void write_weather_file(int year);

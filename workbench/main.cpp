@@ -11,21 +11,17 @@
 #include <cfenv>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/driver.h"
 #include "frame/fatal_error.h"
-#include "frame/model_wiring.h"
 #include "frame/state_records.h"
-#include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "workbench/main_window.h"
-#include "workbench/startup_checks.h"
-#include "workbench/small_dialogs.h"
+#include "workbench/program_start.h"
 
 namespace platform = gorvo::platform;
 
@@ -92,26 +88,12 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) params.push_back(args[i].toStdString());
 
-  install_run_options_dialog();
-  connect_model_modules();
-  connect_startup_checks();
+  connect_program_units();
 
   int status = 0;
   try {
-    trace_mark("s1");
-    auto uif = std::make_unique<Tgvo_UIF>();
-    gvo_UIF = uif.get();
-    auto run_window = std::make_unique<TGVOmain>();
-    GVOmain = run_window.get();
-    auto confirmation = std::make_unique<TAnfrageDlg>(uif.get());
-    AnfrageDlg = confirmation.get();
-    auto folder_name = std::make_unique<Tfget_db_name>(uif.get());
-    fget_db_name = folder_name.get();
-    auto chooser = std::make_unique<Tpath_sel>(uif.get());
-    path_sel = chooser.get();
-    trace_mark("forms created");
-
-    const start_outcome outcome = uif->form_init(params);
+    gorvo_program program;
+    const start_outcome outcome = program.start(params);
     if (outcome.end_now) {
       status = outcome.status;
     } else if (headless) {
@@ -120,12 +102,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "gorvo: no display; without one only command-line runs (GO) can be made\n");
       status = 2;
     } else {
-      uif->show();
+      program.main_window().show();
       status = app.exec();
     }
-    path_sel = nullptr;
-    fget_db_name = nullptr;
-    AnfrageDlg = nullptr;
   } catch (const platform::program_end& end) {
     report_end(end);
     status = end.status;
@@ -133,7 +112,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gorvo: %s\n", e.what());
     status = 1;
   }
-  GVOmain = nullptr;
-  gvo_UIF = nullptr;
   return status;
 }

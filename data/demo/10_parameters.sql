@@ -38,15 +38,18 @@ VALUES (1, 'NORM',
 -- N_GEHALT in kg N per dt of fresh main product; HI = by-product per main product.
 -- N_GEHALT is the crop's above-ground N per dt of main product, by-products included: the N of
 -- the by-product that stays on the field is taken back out of it. For sugar beet the leaves
--- (HI 0.7, Rübenblatt C:N 15) carry about 0.3 kg N per dt of beet, so 0.45 leaves about
--- 0.15 kg N/dt for the beet itself; with 0.18 the leaves returned more N than the crop held.
+-- (HI 0.5, Rübenblatt C:N 15) carry about 0.21 kg N per dt of beet, so 0.38 leaves about
+-- 0.17 kg N/dt for the beet itself; with 0.18 the leaves returned more N than the crop held.
+-- The beet's uptake is (1 + FEWR) x expected N + CEWR: with N_GEHALT 0.38, FEWR 0.10 and
+-- CEWR 10 a beet of 600 dt/ha takes up about 260 kg N/ha, within the 200-280 kg N/ha beets
+-- take up in the field (with 0.45, 0.60 and 30 it took up 300-390 kg N/ha).
 -- demo values (all agronomic columns)
 INSERT INTO GVOPFLAN (ITEM_IX, NAME, ART, MODELL, STEIL, VEGDAU, NBOK, LNUB, LMNR, WTMAX, WWG,
                       DBHMAX, BHMAX, MATANF, TEMPANF, BGMAX, DBGMAX, CEWR, FEWR, N_GEHALT,
                       CZEP, ZETB, EWR_IX, GRD_IX, KOP_IX, SBA_ID, HI, DM_nat, source) VALUES
 ( 1, 'potatoes',      1, 'GORVO_S', 3, 130, 1.0, 0.0, 0.25,  6, 12, 60, 60, 30, 15, 0.90, 60, 20, 0.25, 0.35, 0.02, 2.0, 2, 2, -99, NULL, 0.0, 0.22, 'demo values'),
 ( 4, 'spring barley', 1, 'GORVO_S', 3, 115, 1.0, 0.0, 0.25, 10,  8, 70, 80, 25, 10, 0.95, 55, 15, 0.30, 1.6,  0.02, 2.0, 1, 1,   3, NULL, 0.8, 0.86, 'demo values'),
-( 8, 'sugar beet',    1, 'GORVO_S', 3, 180, 1.0, 0.0, 0.25, 12, 10, 80, 50, 30, 20, 1.00, 70, 30, 0.60, 0.45, 0.02, 2.0, 4, 4,   5, NULL, 0.7, 0.23, 'demo values'),
+( 8, 'sugar beet',    1, 'GORVO_S', 3, 180, 1.0, 0.0, 0.25, 12, 10, 80, 50, 30, 20, 1.00, 70, 10, 0.10, 0.38, 0.02, 2.0, 4, 4,   5, NULL, 0.5, 0.23, 'demo values'),
 (12, 'winter wheat',  2, 'GORVO_S', 4, 150, 1.0, 0.0, 0.25, 12,  8, 70, 90, 25, 10, 0.95, 60, 20, 0.35, 2.0,  0.02, 2.0, 1, 1,   3, NULL, 0.9, 0.86, 'demo values'),
 (20, 'white mustard', 1, 'GORVO_S', 2,  90, 1.0, 0.0, 0.25,  8,  8, 50, 80, 10,  5, 0.90, 40, 10, 0.20, 0.30, 0.02, 2.0, 6, 6, -99, NULL, 0.0, 0.15, 'demo values'),
 (30, 'field pea',     3, 'GORVO_S', 3, 110, 0.4, 0.2, 0.25,  8, 10, 60, 70, 20, 10, 0.90, 50, 15, 0.40, 3.5,  0.02, 2.0, 7, 7,   3, NULL, 1.0, 0.86, 'demo values');

@@ -12,9 +12,9 @@ INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, 
 ('DEMO_', 1, 0, '2001-03-05', 5, 1, 3, 30, 'N', NULL),       -- mouldboard plough, 30 cm; WERT2 = dm
 ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL),      -- calcium ammonium nitrate, 80 kg N/ha; WERT2 = % NH4
 ('DEMO_', 1, 0, '2001-04-08', 5, 2, 1, 10, 'N', NULL),       -- cultivator, 10 cm; WERT2 = dm
-('DEMO_', 1, 0, '2001-04-10', 1, 8, 270, 600, 'N', NULL),    -- sowing sugar beet, 600 dt/ha expected; WERT2 = expected N in the main product
+('DEMO_', 1, 0, '2001-04-10', 1, 8, 228, 600, 'N', NULL),    -- sowing sugar beet, 600 dt/ha expected; WERT2 = expected N in the main product
 ('DEMO_', 1, 0, '2001-05-20', 8, 1, 500, 500, 'N', NULL),    -- herbicide X, 500 g/ha; WERT2 = ORIGWERT for pesticides
-('DEMO_', 1, 0, '2001-10-10', 9, 8, 292, 650, 'N', NULL),    -- harvest sugar beet, 650 dt/ha, by-products left
+('DEMO_', 1, 0, '2001-10-10', 9, 8, 247, 650, 'N', NULL),    -- harvest sugar beet, 650 dt/ha, by-products left
 ('DEMO_', 1, 0, '2001-10-12', 5, 1, 3, 30, 'N', NULL),       -- mouldboard plough, 30 cm; WERT2 = dm
 ('DEMO_', 1, 0, '2001-10-15', 1, 12, 160, 80, 'N', NULL),    -- sowing winter wheat, 80 dt/ha expected; WERT2 = expected N in the main product
 ('DEMO_', 1, 0, '2002-03-15', 4, 1, 50, 60, 'N', NULL),      -- calcium ammonium nitrate, 60 kg N/ha; WERT2 = % NH4
@@ -61,8 +61,8 @@ INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, 
 ('DEMO_', 1, 0, '2008-10-20', 5, 1, 3, 30, 'N', NULL),       -- mouldboard plough, 30 cm; WERT2 = dm
 ('DEMO_', 1, 0, '2009-03-25', 4, 1, 50, 80, 'N', NULL),      -- calcium ammonium nitrate, 80 kg N/ha; WERT2 = % NH4
 ('DEMO_', 1, 0, '2009-04-08', 5, 2, 1, 10, 'N', NULL),       -- cultivator, 10 cm; WERT2 = dm
-('DEMO_', 1, 0, '2009-04-10', 1, 8, 270, 600, 'N', NULL),    -- sowing sugar beet, 600 dt/ha expected; WERT2 = expected N in the main product
-('DEMO_', 1, 0, '2009-10-12', 9, 8, 288, 640, 'N', NULL),    -- harvest sugar beet, 640 dt/ha, by-products left
+('DEMO_', 1, 0, '2009-04-10', 1, 8, 228, 600, 'N', NULL),    -- sowing sugar beet, 600 dt/ha expected; WERT2 = expected N in the main product
+('DEMO_', 1, 0, '2009-10-12', 9, 8, 243, 640, 'N', NULL),    -- harvest sugar beet, 640 dt/ha, by-products left
 ('DEMO_', 1, 0, '2009-10-15', 5, 1, 3, 30, 'N', NULL),       -- mouldboard plough, 30 cm; WERT2 = dm
 ('DEMO_', 1, 0, '2009-10-20', 1, 12, 160, 80, 'N', NULL),    -- sowing winter wheat, 80 dt/ha expected; WERT2 = expected N in the main product
 ('DEMO_', 1, 0, '2010-03-15', 4, 1, 50, 60, 'N', NULL),      -- calcium ammonium nitrate, 60 kg N/ha; WERT2 = % NH4

@@ -6,11 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "frame/model_wiring.h"
-#include "frame/result_registry.h"
-#include "frame/run_job.h"
+#include "frame/run_line.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "workbench/program_start.h"
 
 namespace gorvo::e2e {
 
@@ -22,8 +21,10 @@ std::string read_file(const QString& path) {
   return f.readAll().toStdString();
 }
 
+}  // namespace
+
 // The switches scripts/demo writes into build/demo/config/gorvo.ini.
-constexpr const char* demo_switches = R"ini([switches]
+const char* const demo_switches = R"ini([switches]
 auto_soil=0
 wdmode=KoGl
 vesk=0
@@ -32,8 +33,6 @@ gdmode=-
 GWD=600
 y_end=31.12
 )ini";
-
-}  // namespace
 
 std::string demo_rows() {
   std::string rows;
@@ -56,8 +55,7 @@ demo_plot::demo_plot() : env(test::TestEnv::with_schema, demo_rows()) {
     ini << demo_switches;
   }
   platform::set_unattended(true);
-  connect_model_modules();
-  register_results();
+  connect_program_units();
 }
 
 demo_plot::~demo_plot() = default;
@@ -79,10 +77,11 @@ std::string demo_plot::run_line(const std::string& from, const std::string& to, 
 }
 
 bool demo_plot::run(const std::string& line) {
-  const bool ran = gorvo_go(run_job, line);
-  // What the run window's "end" does after the run.
-  if (job_hooks.result_list_close) job_hooks.result_list_close();
-  return ran;
+  std::vector<std::string> params{"PDB=" + env.db_path()};
+  for (const std::string& token : run_line_tokens(line)) params.push_back(token);
+  gorvo_program program;
+  const start_outcome outcome = program.start(params);
+  return outcome.end_now && outcome.status == 0;
 }
 
 std::vector<std::string> demo_plot::message_lines() const { return platform::read_lines(message_file()); }

@@ -1,9 +1,10 @@
 // The demo plot as a user runs it, in this process: a data path with the
 // parameter database built from data/schema.sql and data/demo/*.sql, the
 // weather-generator file DEM.per, an empty sysdat/ and the switches that
-// scripts/demo writes; every model unit connected as at program start and
-// the result registry made. A run line then goes through the run job as a
-// GO line from the command line does.
+// scripts/demo writes; every unit connected as the program body connects
+// them. Each run line is then started as the program starts a command line
+// ("PDB=<database>" and the line's tokens): windows, start-up (database
+// check with the observation manager, result registry) and the run.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ namespace gorvo::e2e {
 
 // The rows of data/demo/*.sql, in file-name order.
 std::string demo_rows();
+
+// The settings file scripts/demo writes (gorvo.ini).
+extern const char* const demo_switches;
 
 class demo_plot {
  public:
@@ -33,7 +37,8 @@ class demo_plot {
   std::string run_line(const std::string& from, const std::string& to, const std::string& table, int frequency,
                        const std::string& extra = {}) const;
 
-  // Runs the job of `line`; false when the job was abandoned by an error.
+  // Runs `line` through the program's start-up; false when the job was
+  // abandoned by an error.
   bool run(const std::string& line);
 
   // The lines of the run's message file.

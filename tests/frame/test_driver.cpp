@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/cycle.h"
@@ -25,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/settings.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -41,11 +43,12 @@ class weather_double : public wetterobj {
   std::vector<std::string>* asked = nullptr;
   std::vector<int>* years_loaded = nullptr;
   std::set<std::string> missing;
+  bool lt_is_day_of_month = false;
 
   void get_day(wettrec& d, bool, bool) override {
     asked->push_back(d.datum);
     d.valid = missing.count(d.datum) == 0;
-    d.lt = 10;
+    d.lt = lt_is_day_of_month ? std::stoi(d.datum.substr(0, 2)) : 10;
     d.niedk = 1;
     day = d;
   }
@@ -346,6 +349,45 @@ TEST_F(Driver, FixedClimateYearGivesEveryDayTheWeatherOfThatYear) {
   simparm.simanf = "01.01.2000";
   run();
   EXPECT_EQ(weather_dates.front(), "01.01.2000");
+}
+
+TEST_F(Driver, StartMoistureIsPreparedForTheWaterModelOfTheSettings) {
+  // A GO run never fills the run-options dialog: its Darcy box says nothing.
+  struct wcase {
+    const char* wdmode;
+    bool dialog_box;
+    const char* expected;
+  };
+  for (const wcase& w : {wcase{"DARCY", false, "moisture DARCY 0.8"}, wcase{"KoGl", true, "moisture ? 0.8"}}) {
+    SCOPED_TRACE(w.wdmode);
+    gorvo::platform::settings::write_string(gorvo::platform::settings::switches_key, "wdmode", w.wdmode);
+    prmdlgf.chk_swms = w.dialog_box;
+    start_calls.clear();
+    simparm.simend = "02.01.2000";
+    run();
+    EXPECT_NE(std::find(start_calls.begin(), start_calls.end(), w.expected), start_calls.end());
+  }
+}
+
+TEST_F(Driver, ModelWeatherIsTheDriversDayWhateverElseTheSourceWasAsked) {
+  driver_hooks.make_station_source = [this](const Tsimparm&, double, double, double) -> std::unique_ptr<wetterobj> {
+    auto w = std::make_unique<weather_double>();
+    w->asked = &weather_dates;
+    w->lt_is_day_of_month = true;
+    return w;
+  };
+  // A crop model that looks at another date on the same day, and irrigation.
+  daily_modules.management.daily_step = [](grvcycl&) {
+    wettrec other;
+    other.datum = "28.06.1999";
+    wetter->get_day(other, true, false);
+    daily_modules.weather.add_to_precipitation(5);
+  };
+  std::vector<std::pair<double, double>> model_weather;  // lt, niedk
+  daily_modules.temperature.step = [&](sysstat& s) { model_weather.emplace_back(s.wett.lt, s.wett.niedk); };
+  simparm.simend = "03.01.2000";
+  run();
+  EXPECT_EQ(model_weather, (std::vector<std::pair<double, double>>{{1, 6}, {2, 6}, {3, 6}}));
 }
 
 TEST(WeatherDate, LeapDayOfACommonYearIsItsLastDay) {

@@ -461,6 +461,33 @@ TEST_F(ManagementStep, HarvestWithByProductsRemovedAppliesNoResidues) {
   EXPECT_EQ(cur_crop, nullptr);
 }
 
+TEST_F(ManagementStep, CropsOwnHarvestRequestIsHeardOnADayWithoutMeasures) {
+  sow(1);
+  add("20.04.2000", 2, 60, 1, "250");  // the schedule's next measure, days ahead
+  log.clear();
+  cur_crop->n_offtake = 50;
+  cur_crop->hi = 0.8;
+  cur_crop->kop_ix = 7;
+  cur_crop->n_gehalt = 1;
+  cur_crop->own_harvest = true;
+  c.state.ks.tag = 107;  // 16.04.2000, no measure
+  run();
+  EXPECT_TRUE(log.empty()) << "not ripe: no harvest";
+
+  cur_crop->ripe = true;
+  cur_crop->harvest_code = 1;  // by-products stay
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"harvest", "crop_end"}));
+  EXPECT_EQ(cur_crop, nullptr);
+  EXPECT_FALSE(c.crop_growing);
+  EXPECT_EQ(c.action_text, "A2 ");
+  // The residue parameter is the crop's own (x = 1: 1548 kg C/ha), not the
+  // 1000 / 250 of the harvest measure still to come.
+  ASSERT_EQ(om_calls.size(), 1u);
+  EXPECT_NEAR(om_calls[0].amount, 1548, 1e-9);
+  EXPECT_FALSE(sched.list.back().ready) << "the schedule's harvest stays for its day";
+}
+
 TEST_F(ManagementStep, HarvestWithoutCropUnattendedGoesToTheMessageListAndDoesNotAbort) {
   gorvo::platform::set_unattended(true);
   init_messages();

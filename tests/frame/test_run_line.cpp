@@ -217,8 +217,20 @@ const line_case go_lines[] = {
      }},
     {"DataPathWithBackslashes", "DP=<data>sub\\deeper",
      [](const TestEnv& env) { EXPECT_EQ(simparm.gvo_path, env.data_path() + "sub/deeper/"); }},
-    {"WeatherPathReplacedByDataPath", "DP=<data> WP=/x/y",
-     [](const TestEnv& env) { EXPECT_EQ(simparm.wet_path, env.data_path()); }},
+    {"WeatherPathOfTheLineIsKept", "DP=<data>sub WP=/x/y",
+     [](const TestEnv& env) {
+       EXPECT_EQ(simparm.wet_path, "/X/Y/");
+       EXPECT_EQ(simparm.gvo_path, env.data_path() + "sub/");
+     }},
+    // The monthly climate of the unit mode is a database file, not the data
+    // folder: its path stays the main window's data path without WP=.
+    {"UnitModeKeepsTheMainDataPathAsWeatherPath", "DP=<data>sub UNIT=3",
+     [](const TestEnv& env) {
+       EXPECT_EQ(simparm.wet_path, env.data_path());
+       EXPECT_EQ(simparm.gvo_path, env.data_path() + "sub/");
+     }},
+    {"UnitModeWithWeatherPath", "DP=<data>sub UNIT=3 WP=/clim/units.db",
+     [](const TestEnv&) { EXPECT_EQ(simparm.wet_path, "/CLIM/UNITS.DB/"); }},
     {"DecimalCommas", "RF=1,5 LT=52,3 LTEM=8,5",
      [](const TestEnv&) {
        EXPECT_DOUBLE_EQ(simparm.r_faktor, 1.5);

@@ -1,0 +1,43 @@
+#include "workbench/program_start.h"
+
+#include "frame/model_wiring.h"
+#include "frame/ui/run_options_dialog.h"
+#include "frame/ui/run_window.h"
+#include "workbench/small_dialogs.h"
+#include "workbench/startup_checks.h"
+
+void connect_program_units() {
+  install_run_options_dialog();
+  connect_model_modules();
+  connect_startup_checks();
+}
+
+gorvo_program::gorvo_program() {
+  trace_mark("s1");
+  uif_ = std::make_unique<Tgvo_UIF>();
+  gvo_UIF = uif_.get();
+  run_window_ = std::make_unique<TGVOmain>();
+  GVOmain = run_window_.get();
+  confirmation_ = std::make_unique<TAnfrageDlg>(uif_.get());
+  AnfrageDlg = confirmation_.get();
+  folder_name_ = std::make_unique<Tfget_db_name>(uif_.get());
+  fget_db_name = folder_name_.get();
+  chooser_ = std::make_unique<Tpath_sel>(uif_.get());
+  path_sel = chooser_.get();
+  trace_mark("forms created");
+}
+
+gorvo_program::~gorvo_program() {
+  path_sel = nullptr;
+  fget_db_name = nullptr;
+  AnfrageDlg = nullptr;
+  chooser_.reset();
+  folder_name_.reset();
+  confirmation_.reset();
+  GVOmain = nullptr;
+  run_window_.reset();
+  gvo_UIF = nullptr;
+  uif_.reset();
+}
+
+start_outcome gorvo_program::start(const std::vector<std::string>& params) { return uif_->form_init(params); }
