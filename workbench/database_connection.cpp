@@ -363,9 +363,11 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   auto* text_row = new QHBoxLayout;
   text_row->addWidget(connection_text, 1);
   text_row->addWidget(browse);
+  auto* text_label = new QLabel("&connection string:", this);
+  text_label->setBuddy(connection_text);
   auto* form = new QFormLayout;
   form->addRow("&provider:", provider);
-  form->addRow("&connection string:", text_row);
+  form->addRow(text_label, text_row);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(reason);

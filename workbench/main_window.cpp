@@ -181,6 +181,9 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 
   dbhist = new QComboBox(central);
   dbhist->setObjectName("dbhist");
+  // Room for a database path of usual length.
+  dbhist->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  dbhist->setMinimumContentsLength(60);
   layout->addWidget(dbhist, 2, 0, 1, 2);
   layout->addWidget(new QLabel("database properties:", central), 3, 0, 1, 2);
   ListBox1 = new QListWidget(central);
