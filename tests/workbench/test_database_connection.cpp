@@ -60,6 +60,17 @@ bool wait_for(const std::function<bool()>& done) {
   return done();
 }
 
+// How a start-up ends the program; status -1 when it does not.
+platform::program_end start_ending(const std::vector<std::string>& params) {
+  Tgvo_UIF uif;
+  try {
+    uif.form_init(params);
+  } catch (const platform::program_end& e) {
+    return e;
+  }
+  return platform::program_end(-1, "the start did not end the program");
+}
+
 void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent down(QEvent::KeyPress, key, mods);
   QApplication::sendEvent(w, &down);
@@ -200,6 +211,20 @@ TEST_F(DatabaseConnection, FirstStartEditorBuildsTheConnectionAndTheNextStartOpe
   EXPECT_TRUE(env.dialogs().log().empty());
 }
 
+TEST_F(DatabaseConnection, EditorSaysWhyTheDatabaseCouldNotBeOpened) {
+  const std::string gone = env.path("gone.db");
+  settings::write_string(gorvo_key, "database", gone);
+  std::string reason;
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* dialog) {
+    reason = dialog->findChild<QLabel*>("reason")->text().toStdString();
+    return platform::answer::cancel;
+  });
+  Tgvo_UIF uif;
+  EXPECT_THROW(uif.form_init({}), platform::program_end);
+  EXPECT_EQ(reason, "database file not found: " + gone);
+  EXPECT_FALSE(exists(gone));
+}
+
 TEST_F(DatabaseConnection, EditorRefusesAnUnsupportedProvider) {
   settings::delete_value(gorvo_key, "database");
   const std::string ace = "Provider=Microsoft.ACE.OLEDB.12.0;";
@@ -222,26 +247,16 @@ TEST_F(DatabaseConnection, EditorRefusesAnUnsupportedProvider) {
 TEST_F(DatabaseConnection, StoredUnsupportedProviderEndsAnUnattendedStart) {
   settings::write_string(gorvo_key, "provider", "Provider=Microsoft.ACE.OLEDB.12.0;");
   platform::set_unattended(true);
-  Tgvo_UIF uif;
-  try {
-    uif.form_init({"GO"});
-    FAIL() << "program_end expected";
-  } catch (const platform::program_end& e) {
-    EXPECT_EQ(e.status, 1);
-    EXPECT_NE(e.text.find("unsupported provider: Provider=Microsoft.ACE.OLEDB.12.0;"), std::string::npos) << e.text;
-  }
+  const platform::program_end e = start_ending({"GO"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.text.find("unsupported provider: Provider=Microsoft.ACE.OLEDB.12.0;"), std::string::npos) << e.text;
 }
 
 TEST_F(DatabaseConnection, DatabaseFailingItsCheckEndsTheStart) {
   settings::write_string(gorvo_key, "database", copy_db("old.db", "DROP TABLE gvo_rslt"));
-  Tgvo_UIF uif;
-  try {
-    uif.form_init({});
-    FAIL() << "program_end expected";
-  } catch (const platform::program_end& e) {
-    EXPECT_EQ(e.status, 1);
-    EXPECT_EQ(e.text, "database check: table gvo_rslt is missing");
-  }
+  const platform::program_end e = start_ending({});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.text, "database check: table gvo_rslt is missing");
 }
 
 TEST_F(DatabaseConnection, StartUpDropsVanishedFilesAndAddsTheCurrentDatabase) {
