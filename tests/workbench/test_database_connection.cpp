@@ -177,6 +177,14 @@ TEST_F(DatabaseConnection, StartsWithEmptyFurtherParametersKeepThemEmpty) {
     EXPECT_EQ(stored(), (std::vector<std::string>{env.db_path(), "", ""})) << start;
   }
   EXPECT_TRUE(env.dialogs().log().empty());
+
+  // "?" marks a provider never chosen: the database opens, and the part list
+  // starts with the data source.
+  settings::write_string(gorvo_key, "provider", "?");
+  Tgvo_UIF uif;
+  uif.form_init({});
+  EXPECT_EQ(uif.ListBox1->item(0)->text().toStdString(), "Data Source=" + env.db_path() + ";");
+  EXPECT_EQ(platform::main_db().path(), env.db_path());
 }
 
 TEST_F(DatabaseConnection, FirstStartEditorBuildsTheConnectionAndTheNextStartOpensIt) {
