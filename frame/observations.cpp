@@ -416,10 +416,6 @@ void observations_done(obs_manager& m) {
 
 void observations_check_database() {
   const plat::connection db = workbench().ado_gvoprm();
-  if (!db.table_exists("gvoprop"))
-    db.exec(
-        "create table GVOPROP (item_ix integer, propname text, shrtname text, \"format\" text, typ text, "
-        "propunit text, adptbl integer)");
   db.exec("delete from gvoprop");
   auto m = observations_init();
   load_obs_catalogue(*m);

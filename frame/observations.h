@@ -201,8 +201,9 @@ void write_gvoprop(const obs_manager& m);
 // Drops the catalogue and closes the cursors.
 void observations_done(obs_manager& m);
 
-// The start-up's part: creates gvoprop when it is missing, empties it, makes
-// `cur_observations` with its catalogue and writes the catalogue into it.
+// The database check's part (the check has made sure that gvoprop exists):
+// empties gvoprop, makes `cur_observations` with its catalogue and writes
+// the catalogue into it.
 void observations_check_database();
 // Program end: `observations_done` and the manager released.
 void observations_program_end();

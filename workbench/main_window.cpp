@@ -4,9 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "workbench/database_connection.h"
 #include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
@@ -106,56 +104,19 @@ class main_window_services final : public workbench_services {
   bool wait_on_error_ = true;
 };
 
-// The connection editor offered when the database cannot be opened: the
-// connection string, with a file chooser for its database file.
-class Tconnection_editor : public QDialog {
- public:
-  explicit Tconnection_editor(const std::string& current, QWidget* parent = nullptr) : QDialog(parent) {
-    setObjectName("connection_editor");
-    setWindowTitle("database connection");
-    text = new QLineEdit(qs(current), this);
-    text->setObjectName("connection_text");
-    text->setMinimumWidth(420);
-    auto* browse = new QPushButton("...", this);
-    browse->setObjectName("browse");
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("connection string:", this));
-    auto* row = new QHBoxLayout;
-    row->addWidget(text, 1);
-    row->addWidget(browse);
-    layout->addLayout(row);
-    layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, this, [this] {
-      QString file = QFileDialog::getOpenFileName(this, "parameter database", QString(),
-                                                  "parameter database (*.db);;all files (*)");
-      if (file.isEmpty()) return;
-      std::string conn = text->text().toStdString();
-      size_t at = find_nocase(conn, "Data Source=");
-      if (at == std::string::npos) {
-        text->setText(text->text() + "Data Source=" + file + ";");
-        return;
-      }
-      size_t from = at + std::string("Data Source=").size();
-      size_t to = conn.find(';', from);
-      conn.replace(from, to == std::string::npos ? std::string::npos : to - from, file.toStdString());
-      text->setText(qs(conn));
-    });
-  }
-  QLineEdit* text = nullptr;
-};
-
-std::pair<bool, std::string> built_in_connection_editor(const std::string& current) {
-  Tconnection_editor editor(current, gvo_UIF);
-  platform::answer a = platform::exec_dialog(editor, platform::answer::cancel);
-  return {a == platform::answer::ok, editor.text->text().toStdString()};
-}
-
 [[noreturn]] void end_for_connection(const std::string& text, bool show) {
   if (show) platform::show_message("GORVO", text, platform::answer::ok);
   throw platform::program_end(1, text);
+}
+
+// A database that fails its check at start-up cannot be worked with.
+void check_at_start(Tgvo_UIF& uif) {
+  if (!uif_hooks.check_database) return;
+  try {
+    uif_hooks.check_database(uif);
+  } catch (const platform::db_error& e) {
+    end_for_connection(e.what(), !(platform::unattended() || uif.sim_call || uif.sql_call));
+  }
 }
 
 }  // namespace
@@ -220,7 +181,9 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 
   dbhist = new QComboBox(central);
   dbhist->setObjectName("dbhist");
-  dbhist->setEnabled(false);  // the history comes with the connection management
+  // Room for a database path of usual length.
+  dbhist->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  dbhist->setMinimumContentsLength(60);
   layout->addWidget(dbhist, 2, 0, 1, 2);
   layout->addWidget(new QLabel("database properties:", central), 3, 0, 1, 2);
   ListBox1 = new QListWidget(central);
@@ -232,6 +195,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
     button->setObjectName(name);
     // Present from the start; enabled once the window it opens is built.
     button->setEnabled(false);
+    button->setToolTip(not_available_text);
   };
   make_button(Button5, "Button5", "Plot &Selection");
   make_button(Button1, "Button1", "&Parameters");
@@ -243,6 +207,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   make_button(Button4, "Button4", "online manual");
   make_button(Button2, "Button2", "&End");
   Button2->setEnabled(true);
+  Button2->setToolTip(QString());
 
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {Button5, Button1, Button10, Button11, Button6, Button9, Button7}) buttons->addWidget(b);
@@ -285,6 +250,8 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   pradomix_dll = QFileInfo::exists(QCoreApplication::applicationDirPath() + "/forpradomix.so");
   message_shown = false;
 
+  connect_database_controls(*this);
+
   previous_services_ = install_workbench(std::make_unique<main_window_services>(*this));
   Trun_options_dlg::connection_text = [this] { return connection_string(); };
   if (!gvo_UIF) gvo_UIF = this;
@@ -300,12 +267,16 @@ std::string Tgvo_UIF::data_path() const { return gvodpath->text().toStdString();
 
 void Tgvo_UIF::set_data_path(const std::string& path) { gvodpath->setText(qs(path)); }
 
-std::string Tgvo_UIF::connection_string() const { return ps + "Data Source=" + db_f_name + ";" + rs; }
+std::string Tgvo_UIF::connection_string() const {
+  // "?" is the settings' mark of a provider never chosen.
+  return (ps == "?" ? std::string() : ps) + "Data Source=" + db_f_name + ";" + rs;
+}
 
 void Tgvo_UIF::set_button_action(const QString& object_name, std::function<void()> action) {
   auto* button = findChild<QPushButton*>(object_name);
   if (!button) return;
   button->setEnabled(true);
+  button->setToolTip(QString());
   connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
@@ -318,7 +289,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   StatusBar1_panel1->setText(qs("Version: " + info1.GetThisExeVersion()));
   db_f_name = "?";
   gvoprog = QDir::currentPath().toStdString();
-  userhome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+  userhome = QFileInfo(qs(settings::file_path())).absolutePath().toStdString();
   winmode = true;
   sim_call = false;
   net_dpath = net_rs = net_end = "*";
@@ -361,7 +332,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   QCoreApplication::processEvents();
   show_connection_parts();
   if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
-  if (uif_hooks.check_database) uif_hooks.check_database(*this);
+  check_at_start(*this);
   register_results();
 
   // 8. A command-line run, then the end of the program
@@ -422,33 +393,47 @@ void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
 void Tgvo_UIF::open_connection() {
   platform::connection db = platform::main_db();
   db.close();
-  try {
-    // The provider part is kept as stored; whatever it names (the old Jet
-    // provider included), the database is a SQLite file.
-    db.open(platform::normalise_path(db_f_name), platform::open_mode::existing);
-    return;
-  } catch (const platform::db_error& e) {
-    const std::string text = "the parameter database \"" + db_f_name + "\" cannot be opened: " + e.what();
-    // Nobody is there to fix the connection: end with the reason.
-    if (platform::unattended() || sim_call || sql_call) end_for_connection(text, false);
-    auto editor = uif_hooks.edit_connection ? uif_hooks.edit_connection : built_in_connection_editor;
-    auto [confirmed, connection] = editor(connection_string());
-    if (!confirmed) end_for_connection(text, true);
-    const std::string file = data_source_of(connection);
+  const bool none_chosen = db_f_name.empty() || db_f_name == "?";
+  std::string reason;
+  if (none_chosen) {
+    reason = no_database_text;
+  } else if (!provider_supported(ps)) {
+    reason = unsupported_provider_text(ps);
+  } else if (db_f_name.find(';') != std::string::npos) {
+    reason = semicolon_text;
+  } else {
     try {
-      db.open(platform::normalise_path(file), platform::open_mode::existing);
-    } catch (const platform::db_error& again) {
-      end_for_connection("the parameter database \"" + file + "\" cannot be opened: " + again.what(), true);
+      // Whatever provider the settings name, the database is a SQLite file.
+      db.open(platform::normalise_path(db_f_name), platform::open_mode::existing);
+      return;
+    } catch (const platform::db_error& e) {
+      reason = e.what();
     }
-    db_f_name = file;
-    size_t at = find_nocase(connection, "Data Source=");
-    ps = at == std::string::npos ? std::string() : connection.substr(0, at);
-    size_t semi = at == std::string::npos ? std::string::npos : connection.find(';', at);
-    rs = semi == std::string::npos ? std::string() : connection.substr(semi + 1);
-    show_connection_parts();
-    if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
-    if (uif_hooks.check_database) uif_hooks.check_database(*this);
   }
+  const std::string text =
+      none_chosen ? reason : "the parameter database \"" + db_f_name + "\" cannot be opened: " + reason;
+  // Nobody is there to fix the connection: end with the reason.
+  if (platform::unattended() || sim_call || sql_call) end_for_connection(text, false);
+  auto editor = uif_hooks.edit_connection ? uif_hooks.edit_connection : edit_connection;
+  auto [confirmed, connection] = editor(connection_string(), reason);
+  if (!confirmed) end_for_connection(text, true);
+  if (!provider_supported(provider_part_of(connection)))
+    end_for_connection(unsupported_provider_text(provider_part_of(connection)), true);
+  const std::string file = data_source_of(connection);
+  try {
+    db.open(platform::normalise_path(file), platform::open_mode::existing);
+  } catch (const platform::db_error& again) {
+    end_for_connection("the parameter database \"" + file + "\" cannot be opened: " + again.what(), true);
+  }
+  db_f_name = file;
+  size_t at = find_nocase(connection, "Data Source=");
+  ps = at == std::string::npos ? std::string() : connection.substr(0, at);
+  size_t semi = at == std::string::npos ? std::string::npos : connection.find(';', at);
+  rs = semi == std::string::npos ? std::string() : connection.substr(semi + 1);
+  show_connection_parts();
+  // Stored, so that the next start opens it without asking.
+  if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
+  check_at_start(*this);
 }
 
 void Tgvo_UIF::show_connection_parts() {

@@ -44,7 +44,9 @@ struct main_window_hooks {
   // The connection editor offered when the database cannot be opened:
   // returns whether the user confirmed, and the connection string. Empty:
   // the built-in editor.
-  std::function<std::pair<bool, std::string>(const std::string& current)> edit_connection;
+  // `reason` says why it is shown (empty: the user asked for it).
+  std::function<std::pair<bool, std::string>(const std::string& current, const std::string& reason)>
+      edit_connection;
   // Called in order after every successful change of the database and its
   // check: windows that hold Qt models on the connection rebuild them here.
   // Each window unit appends its own function in its connect function.
@@ -89,8 +91,9 @@ class Tgvo_UIF : public QMainWindow {
   std::string data_path() const;
   void set_data_path(const std::string& path);
 
-  // Enables the button `object_name` and runs `action` on a click: the
-  // windows of the workbench connect here as they are built.
+  // Enables the button `object_name`, drops its "not available" tooltip and
+  // runs `action` on a click: the windows of the workbench connect here as
+  // they are built.
   void set_button_action(const QString& object_name, std::function<void()> action);
 
   void Button3Click();  // "?": choose the data path
@@ -163,6 +166,8 @@ std::vector<std::string> split_connection(const std::string& connection);
 // Start-up checkpoint: logged for debugging, nothing else.
 bool trace_mark(const std::string& marker);
 
+// Tooltip of the buttons whose windows are not built yet.
+inline constexpr const char* not_available_text = "not available in this version yet";
 inline constexpr const char* main_caption = "         GORVO  - user interface";
 inline constexpr const char* help_caption = "How to call the interface ";
 inline constexpr const char* help_text = ".../gorvo PDB=/your_dir/gvoprm.db DP=/your_data_path ";

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +22,7 @@
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "platform/file_dialogs.h"
 #include "platform/settings.h"
 
 std::function<std::string()> Trun_options_dlg::connection_text;
@@ -345,14 +345,20 @@ void Trun_options_dlg::show_connection() {
 }
 
 void Trun_options_dlg::choose_database() {
-  if (gorvo::platform::unattended()) return;
-  QString file = QFileDialog::getOpenFileName(this, QStringLiteral("database"), QString(),
-                                              QStringLiteral("databases (*.db);;all files (*)"));
-  if (file.isEmpty()) return;
+  gorvo::platform::file_choice choice;
+  choice.caption = "database";
+  choice.filter = "databases (*.db);;all files (*)";
+  std::optional<std::string> file = gorvo::platform::choose_open_file(choice);
+  if (!file) return;
+  if (file->find(';') != std::string::npos) {
+    // The connection string could not hold it.
+    gorvo::platform::show_message("database connection", "a database path must not contain ';'");
+    return;
+  }
   namespace settings = gorvo::platform::settings;
   try {
     // Taken at the next start of the program.
-    if (settings::key_exists(settings::gorvo_key)) settings::write_string(settings::gorvo_key, "database", s(file));
+    if (settings::key_exists(settings::gorvo_key)) settings::write_string(settings::gorvo_key, "database", *file);
   } catch (const settings::settings_error&) {
   }
   ListBox1_->clear();

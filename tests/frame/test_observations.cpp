@@ -197,8 +197,7 @@ TEST_F(Observations, StartUpWritesTheCatalogueInItsOrderWithTheLiteralTexts) {
   EXPECT_EQ(catalogue_definition(9)->unit, "°C");
 }
 
-TEST_F(Observations, StartUpCreatesAMissingCatalogueTableAndCanRunTwice) {
-  env.exec("drop table GVOPROP");
+TEST_F(Observations, StartUpRewritesTheCatalogueTableAndCanRunTwice) {
   observations_check_database();
   EXPECT_EQ(env.db().query_value("select count(*) from gvoprop")->integer(), 54);
   observations_check_database();

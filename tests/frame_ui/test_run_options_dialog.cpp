@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include "frame/ui/run_options_dialog.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "platform/file_dialogs.h"
 #include "platform/settings.h"
 #include "tests/support/test_env.h"
 
@@ -202,6 +205,29 @@ TEST_F(RunOptionsDialog, ResultTableChoiceFillsTheResultBox) {
   });
   EXPECT_EQ(simparm.ergfile, "RS_demo");
   EXPECT_EQ(settings::read_string(settings::gorvo_key, "restab"), "RS_demo");
+}
+
+TEST_F(RunOptionsDialog, DatabaseChosenFromTheConnectionListIsTakenAtTheNextStart) {
+  settings::create_key(settings::gorvo_key);
+  const std::string other = env.data_path() + "other.db";
+  const std::string semicolon = env.data_path() + "a;b.db";
+  for (const std::string& f : {other, semicolon}) QFile(QString::fromStdString(f)).open(QIODevice::WriteOnly);
+  for (const std::string& pick : {semicolon, other}) {
+    read(line, [&](QDialog* d) {
+      env.dialogs().answer_next([&](const shown_box&, QDialog* files) {
+        gorvo::platform::select_file(*qobject_cast<QFileDialog*>(files), pick);
+        return answer::ok;
+      });
+      QListWidget* parts = child<QListWidget>(d, "ListBox1");
+      emit parts->itemDoubleClicked(parts->item(0));
+      return answer::cancel;
+    });
+  }
+  // The path with ";" could not be stored in the connection string.
+  bool refused = false;
+  for (const shown_box& b : env.dialogs().log()) refused |= b.text == "a database path must not contain ';'";
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(settings::read_string(settings::gorvo_key, "database"), other);
 }
 
 TEST_F(RunOptionsDialog, OutputFrequencyAndYearEndComeBackFromTheLastStart) {

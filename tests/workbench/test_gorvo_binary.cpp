@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;
@@ -115,6 +116,40 @@ TEST_F(GorvoBinary, StoredStateRunWithoutCatalogueFails) {
   EXPECT_NE(r.err.find("S__DEMO_.stc"), std::string::npos) << r.err;
 }
 
+// A copy of the test database with `sql` run on it.
+std::string altered_copy(const TestEnv& env, const std::string& name, const std::string& sql) {
+  const std::string copy = env.data_path() + name;
+  if (!QFile::copy(QString::fromStdString(env.db_path()), QString::fromStdString(copy))) ADD_FAILURE() << copy;
+  gorvo::platform::connection c("altered_copy");
+  c.open(copy);
+  c.exec_script(sql);
+  c.close();
+  return copy;
+}
+
+TEST_F(GorvoBinary, DatabaseWithoutABaseTableEndsTheStartWithTheReason) {
+  const std::string db = altered_copy(env, "no_cldat.db", "DROP TABLE gvo_cldat");
+  run_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
+  ASSERT_TRUE(r.finished) << "gorvo did not end";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("database check: table gvo_cldat is missing"), std::string::npos) << r.err;
+}
+
+TEST_F(GorvoBinary, MissingAuxiliaryTablesAreMadeAgainAtTheStart) {
+  const std::string db = altered_copy(env, "old.db", "DROP TABLE gvo_explain; DROP TABLE GVO_OBSCH;");
+  run_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
+  ASSERT_TRUE(r.finished) << "gorvo did not end";
+  EXPECT_EQ(r.status, 2) << r.err;  // no display, no run: the check has run all the same
+  EXPECT_NE(r.err.find("table gvo_explain re-created; please get a new database from the GORVO website"),
+            std::string::npos)
+      << r.err;
+  gorvo::platform::connection c("altered_copy");
+  c.open(db);
+  EXPECT_TRUE(c.table_exists("gvo_explain"));
+  EXPECT_TRUE(c.table_exists("GVO_OBSCH"));
+  c.close();
+}
+
 // A map-mode job leaves its ".ERR" marker only when it fails: here the job
 // ran and ended.
 TEST_F(GorvoBinary, MapJobThroughTheProgramEndsNormally) {
@@ -131,7 +166,8 @@ TEST_F(GorvoBinary, MissingDatabaseEndsWithAReasonAndAFailureStatus) {
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("REQUESTED DATABASE NOT AVAILABLE"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("cannot be opened"), std::string::npos) << r.err;
+  // The settings name no database either.
+  EXPECT_NE(r.err.find("no parameter database chosen yet"), std::string::npos) << r.err;
 }
 
 TEST_F(GorvoBinary, LineMissingAParameterEndsWithAFailureStatus) {

@@ -1,0 +1,461 @@
+#include "workbench/database_connection.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frame/model_utils.h"
+#include "frame/result_registry.h"
+#include "frame/ui/run_window.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/file_dialogs.h"
+#include "platform/files.h"
+#include "platform/settings.h"
+#include "workbench/main_window.h"
+
+namespace platform = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool contains_nocase(const std::string& text, std::string_view key) {
+  return upper_ascii(text).find(upper_ascii(std::string(key))) != std::string::npos;
+}
+
+bool a_run_is_on() { return GVOmain && GVOmain->running; }
+
+// Two names of one database file.
+bool same_file(const std::string& a, const std::string& b) {
+  auto key = [](const std::string& s) {
+    std::string p = platform::normalise_path(s);
+    if (!p.empty() && p.back() == ';') p.pop_back();
+    return p;
+  };
+  return key(a) == key(b);
+}
+
+void show_parts(Tgvo_UIF& uif) {
+  uif.ListBox1->clear();
+  for (const std::string& part : split_connection(uif.connection_string())) uif.ListBox1->addItem(qs(part));
+}
+
+std::vector<std::string> shown_parts(const Tgvo_UIF& uif) {
+  std::vector<std::string> parts;
+  for (int i = 0; i < uif.ListBox1->count(); ++i) parts.push_back(uif.ListBox1->item(i)->text().toStdString());
+  return parts;
+}
+
+std::vector<std::string> history_entries(const Tgvo_UIF& uif) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < uif.dbhist->count(); ++i) lines.push_back(uif.dbhist->itemText(i).toStdString());
+  return lines;
+}
+
+int history_index(const Tgvo_UIF& uif, const std::string& file) {
+  for (int i = 0; i < uif.dbhist->count(); ++i)
+    if (same_file(uif.dbhist->itemText(i).toStdString(), file)) return i;
+  return -1;
+}
+
+// The history is a convenience: a file that cannot be written costs the
+// user nothing but the list.
+bool save_history(const Tgvo_UIF& uif) {
+  try {
+    platform::write_lines(history_file(), history_entries(uif));
+    return true;
+  } catch (const platform::file_error& e) {
+    std::fprintf(stderr, "gorvo: database history not saved: %s\n", e.what());
+    return false;
+  }
+}
+
+std::vector<std::string> read_history() {
+  const std::string file = history_file();
+  if (!QFileInfo::exists(qs(file))) return {};
+  try {
+    std::vector<std::string> lines = platform::read_lines(file);
+    std::erase_if(lines, [](const std::string& l) { return l.empty(); });
+    return lines;
+  } catch (const platform::file_error&) {
+    return {};
+  }
+}
+
+void select_current(Tgvo_UIF& uif) {
+  QSignalBlocker quiet(uif.dbhist);
+  uif.dbhist->setCurrentIndex(history_index(uif, uif.db_f_name));
+}
+
+void remember(Tgvo_UIF& uif, const std::string& file) {
+  if (history_index(uif, file) < 0) {
+    QSignalBlocker quiet(uif.dbhist);
+    uif.dbhist->addItem(qs(file));
+    save_history(uif);
+  }
+  select_current(uif);
+}
+
+// The history box changes the database only through a choice in its list
+// and the Delete key: arrows, typing and the wheel would otherwise connect
+// to every entry they pass.
+class history_box_filter final : public QObject {
+ public:
+  history_box_filter(Tgvo_UIF& uif) : QObject(uif.dbhist), uif_(uif) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel) return true;
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Delete:
+        dbhist_delete(uif_);
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Escape:
+      case Qt::Key_F4:
+      case Qt::Key_Space:
+        return false;  // focus and opening the list
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        return !(key->modifiers() & Qt::AltModifier);  // Alt+Down opens the list
+      default:
+        return true;
+    }
+  }
+
+ private:
+  Tgvo_UIF& uif_;
+};
+
+}  // namespace
+
+// ---- connection string ---------------------------------------------------------
+
+bool provider_supported(const std::string& provider_part) {
+  std::string p = upper_ascii(provider_part);
+  p.erase(0, p.find_first_not_of(" \t"));
+  p.erase(p.find_last_not_of(" \t") + 1);
+  return p.empty() || p == "?" || p == "PROVIDER=MICROSOFT.JET.OLEDB.4.0;" || p == "PROVIDER=QSQLITE;";
+}
+
+std::string unsupported_provider_text(const std::string& provider_part) {
+  return "unsupported provider: " + provider_part;
+}
+
+std::string provider_part_of(const std::string& connection) {
+  for (const std::string& part : split_connection(connection))
+    if (contains_nocase(part, "Provider=")) return part;
+  return {};
+}
+
+connection_values connection_values_of(const std::vector<std::string>& parts) {
+  connection_values v;
+  for (const std::string& part : parts) {
+    if (contains_nocase(part, "Data Source=")) {
+      std::string value = part.substr(part.find('=') + 1);
+      if (!value.empty() && value.back() == ';') value.pop_back();
+      v.database = value;
+    } else if (contains_nocase(part, "Provider=")) {
+      v.provider = part;
+    } else {
+      v.ado_parm += part;
+    }
+  }
+  return v;
+}
+
+void save_connection(const std::vector<std::string>& parts) {
+  if (!settings::key_exists(settings::gorvo_key)) return;
+  const connection_values v = connection_values_of(parts);
+  settings::write_string(settings::gorvo_key, "database", v.database);
+  settings::write_string(settings::gorvo_key, "provider", v.provider);
+  settings::write_string(settings::gorvo_key, "ado_parm", v.ado_parm);
+}
+
+// ---- history ---------------------------------------------------------------------
+
+std::string history_file() {
+  return QFileInfo(qs(settings::file_path())).absolutePath().toStdString() + "/gvodbhist.txt";
+}
+
+void load_history(Tgvo_UIF& uif) {
+  QSignalBlocker quiet(uif.dbhist);
+  uif.dbhist->clear();
+  for (const std::string& entry : read_history())
+    if (QFileInfo(qs(platform::normalise_path(entry))).isFile()) uif.dbhist->addItem(qs(entry));
+  QCoreApplication::processEvents();
+  std::string current = uif.db_f_name;
+  if (!current.empty() && current.back() == ';') current.pop_back();
+  if (history_index(uif, current) < 0) uif.dbhist->addItem(qs(current));
+  save_history(uif);
+  select_current(uif);
+}
+
+// ---- changes -----------------------------------------------------------------------
+
+bool change_database(Tgvo_UIF& uif, const std::string& file, const std::string& provider,
+                     const std::string& further) {
+  if (file.find(';') != std::string::npos) {
+    platform::show_message(connection_caption, semicolon_text);
+    return false;
+  }
+  if (!provider_supported(provider)) {
+    platform::show_message(connection_caption, unsupported_provider_text(provider));
+    return false;
+  }
+  platform::connection db = platform::main_db();
+  const std::string previous = db.path();
+  try {
+    db.open(platform::normalise_path(file), platform::open_mode::existing);
+    if (uif_hooks.check_database) uif_hooks.check_database(uif);
+    register_results();
+  } catch (const platform::db_error& e) {
+    platform::show_message(connection_caption, e.what());
+    if (!previous.empty()) {
+      try {
+        db.open(previous, platform::open_mode::existing);
+      } catch (const platform::db_error& again) {
+        platform::show_message(connection_caption, again.what());
+      }
+      // Reopening replaced the connection under the windows' models.
+      for (const auto& changed : uif_hooks.database_changed) changed(uif);
+    }
+    select_current(uif);
+    return false;
+  }
+  uif.db_f_name = file;
+  uif.ps = provider;
+  uif.rs = further;
+  show_parts(uif);
+  if (uif_hooks.save_connection) uif_hooks.save_connection(uif);
+  remember(uif, file);
+  for (const auto& changed : uif_hooks.database_changed) changed(uif);
+  return true;
+}
+
+void Button9Click(Tgvo_UIF& uif) {
+  if (a_run_is_on()) return;
+  platform::file_choice choice;
+  choice.caption = "parameter database";
+  choice.directory = QFileInfo(qs(platform::normalise_path(uif.db_f_name))).absolutePath().toStdString();
+  choice.default_name = "gvoprm.db";
+  choice.filter = "parameter database (*.db)";
+  std::optional<std::string> file = platform::choose_open_file(choice);
+  if (!file) return;
+  change_database(uif, *file, uif.ps, uif.rs);
+}
+
+void Button7Click(Tgvo_UIF& uif) {
+  if (a_run_is_on()) return;
+  auto editor = uif_hooks.edit_connection ? uif_hooks.edit_connection : edit_connection;
+  auto [confirmed, text] = editor(uif.connection_string(), {});
+  if (!confirmed) return;
+  std::string provider, further;
+  for (const std::string& part : split_connection(text)) {
+    if (contains_nocase(part, "Data Source=")) continue;
+    if (contains_nocase(part, "Provider=") && provider.empty())
+      provider = part;
+    else
+      further += part;
+  }
+  change_database(uif, data_source_of(text), provider, further);
+}
+
+void dbhist_chosen(Tgvo_UIF& uif, int index) {
+  if (index < 0 || a_run_is_on()) {
+    select_current(uif);
+    return;
+  }
+  const std::string entry = uif.dbhist->itemText(index).toStdString();
+  change_database(uif, entry, uif.ps, uif.rs);
+}
+
+void dbhist_delete(Tgvo_UIF& uif) {
+  const int index = uif.dbhist->currentIndex();
+  if (index < 0 || a_run_is_on()) return;
+  const std::string entry = uif.dbhist->itemText(index).toStdString();
+  if (platform::show_message(delete_entry_caption, entry, platform::answer::yes | platform::answer::no,
+                             platform::answer::no) != platform::answer::yes)
+    return;
+  {
+    QSignalBlocker quiet(uif.dbhist);
+    uif.dbhist->removeItem(index);
+    if (save_history(uif)) {
+      uif.dbhist->clear();
+      for (const std::string& line : read_history()) uif.dbhist->addItem(qs(line));
+    }
+  }
+  if (same_file(entry, uif.db_f_name) && uif.dbhist->count() > 0)
+    change_database(uif, uif.dbhist->itemText(0).toStdString(), uif.ps, uif.rs);
+  else
+    select_current(uif);
+}
+
+void connect_database_controls(Tgvo_UIF& uif) {
+  uif.set_button_action("Button9", [&uif] { Button9Click(uif); });
+  uif.set_button_action("Button7", [&uif] { Button7Click(uif); });
+  uif.dbhist->setEnabled(true);
+  QObject::connect(uif.dbhist, &QComboBox::activated, &uif, [&uif](int index) { dbhist_chosen(uif, index); });
+  uif.dbhist->installEventFilter(new history_box_filter(uif));
+  // The run window says nothing when a run begins or ends; a look a few
+  // times a second is enough for three controls.
+  auto* watch = new QTimer(&uif);
+  QObject::connect(watch, &QTimer::timeout, &uif, [&uif] {
+    const bool free = !a_run_is_on();
+    for (QWidget* w : std::initializer_list<QWidget*>{uif.Button9, uif.Button7, uif.dbhist}) w->setEnabled(free);
+  });
+  watch->start(200);
+}
+
+void connect_database_connection() {
+  uif_hooks.save_connection = [](Tgvo_UIF& uif) { save_connection(shown_parts(uif)); };
+  uif_hooks.load_history = [](Tgvo_UIF& uif) { load_history(uif); };
+  uif_hooks.edit_connection = edit_connection;
+}
+
+// ---- the editor ----------------------------------------------------------------------
+
+Tconnection_editor::Tconnection_editor(const std::string& current, const std::string& why, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("connection_editor");
+  setProperty("gvoClass", "Tconnection_editor");
+  setWindowTitle(connection_caption);
+
+  reason = new QLabel(qs(why), this);
+  reason->setObjectName("reason");
+  reason->setWordWrap(true);
+  reason->setVisible(!why.empty());
+
+  provider = new QComboBox(this);
+  provider->setObjectName("provider");
+  provider->setProperty("gvoClass", "TComboBox");
+  provider->setEditable(true);
+  provider->addItems({"Provider=QSQLITE;", "Provider=Microsoft.Jet.OLEDB.4.0;"});
+  provider->setToolTip("the database is a SQLite file with either of these providers");
+
+  connection_text = new QLineEdit(qs(current), this);
+  connection_text->setObjectName("connection_text");
+  connection_text->setProperty("gvoClass", "TEdit");
+  connection_text->setMinimumWidth(480);
+  browse = new QPushButton("...", this);
+  browse->setObjectName("browse");
+  browse->setProperty("gvoClass", "TButton");
+  browse->setToolTip("choose the database file");
+
+  auto* text_row = new QHBoxLayout;
+  text_row->addWidget(connection_text, 1);
+  text_row->addWidget(browse);
+  auto* text_label = new QLabel("&connection string:", this);
+  text_label->setBuddy(connection_text);
+  auto* form = new QFormLayout;
+  form->addRow("&provider:", provider);
+  form->addRow(text_label, text_row);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(reason);
+  layout->addLayout(form);
+  layout->addStretch(1);
+  layout->addWidget(box);
+
+  provider_from_text();
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(browse, &QPushButton::clicked, this, [this] { choose_file(); });
+  connect(connection_text, &QLineEdit::textChanged, this, [this] { provider_from_text(); });
+  connect(provider, &QComboBox::currentTextChanged, this, [this](const QString& p) { text_from_provider(p); });
+}
+
+std::string Tconnection_editor::connection() const { return connection_text->text().toStdString(); }
+
+void Tconnection_editor::done(int result) {
+  if (result == QDialog::Accepted) {
+    const std::string part = provider_part_of(connection());
+    if (!provider_supported(part)) {
+      platform::show_message(connection_caption, unsupported_provider_text(part));
+      return;  // stays open
+    }
+  }
+  QDialog::done(result);
+}
+
+void Tconnection_editor::provider_from_text() {
+  if (syncing_) return;
+  syncing_ = true;
+  provider->setEditText(qs(provider_part_of(connection())));
+  syncing_ = false;
+}
+
+void Tconnection_editor::text_from_provider(const QString& chosen) {
+  if (syncing_) return;
+  syncing_ = true;
+  std::string part = chosen.trimmed().toStdString();
+  if (!part.empty() && part.back() != ';') part += ';';
+  std::vector<std::string> parts = split_connection(connection());
+  auto old = std::find_if(parts.begin(), parts.end(),
+                          [](const std::string& p) { return contains_nocase(p, "Provider="); });
+  if (old != parts.end()) {
+    if (part.empty())
+      parts.erase(old);
+    else
+      *old = part;
+  } else if (!part.empty()) {
+    parts.insert(parts.begin(), part);
+  }
+  std::string text;
+  for (const std::string& p : parts) text += p;
+  connection_text->setText(qs(text));
+  syncing_ = false;
+}
+
+void Tconnection_editor::choose_file() {
+  platform::file_choice choice;
+  choice.caption = "parameter database";
+  choice.default_name = "gvoprm.db";
+  choice.filter = "parameter database (*.db)";
+  const std::string current = data_source_of(connection());
+  if (!current.empty())
+    choice.directory = QFileInfo(qs(platform::normalise_path(current))).absolutePath().toStdString();
+  std::optional<std::string> file = platform::choose_open_file(choice);
+  if (!file) return;
+  if (file->find(';') != std::string::npos) {
+    platform::show_message(connection_caption, semicolon_text);
+    return;
+  }
+  std::string conn = connection();
+  const size_t at = upper_ascii(conn).find("DATA SOURCE=");
+  if (at == std::string::npos) {
+    if (!conn.empty() && conn.back() != ';') conn += ';';
+    connection_text->setText(qs(conn + "Data Source=" + *file + ";"));
+    return;
+  }
+  const size_t from = at + std::string("Data Source=").size();
+  const size_t to = conn.find(';', from);
+  conn.replace(from, to == std::string::npos ? std::string::npos : to - from, *file);
+  connection_text->setText(qs(conn));
+}
+
+std::pair<bool, std::string> edit_connection(const std::string& current, const std::string& why) {
+  Tconnection_editor editor(current, why, gvo_UIF);
+  bool confirmed = platform::exec_dialog(editor, platform::answer::cancel) == platform::answer::ok;
+  // An answer that went past the OK button (scripts) meets the same rule.
+  if (confirmed && !provider_supported(provider_part_of(editor.connection()))) confirmed = false;
+  return {confirmed, editor.connection()};
+}
