@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "workbench/main_window.h"
+#include "workbench/settings_window.h"
 #include "workbench/startup_checks.h"
 #include "workbench/small_dialogs.h"
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   install_run_options_dialog();
   connect_model_modules();
   connect_startup_checks();
+  connect_settings_window();
 
   int status = 0;
   try {
