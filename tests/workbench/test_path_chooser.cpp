@@ -45,7 +45,7 @@ TEST(PathChooser, StoredPathMissingStartsAtItsParentAndTheFieldFollowsTheList) {
   chooser.org_path = env.dir() + "gone/gorvo_da/";
   chooser.show();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  gorvo::test::screenshot(chooser, "stored_path_missing");
+  gorvo::test::screenshot(chooser);  // the stored path is missing
   EXPECT_EQ(chooser.path_text->text().toStdString(), bare(env.dir()));
   EXPECT_EQ(chooser.folder(), bare(env.dir()));
   chooser.set_folder(bare(env.data_path()));

@@ -221,6 +221,38 @@ TEST(SettingsWindow, ShowsTheStoredValuesAndSaveWritesTheControls) {
   EXPECT_EQ(run_switches, "  L-  W- SS S+ P-  K-    ");
 }
 
+TEST(SettingsWindow, EveryControlIsStoredUnderItsOwnValue) {
+  TestEnv env{TestEnv::plain};
+  Tfrm_settings w;
+  w.show();
+  // Each check box the other way round, each edit a text of its own.
+  std::vector<std::pair<std::string, std::string>> expected;
+  int n = 10;
+  for (const switch_setting& s : switch_settings()) {
+    if (s.kind == switch_setting::check) {
+      auto* box = w.findChild<QCheckBox*>(s.control);
+      ASSERT_TRUE(box) << s.control;
+      EXPECT_EQ(box->text(), s.caption);
+      box->click();
+      expected.push_back({s.name, box->isChecked() ? "1" : "0"});
+    } else {
+      auto* edit = w.findChild<QLineEdit*>(s.control);
+      ASSERT_TRUE(edit) << s.control;
+      const std::string text = std::to_string(++n);
+      edit->setText(QString::fromStdString(text));
+      expected.push_back({s.name, text});
+    }
+  }
+  for (const char* name : {"ppath", "database", "provider", "dpath"})
+    w.findChild<QLineEdit*>(name)->setText(QString("/x/") + name);
+  w.findChild<QPushButton*>("save")->click();
+  for (const auto& [name, value] : expected) EXPECT_EQ(settings::read_string(switches_key, name), value) << name;
+  for (const char* name : {"ppath", "database", "provider", "dpath"})
+    EXPECT_EQ(settings::read_string(gorvo_key, name), std::string("/x/") + name);
+  EXPECT_EQ(settings::read_string(gorvo_key, "rpath"), "/x/dpath");
+  EXPECT_EQ(run_switches, "  L+  W+  S- P+  K+    ");
+}
+
 // ---- from the main window ----------------------------------------------------------
 
 class MainWindowSettingsTest : public ::testing::Test {
