@@ -1,5 +1,8 @@
 #include "platform/settings.h"
 
+#include "platform/files.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -216,12 +219,12 @@ constexpr default_entry defaults[] = {
     {"switches", "obs_dlg", "1"},
     {"switches", "gvo_db", ""},
     // paths, database and program state
-    {"gorvo", "ppath", ""},
+    {"gorvo", "ppath", ""},  // computed: the program's folder
     {"gorvo", "database", ""},
     {"gorvo", "provider", ""},
     {"gorvo", "ado_parm", ""},
     {"gorvo", "wait_on_error", ""},
-    {"gorvo", "dpath", ""},
+    {"gorvo", "dpath", "~/gorvo/gorvo_da"},
     {"gorvo", "rpath", ""},
     {"gorvo", "restab", ""},
     {"gorvo", "gvo_can", "0"},
@@ -277,8 +280,10 @@ void delete_value(std::string_view key, std::string_view name) {
 
 std::string default_value(std::string_view key, std::string_view name) {
   std::string sec = section_of(key);
+  if (same(sec, "gorvo") && same(name, "ppath"))
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath().toStdString() : std::string();
   for (const auto& d : defaults)
-    if (same(d.section, sec) && same(d.name, name)) return std::string(d.value);
+    if (same(d.section, sec) && same(d.name, name)) return expand_home(d.value);
   return {};
 }
 

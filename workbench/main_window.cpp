@@ -33,6 +33,10 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "workbench/database_connection.h"
+#include "frame/ui/form_hints.h"
+#include "workbench/development_info.h"
+#include "workbench/hints.h"
+#include "workbench/settings_window.h"
 #include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
@@ -254,11 +258,14 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 
   previous_services_ = install_workbench(std::make_unique<main_window_services>(*this));
   Trun_options_dlg::connection_text = [this] { return connection_string(); };
+  form_hints::get_hints = get_hints;
+  install_double_clicks();
   if (!gvo_UIF) gvo_UIF = this;
 }
 
 Tgvo_UIF::~Tgvo_UIF() {
   Trun_options_dlg::connection_text = nullptr;
+  form_hints::get_hints = nullptr;
   install_workbench(std::move(previous_services_));
   if (gvo_UIF == this) gvo_UIF = nullptr;
 }
@@ -498,4 +505,30 @@ void Tgvo_UIF::showEvent(QShowEvent* event) {
 bool Tgvo_UIF::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && uif_hooks.on_activate) uif_hooks.on_activate(*this);
   return QMainWindow::event(e);
+}
+
+// ---- double clicks on the logo and the status bar ---------------------------------
+
+namespace {
+
+class double_click final : public QObject {
+ public:
+  double_click(QWidget& target, std::function<void()> action) : QObject(&target), action_(std::move(action)) {
+    target.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    action_();
+    return true;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+void Tgvo_UIF::install_double_clicks() {
+  new double_click(*Image1, [] { open_settings_window(); });
+  new double_click(*statusBar(), [] { open_development_info(); });
 }

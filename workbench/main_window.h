@@ -151,6 +151,9 @@ class Tgvo_UIF : public QMainWindow {
   void apply_command_line(const std::vector<std::string>& params);
   void open_connection();
   void show_connection_parts();
+  // Double clicks: the logo opens the settings, the status bar the notes on
+  // the model's development.
+  void install_double_clicks();
 
   std::unique_ptr<workbench_services> previous_services_;
 };

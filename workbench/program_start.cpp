@@ -3,6 +3,7 @@
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "workbench/settings_window.h"
 #include "workbench/small_dialogs.h"
 #include "workbench/startup_checks.h"
 
@@ -10,6 +11,7 @@ void connect_program_units() {
   install_run_options_dialog();
   connect_model_modules();
   connect_startup_checks();
+  connect_settings_window();
 }
 
 gorvo_program::gorvo_program() {

@@ -1,16 +1,22 @@
 #include "workbench/small_dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 namespace platform = gorvo::platform;
 
@@ -95,6 +101,8 @@ Tpath_sel::Tpath_sel(QWidget* parent) : QDialog(parent) {
   setObjectName("path_sel");
   setWindowTitle("path selection");
   auto* label = new QLabel("choose directory:", this);
+  path_text = new QLineEdit(this);
+  path_text->setObjectName("path_text");
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model_->setRootPath(QDir::rootPath());
@@ -103,47 +111,128 @@ Tpath_sel::Tpath_sel(QWidget* parent) : QDialog(parent) {
   DirectoryListBox1->setModel(model_);
   for (int c = 1; c < model_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
   DirectoryListBox1->header()->hide();
+  new_folder = new QPushButton("new folder", this);
+  new_folder->setObjectName("new_folder");
+  new_folder->setAutoDefault(false);
   Button1 = new QPushButton("OK", this);
   Button1->setObjectName("Button1");
   Button1->setDefault(true);
   Button2 = new QPushButton("ESC", this);
   Button2->setObjectName("Button2");
+  Button2->setAutoDefault(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
+  layout->addWidget(path_text);
   layout->addWidget(DirectoryListBox1, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(new_folder);
+  buttons->addStretch(1);
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
   layout->addLayout(buttons);
-  resize(360, 420);
+  resize(480, 460);
 
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) path_text->setText(QDir::toNativeSeparators(model_->filePath(current)));
+          });
+  // The list fills in the background: the chosen folder is brought into
+  // view once its parents are read.
+  connect(model_, &QFileSystemModel::directoryLoaded, this,
+          [this] { QTimer::singleShot(0, this, [this] { scroll_to_current(); }); });
+  // A typed folder that exists is shown in the list at once.
+  connect(path_text, &QLineEdit::editingFinished, this, [this] {
+    const std::string typed = folder();
+    if (QFileInfo(qs(typed)).isDir()) set_folder(typed);
+  });
+  connect(new_folder, &QPushButton::clicked, this, [this] { make_new_folder(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { OKClick(); });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+std::string Tpath_sel::start_folder(const std::string& path) {
+  const QString home = QDir::homePath();
+  QString p = QDir::cleanPath(qs(platform::normalise_path(path)).trimmed());
+  if (p.isEmpty() || !QDir::isAbsolutePath(p)) return home.toStdString();
+  // The root is no useful start: the list would show nothing but "/".
+  while (p != QDir::rootPath()) {
+    if (std::optional<std::string> found = platform::find_existing(p.toStdString()))
+      if (QFileInfo(qs(*found)).isDir()) return QDir::cleanPath(qs(*found)).toStdString();
+    const QString up = QFileInfo(p).path();
+    if (up == p) break;
+    p = up;
+  }
+  return home.toStdString();
+}
+
 std::string Tpath_sel::folder() const {
-  QModelIndex index = DirectoryListBox1->currentIndex();
-  if (!index.isValid()) return org_path;
-  return QDir::toNativeSeparators(model_->filePath(index)).toStdString();
+  const QString text = path_text->text().trimmed();
+  if (text.isEmpty()) return org_path;
+  return QDir::cleanPath(qs(platform::normalise_path(text.toStdString()))).toStdString();
 }
 
 void Tpath_sel::set_folder(const std::string& path) {
   QModelIndex index = model_->index(qs(path));
   if (!index.isValid()) return;
   DirectoryListBox1->setCurrentIndex(index);
+  DirectoryListBox1->expand(index);
   DirectoryListBox1->scrollTo(index);
 }
 
 void Tpath_sel::showEvent(QShowEvent* event) {
-  set_folder(org_path);
+  set_folder(start_folder(org_path));
   QDialog::showEvent(event);
+  // Scrolled again once the list has its size.
+  QTimer::singleShot(0, this, [this] { scroll_to_current(); });
+}
+
+void Tpath_sel::scroll_to_current() {
+  if (DirectoryListBox1->currentIndex().isValid())
+    DirectoryListBox1->scrollTo(DirectoryListBox1->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+void Tpath_sel::OKClick() {
+  const std::string chosen = folder();
+  if (!QFileInfo(qs(chosen)).isDir()) {
+    platform::show_message("path selection", "the folder does not exist: " + chosen);
+    return;
+  }
+  accept();
+}
+
+void Tpath_sel::make_new_folder() {
+  const std::string parent = folder();
+  if (!QFileInfo(qs(parent)).isDir()) {
+    platform::show_message("path selection", "the folder does not exist: " + parent);
+    return;
+  }
+  std::unique_ptr<Tfget_db_name> own;
+  Tfget_db_name* ask = fget_db_name;
+  if (!ask) {
+    own = std::make_unique<Tfget_db_name>(this);
+    ask = own.get();
+  }
+  if (platform::exec_dialog(*ask, platform::answer::cancel) != platform::answer::ok) return;
+  const QString name = ask->db_name->text().trimmed();
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/') || name.contains('\\')) {
+    platform::show_message("path selection", "not a folder name: " + name.toStdString());
+    return;
+  }
+  QDir dir(qs(parent));
+  if (!dir.exists(name) && !dir.mkdir(name)) {
+    platform::show_message("path selection", "the folder could not be made: " + dir.filePath(name).toStdString());
+    return;
+  }
+  set_folder(dir.filePath(name).toStdString());
+  path_text->setText(dir.filePath(name));
 }
 
 std::string Tpath_sel::choose(const std::string& start) {
   org_path = start;
   DirectoryListBox1->setCurrentIndex(QModelIndex());
-  set_folder(org_path);
+  path_text->clear();
+  set_folder(start_folder(org_path));
   platform::answer a = platform::exec_dialog(*this, platform::answer::cancel);
   sel_path = a == platform::answer::ok ? folder() : org_path;
   return sel_path;

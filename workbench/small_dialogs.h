@@ -49,8 +49,12 @@ class Tfget_db_name : public QDialog {
 };
 
 // Folder chooser: the caller sets org_path, runs the dialog and reads
-// sel_path. "OK" gives the folder chosen in the list; "ESC" (or closing the
-// window any other way) gives org_path back.
+// sel_path. It starts at org_path, else at its nearest existing parent, else
+// at the home folder. The path field follows the selection in the list and
+// takes a typed path; "new folder" makes a folder in the one shown. "OK"
+// gives the folder of the path field (an existing one: anything else is
+// refused with a message); "ESC" (or closing the window any other way) gives
+// org_path back.
 class Tpath_sel : public QDialog {
   Q_OBJECT
 
@@ -60,21 +64,30 @@ class Tpath_sel : public QDialog {
   // Sets org_path, runs the dialog modally and returns sel_path.
   std::string choose(const std::string& start);
 
-  // The folder shown in the list.
+  // The folder of the path field; org_path while it is empty.
   std::string folder() const;
+  // Selects `path` in the list (the path field follows).
   void set_folder(const std::string& path);
+
+  // Where the chooser starts for `path`.
+  static std::string start_folder(const std::string& path);
 
   std::string org_path;
   std::string sel_path;
 
+  QLineEdit* path_text = nullptr;
   QTreeView* DirectoryListBox1 = nullptr;
-  QPushButton* Button1 = nullptr;  // "OK"
-  QPushButton* Button2 = nullptr;  // "ESC"
+  QPushButton* new_folder = nullptr;  // "new folder"
+  QPushButton* Button1 = nullptr;     // "OK"
+  QPushButton* Button2 = nullptr;     // "ESC"
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void OKClick();
+  void make_new_folder();
+  void scroll_to_current();
   QFileSystemModel* model_ = nullptr;
 };
 

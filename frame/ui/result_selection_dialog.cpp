@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "frame/ui/form_hints.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -69,6 +70,7 @@ bool result_row_shown(const std::string& remark, const submodel_switches& on) {
 Tsel_res_frm::Tsel_res_frm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("sel_res_frm"));
   setWindowTitle(QStringLiteral("Select Results"));
+  hints_at_first_show(*this);
   auto named = [](auto* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "frame/run_line.h"
+#include "frame/ui/form_hints.h"
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
@@ -56,6 +57,7 @@ QStringList connection_parts(const QString& text) {
 Trun_options_dlg::Trun_options_dlg(run_options& options, QWidget* parent) : QDialog(parent), o_(options) {
   setObjectName(QStringLiteral("prmdlgf"));
   setWindowTitle(QStringLiteral("GORVO: runtime parameters"));
+  hints_at_first_show(*this);
 
   gvodpath_ = line_edit("gvodpath");
   gvodpath_->setReadOnly(true);

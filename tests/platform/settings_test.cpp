@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace s = gorvo::platform::settings;
 using gorvo::test::TestEnv;
 
@@ -52,6 +54,10 @@ TEST(Settings, DefaultsTableHoldsTheRunFramesValues) {
     EXPECT_EQ(s::default_value(s::switches_key, r.name), r.value) << r.name;
   EXPECT_EQ(s::default_value(s::gorvo_key, "sql_deli"), "!,!");
   EXPECT_EQ(s::default_value(s::gorvo_key, "wdmode"), "");  // defaults belong to their key
+  // Paths: the data path below the home folder, the program path where the program is.
+  EXPECT_EQ(s::default_value(s::gorvo_key, "dpath"), gorvo::platform::expand_home("~/gorvo/gorvo_da"));
+  EXPECT_EQ(s::read_string(s::gorvo_key, "DPATH"), gorvo::platform::expand_home("~/gorvo/gorvo_da"));
+  EXPECT_EQ(s::default_value(s::gorvo_key, "ppath"), QCoreApplication::applicationDirPath().toStdString());
 
   // Readers without a default of their own take the table's.
   EXPECT_EQ(s::read_int(s::switches_key, "GWD"), 6000);
