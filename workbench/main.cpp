@@ -23,6 +23,7 @@
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "results/result_viewer.h"
 #include "workbench/main_window.h"
 #include "workbench/startup_checks.h"
 #include "workbench/small_dialogs.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     trace_mark("s1");
     auto uif = std::make_unique<Tgvo_UIF>();
     gvo_UIF = uif.get();
+    connect_result_views(*uif);
     auto run_window = std::make_unique<TGVOmain>();
     GVOmain = run_window.get();
     auto confirmation = std::make_unique<TAnfrageDlg>(uif.get());
