@@ -33,8 +33,8 @@
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
-#include "platform/program_end.h"
 #include "platform/xlsx.h"
+#include "results/window_guard.h"
 #include "workbench/main_window.h"
 
 namespace platform = gorvo::platform;
@@ -49,12 +49,7 @@ const char* const first_date = "01.01.1900";
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
-std::string trimmed(const std::string& text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return s(q(text).trimmed()); }
 
 platform::connection con() { return workbench().ado_gvoprm(); }
 
@@ -232,17 +227,9 @@ Tgvo_res_view::~Tgvo_res_view() {
   if (gvo_res_view == this) gvo_res_view = nullptr;
 }
 
-// A failure of the database or of a file is shown and ends the action; the
-// end of the program passes on.
 template <class F>
 void Tgvo_res_view::guarded(F work) {
-  try {
-    work();
-  } catch (const platform::program_end&) {
-    throw;
-  } catch (const std::exception& e) {
-    platform::show_message(caption, e.what());
-  }
+  run_guarded(caption, work);
 }
 
 void Tgvo_res_view::showEvent(QShowEvent* event) {

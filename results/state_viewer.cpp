@@ -17,7 +17,7 @@
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
-#include "platform/program_end.h"
+#include "results/window_guard.h"
 #include "workbench/main_window.h"
 
 namespace platform = gorvo::platform;
@@ -66,13 +66,7 @@ QString yes_no(bool set) { return set ? QStringLiteral(" Y") : QStringLiteral("N
 
 template <class F>
 void guarded(F work) {
-  try {
-    work();
-  } catch (const platform::program_end&) {
-    throw;
-  } catch (const std::exception& e) {
-    platform::show_message(caption, e.what());
-  }
+  run_guarded(caption, work);
 }
 
 }  // namespace
