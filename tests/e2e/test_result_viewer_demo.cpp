@@ -72,6 +72,12 @@ TEST(DemoResults, TheViewerShowsAndExportsTheMonthsOfTheRun) {
   EXPECT_EQ(count_of(sheet, "<row "), 122);
   EXPECT_EQ(count_of(sheet, "s=\"1\"><v>"), 120);
   EXPECT_NE(sheet.find("<c r=\"A122\" s=\"1\"><v>40543</v></c>"), std::string::npos);  // 31.12.2010
+
+  // Another database (here: another table in it): the viewer lists anew.
+  plot.env.exec("create table RS_LATER (id INTEGER PRIMARY KEY, datum, merkmal_id, objekt_id, wert)");
+  for (const auto& changed : uif_hooks.database_changed) changed(uif);
+  EXPECT_EQ(view.FileListBox1->count(), 2);
+  EXPECT_EQ(view.ListBox2->count(), 0);
 }
 
 }  // namespace

@@ -218,6 +218,17 @@ TEST_F(ResultViewer, DeleteDropsTheSelectedTablesOnlyOnYes) {
   EXPECT_FALSE(env.db().table_exists("Rs_C"));
 }
 
+TEST_F(ResultViewer, ARefusedDropIsReportedAndEndsTheDrop) {
+  select_tables({"rs_b", "Rs_C"});
+  env.exec("drop table rs_b");  // gone behind the window's back
+  env.dialogs().answer_next(platform::answer::yes);
+  press_delete();
+  ASSERT_EQ(env.dialogs().log().size(), 2u);
+  EXPECT_EQ(env.dialogs().log()[1].caption, "Check Result Tables");
+  EXPECT_TRUE(env.db().table_exists("Rs_C"));  // not reached
+  EXPECT_EQ(texts(*view.FileListBox1), (std::vector<std::string>{"RS_A", "Rs_C", "RS_x y"}));
+}
+
 TEST_F(ResultViewer, TheListFollowsAChangedDatabase) {
   choose("RS_A");
   env.exec(table_sql("RS_new"));
