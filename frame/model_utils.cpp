@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 #include <numbers>
 #include <random>
@@ -430,21 +431,13 @@ std::string real_to_str(int width, double value) {
   return real_to_str2(width, 0, value);
 }
 
-std::string general_format(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  if (value == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±XX
-  std::string s = buf;
-  std::size_t epos = s.find('e');
-  int exponent = std::atoi(s.c_str() + epos + 1);
-  std::string sign = s[0] == '-' ? "-" : "";
-  std::string digits;
-  for (std::size_t i = sign.size(); i < epos; ++i)
-    if (s[i] != '.') digits += s[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+namespace {
 
+// Lays out significant `digits` (no trailing zeros) of a value whose first
+// digit stands at 10^exponent: plain decimals, or exponent form for values
+// below 0.0001 or with more than 15 digits before the point.
+std::string general_layout(const std::string& sign, std::string digits, int exponent) {
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   if (exponent >= 15 || exponent < -4) {
     std::string mant = digits.substr(0, 1);
     if (digits.size() > 1) mant += "." + digits.substr(1);
@@ -462,6 +455,40 @@ std::string general_format(double value) {
     }
   }
   return sign + out;
+}
+
+// Splits a scientific text "-d.ddde±XX" into sign, digits and exponent.
+std::string layout_scientific(const std::string& s) {
+  std::size_t epos = s.find_first_of("eE");
+  int exponent = std::atoi(s.c_str() + epos + 1);
+  std::string sign = s[0] == '-' ? "-" : "";
+  std::string digits;
+  for (std::size_t i = sign.size(); i < epos; ++i)
+    if (s[i] != '.') digits += s[i];
+  return general_layout(sign, digits, exponent);
+}
+
+}  // namespace
+
+std::string general_format(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±XX
+  return layout_scientific(buf);
+}
+
+std::string shortest_general_format(double value) {
+  if (!std::isfinite(value) || value == 0 || std::fabs(value) > std::numeric_limits<float>::max())
+    return general_format(value);
+  const auto single = static_cast<float>(value);
+  if (static_cast<double>(single) != value) return general_format(value);
+  // Shortest digits that read back to the same single-precision number.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, single, std::chars_format::scientific);
+  if (ec != std::errc()) return general_format(value);
+  return layout_scientific(std::string(buf, end));
 }
 
 bool file_ready(const std::string& name) {

@@ -125,6 +125,11 @@ std::string real_to_str2(int width, int decimals, double value);
 // 0.0001 or with more than 15 digits before the point.
 std::string general_format(double value);
 
+// The general format, except that a value which is exactly a single-precision
+// number (values stored as 4-byte reals) gets the shortest text that reads
+// back to that number: 0.1f gives "0.1", not "0.100000001490116".
+std::string shortest_general_format(double value);
+
 // True when the file can be opened for reading (retried a few times while
 // the system reports it busy).
 bool file_ready(const std::string& name);

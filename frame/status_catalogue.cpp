@@ -1,14 +1,20 @@
 #include "frame/status_catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
 
 namespace fs = std::filesystem;
 
@@ -215,9 +221,10 @@ std::vector<stc_chain> stc_catalog(const std::string& name) {
   std::vector<stc_chain> chains;
   assign_records(
       name, chains,
-      [](int, const record& r) { return stc_chain{r.state.schlag.str(), r.next, {r.state}}; },
-      [](stc_chain& c, int, const record& r) {
+      [](int i, const record& r) { return stc_chain{r.state.schlag.str(), r.next, {r.state}, {i}}; },
+      [](stc_chain& c, int i, const record& r) {
         c.states.push_back(r.state);
+        c.recnos.push_back(i);
         c.expect_next = r.next;
       });
   return chains;
@@ -258,7 +265,25 @@ int stc_part_nr(const std::string& chain_name) {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
-void stc_compress(const std::string& name, const std::vector<stc_chain>& chains) {
+namespace {
+
+// The numbers stc_compress gives the records it keeps.
+std::map<int, int> compressed_numbers(const std::vector<stc_chain>& chains) {
+  std::map<int, int> renumbered;
+  int r = 0;
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    if (!stc_is_new(chains, i)) continue;
+    for (std::size_t k = 0; k < chains[i].states.size(); ++k) {
+      ++r;
+      if (k < chains[i].recnos.size()) renumbered[chains[i].recnos[k]] = r;
+    }
+  }
+  return renumbered;
+}
+
+}  // namespace
+
+std::map<int, int> stc_compress(const std::string& name, const std::vector<stc_chain>& chains) {
   std::string file = existing_file(stc_file_name(name));
   std::string index = stc_index_name(name);
   std::string temp = file + ".new";
@@ -301,6 +326,7 @@ void stc_compress(const std::string& name, const std::vector<stc_chain>& chains)
     fs::remove(temp, ec);
     throw;
   }
+  return compressed_numbers(chains);
 }
 
 int stc_find_last(const std::string& name, const std::string& chain_name) {
@@ -309,4 +335,124 @@ int stc_find_last(const std::string& name, const std::string& chain_name) {
     if (it->name == chain_name) return it->last_rec;
   subtext = stc_file_name(name) + ": " + chain_name;
   fatal_error(15);
+}
+
+namespace {
+
+// "S__" + data set + ".stc" (any case): the data set; else empty.
+std::string data_set_of_catalogue(const std::string& file) {
+  std::string leaf = fs::path(file).filename().string();
+  std::string upper = upper_ascii(leaf);
+  if (upper.size() <= 7 || upper.compare(0, 3, "S__") != 0 || upper.compare(upper.size() - 4, 4, ".STC") != 0)
+    return {};
+  return leaf.substr(3, leaf.size() - 7);
+}
+
+// Field number followed by part number, padded with "_" to 5 characters.
+std::string plot_key_text(long long snr, long long utlg) {
+  std::string key = std::to_string(snr) + std::to_string(utlg);
+  return key.size() < 5 ? std::string(5 - key.size(), '_') + key : key;
+}
+
+// Makes `backup` a complete copy of `file`; the old backup is replaced only
+// by a complete one.
+void copy_to_backup(const std::string& file, const std::string& backup) {
+  const std::string temp = backup + ".new";
+  std::error_code ec;
+  fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(temp, backup, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::system_error(ec, "status catalogue backup " + backup + ": cannot be written");
+  }
+}
+
+// The stored first and last states of the data set's plots follow the new
+// record numbers. Returns the lines of the states that are gone.
+std::vector<std::string> renumber_plot_states(const gorvo::platform::connection& db, const std::string& data_set,
+                                              const std::map<int, int>& renumbered) {
+  std::vector<std::string> dropped;
+  struct plot_row {
+    long long snr, utlg;
+    gorvo::platform::sql_value anf, end;
+  };
+  std::vector<plot_row> rows;
+  auto c = db.query("select SNR, UTLG, STATUSANF, STATUSEND from gvo_fxdat where fname = ?", {data_set});
+  while (c.next()) rows.push_back({c.as_int64("SNR"), c.as_int64("UTLG"), c.value("STATUSANF"), c.value("STATUSEND")});
+  auto moved = [&](const gorvo::platform::sql_value& v, const std::string& key) -> gorvo::platform::sql_value {
+    if (v.is_null() || !v.is_integer() || v.integer() <= 0) return v;
+    auto it = renumbered.find(static_cast<int>(v.integer()));
+    if (it != renumbered.end()) return it->second;
+    std::string line = key + ": state " + std::to_string(v.integer()) + " dropped by the compress";
+    if (std::find(dropped.begin(), dropped.end(), line) == dropped.end()) dropped.push_back(line);
+    return -1;
+  };
+  for (const plot_row& p : rows) {
+    const std::string key = plot_key_text(p.snr, p.utlg);
+    db.exec("update gvo_fxdat set STATUSANF = ?, STATUSEND = ? where fname = ? and SNR = ? and UTLG = ?",
+            {moved(p.anf, key), moved(p.end, key), data_set, p.snr, p.utlg});
+  }
+  return dropped;
+}
+
+void read_index(const std::string& index) {
+  std::ifstream f(index);
+  if (!f) io_failure(index, "cannot be opened for reading");
+  // Five fields of six characters per chain; nothing here needs them.
+  std::string line;
+  while (std::getline(f, line)) {
+  }
+  if (f.bad()) io_failure(index, "read failed");
+}
+
+}  // namespace
+
+stc_compress_outcome stc_compress_file(const std::string& filename) {
+  fs::path given(filename);
+  fs::path dir = given.parent_path();
+  std::string stem = given.filename().string();
+  if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+  auto beside = [&](const std::string& leaf) { return dir.empty() ? leaf : (dir / leaf).string(); };
+
+  stc_compress_outcome out;
+  out.catalogue = catalogue_file(beside(stem + ".stc"));
+  out.backup = existing_file(beside(stem + ".bak"));
+  copy_to_backup(out.catalogue, out.backup);
+
+  std::vector<stc_chain> chains = stc_catalog(out.catalogue);
+  out.renumbered = compressed_numbers(chains);
+
+  const std::string data_set = data_set_of_catalogue(out.catalogue);
+  const gorvo::platform::connection db = workbench().ado_gvoprm();
+  std::optional<gorvo::platform::transaction> plots;
+  if (!data_set.empty() && db.is_open() && db.table_exists("gvo_fxdat")) {
+    plots.emplace(db);
+    out.dropped = renumber_plot_states(db, data_set, out.renumbered);
+  }
+  // The plots change only together with the catalogue.
+  stc_compress(out.catalogue, chains);
+  if (plots) plots->commit();
+  read_index(stc_index_name(out.catalogue));
+  return out;
+}
+
+bool stc_compress_reported(const std::string& filename) {
+  stc_compress_outcome out;
+  try {
+    out = stc_compress_file(filename);
+  } catch (const gorvo::platform::program_end&) {
+    throw;
+  } catch (const std::exception& e) {
+    gorvo::platform::show_message("compress file", e.what());
+    return false;
+  }
+  if (!out.dropped.empty()) {
+    std::string text;
+    for (const std::string& line : out.dropped) text += (text.empty() ? "" : "\n") + line;
+    gorvo::platform::show_message(gorvo::platform::message_box{"compress file", text, gorvo::platform::answer::ok,
+                                                                gorvo::platform::answer::none,
+                                                                gorvo::platform::icon::information});
+  }
+  return true;
 }

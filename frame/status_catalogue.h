@@ -9,6 +9,7 @@
 // throw std::system_error.
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct stc_chain {
   std::string name;      // plot key of the chain's states
   int expect_next = -1;  // next record the chain expects; -1 when complete
   std::vector<statrec> states;
+  std::vector<int> recnos;  // the record number of each state in the file read
 };
 
 // One chain, counted.
@@ -77,9 +79,37 @@ int stc_part_nr(const std::string& chain_name);
 
 // Writes the catalogue anew from the last chain of each name, every chain
 // in consecutive records from record 1, and the index file. The old
-// catalogue is replaced only when everything was written.
-void stc_compress(const std::string& name, const std::vector<stc_chain>& chains);
+// catalogue is replaced only when everything was written. Returns the new
+// number of every record kept, by its old number.
+std::map<int, int> stc_compress(const std::string& name, const std::vector<stc_chain>& chains);
 
 // Number of the last record of the last chain with this name; fatal error
 // 15 when no chain has it.
 int stc_find_last(const std::string& name, const std::string& chain_name);
+
+// What compressing a catalogue file did.
+struct stc_compress_outcome {
+  std::string catalogue;          // the file compressed
+  std::string backup;             // the complete copy of it made before
+  std::map<int, int> renumbered;  // new record number by old one
+  // One line per plot whose stored first or last state was dropped:
+  // "<plot key>: state <n> dropped by the compress".
+  std::vector<std::string> dropped;
+};
+
+// Compresses a catalogue without any window. The stem is `filename` without
+// the last extension of its file name, in the file's own folder; the backup
+// stem + ".bak" and the catalogue stem + ".stc" are found ignoring case.
+// The backup is first replaced by a complete copy of the catalogue, then the
+// catalogue is written anew (stc_compress) and its index read. For a
+// catalogue "S__" + data set + ".stc" the STATUSANF and STATUSEND of that
+// data set's plots follow the new numbers, in one transaction; a number
+// whose state was dropped (an earlier chain of the plot) becomes -1. Any
+// failure throws and leaves the catalogue and the plots as they were; a
+// missing catalogue is fatal error 1.
+stc_compress_outcome stc_compress_file(const std::string& filename);
+
+// The same for callers with a user in front of them (the state viewer, the
+// workbench after a run): a failure is shown in a box and gives false; the
+// dropped states are listed in one informing box.
+bool stc_compress_reported(const std::string& filename);

@@ -233,6 +233,10 @@ std::vector<script_statement> split_sql_script(std::string_view script);
 // quotes; anything else throws db_error.
 bool is_valid_identifier(std::string_view name);
 std::string quote_identifier(std::string_view name);
+// A table name read from the database's own catalogue (it exists, whatever
+// characters it holds, e.g. "RS_x y"), in double quotes with inner quotes
+// doubled. Never for names typed by a user.
+std::string quote_catalogue_name(std::string_view name);
 
 // Date texts. The database holds "YYYY-MM-DD", the model "dd.mm.yyyy". Both
 // are checked against the Gregorian calendar (years 1 to 9999); an invalid

@@ -1,5 +1,6 @@
 // An Excel workbook built in memory and saved as .xlsx: sheets whose cells are
-// set by row and column (0-based, in any order), each a number or a text.
+// set by row and column (0-based, in any order), each a number, a text or a
+// date (a day number shown as "dd.mm.yyyy").
 #pragma once
 
 #include <map>
@@ -31,9 +32,14 @@ class workbook {
   // as the text "NaN", "INF" or "-INF" (a workbook cannot hold it).
   void set_number(int sheet, int row, int col, double value);
   void set_text(int sheet, int row, int col, std::string_view text);
+  // A date cell: Excel's day number with the number format "dd.mm.yyyy". A
+  // date before 1900, which a workbook cannot count, becomes that text. An
+  // impossible date throws.
+  void set_date(int sheet, int row, int col, int year, int month, int day);
 
   std::optional<double> number_at(int sheet, int row, int col) const;
   std::optional<std::string> text_at(int sheet, int row, int col) const;
+  std::optional<double> date_at(int sheet, int row, int col) const;  // the day number
   int rows_used(int sheet) const;  // the last row set + 1; 0 for an empty sheet
 
   // Writes the file (replacing it); a workbook without sheets gets one empty
@@ -41,7 +47,10 @@ class workbook {
   void save(const std::string& path) const;
 
  private:
-  using cell = std::variant<double, std::string>;
+  struct date_cell {
+    double serial;
+  };
+  using cell = std::variant<double, std::string, date_cell>;
   struct sheet {
     std::string name;
     std::map<std::pair<int, int>, cell> cells;

@@ -1,5 +1,6 @@
 #include "workbench/program_start.h"
 
+#include "results/result_viewer.h"
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
@@ -18,6 +19,7 @@ gorvo_program::gorvo_program() {
   trace_mark("s1");
   uif_ = std::make_unique<Tgvo_UIF>();
   gvo_UIF = uif_.get();
+  connect_result_views(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   confirmation_ = std::make_unique<TAnfrageDlg>(uif_.get());

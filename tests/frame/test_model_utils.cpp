@@ -284,6 +284,29 @@ TEST(Texts, GeneralFormat) {
   for (const Case& c : cases) EXPECT_EQ(general_format(c.value), c.text) << c.value;
 }
 
+TEST(Texts, ShortestGeneralFormatOfSinglePrecisionValues) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {static_cast<double>(0.1f), "0.1"},   // general_format: 0.100000001490116
+      {static_cast<double>(-2.3f), "-2.3"},
+      {static_cast<double>(1.5e-7f), "1.5E-7"},
+      {static_cast<double>(123456.7f), "123456.7"},
+      {static_cast<double>(3e20f), "3E20"},
+      {2.5, "2.5"},
+      {2, "2"},
+      {0, "0"},
+      {0.1, "0.1"},                         // a double that is no float keeps 15 digits
+      {1.0 / 3, "0.333333333333333"},
+      {0.1 + 1e-9, "0.100000001"},
+      {1e300, "1E300"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shortest_general_format(c.value), c.text) << c.value;
+  EXPECT_EQ(general_format(static_cast<double>(0.1f)), "0.100000001490116");
+}
+
 TEST(Texts, BlanksCaseAndFileStems) {
   EXPECT_EQ(strip_blanks(" a b  c "), "abc");
   EXPECT_EQ(upper_ascii("aBz1 °c"), "ABZ1 °C");

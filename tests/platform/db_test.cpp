@@ -103,6 +103,19 @@ TEST(Db, IdentifierCheckAndQuote) {
   }
 }
 
+TEST(Db, CatalogueNamesWithAnyCharacterAreQuoted) {
+  TestEnv env{TestEnv::plain, "create table \"RS_x y\" (v); create table \"RS_q\"\"t\" (v)"};
+  connection db = env.db();
+  EXPECT_EQ(quote_catalogue_name("RS_x y"), "\"RS_x y\"");
+  EXPECT_EQ(quote_catalogue_name("RS_q\"t"), "\"RS_q\"\"t\"");
+  for (const std::string& t : db.tables()) {
+    db.exec("insert into " + quote_catalogue_name(t) + " values (1)");
+    EXPECT_EQ(db.query_value("select count(*) from " + quote_catalogue_name(t))->integer(), 1) << t;
+  }
+  db.exec("drop table " + quote_catalogue_name("RS_q\"t"));
+  EXPECT_EQ(db.tables(), (std::vector<std::string>{"RS_x y"}));
+}
+
 TEST(Db, TransactionRollsBackUnlessCommitted) {
   TestEnv env{TestEnv::plain, tiny_schema};
   connection db = env.db();

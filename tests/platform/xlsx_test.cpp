@@ -51,6 +51,35 @@ TEST(Xlsx, WorkbookSavedAndReadable) {
   EXPECT_NE(book.find("name=\"TRG\""), std::string::npos) << book;
 }
 
+TEST(Xlsx, DateCellsAreDayNumbersWithTheDayMonthYearFormat) {
+  TestEnv env{TestEnv::plain};
+  workbook wb;
+  int sh = wb.add_sheet();
+  const struct {
+    int y, m, d;
+    double serial;
+  } cases[] = {{1900, 1, 1, 1}, {1900, 2, 28, 59}, {1900, 3, 1, 61}, {2001, 3, 5, 36955}, {2010, 12, 31, 40543}};
+  int row = 0;
+  for (const auto& c : cases) {
+    wb.set_date(sh, row, 0, c.y, c.m, c.d);
+    EXPECT_EQ(wb.date_at(sh, row, 0), c.serial) << c.d << "." << c.m << "." << c.y;
+    EXPECT_FALSE(wb.number_at(sh, row, 0));
+    ++row;
+  }
+  wb.set_date(sh, row, 0, 1899, 12, 31);  // no day number before 1900
+  EXPECT_EQ(wb.text_at(sh, row, 0), "31.12.1899");
+  EXPECT_THROW(wb.set_date(sh, 0, 1, 2001, 2, 29), xlsx_error);
+  wb.set_number(sh, 3, 1, 2.5);
+
+  std::string file = env.path("dates.xlsx");
+  wb.save(file);
+  std::string sheet = run("unzip", {"-p", QString::fromStdString(file), "xl/worksheets/sheet1.xml"});
+  EXPECT_NE(sheet.find("<c r=\"A4\" s=\"1\"><v>36955</v></c>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("<c r=\"B4\"><v>2.5</v></c>"), std::string::npos) << sheet;
+  std::string styles = run("unzip", {"-p", QString::fromStdString(file), "xl/styles.xml"});
+  EXPECT_NE(styles.find("formatCode=\"dd.mm.yyyy\""), std::string::npos) << styles;
+}
+
 TEST(Xlsx, Errors) {
   TestEnv env{TestEnv::plain};
   workbook wb;
