@@ -3,8 +3,15 @@
 #include "tests/support/test_env.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace gorvo::platform;
 using gorvo::test::TestEnv;
@@ -218,6 +225,101 @@ TEST(Db, OpenCloseAndSecondConnection) {
   junk.close();
   EXPECT_THROW(second.open(env.path("junk.db")), db_error);
   EXPECT_FALSE(second.is_open());
+}
+
+// Another program on the same file, on a connection and thread of its own:
+// it runs `first`, keeps what that locks for `hold`, then commits.
+class other_program {
+ public:
+  other_program(const std::string& path, std::vector<std::string> first, std::chrono::milliseconds hold)
+      : thread_([this, path, first = std::move(first), hold] { run(path, first, hold); }) {
+    holding_.get_future().wait();
+  }
+  ~other_program() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // What failed on its side, once it has finished.
+  std::string error() {
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void run(const std::string& path, const std::vector<std::string>& first, std::chrono::milliseconds hold) {
+    const QString name = QStringLiteral("other_program");
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+      db.setDatabaseName(QString::fromStdString(path));
+      if (!db.open()) error_ = db.lastError().text().toStdString();
+      QSqlQuery q(db);
+      for (const std::string& sql : first) {
+        if (!q.exec(QString::fromStdString(sql))) error_ += q.lastError().text().toStdString();
+        while (q.next()) {
+        }
+      }
+      holding_.set_value();
+      std::this_thread::sleep_for(hold);
+      if (!q.exec(QStringLiteral("COMMIT"))) error_ += q.lastError().text().toStdString();
+      q = QSqlQuery();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
+  std::promise<void> holding_;
+  std::string error_;
+  std::thread thread_;
+};
+
+// A writer that reads before it writes would meet the other's write lock
+// halfway and fail at once; a commit has to wait for a reader to let go.
+TEST(Db, WriteTransactionsWaitForOtherWritersAndReaders) {
+  using namespace std::chrono;
+  struct lock_case {
+    const char* other;
+    std::vector<std::string> statements;
+    long long rows_after;
+  };
+  for (const lock_case& c : {lock_case{"writer", {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, 2},
+                             lock_case{"reader", {"BEGIN", "SELECT count(*) FROM t"}, 1}}) {
+    SCOPED_TRACE(c.other);
+    TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+    connection db = env.db();
+    const auto start = steady_clock::now();
+    other_program other(env.db_path(), c.statements, milliseconds(700));
+    {
+      transaction t(db);
+      const long long before = db.query_value("SELECT count(*) FROM t")->integer();
+      db.exec("INSERT INTO t VALUES (?)", {before + 2});
+      t.commit();
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(600));
+    EXPECT_EQ(other.error(), "");
+    EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), c.rows_after);
+    EXPECT_EQ(db.query_value("SELECT max(a) FROM t")->integer(), c.rows_after + 1);
+  }
+}
+
+TEST(Db, DatabaseBusyForLongerThanTheWaitIsAClearError) {
+  using namespace std::chrono;
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  set_busy_wait(milliseconds(300));
+  connection waiting("waiting");
+  waiting.open(env.db_path());
+  other_program other(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, milliseconds(2500));
+  const auto start = steady_clock::now();
+  try {
+    transaction t(waiting);
+    ADD_FAILURE() << "the write lock was taken while another program held it";
+  } catch (const db_error& e) {
+    EXPECT_TRUE(e.busy()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("kept the database locked"), std::string::npos) << e.what();
+  }
+  const auto waited = steady_clock::now() - start;
+  set_busy_wait(seconds(60));
+  EXPECT_GE(waited, milliseconds(250));
+  EXPECT_LT(waited, milliseconds(2000));
+  EXPECT_EQ(other.error(), "");
+  waiting.close();
 }
 
 TEST(Db, FixtureLoadsTheSchema) {
