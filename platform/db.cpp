@@ -51,7 +51,7 @@ std::string seconds_text(std::chrono::milliseconds ms) {
   if (!text.empty()) message += ": " + text;
   const bool busy = is_busy(e);
   if (busy)
-    message += " (another connection kept the database locked; waited " + seconds_text(busy_wait_time) + ")";
+    message += " (locked by another connection; waited for up to " + seconds_text(busy_wait_time) + ")";
   if (!sql.empty()) message += " [SQL: " + std::string(sql) + "]";
   throw db_error(message, text, std::string(sql), busy);
 }

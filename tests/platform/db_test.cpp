@@ -2,18 +2,16 @@
 
 #include "tests/support/test_env.h"
 
+#include "tests/support/other_connection.h"
+
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 
 using namespace gorvo::platform;
+using gorvo::test::other_connection;
 using gorvo::test::TestEnv;
 
 namespace {
@@ -227,49 +225,6 @@ TEST(Db, OpenCloseAndSecondConnection) {
   EXPECT_FALSE(second.is_open());
 }
 
-// Another program on the same file, on a connection and thread of its own:
-// it runs `first`, keeps what that locks for `hold`, then commits.
-class other_program {
- public:
-  other_program(const std::string& path, std::vector<std::string> first, std::chrono::milliseconds hold)
-      : thread_([this, path, first = std::move(first), hold] { run(path, first, hold); }) {
-    holding_.get_future().wait();
-  }
-  ~other_program() {
-    if (thread_.joinable()) thread_.join();
-  }
-  // What failed on its side, once it has finished.
-  std::string error() {
-    if (thread_.joinable()) thread_.join();
-    return error_;
-  }
-
- private:
-  void run(const std::string& path, const std::vector<std::string>& first, std::chrono::milliseconds hold) {
-    const QString name = QStringLiteral("other_program");
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-      db.setDatabaseName(QString::fromStdString(path));
-      if (!db.open()) error_ = db.lastError().text().toStdString();
-      QSqlQuery q(db);
-      for (const std::string& sql : first) {
-        if (!q.exec(QString::fromStdString(sql))) error_ += q.lastError().text().toStdString();
-        while (q.next()) {
-        }
-      }
-      holding_.set_value();
-      std::this_thread::sleep_for(hold);
-      if (!q.exec(QStringLiteral("COMMIT"))) error_ += q.lastError().text().toStdString();
-      q = QSqlQuery();
-      db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-  }
-  std::promise<void> holding_;
-  std::string error_;
-  std::thread thread_;
-};
-
 // A writer that reads before it writes would meet the other's write lock
 // halfway and fail at once; a commit has to wait for a reader to let go.
 TEST(Db, WriteTransactionsWaitForOtherWritersAndReaders) {
@@ -285,7 +240,7 @@ TEST(Db, WriteTransactionsWaitForOtherWritersAndReaders) {
     TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
     connection db = env.db();
     const auto start = steady_clock::now();
-    other_program other(env.db_path(), c.statements, milliseconds(700));
+    other_connection other(env.db_path(), c.statements, milliseconds(700));
     {
       transaction t(db);
       const long long before = db.query_value("SELECT count(*) FROM t")->integer();
@@ -305,14 +260,14 @@ TEST(Db, DatabaseBusyForLongerThanTheWaitIsAClearError) {
   set_busy_wait(milliseconds(300));
   connection waiting("waiting");
   waiting.open(env.db_path());
-  other_program other(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, milliseconds(2500));
+  other_connection other(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, milliseconds(2500));
   const auto start = steady_clock::now();
   try {
     transaction t(waiting);
     ADD_FAILURE() << "the write lock was taken while another program held it";
   } catch (const db_error& e) {
     EXPECT_TRUE(e.busy()) << e.what();
-    EXPECT_NE(std::string(e.what()).find("kept the database locked"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("locked by another connection"), std::string::npos) << e.what();
   }
   const auto waited = steady_clock::now() - start;
   set_busy_wait(seconds(60));
