@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <chrono>
 #include <functional>
@@ -15,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gorvo_process.h"
 #include "tests/support/other_connection.h"
 #include "tests/support/test_env.h"
 
+using gorvo::test::ended_gorvo;
+using gorvo::test::finish_gorvo;
 using gorvo::test::other_connection;
+using gorvo::test::start_gorvo;
 using gorvo::test::TestEnv;
 
 namespace {
@@ -36,11 +39,6 @@ insert into gvo_madat select * from madat2;
 // Ten years of daily rows: long enough for the runs to overlap.
 constexpr int run_days = 3652;  // 2001 to 2010
 
-struct ended_run {
-  int status = -1;
-  std::string err;
-};
-
 class SharedDatabase : public ::testing::Test {
  protected:
   SharedDatabase() : env(TestEnv::with_schema, TestEnv::demo_rows() + second_plot) {
@@ -55,35 +53,12 @@ class SharedDatabase : public ::testing::Test {
     QDir().mkpath(QString::fromStdString(data + "sysdat"));
     QFile::copy(QString::fromStdString(TestEnv::source_dir() + "/data/demo/DEM.per"),
                 QString::fromStdString(data + "DEM.per"));
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("GORVO_CONFIG_DIR", QString::fromStdString(env.config_dir()));
-    e.remove("DISPLAY");
-    e.remove("WAYLAND_DISPLAY");
-    e.remove("QT_QPA_PLATFORM");
-    p->setProcessEnvironment(e);
-    QStringList args;
-    for (const std::string& a : {"PDB=" + env.db_path(), "DP=" + data, std::string("A=01.01.2001"),
-                                 std::string("E=31.12.2010"), std::string("D=DEMO_"), "S=" + plot,
-                                 std::string("P=LOESS1"), std::string("W=DEM"), std::string("R=RS_SHARED"),
-                                 std::string("OF=1"), std::string("S+"), std::string("W-"), std::string("GO")})
-      args << QString::fromStdString(a);
-    p->start(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"), args);
-    EXPECT_TRUE(p->waitForStarted(30000));
+    std::vector<std::string> args = {"PDB=" + env.db_path(), "DP=" + data, "A=01.01.2001", "E=31.12.2010",
+                                     "D=DEMO_", "S=" + plot, "P=LOESS1", "W=DEM", "R=RS_SHARED", "OF=1",
+                                     "S+", "W-", "GO"};
+    auto p = start_gorvo(env, args);
+    EXPECT_EQ(p->state(), QProcess::Running);
     return p;
-  }
-
-  static ended_run finish(QProcess& p) {
-    ended_run r;
-    if (!p.waitForFinished(600000)) {
-      p.kill();
-      p.waitForFinished();
-      ADD_FAILURE() << "gorvo did not end";
-      return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = p.readAllStandardError().toStdString();
-    return r;
   }
 
   // Rows of an object: how many, how many different days and items, and the
@@ -110,7 +85,7 @@ class SharedDatabase : public ::testing::Test {
     auto second = start("___20");
     during();
     for (auto* p : {first.get(), second.get()}) {
-      ended_run r = finish(*p);
+      ended_gorvo r = finish_gorvo(*p);
       EXPECT_EQ(r.status, 0) << r.err;
     }
     for (long long object : {10, 20}) {
@@ -153,7 +128,7 @@ TEST_F(SharedDatabase, TheSamePlotTwiceAtOnceLeavesOneRunsRows) {
   auto second = start("___10");
   int succeeded = 0;
   for (auto* p : {first.get(), second.get()}) {
-    ended_run r = finish(*p);
+    ended_gorvo r = finish_gorvo(*p);
     if (r.status == 0) {
       ++succeeded;
     } else {
