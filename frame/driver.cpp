@@ -174,7 +174,8 @@ int stored_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, std::s
     rec = stc_find_last(catalogue, p.schlagnr.substr(0, 6));
   }
   stc_next = rec;
-  st.ks = stc_read(catalogue, rec);
+  stc_walk chain(catalogue);
+  st.ks = chain.read(rec);
   std::string d = day_after(st.ks);
   const int start = serial_of(p.simanf);
   while (serial_of(d) > start) {
@@ -182,13 +183,13 @@ int stored_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, std::s
       subtext = stc_file_name(catalogue) + ": " + p.schlagnr + " before " + p.simanf;
       fatal_error(23);
     }
-    st.ks = stc_read(catalogue, stc_prev);
+    st.ks = chain.read(stc_prev);
     d = day_after(st.ks);
   }
   // A chosen record followed by later states of the chain: walk forward
   // until the day after the state is not before the start date.
   while (serial_of(d) < start && stc_next > 0) {
-    st.ks = stc_read(catalogue, stc_next);
+    st.ks = chain.read(stc_next);
     d = day_after(st.ks);
   }
   p.simanf = d;

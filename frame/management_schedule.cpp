@@ -108,9 +108,19 @@ std::vector<madat_row> query_rows(const std::string& fname, int field, int part)
   }();
   const bool has_spez = rows.has_column("SPEC");
   std::vector<madat_row> out;
-  while (rows.next()) {
+  for (int row_number = 1; rows.next(); ++row_number) {
     madat_row r;
-    r.datum = rows.as_dmy("DATUM");
+    // A measure without a day cannot be placed: it is left out, and said so.
+    const std::string date_text = rows.as_string("DATUM");
+    const std::optional<std::string> date = date_text.empty() ? std::nullopt : db::iso_to_dmy(date_text);
+    if (!date) {
+      write_msg("management of " + fname + " plot " + std::to_string(field) + "/" + std::to_string(part) +
+                ", row " + std::to_string(row_number) + " (code " + rows.as_string("MACODE") + "): " +
+                (date_text.empty() ? std::string("no date") : "\"" + date_text + "\" is no date") +
+                "; the row is left out");
+      continue;
+    }
+    r.datum = *date;
     r.macode = rows.as_int("MACODE");
     r.wert1 = rows.as_double("WERT1");
     r.wert2 = rows.as_double("WERT2");

@@ -69,7 +69,6 @@ void create_result_table(const db::connection& con, const std::string& name) {
 // a rerun of a long daily run replaces its rows in a fraction of the time.
 // Either way the new rows' ids follow the old ones (AUTOINCREMENT).
 void delete_object_rows(const db::connection& con, const std::string& table, long long id) {
-  db::transaction tx(con);
   auto ours = [&](const char* order) {
     auto v = con.query_value("select objekt_id from " + table + " order by objekt_id " + order + " limit 1");
     return !v || (v->is_integer() && v->integer() == id);  // no row, or the lowest/highest is ours
@@ -78,7 +77,21 @@ void delete_object_rows(const db::connection& con, const std::string& table, lon
     con.exec("delete from " + table);
   else
     con.exec("delete from " + table + " where objekt_id = ?", {id});
-  tx.commit();
+}
+
+// Inside the write transaction: the object's earlier rows go with the run's
+// first rows; later writes find the run's own rows still there, or another
+// run has replaced them since.
+void claim_object_rows(const db::connection& con, result_list& list) {
+  const std::string table = db::quote_identifier(list.table);
+  if (list.replace_rows) {
+    delete_object_rows(con, table, list.objekt_id);
+    return;
+  }
+  if (list.last_row_id == 0 || con.query_value("select 1 from " + table + " where id = ?", {list.last_row_id}))
+    return;
+  throw db::db_error("the result rows of object " + std::to_string(list.objekt_id) + " in " + list.table +
+                     " were replaced by another run while this one was going; its further rows are not written");
 }
 
 void flush_program_results() {
@@ -148,7 +161,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
     name = "RS_0";
     exists = con.table_exists(name);
   }
-  std::string table = db::quote_identifier(name);
+  db::quote_identifier(name);  // a name that is no plain name ends the run before anything is written
 
   // The selection: rows marked "*", in ITEM_IX order.
   {
@@ -193,7 +206,10 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   bool repetition = parms.risk_ana && key.job_context && last && last->risk_ana &&
                     last->job_context == key.job_context && last->table == name && last->objekt_id == id &&
                     parms.n_risk_ana < last->risk_runs_left;
-  if (!repetition) delete_object_rows(con, table, id);
+  if (!repetition) {
+    list.replace_rows = true;
+    list.last_row_id = 0;
+  }
   list.last_opening = key;
 
   list.table = name;
@@ -235,6 +251,7 @@ void result_list_flush(result_list& list) {
   rows.swap(list.pending);  // a failed batch is not tried again
   db::connection con = workbench().ado_gvoprm();
   db::transaction tx(con);
+  claim_object_rows(con, list);
   // Several rows to a statement: what SQLite does once per statement (the
   // table's AUTOINCREMENT sequence among it) then costs little per row. Not
   // many more: preparing a statement costs the square of its parameters. The
@@ -267,7 +284,10 @@ void result_list_flush(result_list& list) {
     if (!full_batch) full_batch.emplace(insert_of(batch_rows));
     full_batch->exec(values);
   }
+  const long long last_id = con.last_insert_id();
   tx.commit();
+  list.replace_rows = false;
+  list.last_row_id = last_id;
 }
 
 void result_list_close(result_list& list) { result_list_flush(list); }

@@ -3,8 +3,10 @@
 // the current run writes), and the rows of the run's result table.
 //
 // A run opens the output (`result_list_open`): the selection is read from
-// GVO_RSLT (rows marked "*"), the result table is created when missing and
-// the rows of the run's object are deleted. Every simulated day
+// GVO_RSLT (rows marked "*") and the result table is created when missing.
+// The rows of the run's object are deleted in the transaction that writes
+// the run's first rows, so that a run which stops before that keeps the
+// results of the earlier one. Every simulated day
 // `write_results` folds each selected item's value into its period and, on
 // the output days of the run's output frequency, adds one row per item.
 //
@@ -14,6 +16,10 @@
 // error ends the program (`result_list_flush`). So a killed run loses at
 // most its current year, and no other statement ever runs inside an open
 // transaction of the output.
+//
+// Two runs of one object into one table at the same time: the later first
+// write replaces the object's rows, and the run whose rows were replaced
+// stops at its next write, so the table holds one run's rows, not both.
 //
 // Result table: id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT (ISO date),
 // merkmal_id INTEGER (RESULTNR), objekt_id INTEGER, wert REAL, with an index
@@ -68,6 +74,8 @@ class result_list {
     double wert;
   };
   std::vector<pending_row> pending;  // rows not yet in the table
+  bool replace_rows = false;  // the object's earlier rows go with the next written ones
+  long long last_row_id = 0;  // id of the last row written by this run; 0 before the first
   std::string row_date, row_date_iso;  // the last row date and its ISO text
 
   // The last opening, to tell the repetitions of one risk analysis apart
@@ -99,16 +107,18 @@ void add_result_item(result_list& list, std::unique_ptr<result_item> item);
 // number and the table name letters, digits and "_" (a name under 3
 // characters that is no table becomes "RS_0"); otherwise a
 // gorvo::platform::db_error with a clear text ends the run here. Only the
-// first opening of a run deletes the object's old rows: the later
-// repetitions of a risk analysis append theirs.
+// first opening of a run replaces the object's old rows (at its first
+// write): the later repetitions of a risk analysis append theirs.
 void result_list_open(result_list& list, const Tsimparm& parms);
 
 // One simulated day (day number `tag` of the cycle's state): every selected
 // item takes its value and folds it in; on an output day each writes a row.
 void write_results(result_list& list, int climate_year, int management_year, const Tsimparm& parms);
 
-// Writes the rows held back into the result table (one transaction). A
-// failure leaves the table as it was and throws.
+// Writes the rows held back into the result table (one transaction, which
+// also deletes the object's earlier rows at the run's first write). A
+// failure leaves the table as it was and throws; so does finding that the
+// rows this run wrote before are gone (another run replaced them).
 void result_list_flush(result_list& list);
 
 // The run's end through the run window: the rows held back are written.

@@ -88,6 +88,15 @@ class year_reader {
 };
 
 bool year_reader::fill(wett_item& e, const std::string& date) {
+  // Temperature and precipitation have no default: a day without them is a
+  // day without weather, never -999 °C or a dry day.
+  for (const char* column : {"LTEM", "NIED"}) {
+    std::optional<double> v = c_.as_optional_double(column);
+    if (v && *v > -99 && std::isfinite(*v)) continue;
+    w_.refused_days[date] = "climate data of " + station_ + " on " + date + ": " + column + " is " +
+                            (v ? general_format(*v) + " (a missing value)" : std::string("NULL"));
+    return false;
+  }
   const double absent = weather_absent;
   double glob = 0;
   auto g = value(w_.has_glob, "GLOB");
@@ -115,7 +124,7 @@ bool year_reader::fill(wett_item& e, const std::string& date) {
   e.gwd = value(w_.has_gwd, "GWD").value_or(gwd_default);
   // The groundwater nitrogen is NCGW; tables that name it GWN are read as well.
   e.ncgw = w_.has_ncgw ? c_.as_optional_double(c_.has_column("NCGW") ? "NCGW" : "GWN").value_or(0) : 0;
-  e.lt = c_.as_double("LTEM");  // NULL reads as 0, as the database interface always did
+  e.lt = c_.as_double("LTEM");
   return true;
 }
 
@@ -237,6 +246,11 @@ void dbfwetter::get_day(wettrec& rec, bool scale, bool korr) {
   day_list_get_day(rec, scale, korr);
 }
 
+std::string dbfwetter::why_no_data(const std::string& date) const {
+  auto found = refused_days.find(date);
+  return found == refused_days.end() ? std::string() : found->second;
+}
+
 void dbfwetter::load_year(int year) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d", year);
@@ -304,6 +318,7 @@ void load_climate_year(dbfwetter& w, const std::string& station, const std::stri
   }
 
   w.reset_day_list();
+  w.refused_days.clear();
   try {
     if (kind == 'M')
       reader.monthly();

@@ -4,6 +4,7 @@
 // days of their month, with global radiation estimated from sunshine where
 // the table has none.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,11 +20,14 @@ class dbfwetter : public wetterobj {
 
   void get_day(wettrec& day, bool scale, bool korr) override;
   void load_year(int year) override;
+  std::string why_no_data(const std::string& date) const override;
 
   // Global radiation (J/cm²) from `sonn` hours of sunshine on day `doy`.
   double rad_from_sunshine(int doy, double sonn) const;
 
   std::string station;  // as used in the queries
+  // Days of the loaded year left out for a missing LTEM or NIED, with the reason.
+  std::map<std::string, std::string> refused_days;
   std::array<int, 32> daylen{};  // day length, hundredths of an hour, at the 32 table days
   std::array<int, 32> rad0{};    // reference radiation, J/cm², at the same days
 };
@@ -35,7 +39,9 @@ std::unique_ptr<dbfwetter> init_climate_source(const std::string& station, doubl
 // that of the object's day record when it holds a date, else `year`. Without
 // rows: the message box "missing data" with the abort flag, and the list
 // keeps what it held. A missing required column, "D"/"P" rows and unreadable
-// values throw weather_data_error (or platform::db_error).
+// values throw weather_data_error (or platform::db_error). A row whose LTEM
+// or NIED is NULL or a missing value (-99 or less) is no day of the list:
+// the day is left out as if it had no row, its reason in `refused_days`.
 void load_climate_year(dbfwetter& w, const std::string& station, const std::string& year);
 
 // The rain-day rule of monthly rows: `rain_days` days of a month of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +77,7 @@ int record_count(std::istream& f, const std::string& file) {
   f.seekg(0, std::ios::end);
   std::streamoff size = f.tellg();
   if (size < 0) io_failure(file, "size unknown");
-  return static_cast<int>(size / record_bytes);
+  return static_cast<int>(std::min<std::streamoff>(size / record_bytes, INT_MAX));
 }
 
 struct record {
@@ -185,10 +186,29 @@ statrec stc_read(const std::string& name, int recno) {
     fatal_error(15);
   }
   record r = read_record(f, recno, file);
+  // Day and year go into date arithmetic: a damaged record must not get
+  // that far. The header's content is never used.
+  if (recno > 0 && (r.state.tag < 0 || r.state.tag > 366 || r.state.jahr < 1 || r.state.jahr > 9999)) {
+    subtext = file + " #" + std::to_string(recno) + ": day " + std::to_string(r.state.tag) + " of year " +
+              std::to_string(r.state.jahr) + " is no date";
+    fatal_error(15);
+  }
   stc_recno = recno;
   stc_prev = r.prev;
   stc_next = r.next;
   return r.state;
+}
+
+statrec stc_walk::read(int recno) {
+  const bool again = walked_.count(recno) > 0;
+  if (again || (recno == 0 && !walked_.empty())) {
+    subtext = catalogue_file(name_) + " #" + std::to_string(recno) + ": the chain leads back to " +
+              (again ? "a record already read" : "the header");
+    fatal_error(15);
+  }
+  statrec s = stc_read(name_, recno);
+  walked_.insert(recno);
+  return s;
 }
 
 void stc_append(const std::string& name, const statrec& state, int& link) {

@@ -5,11 +5,14 @@
 // Record 0 is a header whose content is never interpreted.
 //
 // A catalogue that does not exist ends the program with fatal error 1, a
-// record beyond the file with fatal error 15; other input/output failures
-// throw std::system_error.
+// record beyond the file, a state whose day is not within 0..366 or whose
+// year is not within 1..9999, and a chain whose links lead back to a record
+// already walked with fatal error 15; other input/output failures throw
+// std::system_error.
 #include <cstddef>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,21 @@ int stc_size(const std::string& name);
 // Reads record `recno` (0 is the header) and sets stc_recno, stc_prev,
 // stc_next.
 statrec stc_read(const std::string& name, int recno);
+
+// A walk along one chain from a record, forwards or backwards: every record
+// is read once at most, so a damaged chain that points back to a record
+// already read (or to the header) ends the run with fatal error 15 instead
+// of walking for ever.
+class stc_walk {
+ public:
+  explicit stc_walk(std::string name) : name_(std::move(name)) {}
+  // stc_read of the walk's next record.
+  statrec read(int recno);
+
+ private:
+  std::string name_;
+  std::set<int> walked_;
+};
 
 // Appends a state. `link` <= 0 starts a new chain; otherwise the new record
 // follows record `link` (whose next link is replaced). An empty file first

@@ -369,10 +369,12 @@ bool get_sim_day(bool korr) {
   }
   if (sim_datum.valid) return false;
 
+  const std::string why = wetter->why_no_data(sim_datum.datum);
+  if (!why.empty()) write_msg(why);
   std::string file = generator_file_name(simparm);
   auto found = gorvo::platform::find_existing(file);
   if (!found) {
-    subtext = file;
+    subtext = why.empty() ? file : why + "; no weather generator file " + file;
     fatal_error(12);
   }
   // The generator takes over with the factors and the site of the source it replaces.

@@ -90,6 +90,9 @@ class wetterobj {
   // Prepares the day list for a year; get_day calls it when another year is asked.
   virtual void load_year(int year) = 0;
   virtual ~wetterobj();
+  // Why a date the source was asked for has no weather, when the source
+  // knows more than that the day is missing; "" otherwise.
+  virtual std::string why_no_data(const std::string& /*date*/) const { return {}; }
 
   // Hours of daylight at `lat` on day `doy` of a year of `ndays` days:
   // 0 in polar night, 24 in polar day.
@@ -215,5 +218,7 @@ std::unique_ptr<wetterobj> make_unit_source(const Tsimparm& p, double pet_fak, d
 // `korr`); a failure inside counts as no data. Without data the run switches
 // to the generator of generator_file_name(simparm) ("climate generator
 // activ") and asks again, or, without that file, stops with fatal error 12.
+// Where the source knows why the day has no data, that goes to the message
+// list first and into the fatal error's detail.
 // Returns true when it switched. Needs a source in `wetter`.
 bool get_sim_day(bool korr);

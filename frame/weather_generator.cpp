@@ -36,6 +36,15 @@ constexpr int common_month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 3
   data_stop({" Datenfehler in der Wettergeneratordaten-Datei.", " Programmabbruch!"});
 }
 
+// Parameters read as "nan" or "inf" would run through every generated day.
+void check_finite(const std::vector<double>& values, int line_no, const std::string& line) {
+  for (double v : values)
+    if (!std::isfinite(v))
+      data_stop({" Datenfehler in der Wettergeneratordaten-Datei.",
+                 " line " + std::to_string(line_no) + " holds a number that is not finite: " + line,
+                 " Programmabbruch!"});
+}
+
 // The numbers at the start of a line, up to the first text that is no number.
 std::vector<double> leading_numbers(const std::string& line, std::size_t wanted) {
   std::vector<double> out;
@@ -53,11 +62,13 @@ std::vector<double> leading_numbers(const std::string& line, std::size_t wanted)
   return out;
 }
 
-void read_row(std::istream& in, weather_parameters::row& row) {
+void read_row(std::istream& in, int& line_no, weather_parameters::row& row) {
   std::string line;
   if (!std::getline(in, line)) file_stop();
+  ++line_no;
   auto v = leading_numbers(line, 12);
   if (v.size() < 12) file_stop();
+  check_finite(v, line_no, line);
   for (int m = 0; m < 12; ++m) row[m] = v[m];
 }
 
@@ -110,35 +121,37 @@ weather_parameters read_weather_parameters(const std::string& file_name) {
     fatal_error(12);
   }
   weather_parameters p;
-  read_row(in, p.ltemw);
-  read_row(in, p.ltemd);
-  read_row(in, p.ltemstdw);
-  read_row(in, p.ltemstdd);
+  int line_no = 0;
+  read_row(in, line_no, p.ltemw);
+  read_row(in, line_no, p.ltemd);
+  read_row(in, line_no, p.ltemstdw);
+  read_row(in, line_no, p.ltemstdd);
   check_positive(p.ltemstdw, "ltemstdw");
   check_positive(p.ltemstdd, "ltemstdd");
-  read_row(in, p.strahlw);
-  read_row(in, p.strahld);
-  read_row(in, p.strahlstdw);
-  read_row(in, p.strahlstdd);
+  read_row(in, line_no, p.strahlw);
+  read_row(in, line_no, p.strahld);
+  read_row(in, line_no, p.strahlstdw);
+  read_row(in, line_no, p.strahlstdd);
   check_positive(p.strahlstdw, "strahlstdw");
   check_positive(p.strahlstdd, "strahlstdd");
-  read_row(in, p.p_dw);
-  read_row(in, p.p_wd);
-  read_row(in, p.alpha);
+  read_row(in, line_no, p.p_dw);
+  read_row(in, line_no, p.p_wd);
+  read_row(in, line_no, p.alpha);
   check_positive(p.alpha, "alpha");
-  read_row(in, p.beta);
+  read_row(in, line_no, p.beta);
   check_positive(p.beta, "beta");
-  read_row(in, p.lag0_12);
-  read_row(in, p.lag1_11);
-  read_row(in, p.lag1_12);
-  read_row(in, p.lag1_21);
-  read_row(in, p.lag1_22);
+  read_row(in, line_no, p.lag0_12);
+  read_row(in, line_no, p.lag1_11);
+  read_row(in, line_no, p.lag1_12);
+  read_row(in, line_no, p.lag1_21);
+  read_row(in, line_no, p.lag1_22);
   for (double r0 : p.lag0_12)
     if (!(std::fabs(1 - r0 * r0) > 1e-10))
       data_stop({" Datenfehler in der Korrelationsgroessen Lag0_12. Programmabbruch!"});
   std::string line;
   if (!std::getline(in, line)) file_stop();
   auto v = leading_numbers(line, 1);
+  check_finite(v, line_no + 1, line);
   if (v.empty() || !(v[0] > 0)) file_stop();
   p.p_wet0 = v[0];
   return p;

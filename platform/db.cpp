@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <thread>
 
 namespace gorvo::platform {
 
@@ -30,12 +32,49 @@ std::string error_text(const QSqlError& e) {
   return db + " (" + drv + ")";
 }
 
+std::chrono::milliseconds busy_wait_time{60000};
+
+// SQLITE_BUSY, also in its extended forms.
+bool is_busy(const QSqlError& e) {
+  bool ok = false;
+  int code = e.nativeErrorCode().toInt(&ok);
+  return ok && (code & 0xff) == 5;
+}
+
+std::string seconds_text(std::chrono::milliseconds ms) {
+  return std::to_string((ms.count() + 999) / 1000) + " s";
+}
+
 [[noreturn]] void fail(const std::string& what, const QSqlError& e, std::string_view sql) {
   std::string text = error_text(e);
   std::string message = what;
   if (!text.empty()) message += ": " + text;
+  const bool busy = is_busy(e);
+  if (busy)
+    message += " (locked by another connection; waited for up to " + seconds_text(busy_wait_time) + ")";
   if (!sql.empty()) message += " [SQL: " + std::string(sql) + "]";
-  throw db_error(message, text, std::string(sql));
+  throw db_error(message, text, std::string(sql), busy);
+}
+
+// Open transactions per connection name: the outermost one begins and ends
+// the SQLite transaction, the inner ones are savepoints.
+std::map<std::string, int> transaction_depth;
+
+// Runs `attempt` again while the database is busy, up to the busy wait in
+// all. SQLite waits inside a statement already; it gives up at once only
+// where waiting could deadlock (this connection still reading), and such a
+// statement succeeds once the other side is through.
+template <class F>
+auto retry_while_busy(F attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + busy_wait_time;
+  for (;;) {
+    try {
+      return attempt();
+    } catch (const db_error& e) {
+      if (!e.busy() || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 QSqlDatabase handle(const std::string& name) {
@@ -116,8 +155,11 @@ std::atomic<unsigned> savepoint_counter{0};
 
 }  // namespace
 
-db_error::db_error(const std::string& message, std::string driver_text, std::string sql)
-    : std::runtime_error(message), driver_text_(std::move(driver_text)), sql_(std::move(sql)) {}
+db_error::db_error(const std::string& message, std::string driver_text, std::string sql, bool busy)
+    : std::runtime_error(message), driver_text_(std::move(driver_text)), sql_(std::move(sql)), busy_(busy) {}
+
+std::chrono::milliseconds busy_wait() { return busy_wait_time; }
+void set_busy_wait(std::chrono::milliseconds wait) { busy_wait_time = wait; }
 
 // ---------------------------------------------------------------- cursor
 
@@ -286,8 +328,8 @@ void connection::open(const std::string& path, open_mode mode) {
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qs(name_));
     db.setDatabaseName(qs(path));
-    // A second connection to the same file waits for a writer instead of failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    // Another connection to the same file is waited for instead of failing at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(busy_wait_time.count()));
     if (!db.open()) {
       QSqlError e = db.lastError();
       db = QSqlDatabase();
@@ -309,6 +351,7 @@ void connection::open(const std::string& path, open_mode mode) {
 }
 
 void connection::close() {
+  transaction_depth.erase(name_);
   QString n = qs(name_);
   if (!QSqlDatabase::contains(n)) return;
   {
@@ -340,17 +383,28 @@ QSqlQuery prepared(const std::string& name, std::string_view sql, const params& 
 }
 }  // namespace
 
+// Outside a transaction a statement that found the database busy is tried
+// again; inside one SQLite may have undone the transaction, so the error
+// goes to its owner.
 cursor connection::query(std::string_view sql, const params& p) const {
-  auto d = std::make_unique<cursor::impl>(std::make_shared<QSqlQuery>(prepared(name_, sql, p)));
-  d->sql = std::string(sql);
-  if (!d->q.exec()) fail("SQL query failed", d->q.lastError(), sql);
-  return cursor(std::move(d));
+  auto once = [&] {
+    auto d = std::make_unique<cursor::impl>(std::make_shared<QSqlQuery>(prepared(name_, sql, p)));
+    d->sql = std::string(sql);
+    if (!d->q.exec()) fail("SQL query failed", d->q.lastError(), sql);
+    return cursor(std::move(d));
+  };
+  if (transaction_depth[name_] > 0) return once();
+  return retry_while_busy(once);
 }
 
 int connection::exec(std::string_view sql, const params& p) const {
-  QSqlQuery q = prepared(name_, sql, p);
-  if (!q.exec()) fail("SQL statement failed", q.lastError(), sql);
-  return q.numRowsAffected();
+  auto once = [&] {
+    QSqlQuery q = prepared(name_, sql, p);
+    if (!q.exec()) fail("SQL statement failed", q.lastError(), sql);
+    return q.numRowsAffected();
+  };
+  if (transaction_depth[name_] > 0) return once();
+  return retry_while_busy(once);
 }
 
 std::optional<sql_value> connection::query_value(std::string_view sql, const params& p) const {
@@ -442,8 +496,16 @@ cursor statement::query(const params& p) {
 // ---------------------------------------------------------------- transaction
 
 transaction::transaction(const connection& db) : db_(db) {
-  savepoint_ = "gorvo_tx_" + std::to_string(++savepoint_counter);
-  db_.exec("SAVEPOINT " + savepoint_);
+  int& depth = transaction_depth[db_.name()];
+  if (depth == 0) {
+    // Deferred, the transaction would take the write lock at its first
+    // write, and fail there at once when another connection had it first.
+    db_.exec("BEGIN IMMEDIATE");
+  } else {
+    savepoint_ = "gorvo_tx_" + std::to_string(++savepoint_counter);
+    db_.exec("SAVEPOINT " + savepoint_);
+  }
+  ++depth;
   open_ = true;
 }
 
@@ -458,14 +520,35 @@ transaction::~transaction() {
 
 void transaction::commit() {
   if (!open_) throw db_error("the transaction is already finished");
+  if (!savepoint_.empty()) {
+    open_ = false;
+    --transaction_depth[db_.name()];
+    db_.exec("RELEASE " + savepoint_);
+    return;
+  }
+  // Outside the count, the commit is tried again while readers keep the file
+  // (a busy commit leaves the transaction open).
+  --transaction_depth[db_.name()];
+  try {
+    db_.exec("COMMIT");
+  } catch (...) {
+    ++transaction_depth[db_.name()];
+    rollback();
+    throw;
+  }
   open_ = false;
-  db_.exec("RELEASE " + savepoint_);
 }
 
 void transaction::rollback() {
   if (!open_) return;
   open_ = false;
+  int& depth = transaction_depth[db_.name()];
+  if (depth > 0) --depth;
   if (!db_.is_open()) return;
+  if (savepoint_.empty()) {
+    db_.exec("ROLLBACK");
+    return;
+  }
   db_.exec("ROLLBACK TO " + savepoint_);
   db_.exec("RELEASE " + savepoint_);
 }

@@ -5,8 +5,15 @@
 //
 // Every failure throws db_error carrying the driver's text and the SQL; nothing
 // is ignored silently. Values are never pasted into SQL text: bind them.
+//
+// Several programs and runs share one database file. A busy database (another
+// connection writing, or holding a read open while this one commits) is
+// waited for: each statement up to busy_wait(), and a write transaction takes
+// the write lock when it begins, so two writers queue instead of one failing
+// halfway. Only then does the statement fail, with a text that says so.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -23,14 +30,22 @@ namespace gorvo::platform {
 
 class db_error : public std::runtime_error {
  public:
-  db_error(const std::string& message, std::string driver_text = {}, std::string sql = {});
+  db_error(const std::string& message, std::string driver_text = {}, std::string sql = {}, bool busy = false);
   const std::string& driver_text() const noexcept { return driver_text_; }
   const std::string& sql() const noexcept { return sql_; }
+  // The database was locked by another connection (and stayed so).
+  bool busy() const noexcept { return busy_; }
 
  private:
   std::string driver_text_;
   std::string sql_;
+  bool busy_ = false;
 };
+
+// How long a busy database is waited for (60 s). Applies to connections
+// opened afterwards and to every wait that begins afterwards; tests shorten it.
+std::chrono::milliseconds busy_wait();
+void set_busy_wait(std::chrono::milliseconds wait);
 
 // One value to bind or one value read: NULL, integer, real or UTF-8 text.
 // Booleans bind as 0/1.
@@ -204,7 +219,9 @@ class statement {
 };
 
 // Everything up to commit() is undone when the object goes out of scope first.
-// Transactions nest (savepoints).
+// The outermost transaction of a connection takes the write lock when it
+// begins (waiting while another connection holds it); inner ones are
+// savepoints. A commit that cannot be made undoes the transaction and throws.
 class transaction {
  public:
   explicit transaction(const connection& db = main_db());
@@ -216,7 +233,7 @@ class transaction {
 
  private:
   connection db_;
-  std::string savepoint_;
+  std::string savepoint_;  // "" for the outermost
   bool open_ = false;
 };
 

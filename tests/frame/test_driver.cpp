@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -436,6 +437,23 @@ TEST_F(Driver, NoStoredStateBeforeTheStartIsFatal) {
   simparm.sta_gen = false;
   simparm.simanf = "01.06.2003";
   EXPECT_EQ(fatal_text().rfind(" GVE 23:  no state for initialisation ", 0), 0u);
+  EXPECT_TRUE(days.empty());
+}
+
+TEST_F(Driver, StoredChainThatLeadsBackOnItselfIsFatalInsteadOfEndless) {
+  stored_chain();
+  {
+    // Record 2 names itself as the state before it.
+    std::fstream f(env.data_path() + "S__DEMO_.stc", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(2 * stc_record_size));
+    const char self[4] = {2, 0, 0, 0};
+    f.write(self, 4);
+  }
+  simparm.sta_gen = false;
+  simparm.simanf = "01.06.2003";
+  const std::string text = fatal_text();
+  EXPECT_EQ(text.rfind(" GVE 15:  error reading stc file ", 0), 0u) << text;
+  EXPECT_NE(text.find("S__DEMO_.stc #2: the chain leads back"), std::string::npos) << text;
   EXPECT_TRUE(days.empty());
 }
 

@@ -154,6 +154,28 @@ TEST_F(Schedule, ReadingWithoutRowsLeavesOnlyTheEndMarker) {
   EXPECT_EQ(queued(), std::vector<std::string>{"0 records received"});
 }
 
+// A measure without a day cannot be placed in the schedule; the user learns
+// which row it was, and the run goes on with the others.
+TEST_F(Schedule, RowWithoutAReadableDateIsLeftOutWithAMessage) {
+  // The table as an older database has it, without the date check.
+  env.exec("drop table gvo_madat; create table gvo_madat (\"KEY\" INTEGER PRIMARY KEY, FNAME, SNR, UTLG, DATUM, "
+           "MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)");
+  madat(R"sql(
+    ('DEMO_', 1, 0, NULL, 1, 8, 108.4, 600, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-02-30', 3, 10, 3000, 300, 'N', NULL),
+    ('DEMO_', 1, 0, '2001-04-10', 5, 1, 3, 30, 'N', NULL))sql");
+  read();
+  auto got = measures();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->code, 5);
+  EXPECT_EQ(got[0]->datum, "10.04.2001");
+  EXPECT_EQ(msg_list, (std::vector<std::string>{
+                          "Meldungen:", "  1: management of DEMO_ plot 1/0, row 1 (code 1): no date; the row is left out",
+                          "  2: management of DEMO_ plot 1/0, row 2 (code 3): \"2001-02-30\" is no date; the row "
+                          "is left out"}));
+  EXPECT_EQ(queued(), std::vector<std::string>{"1 records received"});
+}
+
 TEST_F(Schedule, TypedRatioWithWert2ZeroIsFatalError4) {
   gorvo::platform::set_unattended(true);
   madat("('DEMO_', 1, 0, '2001-04-10', 1, 8, 0, 600, 'J', NULL)");

@@ -444,7 +444,7 @@ TEST_F(ResultOutput, ARerunReplacesItsRowsWhetherOrNotOthersShareTheTable) {
   }
 }
 
-TEST_F(ResultOutput, NoSelectionStillOpensTheTableAndDeletesTheObjectsRows) {
+TEST_F(ResultOutput, NoSelectionOpensTheTableAndWritesNothing) {
   start({});
   env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
             "objekt_id INTEGER, wert REAL);"
@@ -453,7 +453,52 @@ TEST_F(ResultOutput, NoSelectionStillOpensTheTableAndDeletesTheObjectsRows) {
   result_list_open(*rlist, parms);
   EXPECT_EQ(rlist->selected_count, 0);
   run_year(2001);
-  EXPECT_EQ(rows(), (std::vector<row>{{"2000-12-31", 8, 139, 1}}));
+  result_list_close(*rlist);
+  EXPECT_EQ(count(), 2);
+}
+
+// The object's earlier rows go only with the run's first rows: a run that
+// stops before it wrote any (a fatal error, an abandoned job) leaves them.
+TEST_F(ResultOutput, EarlierRowsStayUntilTheRunWritesItsFirstRows) {
+  start({139});
+  env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
+            "objekt_id INTEGER, wert REAL);"
+            "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
+            "('2000-12-31', 139, 8, 1)");
+  result_list_open(*rlist, parms);
+  ASSERT_TRUE(on_fatal_commit);
+  on_fatal_commit();
+  result_list_close(*rlist);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(reconnect_result_table(*rlist), 2);
+
+  run_days(1, 31, 2001, [this](int t) { set_values(t); });
+  EXPECT_EQ(count(), 2);  // still held back
+  result_list_flush(*rlist);
+  EXPECT_EQ(rows(), (std::vector<row>{{"2000-12-31", 8, 139, 1}, {"2001-01-31", 7, 139, 496}}));
+  run_days(32, 59, 2001, [this](int t) { set_values(t); });
+  result_list_flush(*rlist);  // later writes add to the run's rows
+  EXPECT_EQ(rows("RS_TEST", "objekt_id = 7").size(), 2u);
+}
+
+// Another run of the same object has replaced this run's rows: this run's
+// further rows would mix with the other's, so it stops writing, and the
+// table keeps the other run's rows.
+TEST_F(ResultOutput, ARunWhoseRowsWereReplacedStopsAtItsNextWrite) {
+  start({139});
+  result_list_open(*rlist, parms);
+  run_days(1, 31, 2001, [this](int t) { set_values(t); });
+  result_list_flush(*rlist);
+  env->exec("delete from RS_TEST where objekt_id = 7;"
+            "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2001-01-31', 139, 7, 5)");
+  run_days(32, 59, 2001, [this](int t) { set_values(t); });
+  try {
+    result_list_flush(*rlist);
+    ADD_FAILURE() << "rows written after the object's rows were replaced";
+  } catch (const db_error& e) {
+    EXPECT_NE(std::string(e.what()).find("replaced by another run"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(rows(), (std::vector<row>{{"2001-01-31", 7, 139, 5}}));
 }
 
 TEST_F(ResultOutput, ObjectIdMustBeAWholeNumber) {
@@ -475,7 +520,9 @@ TEST_F(ResultOutput, ObjectIdMustBeAWholeNumber) {
   parms.objekt_id = " 12 ";
   result_list_open(*rlist, parms);
   EXPECT_EQ(rlist->objekt_id, 12);
-  EXPECT_EQ(count(), 1);
+  run_year(2001);
+  EXPECT_EQ(rows("RS_TEST", "objekt_id = 12").size(), 12u);
+  EXPECT_EQ(count(), 13);
 }
 
 TEST_F(ResultOutput, TableNameMustBeAnIdentifier) {
@@ -563,7 +610,8 @@ TEST_F(ResultOutput, RepetitionsOfOneRiskAnalysisKeepEachOthersRows) {
   ess_connex = std::make_unique<TEssGvoConnex>();
   parms.n_risk_ana = 3;
   result_list_open(*rlist, parms);
-  EXPECT_EQ(count(), 0);
+  run_days(1, 365, 2001, [this](int) { set_values(1); });
+  EXPECT_EQ(rows(), (std::vector<row>{{"2001-12-31", 7, 139, 365}}));
 }
 
 TEST_F(ResultOutput, DaysWithoutACycleWriteNothing) {

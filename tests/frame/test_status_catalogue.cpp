@@ -172,6 +172,55 @@ TEST_F(StatusCatalogue, ReadOutsideTheFileIsFatal) {
   EXPECT_ANY_THROW(stc_read(cat, -1));
 }
 
+// Day and year go into date arithmetic: a record that holds no date is a
+// damaged catalogue, not a state.
+TEST_F(StatusCatalogue, StateWithoutAPossibleDayOrYearIsFatal) {
+  struct date_case {
+    int tag, jahr;
+    bool fatal;
+  };
+  for (const date_case& c : {date_case{0, 2000, false}, date_case{366, 1, false}, date_case{1, 9999, false},
+                             date_case{-1, 2000, true}, date_case{367, 2000, true}, date_case{1, 0, true},
+                             date_case{1, 10000, true}, date_case{2147483647, -2147483647 - 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.jahr));
+    stc_create(cat + ".stc");
+    statrec s = state("__101", c.tag);
+    s.jahr = c.jahr;
+    int link = -1;
+    stc_append(cat, s, link);
+    subtext.clear();
+    if (c.fatal) {
+      EXPECT_ANY_THROW(stc_read(cat, 1));
+      EXPECT_EQ(subtext.rfind(cat + ".stc #1: day ", 0), 0u) << subtext;
+    } else {
+      EXPECT_EQ(stc_read(cat, 1).jahr, c.jahr);
+    }
+  }
+}
+
+// Links that lead back to a record already walked, or to the header, would
+// walk for ever.
+TEST_F(StatusCatalogue, WalkThatMeetsARecordAgainIsFatal) {
+  stc_create(cat + ".stc");
+  append("__101", 1, -1);
+  append("__101", 2, 1);
+  {
+    stc_walk walk(cat);
+    walk.read(1);
+    EXPECT_EQ(stc_next, 2);
+    walk.read(stc_next);
+    EXPECT_EQ(stc_prev, 1);
+    subtext.clear();
+    EXPECT_ANY_THROW(walk.read(stc_prev));
+    EXPECT_EQ(subtext, cat + ".stc #1: the chain leads back to a record already read");
+  }
+  stc_walk walk(cat);
+  walk.read(2);
+  subtext.clear();
+  EXPECT_ANY_THROW(walk.read(0));
+  EXPECT_EQ(subtext, cat + ".stc #0: the chain leads back to the header");
+}
+
 TEST_F(StatusCatalogue, MissingCatalogueIsFatalAndNamesTheFile) {
   EXPECT_ANY_THROW(stc_size(cat));
   EXPECT_EQ(subtext, cat + ".stc");
@@ -296,6 +345,8 @@ TEST_F(StatusCatalogue, StoredBytesSurviveReadAndCompress) {
   char* rec1 = file.data() + stc_record_size;
   const std::int32_t links[2] = {-1, -1};
   std::memcpy(rec1, links, 8);
+  const std::int32_t day_and_year[2] = {100, 2001};
+  std::memcpy(rec1 + 8, day_and_year, 8);
   rec1[8 + 8] = 5;
   std::memcpy(rec1 + 8 + 9, "__101", 5);
   rec1[8 + 1176] = 1;

@@ -516,6 +516,55 @@ TEST_F(RunSource, DayWithoutDataAndWithoutGeneratorFileIsFatal12) {
   EXPECT_NE(dynamic_cast<dbfwetter*>(wetter.get()), nullptr);
 }
 
+// LTEM and NIED have no stand-in: NULL or a missing-value mark makes the
+// day one without data, which the generator takes, or which ends the run
+// naming station, date and column.
+TEST_F(RunSource, MissingTemperatureOrPrecipitationIsADayWithoutData) {
+  struct missing_case {
+    const char* ltem;
+    const char* nied;
+    std::string why;
+  };
+  const std::string day = "climate data of DEM on 02.01.2001: ";
+  for (const missing_case& c : {missing_case{"NULL", "0", day + "LTEM is NULL"},
+                                missing_case{"-999", "0", day + "LTEM is -999 (a missing value)"},
+                                missing_case{"3", "NULL", day + "NIED is NULL"},
+                                missing_case{"3", "-99", day + "NIED is -99 (a missing value)"}}) {
+    SCOPED_TRACE(c.why);
+    for (bool generator : {true, false}) {
+      env.exec("DELETE FROM gvo_cldat;"
+               "INSERT INTO gvo_cldat (wstat, DATUM, LTEM, NIED, GLOB) VALUES ('DEM', '2001-01-01', 1, 2, 300), "
+               "('DEM', '2001-01-02', " + std::string(c.ltem) + ", " + c.nied + ", 310), "
+               "('DEM', '2001-01-03', -98, 0, 310)");
+      std::filesystem::remove(per);
+      if (generator) copy_per();
+      init_messages();
+      subtext.clear();
+      wetter = make_station_source(simparm, 1, 1, 52.5);
+      sim_datum = wettrec{};
+      sim_datum.datum = "01.01.2001";
+      EXPECT_FALSE(get_sim_day(true));
+      sim_datum.datum = "02.01.2001";
+      if (generator) {
+        EXPECT_TRUE(get_sim_day(true));
+        EXPECT_TRUE(sim_datum.valid);
+        EXPECT_GT(sim_datum.lt, -99);
+        EXPECT_NE(dynamic_cast<genwetter*>(wetter.get()), nullptr);
+        EXPECT_TRUE(has_message(c.why));
+        EXPECT_TRUE(has_message("climate generator activ"));
+      } else {
+        EXPECT_THROW(get_sim_day(true), gorvo::platform::program_end);
+        EXPECT_EQ(subtext, c.why + "; no weather generator file " + per);
+      }
+    }
+  }
+  // A cold day is no missing value.
+  wetter = make_station_source(simparm, 1, 1, 52.5);
+  sim_datum.datum = "03.01.2001";
+  EXPECT_FALSE(get_sim_day(true));
+  EXPECT_DOUBLE_EQ(sim_datum.lt, -98);
+}
+
 TEST_F(RunSource, DataErrorCountsAsADayWithoutData) {
   // A climate table whose row has neither radiation nor a sunshine column.
   env.exec(

@@ -176,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
         file_case{5, " 1 1 1 1 1 1 1 1 1 1 1", " Datenfehler in der Wettergeneratordaten-Datei.\n Programmabbruch!\n"},
         file_case{6, " 1 1 1 1 1 x 1 1 1 1 1 1",
                   " Datenfehler in der Wettergeneratordaten-Datei.\n Programmabbruch!\n"},
+        file_case{2, " 1 1 1 1 1 nan 1 1 1 1 1 1",
+                  " Datenfehler in der Wettergeneratordaten-Datei.\n"
+                  " line 2 holds a number that is not finite:  1 1 1 1 1 nan 1 1 1 1 1 1\n Programmabbruch!\n"},
+        file_case{16, " 1 1 1 1 1 1 1 1 1 1 1 -inf",
+                  " Datenfehler in der Wettergeneratordaten-Datei.\n"
+                  " line 16 holds a number that is not finite:  1 1 1 1 1 1 1 1 1 1 1 -inf\n Programmabbruch!\n"},
+        file_case{18, "infinity",
+                  " Datenfehler in der Wettergeneratordaten-Datei.\n"
+                  " line 18 holds a number that is not finite: infinity\n Programmabbruch!\n"},
         file_case{5, twelve + "  written by hand", ""},
         file_case{18, "0.5 and a remark", ""}));
 

@@ -2,11 +2,16 @@
 
 #include "tests/support/test_env.h"
 
+#include "tests/support/other_connection.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace gorvo::platform;
+using gorvo::test::other_connection;
 using gorvo::test::TestEnv;
 
 namespace {
@@ -231,6 +236,58 @@ TEST(Db, OpenCloseAndSecondConnection) {
   junk.close();
   EXPECT_THROW(second.open(env.path("junk.db")), db_error);
   EXPECT_FALSE(second.is_open());
+}
+
+// A writer that reads before it writes would meet the other's write lock
+// halfway and fail at once; a commit has to wait for a reader to let go.
+TEST(Db, WriteTransactionsWaitForOtherWritersAndReaders) {
+  using namespace std::chrono;
+  struct lock_case {
+    const char* other;
+    std::vector<std::string> statements;
+    long long rows_after;
+  };
+  for (const lock_case& c : {lock_case{"writer", {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, 2},
+                             lock_case{"reader", {"BEGIN", "SELECT count(*) FROM t"}, 1}}) {
+    SCOPED_TRACE(c.other);
+    TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+    connection db = env.db();
+    const auto start = steady_clock::now();
+    other_connection other(env.db_path(), c.statements, milliseconds(700));
+    {
+      transaction t(db);
+      const long long before = db.query_value("SELECT count(*) FROM t")->integer();
+      db.exec("INSERT INTO t VALUES (?)", {before + 2});
+      t.commit();
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(600));
+    EXPECT_EQ(other.error(), "");
+    EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), c.rows_after);
+    EXPECT_EQ(db.query_value("SELECT max(a) FROM t")->integer(), c.rows_after + 1);
+  }
+}
+
+TEST(Db, DatabaseBusyForLongerThanTheWaitIsAClearError) {
+  using namespace std::chrono;
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  set_busy_wait(milliseconds(300));
+  connection waiting("waiting");
+  waiting.open(env.db_path());
+  other_connection other(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, milliseconds(2500));
+  const auto start = steady_clock::now();
+  try {
+    transaction t(waiting);
+    ADD_FAILURE() << "the write lock was taken while another program held it";
+  } catch (const db_error& e) {
+    EXPECT_TRUE(e.busy()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("locked by another connection"), std::string::npos) << e.what();
+  }
+  const auto waited = steady_clock::now() - start;
+  set_busy_wait(seconds(60));
+  EXPECT_GE(waited, milliseconds(250));
+  EXPECT_LT(waited, milliseconds(2000));
+  EXPECT_EQ(other.error(), "");
+  waiting.close();
 }
 
 TEST(Db, FixtureLoadsTheSchema) {

@@ -51,6 +51,16 @@ std::string TestEnv::source_dir() {
 
 std::string TestEnv::schema_file() { return source_dir() + "/data/schema.sql"; }
 
+std::string TestEnv::demo_rows() {
+  std::string rows;
+  QDir demo(QString::fromStdString(source_dir() + "/data/demo"));
+  const QStringList files = demo.entryList({"*.sql"}, QDir::Files, QDir::Name);
+  if (files.isEmpty()) throw std::runtime_error("no data/demo/*.sql files");
+  // A file need not end its last statement with ';'.
+  for (const QString& name : files) rows += read_all(demo.filePath(name).toStdString()) + "\n;\n";
+  return rows;
+}
+
 TestEnv::TestEnv(schema s, std::string_view rows) : tmp_(std::make_unique<QTemporaryDir>()) {
   if (!tmp_->isValid()) throw std::runtime_error("cannot make a temp folder");
   dir_ = platform::normalise_dir(tmp_->path().toStdString());

@@ -41,6 +41,7 @@ class TestEnv {
 
   static std::string source_dir();   // GORVO_SOURCE_DIR from the environment, else from the build
   static std::string schema_file();  // source_dir() + "/data/schema.sql"
+  static std::string demo_rows();    // the rows of data/demo/*.sql, in file-name order
 
  private:
   void restore();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/db.h"
+#include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;
@@ -37,28 +38,9 @@ struct run_result {
 };
 
 run_result run_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
-  QProcess p;
-  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("GORVO_CONFIG_DIR", QString::fromStdString(env.config_dir()));
-  e.remove("DISPLAY");
-  e.remove("WAYLAND_DISPLAY");
-  e.remove("QT_QPA_PLATFORM");
-  p.setProcessEnvironment(e);
-  p.setWorkingDirectory(QString::fromStdString(env.dir()));
-  QStringList a;
-  for (const std::string& s : args) a << QString::fromStdString(s);
-  p.start(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"), a);
-  run_result r;
-  if (!p.waitForStarted(30000)) return r;
-  r.finished = p.waitForFinished(600000);
-  if (!r.finished) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+  auto p = gorvo::test::start_gorvo(env, args);
+  const gorvo::test::ended_gorvo e = gorvo::test::finish_gorvo(*p);
+  return {e.finished, e.status, e.err};
 }
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
