@@ -25,7 +25,6 @@
 #include "platform/program_end.h"
 #include "workbench/main_window.h"
 #include "workbench/startup_checks.h"
-#include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
 
@@ -103,12 +102,8 @@ int main(int argc, char** argv) {
     gvo_UIF = uif.get();
     auto run_window = std::make_unique<TGVOmain>();
     GVOmain = run_window.get();
-    auto confirmation = std::make_unique<TAnfrageDlg>(uif.get());
-    AnfrageDlg = confirmation.get();
-    auto folder_name = std::make_unique<Tfget_db_name>(uif.get());
-    fget_db_name = folder_name.get();
-    auto chooser = std::make_unique<Tpath_sel>(uif.get());
-    path_sel = chooser.get();
+    // The small dialogs are made when first used: a command-line run needs
+    // none of them, and the folder chooser alone starts a file-system scan.
     trace_mark("forms created");
 
     const start_outcome outcome = uif->form_init(params);
@@ -123,9 +118,6 @@ int main(int argc, char** argv) {
       uif->show();
       status = app.exec();
     }
-    path_sel = nullptr;
-    fget_db_name = nullptr;
-    AnfrageDlg = nullptr;
   } catch (const platform::program_end& end) {
     report_end(end);
     status = end.status;

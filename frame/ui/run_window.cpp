@@ -256,6 +256,8 @@ bool TGVOmain::do_it() {
     return false;
   }
 
+  // Painted again (and once) when the run has ended.
+  if (headless()) setUpdatesEnabled(false);
   show();
   raise();
   QCoreApplication::processEvents();
@@ -263,8 +265,6 @@ bool TGVOmain::do_it() {
   activated = true;
   last_refresh_ms_ = -1;
   {
-    const bool paint = !headless();
-    setUpdatesEnabled(paint);
     struct view_guard {
       TGVOmain& w;
       ~view_guard() {
