@@ -147,8 +147,9 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
   };
   run_view.shown_message_count = [this] { return ListBox1->count(); };
   run_view.show_run_label = [this](const std::string& text) { GORVO_Lauf->setText(qs(text)); };
-  run_view.show_sim_date = [this](const std::string& text) {
-    sim_date_ = text;
+  run_view.show_sim_day = [this](int day, int year) {
+    sim_day_ = day;
+    sim_year_ = year;
     date_pending_ = true;
     view_changed();
   };
@@ -198,7 +199,7 @@ void TGVOmain::view_changed() {
 void TGVOmain::refresh_view() {
   if (date_pending_) {
     date_pending_ = false;
-    simdat->setText(qs(sim_date_));
+    simdat->setText(qs(sim_day_text(sim_day_, sim_year_)));
   }
   if (progress_ >= 0) {
     ProgressBar1->setValue(progress_);

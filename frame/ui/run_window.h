@@ -79,7 +79,7 @@ class TGVOmain : public QWidget {
   // What the run has shown, kept until the next refresh.
   bool messages_pending_ = false;
   bool date_pending_ = false;
-  std::string sim_date_;
+  int sim_day_ = 0, sim_year_ = 0;
   int progress_ = -1;  // -1: unchanged
   long long last_refresh_ms_ = -1;  // monotonic time of the last refresh
   // Refreshes a run that is not processed by the day loop's pump, as while

@@ -46,7 +46,7 @@ class RunWindowTest : public ::testing::Test {
       job.stop = false;
       while (!job.stop) {
         ++days;
-        if (run_view.show_sim_date) run_view.show_sim_date("(" + std::to_string(days) + ")");
+        if (run_view.show_sim_day) run_view.show_sim_day(day_of(days), 2001);
         if (on_day) on_day(days);
         bool aborted = false;
         check_pause(aborted);
@@ -90,6 +90,9 @@ class RunWindowTest : public ::testing::Test {
   int driver_calls = 0;
   int days = 0;
   int last_day = 20;
+  // The day of the year the fake driver shows for its day count.
+  static int day_of(int count) { return (count - 1) % 365 + 1; }
+  static std::string label_of(int count) { return sim_day_text(day_of(count), 2001); }
   std::function<void(int)> on_day;
   QTimer watcher;
   std::function<void()> held_action;
@@ -126,7 +129,7 @@ TEST_F(RunWindowTest, StepRunsTheChosenDaysThenHoldsAndGoOnResumes) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].caption, "RESLT TAB reconnected");
   EXPECT_EQ(log[0].text, "RecordCount=42");
-  EXPECT_EQ(window.simdat->text(), "(20)");
+  EXPECT_EQ(window.simdat->text().toStdString(), label_of(20));
 }
 
 TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
@@ -238,8 +241,7 @@ TEST_F(RunWindowTest, ButtonsActOnTheDayTheirEventsArriveAtTheRefreshRate) {
   ASSERT_GT(arrived, 0);
   EXPECT_EQ(held_days, (std::vector<int>{arrived, arrived + 3}));
   EXPECT_EQ(days, arrived + 3);
-  EXPECT_EQ(held_labels,
-            (std::vector<std::string>{"(" + std::to_string(arrived) + ")", "(" + std::to_string(arrived + 3) + ")"}));
+  EXPECT_EQ(held_labels, (std::vector<std::string>{label_of(arrived), label_of(arrived + 3)}));
   EXPECT_TRUE(list_has(" GORVO finished  "));
   EXPECT_EQ(window.ListBox1->count(), static_cast<int>(msg_list.size()));
 }
@@ -259,7 +261,7 @@ TEST_F(RunWindowTest, WhatARunShowsIsCompleteWhenItEnds) {
   for (int i = 0; i < window.ListBox1->count(); ++i)
     EXPECT_EQ(window.ListBox1->item(i)->text().toStdString(), msg_list[static_cast<std::size_t>(i)]);
   EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
-  EXPECT_EQ(window.simdat->text(), "(500)");
+  EXPECT_EQ(window.simdat->text().toStdString(), label_of(500));
   EXPECT_EQ(window.ProgressBar1->value(), 100);
 }
 
