@@ -221,15 +221,16 @@ void TGVOmain::show_message_list() {
   // Earlier lines are only rewritten together with new lines being added, so
   // a list of unchanged length is as shown.
   if (msg_list.size() == shown_lines_.size()) return;
+  const std::hash<std::string> hash;
   for (std::size_t i = 0; i < shown_lines_.size(); ++i) {
-    if (shown_lines_[i] == msg_list[i]) continue;  // earlier lines are rewritten, never removed
-    shown_lines_[i] = msg_list[i];
+    const std::size_t h = hash(msg_list[i]);
+    if (shown_lines_[i] == h) continue;  // earlier lines are rewritten, never removed
+    shown_lines_[i] = h;
     ListBox1->item(static_cast<int>(i))->setText(qs(msg_list[i]));
   }
-  if (shown_lines_.size() == msg_list.size()) return;
   for (std::size_t i = shown_lines_.size(); i < msg_list.size(); ++i) {
     ListBox1->addItem(qs(msg_list[i]));
-    shown_lines_.push_back(msg_list[i]);
+    shown_lines_.push_back(hash(msg_list[i]));
   }
   if (ListBox1->count() > 0) {
     ListBox1->setCurrentRow(ListBox1->count() - 1);

@@ -74,7 +74,9 @@ class TGVOmain : public QWidget {
   // next refresh.
   void view_changed();
   bool refresh_due();
-  std::vector<std::string> shown_lines_;  // what the list widget shows now
+  // A hash of each line the list widget shows now: a long run writes tens of
+  // thousands of lines, which the window need not hold twice.
+  std::vector<std::size_t> shown_lines_;
 
   // What the run has shown, kept until the next refresh.
   bool messages_pending_ = false;
