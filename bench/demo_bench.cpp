@@ -147,16 +147,18 @@ void demo_years(benchmark::State& state, int frequency, bool with_results, const
   else
     data->select({});
   const std::string line = data->line(plot_years, frequency);
-  double wall = 0, cpu = 0;
+  // The CPU time of the least disturbed run: other work on the machine only
+  // ever adds to it.
+  double wall = 0, cpu = 1e300;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_seconds();
     run_job_line(line);
-    cpu += cpu_seconds() - c0;
+    cpu = std::min(cpu, cpu_seconds() - c0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   seconds_per_run[name] = wall / static_cast<double>(state.iterations());
-  seconds_per_run[name + " cpu"] = cpu / static_cast<double>(state.iterations());
+  seconds_per_run[name + " cpu"] = cpu;
   state.counters["plot_years/s"] = benchmark::Counter(plot_years, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MB"] = peak_rss_mb();
   data->select_default();
@@ -262,7 +264,7 @@ void program_benchmark(benchmark::State& state, const std::vector<std::string>& 
     state.SkipWithError("the program gorvo is not built next to the benchmark");
     return;
   }
-  double peak = 0, total = 0, cpu = 0;
+  double peak = 0, total = 0, cpu = 1e300;
   for (auto _ : state) {
     const child_result r = run_program(args);
     if (r.status != expected_status) {
@@ -271,11 +273,11 @@ void program_benchmark(benchmark::State& state, const std::vector<std::string>& 
     }
     state.SetIterationTime(r.cpu_seconds);
     total += r.seconds;
-    cpu += r.cpu_seconds;
+    cpu = std::min(cpu, r.cpu_seconds);
     peak = std::max(peak, r.peak_mb);
   }
   seconds_per_run[name] = total / static_cast<double>(state.iterations());
-  seconds_per_run[name + " cpu"] = cpu / static_cast<double>(state.iterations());
+  seconds_per_run[name + " cpu"] = cpu;
   state.counters["peak_MB"] = peak;
   seconds_per_run[name + " peak MB"] = peak;
 }
@@ -354,7 +356,7 @@ int main(int argc, char** argv) {
   };
   auto rate = [](double years, double seconds) { return seconds > 0 ? years / seconds : 0.0; };
   std::printf("\n");
-  std::printf("100 plot-years, plot-years per CPU second:\n");
+  std::printf("100 plot-years, plot-years per CPU second (the least disturbed of the runs):\n");
   std::printf("  %-8s %12s %12s %16s\n", "output", "engine", "program", "program/engine");
   for (const char* name : {"none", "monthly", "daily"}) {
     const double engine = rate(plot_years, at(std::string(name) + " cpu"));
