@@ -64,8 +64,10 @@ void create_result_table(const db::connection& con, const std::string& name) {
   db::transaction tx(con);
   con.exec("create table if not exists " + q +
            " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
+  // Rows come day by day: with the date before the result number each
+  // year's rows go to the end of the index instead of into sixteen places.
   con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
-           " (objekt_id, merkmal_id, datum)");
+           " (objekt_id, datum, merkmal_id)");
   tx.commit();
 }
 
