@@ -2,13 +2,14 @@
 //
 // The demo plot (data/demo) over 100 years: the ten years of its management
 // repeated (Z=100, cyclic) under generated weather (Z+), from a generated
-// start state, once with monthly output and once with daily output of the
-// demo's default result selection; and once with no result selected, so that
-// the share of the time spent on the results (values, rows, writes) is the
-// difference. The runs go through the run job in this process, as a GO line
-// does. Then the built program itself: the time of a one-day run (start-up,
-// set-up, one day, end) and the peak memory of a 100-year run, each from a
-// child process.
+// start state, with no result selected, with monthly output and with daily
+// output of the demo's default result selection. Each is run twice: by the
+// engine in this process, through the run job as a GO line does, and by the
+// built program in a child process (`gorvo PDB=… … GO`, headless), whose CPU
+// time includes its start-up and its window. Then the program for 1000 years
+// (monthly output), to show that time and memory grow linearly with the run,
+// its one-day run and its start-up alone. The summary at the end sets the
+// figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,6 +49,7 @@ namespace platform = gorvo::platform;
 namespace {
 
 constexpr int plot_years = 100;
+constexpr int long_plot_years = 1000;
 
 std::string source_dir() {
   const char* env = std::getenv("GORVO_SOURCE_DIR");
@@ -144,16 +147,18 @@ void demo_years(benchmark::State& state, int frequency, bool with_results, const
   else
     data->select({});
   const std::string line = data->line(plot_years, frequency);
-  double wall = 0, cpu = 0;
+  // The CPU time of the least disturbed run: other work on the machine only
+  // ever adds to it.
+  double wall = 0, cpu = 1e300;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_seconds();
     run_job_line(line);
-    cpu += cpu_seconds() - c0;
+    cpu = std::min(cpu, cpu_seconds() - c0);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   seconds_per_run[name] = wall / static_cast<double>(state.iterations());
-  seconds_per_run[name + " cpu"] = cpu / static_cast<double>(state.iterations());
+  seconds_per_run[name + " cpu"] = cpu;
   state.counters["plot_years/s"] = benchmark::Counter(plot_years, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MB"] = peak_rss_mb();
   data->select_default();
@@ -173,7 +178,8 @@ void BM_run_set_up_one_day(benchmark::State& state) {
 // ---- the program in a child process ----------------------------------------------
 
 struct child_result {
-  double seconds = 0;
+  double seconds = 0;      // wall clock
+  double cpu_seconds = 0;  // user and system time of the child
   double peak_mb = 0;
   int status = -1;
 };
@@ -201,14 +207,23 @@ child_result run_program(const std::vector<std::string>& args) {
   child_result r;
   const auto t0 = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+  // The program's messages on stderr (dialogs answered by default) would
+  // bury the figures.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return r;
   // The child's own peak, VmHWM of its process image: the maximum resident
   // size that wait4 reports would also count this process, whose pages the
   // child shares until it starts the program.
   const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
   int status = 0;
   double hwm_kb = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     std::ifstream f(status_file);
     std::string key;
     while (f >> key) {
@@ -223,6 +238,8 @@ child_result run_program(const std::vector<std::string>& args) {
     usleep(1000);
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  r.cpu_seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   r.peak_mb = hwm_kb / 1024.0;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
@@ -247,18 +264,20 @@ void program_benchmark(benchmark::State& state, const std::vector<std::string>& 
     state.SkipWithError("the program gorvo is not built next to the benchmark");
     return;
   }
-  double peak = 0, total = 0;
+  double peak = 0, total = 0, cpu = 1e300;
   for (auto _ : state) {
     const child_result r = run_program(args);
     if (r.status != expected_status) {
       state.SkipWithError("the program ended with an unexpected status");
       return;
     }
-    state.SetIterationTime(r.seconds);
+    state.SetIterationTime(r.cpu_seconds);
     total += r.seconds;
+    cpu = std::min(cpu, r.cpu_seconds);
     peak = std::max(peak, r.peak_mb);
   }
   seconds_per_run[name] = total / static_cast<double>(state.iterations());
+  seconds_per_run[name + " cpu"] = cpu;
   state.counters["peak_MB"] = peak;
   seconds_per_run[name + " peak MB"] = peak;
 }
@@ -277,10 +296,22 @@ void BM_program_one_day(benchmark::State& state) {
   program_benchmark(state, args, "program one day");
 }
 
-// The whole program for the 100 years with monthly output.
-void BM_program_100_years_monthly(benchmark::State& state) {
-  program_benchmark(state, program_line(plot_years, 30), "program monthly");
-  state.counters["plot_years/s"] = benchmark::Counter(plot_years, benchmark::Counter::kIsIterationInvariantRate);
+// The whole program for the 100 years, as the engine runs them above.
+void program_years(benchmark::State& state, int years, int frequency, bool with_results, const std::string& name) {
+  if (with_results)
+    data->select_default();
+  else
+    data->select({});
+  program_benchmark(state, program_line(years, frequency), name);
+  state.counters["plot_years/s"] = benchmark::Counter(years, benchmark::Counter::kIsIterationInvariantRate);
+  data->select_default();
+}
+
+void BM_program_100_years_monthly(benchmark::State& s) { program_years(s, plot_years, 30, true, "program monthly"); }
+void BM_program_100_years_daily(benchmark::State& s) { program_years(s, plot_years, 1, true, "program daily"); }
+void BM_program_100_years_no_results(benchmark::State& s) { program_years(s, plot_years, 30, false, "program none"); }
+void BM_program_1000_years_monthly(benchmark::State& s) {
+  program_years(s, long_plot_years, 30, true, "program 1000 monthly");
 }
 
 }  // namespace
@@ -292,6 +323,9 @@ BENCHMARK(BM_run_set_up_one_day)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_program_start_up)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_program_one_day)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_program_100_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_program_100_years_daily)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_program_100_years_no_results)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -314,33 +348,42 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The summary: speed, the share of the results in it, memory.
-  auto at = [](const char* name) {
+  // The summary: engine and program side by side, the share of the results,
+  // growth with the run's length, start-up.
+  auto at = [](const std::string& name) {
     auto it = seconds_per_run.find(name);
     return it == seconds_per_run.end() ? 0.0 : it->second;
   };
+  auto rate = [](double years, double seconds) { return seconds > 0 ? years / seconds : 0.0; };
   std::printf("\n");
-  std::printf("plot-years per second (wall clock / CPU time of the run):\n");
-  for (const char* name : {"monthly", "daily", "none"}) {
-    const double wall = at(name), cpu = at((std::string(name) + " cpu").c_str());
-    if (wall > 0 && cpu > 0)
-      std::printf("  %-8s output: %7.1f / %7.1f\n", name, plot_years / wall, plot_years / cpu);
+  std::printf("100 plot-years, plot-years per CPU second (the least disturbed of the runs):\n");
+  std::printf("  %-8s %12s %12s %16s\n", "output", "engine", "program", "program/engine");
+  for (const char* name : {"none", "monthly", "daily"}) {
+    const double engine = rate(plot_years, at(std::string(name) + " cpu"));
+    const double program = rate(plot_years, at(std::string("program ") + name + " cpu"));
+    std::printf("  %-8s %12.1f %12.1f %16.2f\n", name, engine, program, engine > 0 ? program / engine : 0.0);
   }
   const double none = at("none cpu");
   for (const char* name : {"monthly", "daily"}) {
-    const double cpu = at((std::string(name) + " cpu").c_str());
+    const double cpu = at(std::string(name) + " cpu");
     if (cpu > 0 && none > 0)
-      std::printf("share of the results in the CPU time, %s output: %4.1f %%\n", name, 100 * (cpu - none) / cpu);
+      std::printf("share of the results in the engine's CPU time, %s output: %4.1f %%\n", name,
+                  100 * (cpu - none) / cpu);
   }
-  std::printf("peak memory of this process (Qt, database, the runs above): %.1f MB\n", peak_rss_mb());
-  if (at("program start-up") > 0)
-    std::printf("program start-up (no run): %.1f ms, peak memory %.1f MB\n", 1000 * at("program start-up"),
+  const double cpu100 = at("program monthly cpu"), cpu1000 = at("program 1000 monthly cpu");
+  const double mb100 = at("program monthly peak MB"), mb1000 = at("program 1000 monthly peak MB");
+  if (cpu1000 > 0)
+    std::printf("program, 1000 years monthly: %.2f s CPU (%.1f plot-years/s), peak memory %.1f MB\n", cpu1000,
+                rate(long_plot_years, cpu1000), mb1000);
+  if (cpu1000 > 0 && cpu100 > 0)
+    std::printf("program, 1000 years / 100 years: CPU time x %.2f, peak memory %+.1f MB (%.1f MB at 100 years)\n",
+                cpu1000 / cpu100, mb1000 - mb100, mb100);
+  if (at("program one day cpu") > 0)
+    std::printf("program, one-day run (start-up to end): %.1f ms CPU, %.1f ms wall, peak memory %.1f MB\n",
+                1000 * at("program one day cpu"), 1000 * at("program one day"), at("program one day peak MB"));
+  if (at("program start-up cpu") > 0)
+    std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
                 at("program start-up peak MB"));
-  if (at("program one day") > 0)
-    std::printf("program, one-day run (start-up to end): %.1f ms, peak memory %.1f MB\n",
-                1000 * at("program one day"), at("program one day peak MB"));
-  if (at("program monthly") > 0)
-    std::printf("program, 100 years monthly: %.1f plot-years/s, peak memory %.1f MB\n",
-                plot_years / at("program monthly"), at("program monthly peak MB"));
+  std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }

@@ -409,8 +409,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
           if (p.gis_mode) files::write_text_file(stem + ".CAN", "");
         }
         if (cx.Datum_ == p.simend && !p.cyc_mode) job.stop = true;
-        if (run_view.show_sim_date)
-          run_view.show_sim_date("(" + real_to_str(3, st.ks.tag) + ")" + day_to_datestr(st.ks.tag, st.ks.jahr));
+        if (run_view.show_sim_day) run_view.show_sim_day(st.ks.tag, st.ks.jahr);
         if (run_view.shown_message_count && run_view.show_messages && run_view.shown_message_count() < msg_count)
           run_view.show_messages();
       } while (!((starts_with(date, "31.12") && day != 0) || job.stop));

@@ -431,6 +431,45 @@ std::string real_to_str(int width, double value) {
   return real_to_str2(width, 0, value);
 }
 
+void append_real_to_str2(std::string& out, int width, int decimals, double value) {
+  // Few decimals of a moderate value: the digits come from a whole number,
+  // rounded from the exact binary value as real_to_str2 rounds it. An fma
+  // gives the sign of value * 10^d - k without rounding it away, so that k
+  // is the exact floor and halves are told exactly.
+  constexpr double scale[] = {1, 10, 100, 1000};
+  const double x = std::fabs(value);
+  if (decimals < 0 || decimals > 3 || !(x < 1e12)) {
+    const std::string s = real_to_str2(width, decimals, value);
+    out += s;
+    return;
+  }
+  const double p = scale[decimals];
+  double k = std::floor(x * p);
+  if (std::fma(x, p, -k) < 0)
+    k -= 1;
+  else if (std::fma(x, p, -(k + 1)) >= 0)
+    k += 1;
+  if (std::fma(x, p, -(k + 0.5)) >= 0) k += 1;  // halves away from zero
+  auto n = static_cast<unsigned long long>(k);
+
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  for (int d = 0; d < decimals; ++d) {
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (decimals > 0) *--at = '.';
+  do {
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  if (std::signbit(value)) *--at = '-';
+  const auto length = static_cast<int>(end - at);
+  if (width > length) out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(at, end);
+}
+
 namespace {
 
 // Lays out significant `digits` (no trailing zeros) of a value whose first
@@ -517,18 +556,18 @@ std::string gis_file_stem(const Tsimparm& parms, const std::string& path) {
 
 // ---- sums over a system state ----------------------------------------------
 
-std::function<std::optional<om_kind_parms>(int kind)> om_parms_lookup;
+std::function<const om_kind_parms*(int kind)> om_parms_lookup;
 std::function<double()> cnr_obs_lookup;
 
-om_kind_parms om_parms_of(int kind) {
-  if (kind == -1) return {"BBM", 0.5, 0.5, 8.5};
-  std::optional<om_kind_parms> p;
-  if (om_parms_lookup) p = om_parms_lookup(kind);
+const om_kind_parms& om_parms_of(int kind) {
+  static const om_kind_parms bbm{"BBM", 0.5, 0.5, 8.5};
+  if (kind == -1) return bbm;
+  const om_kind_parms* p = om_parms_lookup ? om_parms_lookup(kind) : nullptr;
   if (!p) {
     subtext = "ITEM_IX " + std::to_string(kind);
     fatal_error(6);
   }
-  return std::move(*p);
+  return *p;
 }
 
 namespace {
@@ -580,8 +619,8 @@ double total_org_n(const sysstat& state) {
 
 bool same_om_parms(int a, int b) {
   if (a == 0) return false;
-  om_kind_parms pa = om_parms_of(a);
-  om_kind_parms pb = om_parms_of(b);
+  const om_kind_parms& pa = om_parms_of(a);
+  const om_kind_parms& pb = om_parms_of(b);
   return pa.k == pb.k && pa.eta == pb.eta && pa.cnr == pb.cnr;
 }
 
@@ -591,7 +630,7 @@ void report_min_k(sysstat& state) {
   double min_sum = 999999;
   om_kind_parms weakest_parms;
   for (int k = 1; k <= n; ++k) {
-    om_kind_parms p = om_parms_of(state.ks.ops[k].kind);
+    const om_kind_parms& p = om_parms_of(state.ks.ops[k].kind);
     double sum = 0;
     for (int z = 1; z <= 3; ++z) sum += p.k * state.ks.ops[k].amount[z];
     if (sum < min_sum) {

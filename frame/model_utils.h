@@ -119,6 +119,9 @@ std::string upper_ascii(const std::string& text);
 // rounded away from zero.
 std::string real_to_str(int width, double value);
 std::string real_to_str2(int width, int decimals, double value);
+// The text of real_to_str2 appended to `out`: for the files that write many
+// numbers, without a text of its own per number.
+void append_real_to_str2(std::string& out, int width, int decimals, double value);
 
 // General number format: at most 15 significant digits, "." as separator,
 // no trailing zeros; exponent form ("1.5E-7", "1E15") for values below
@@ -148,16 +151,17 @@ struct om_kind_parms {
   double cnr = 0;
 };
 
-// Row of GVOOPSPA with that ITEM_IX, nothing when there is none. The
-// parameter tables connect it when they open.
-extern std::function<std::optional<om_kind_parms>(int kind)> om_parms_lookup;
+// Row of GVOOPSPA with that ITEM_IX, null when there is none; it stays valid
+// until the hook is connected again. The parameter tables connect it when
+// they open: the day asks for the kinds of its pools, so each is read once.
+extern std::function<const om_kind_parms*(int kind)> om_parms_lookup;
 
 // CNR_OBS of the current parameter set; connected by the parameter tables.
 extern std::function<double()> cnr_obs_lookup;
 
 // Parameters of a kind: -1 is the fixed kind "BBM" (K 0.5, ETA 0.5, CNR 8.5);
 // a kind the table lacks is fatal error 6.
-om_kind_parms om_parms_of(int kind);
+const om_kind_parms& om_parms_of(int kind);
 
 // `nobfl` + nitrate and ammonium of layers 1..n.
 double total_min_n(const sysstat& state, int n);

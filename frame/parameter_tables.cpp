@@ -364,14 +364,14 @@ std::unique_ptr<ado_table> open_optional(const std::string& table) {
 std::map<int, std::optional<om_kind_parms>> om_kind_cache;
 const ado_table* om_kind_cache_of = nullptr;
 
-std::optional<om_kind_parms> om_kind_from_table(int kind) {
+const om_kind_parms* om_kind_from_table(int kind) {
   // Key 0 never names a kind: it is the empty slot.
-  if (!opspa_tab || !opspa_tab->is_open() || kind == 0) return std::nullopt;
+  if (!opspa_tab || !opspa_tab->is_open() || kind == 0) return nullptr;
   if (om_kind_cache_of != opspa_tab.get()) {
     om_kind_cache.clear();
     om_kind_cache_of = opspa_tab.get();
   }
-  if (auto hit = om_kind_cache.find(kind); hit != om_kind_cache.end()) return hit->second;
+  if (auto hit = om_kind_cache.find(kind); hit != om_kind_cache.end()) return hit->second ? &*hit->second : nullptr;
   // Read without moving the table: callers may stand on another kind.
   int keep = opspa_tab->row();
   int key = kind;
@@ -380,13 +380,19 @@ std::optional<om_kind_parms> om_kind_from_table(int kind) {
   if (opspa_tab->find(key, name))
     p = om_kind_parms{name, opspa_tab->value("K"), opspa_tab->value("ETA"), opspa_tab->value("CNR")};
   opspa_tab->move_to(keep);
-  om_kind_cache.emplace(kind, p);
-  return p;
+  const std::optional<om_kind_parms>& kept = om_kind_cache.emplace(kind, std::move(p)).first->second;
+  return kept ? &*kept : nullptr;
 }
 
+// CNR_OBS of the parameter set, read at its first use after each opening:
+// the rows of an opening stay as they were read, and the day asks twice.
+std::optional<double> cnr_obs_read;
+
 double cnr_obs_from_parameter_set() {
+  if (cnr_obs_read) return *cnr_obs_read;
   if (!parmsatz) throw ado_table_error("the parameter set GVOAPARM is not open");
-  return parmsatz->value("CNR_OBS");
+  cnr_obs_read = parmsatz->value("CNR_OBS");
+  return *cnr_obs_read;
 }
 
 }  // namespace
@@ -431,6 +437,7 @@ void open_parm_tables(const std::string& /*directory*/) {
 
   om_kind_cache.clear();
   om_kind_cache_of = nullptr;
+  cnr_obs_read.reset();
   om_parms_lookup = om_kind_from_table;
   cnr_obs_lookup = cnr_obs_from_parameter_set;
 
@@ -442,6 +449,7 @@ void close_parm_tables() {
   om_kind_cache.clear();
   om_kind_cache_of = nullptr;
   cnr_obs_lookup = nullptr;
+  cnr_obs_read.reset();
   parmsatz = nullptr;
   for (std::unique_ptr<ado_table>* t : {&pflan_tab, &gras_tab, &opspa_tab, &agchm_tab, &mindg_tab, &rslt_tab,
                                         &devpa_tab, &tilldev_tab, &lives_tab, &aparm_tab, &ssdpa_tab, &vesk_tab})

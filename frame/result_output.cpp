@@ -1,5 +1,10 @@
 #include "frame/result_output.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -59,8 +64,10 @@ void create_result_table(const db::connection& con, const std::string& name) {
   db::transaction tx(con);
   con.exec("create table if not exists " + q +
            " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
+  // Rows come day by day: with the date before the result number each
+  // year's rows go to the end of the index instead of into sixteen places.
   con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
-           " (objekt_id, merkmal_id, datum)");
+           " (objekt_id, datum, merkmal_id)");
   tx.commit();
 }
 
@@ -93,6 +100,56 @@ void claim_object_rows(const db::connection& con, result_list& list) {
   throw db::db_error("the result rows of object " + std::to_string(list.objekt_id) + " in " + list.table +
                      " were replaced by another run while this one was going; its further rows are not written");
 }
+
+// The connection's own SQLite handle, through which the rows are bound: a
+// Qt query would wrap every value and build a placeholder name for it.
+sqlite3* sqlite_handle(const db::connection& con) {
+  const QVariant v = con.qt().driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+    throw db::db_error("the result rows can only be written to an SQLite database");
+  sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+  if (!handle) throw db::db_error("the database connection of the result rows is not open");
+  return handle;
+}
+
+// One insert statement of SQLite, prepared once and run for many rows.
+class row_insert {
+ public:
+  row_insert(sqlite3* handle, std::string sql) : handle_(handle), sql_(std::move(sql)) {
+    if (sqlite3_prepare_v3(handle_, sql_.c_str(), static_cast<int>(sql_.size() + 1), SQLITE_PREPARE_PERSISTENT,
+                           &stmt_, nullptr) != SQLITE_OK)
+      fail("the result rows cannot be written");
+  }
+  row_insert(const row_insert&) = delete;
+  row_insert& operator=(const row_insert&) = delete;
+  ~row_insert() { sqlite3_finalize(stmt_); }
+
+  // Binds the rows' values to the statement's parameters, four per row in
+  // the order datum, objekt_id, merkmal_id, wert, and runs it once.
+  void run(const result_list::pending_row* rows, std::size_t n, long long objekt_id) {
+    int at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const result_list::pending_row& r = rows[i];
+      bool ok = sqlite3_bind_text(stmt_, ++at, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC) ==
+                SQLITE_OK;
+      ok = ok && sqlite3_bind_int64(stmt_, ++at, objekt_id) == SQLITE_OK;
+      ok = ok && sqlite3_bind_int(stmt_, ++at, r.merkmal_id) == SQLITE_OK;
+      ok = ok && sqlite3_bind_double(stmt_, ++at, r.wert) == SQLITE_OK;
+      if (!ok) fail("a result row cannot be bound");
+    }
+    const int rc = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    if (rc != SQLITE_DONE) fail("the result rows cannot be written");
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw db::db_error(what, sqlite3_errmsg(handle_), sql_);
+  }
+  sqlite3* handle_;
+  std::string sql_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
 
 void flush_program_results() {
   if (rlist) result_list_flush(*rlist);
@@ -257,37 +314,32 @@ void result_list_flush(result_list& list) {
   // many more: preparing a statement costs the square of its parameters. The
   // rows keep their order, and so their ids.
   constexpr std::size_t batch_rows = 16;
+  sqlite3* handle = sqlite_handle(con);
   const std::string insert_head =
       "insert into " + db::quote_identifier(list.table) + " (datum, objekt_id, merkmal_id, wert) values ";
-  auto insert_of = [&](std::size_t n) {
+  auto insert_sql = [&](std::size_t n) {
     std::string sql = insert_head;
     for (std::size_t i = 0; i < n; ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-    return db::statement(con, sql);
+    return sql;
   };
-  std::optional<db::statement> full_batch;
+  std::optional<row_insert> full_batch;
   for (std::size_t at = 0; at < rows.size(); at += batch_rows) {
     const std::size_t n = std::min(batch_rows, rows.size() - at);
-    std::vector<db::sql_value> row_values;
-    row_values.reserve(4 * n);
-    for (std::size_t i = at; i < at + n; ++i) {
-      const result_list::pending_row& r = rows[i];
-      row_values.emplace_back(r.datum);
-      row_values.emplace_back(list.objekt_id);
-      row_values.emplace_back(r.merkmal_id);
-      row_values.emplace_back(r.wert);
-    }
-    const db::params values(std::move(row_values));
     if (n < batch_rows) {
-      insert_of(n).exec(values);
+      row_insert(handle, insert_sql(n)).run(&rows[at], n, list.objekt_id);
       continue;
     }
-    if (!full_batch) full_batch.emplace(insert_of(batch_rows));
-    full_batch->exec(values);
+    if (!full_batch) full_batch.emplace(handle, insert_sql(batch_rows));
+    full_batch->run(&rows[at], n, list.objekt_id);
   }
-  const long long last_id = con.last_insert_id();
+  full_batch.reset();
+  const long long last_id = sqlite3_last_insert_rowid(handle);
   tx.commit();
   list.replace_rows = false;
   list.last_row_id = last_id;
+  // The next year's rows go into the room of this year's.
+  rows.clear();
+  if (list.pending.empty()) list.pending.swap(rows);
 }
 
 void result_list_close(result_list& list) { result_list_flush(list); }

@@ -23,7 +23,7 @@
 //
 // Result table: id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT (ISO date),
 // merkmal_id INTEGER (RESULTNR), objekt_id INTEGER, wert REAL, with an index
-// on (objekt_id, merkmal_id, datum).
+// on (objekt_id, datum, merkmal_id).
 #include <memory>
 #include <optional>
 #include <string>

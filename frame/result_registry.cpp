@@ -1,6 +1,8 @@
 #include "frame/result_registry.h"
 
 #include <array>
+#include <cmath>
+#include <set>
 #include <string_view>
 
 #include "frame/cycle.h"
@@ -366,9 +368,16 @@ void save_result_definitions(const result_list& list) {
                            : "insert into GVO_RSLT (RESULTNR, UNIT, RESULTAT, I_TYPE) values (?, ?, ?, ?)";
   db::transaction tx(con);
   db::statement add(con, insert);
+  // The numbers present, read at once: every start of the program passes here.
+  std::set<long long> present;
+  for (db::cursor c = con.query("select RESULTNR from GVO_RSLT where RESULTNR is not null"); c.next();) {
+    const db::sql_value v = c.value(0);
+    if (v.is_integer()) present.insert(v.integer());
+    else if (v.is_real() && v.real() == std::floor(v.real())) present.insert(static_cast<long long>(v.real()));
+  }
   for (const auto& item : list.items) {
     const result_definition& d = item->def;
-    if (con.query_value("select 1 from GVO_RSLT where RESULTNR = ?", {d.number})) continue;
+    if (present.count(d.number)) continue;
     db::params p{d.number, d.unit, d.short_name, i_type_of(d.type)};
     if (with_remark) p.add(d.long_name);
     add.exec(p);

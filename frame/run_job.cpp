@@ -6,6 +6,7 @@
 
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
+#include "frame/model_utils.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -164,6 +165,10 @@ bool gorvo_go(grvjob& job, const std::string& batch_line) {
                                                  platform::answer::none, platform::icon::critical});
     return false;
   }
+}
+
+std::string sim_day_text(int day, int year) {
+  return "(" + real_to_str(3, day) + ")" + day_to_datestr(day, year);
 }
 
 // ---- version ------------------------------------------------------------------

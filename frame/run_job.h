@@ -78,12 +78,17 @@ struct run_window_view {
   std::function<void()> show_messages;
   std::function<int()> shown_message_count;             // lines in the window's list
   std::function<void(const std::string&)> show_run_label;  // " GORVO run : " ...
-  std::function<void(const std::string&)> show_sim_date;   // "(ddd)dd.mm.yyyy"
+  // The simulated day (day of the year and year), shown as `sim_day_text`;
+  // numbers, so that no text is made for the days the window never shows.
+  std::function<void(int day, int year)> show_sim_day;
   std::function<void(int percent)> show_progress;          // 0..100
   std::function<void(int pixels)> set_width;               // presentation mode: 1000
 };
 
 extern run_window_view run_view;
+
+// "(ddd)dd.mm.yyyy" of a simulated day.
+std::string sim_day_text(int day, int year);
 
 // ---- the parts of a run built elsewhere ----------------------------------
 // Each is empty (does nothing) until its unit connects it at start-up.

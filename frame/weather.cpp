@@ -235,10 +235,11 @@ void wetterobj::write_weather_file(int year) {
     wettrec rec;
     rec.datum = day_to_date(i, year);
     get_day(rec, false, true);
-    text += right(rec.datum, 10);
-    for (double v : {rec.nied, rec.lt, rec.glob, rec.niedk, rec.pet}) text += real_to_str2(7, 1, v);
-    text += real_to_str2(6, 1, rec.pe);
-    text += real_to_str2(7, 1, rec.pei);
+    if (rec.datum.size() < 10) text.append(10 - rec.datum.size(), ' ');
+    text += rec.datum;
+    for (double v : {rec.nied, rec.lt, rec.glob, rec.niedk, rec.pet}) append_real_to_str2(text, 7, 1, v);
+    append_real_to_str2(text, 6, 1, rec.pe);
+    append_real_to_str2(text, 7, 1, rec.pei);
     text += '\n';
     if (rec.datum.rfind("31.12", 0) == 0) break;
   }

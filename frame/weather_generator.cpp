@@ -1,5 +1,6 @@
 #include "frame/weather_generator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -203,14 +204,22 @@ void genwetter::get_day(wettrec& rec, bool scale, bool korr) {
 
 void genwetter::load_year(int year) {
   if (year == 0) kept_.clear();  // a new run of the same generator
+  ++loads_;
   auto it = kept_.find(year);
   if (it == kept_.end()) {
     generate_year(year);
-    kept_year k{std::vector<wett_item>(items.begin(), items.end()), sum_nied, sum_glob, sum_lt};
+    if (kept_.size() >= kept_years_max) {
+      auto oldest = std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+        return a.second.last_use < b.second.last_use;
+      });
+      kept_.erase(oldest);
+    }
+    kept_year k{std::vector<wett_item>(items.begin(), items.end()), sum_nied, sum_glob, sum_lt, loads_};
     kept_.emplace(year, std::move(k));
     return;
   }
-  const kept_year& k = it->second;
+  kept_year& k = it->second;
+  k.last_use = loads_;
   for (std::size_t i = 0; i < items.size(); ++i) {
     wett_item* next = items[i].next;
     items[i] = k.days[i];

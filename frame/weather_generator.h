@@ -69,7 +69,11 @@ class genwetter : public wetterobj {
   // Puts the year into the day list. A year is generated once and kept, so
   // that asking for another year never redraws the simulated one. Year 0
   // starts a new run: the kept years are dropped and year 0 is generated.
+  // Only the years used last are kept (`kept_years_max`): a run goes from
+  // year to year, and its memory stays the same over any number of years.
   void load_year(int year) override;
+  static constexpr std::size_t kept_years_max = 4;
+  std::size_t kept_year_count() const { return kept_.size(); }
 
   bool wet = false;   // the next day to be generated is wet
   double res_t = 0;   // standardised temperature residual of the last generated day
@@ -91,10 +95,12 @@ class genwetter : public wetterobj {
   struct kept_year {
     std::vector<wett_item> days;
     double sum_nied, sum_glob, sum_lt;
+    long long last_use;  // `loads_` when the year was last put into the day list
   };
 
   std::array<month_process, 12> months_{};
-  std::map<int, kept_year> kept_;  // the years generated in this run
+  std::map<int, kept_year> kept_;  // the years generated in this run and used last
+  long long loads_ = 0;            // calls of load_year
 };
 
 std::unique_ptr<genwetter> init_weather_generator(const std::string& file_name, double pet_fak, double pe_fak,

@@ -168,12 +168,39 @@ struct cursor::impl {
   QSqlQuery& q = *query;
   std::string sql;
   std::vector<QString> names;
+  // The names again as UTF-8, "" where a name is not plain ASCII: columns
+  // are looked up by name for every value read, and ASCII names are
+  // compared without making a QString.
+  std::vector<std::string> ascii_names;
   bool on_row = false;
 };
 
+namespace {
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool same_ascii_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 cursor::cursor(std::unique_ptr<impl> p) : p_(std::move(p)) {
   QSqlRecord r = p_->q.record();
-  for (int i = 0; i < r.count(); ++i) p_->names.push_back(r.fieldName(i));
+  for (int i = 0; i < r.count(); ++i) {
+    p_->names.push_back(r.fieldName(i));
+    std::string utf8 = ss(p_->names.back());
+    p_->ascii_names.push_back(!utf8.empty() && is_ascii(utf8) ? std::move(utf8) : std::string());
+  }
 }
 cursor::cursor(cursor&&) noexcept = default;
 cursor& cursor::operator=(cursor&&) noexcept = default;
@@ -193,6 +220,14 @@ std::string cursor::column_name(int index) const {
 }
 
 int cursor::column_index(std::string_view name) const {
+  if (!name.empty() && is_ascii(name)) {
+    bool all_ascii = true;
+    for (size_t i = 0; i < p_->ascii_names.size(); ++i) {
+      if (p_->ascii_names[i].empty()) all_ascii = false;
+      else if (same_ascii_ignoring_case(p_->ascii_names[i], name)) return static_cast<int>(i);
+    }
+    if (all_ascii) return -1;
+  }
   QString n = qs(name);
   for (size_t i = 0; i < p_->names.size(); ++i)
     if (p_->names[i].compare(n, Qt::CaseInsensitive) == 0) return static_cast<int>(i);

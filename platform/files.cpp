@@ -76,10 +76,18 @@ std::string with_line_ends(std::string_view text, line_end end) {
   std::string out;
   out.reserve(text.size() + text.size() / 20);
   const char* eol = end == line_end::crlf ? "\r\n" : "\n";
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (text[i] == '\n') out += eol;
-    else out += text[i];
+  // Line by line: a generated weather year is written this way every year.
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.append(text.substr(start));
+      break;
+    }
+    const size_t stop = nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;  // a "\r\n" is one line end
+    out.append(text.substr(start, stop - start));
+    out += eol;
+    start = nl + 1;
   }
   return out;
 }

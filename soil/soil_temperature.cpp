@@ -109,10 +109,16 @@ std::optional<std::string> missing_surface_coeff(const btprm_values& p) {
 
 bool tridag(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
             const std::vector<double>& r, std::vector<double>& u) {
+  std::vector<double> gam;
+  return tridag(a, b, c, r, u, gam);
+}
+
+bool tridag(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
+            const std::vector<double>& r, std::vector<double>& u, std::vector<double>& gam) {
   const std::size_t n = b.size() - 1;
   if (n == 0) return true;
   u.assign(n + 1, 0.0);
-  std::vector<double> gam(n + 1, 0.0);
+  gam.assign(n + 1, 0.0);
   double bet = b[1];
   if (bet == 0) {
     add_message("pause1 in tridag", 1);
@@ -227,7 +233,8 @@ void btobj::step(sysstat& st, double infil, double et_day) {
     k[i] = sum != 0 ? 0.2 * lam[i] * lam[i + 1] / sum : 0;
   }
   const std::size_t rows = 19;
-  std::vector<double> a(rows + 1, 0.0), b(rows + 1, 0.0), c(rows + 1, 0.0), r(rows + 1, 0.0), u;
+  std::vector<double>&a = a_, &b = b_, &c = c_, &r = r_, &u = u_;
+  for (std::vector<double>* v : {&a, &b, &c, &r}) v->assign(rows + 1, 0.0);
   for (int layer = 2; layer <= 20; ++layer) {
     const auto j = static_cast<std::size_t>(layer - 1);
     a[j] = -k[layer - 1];
@@ -243,7 +250,7 @@ void btobj::step(sysstat& st, double infil, double et_day) {
     for (int layer = 2; layer <= 20; ++layer) r[static_cast<std::size_t>(layer - 1)] = cap[layer] * ks.botem[layer];
     r[1] += k[1] * ks.botem[1];
     r[rows] += 2 * cap[20] * t_low;
-    if (!tridag(a, b, c, r, u)) {
+    if (!tridag(a, b, c, r, u, gam_)) {
       // The day keeps yesterday's temperatures.
       ks.botem = yesterday;
       break;

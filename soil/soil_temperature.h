@@ -49,6 +49,10 @@ std::optional<std::string> missing_surface_coeff(const btprm_values& p);
 // complete.
 bool tridag(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
             const std::vector<double>& r, std::vector<double>& u);
+// The same with the caller's room for the elimination factors, so that a
+// solve repeated every day allocates nothing once `u` and `gam` are sized.
+bool tridag(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
+            const std::vector<double>& r, std::vector<double>& u, std::vector<double>& gam);
 
 // Heat conductivity of a layer at water content theta (fraction).
 inline double layer_conductivity(double lam_a, double lam_b, double bd, double theta) {
@@ -86,6 +90,8 @@ class btobj {
 
  private:
   double surface(const sysstat& st, double infil, double et_day) const;
+  // The day's conduction system (rows 1..19), kept from day to day.
+  std::vector<double> a_, b_, c_, r_, u_, gam_;
 };
 
 // The run's temperature object.

@@ -28,7 +28,7 @@ constexpr double co2_per_c = 44.0 / 12.0 / 171.072;
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 OPSt kind_parms(int kind) {
-  om_kind_parms p = om_parms_of(kind);  // -1 is the fixed "BBM"; unknown kinds end the run (fatal 6)
+  const om_kind_parms& p = om_parms_of(kind);  // -1 is the fixed "BBM"; unknown kinds end the run (fatal 6)
   return {p.name, p.k, p.eta, p.cnr};
 }
 

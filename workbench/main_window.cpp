@@ -264,6 +264,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 }
 
 Tgvo_UIF::~Tgvo_UIF() {
+  if (path_sel && path_sel->parent() == this) path_sel = nullptr;
   Trun_options_dlg::connection_text = nullptr;
   form_hints::get_hints = nullptr;
   install_workbench(std::move(previous_services_));
@@ -465,12 +466,9 @@ void Tgvo_UIF::checkgvodpath() {
 void Tgvo_UIF::Button3Click() {
   // The chooser starts at the data path when it exists; "ESC" gives the data
   // path back unchanged.
-  std::unique_ptr<Tpath_sel> own;
+  // Made at its first use and kept with this window, as it was left.
+  if (!path_sel) path_sel = new Tpath_sel(this);
   Tpath_sel* chooser = path_sel;
-  if (!chooser) {
-    own = std::make_unique<Tpath_sel>(this);
-    chooser = own.get();
-  }
   const std::string before = data_path();
   const std::string chosen = chooser->choose(before);
   const std::string path = chosen == before ? before : platform::normalise_dir(chosen);

@@ -22,22 +22,12 @@ gorvo_program::gorvo_program() {
   connect_result_views(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
-  confirmation_ = std::make_unique<TAnfrageDlg>(uif_.get());
-  AnfrageDlg = confirmation_.get();
-  folder_name_ = std::make_unique<Tfget_db_name>(uif_.get());
-  fget_db_name = folder_name_.get();
-  chooser_ = std::make_unique<Tpath_sel>(uif_.get());
-  path_sel = chooser_.get();
+  // The small dialogs are made when first used: a command-line run needs
+  // none of them, and the folder chooser alone starts a file-system scan.
   trace_mark("forms created");
 }
 
 gorvo_program::~gorvo_program() {
-  path_sel = nullptr;
-  fget_db_name = nullptr;
-  AnfrageDlg = nullptr;
-  chooser_.reset();
-  folder_name_.reset();
-  confirmation_.reset();
   GVOmain = nullptr;
   run_window_.reset();
   gvo_UIF = nullptr;

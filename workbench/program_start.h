@@ -17,9 +17,6 @@
 #include "workbench/main_window.h"
 
 class TGVOmain;
-class TAnfrageDlg;
-class Tfget_db_name;
-class Tpath_sel;
 
 // Connects the run-options dialog, every model unit and the start-up checks
 // of the workbench. Whoever watches or replaces a unit's entries does so
@@ -44,7 +41,4 @@ class gorvo_program {
  private:
   std::unique_ptr<Tgvo_UIF> uif_;
   std::unique_ptr<TGVOmain> run_window_;
-  std::unique_ptr<TAnfrageDlg> confirmation_;
-  std::unique_ptr<Tfget_db_name> folder_name_;
-  std::unique_ptr<Tpath_sel> chooser_;
 };

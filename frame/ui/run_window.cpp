@@ -11,10 +11,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <ctime>
 
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
@@ -38,6 +41,19 @@ struct running_guard {
   ~running_guard() { flag = false; }
 };
 
+// Milliseconds of a monotonic clock. The coarse clock is read once a
+// simulated day: it costs a fraction of the precise one, and a refresh
+// rate needs no more than its few milliseconds of resolution.
+long long coarse_now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Without a screen nothing a run shows is ever seen: the window keeps its
+// state but is not painted while the run goes on.
+bool headless() { return QGuiApplication::platformName() == "offscreen"; }
+
 }  // namespace
 
 TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -46,6 +62,9 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   ListBox1 = new QListWidget(this);
   ListBox1->setObjectName("ListBox1");
+  // A long run writes thousands of lines: one height for all of them keeps
+  // adding a line and scrolling to it from measuring every line again.
+  ListBox1->setUniformItemSizes(true);
   Button1 = new QPushButton("&stop", this);
   Button1->setObjectName("Button1");
   Button2 = new QPushButton("&end", this);
@@ -99,18 +118,45 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(UpDown1, &QSpinBox::valueChanged, this, [this] { UpDown1Click(); });
 
-  // The day loop breathes through this window. While a run is held the pump
-  // sleeps until an event arrives instead of spinning.
-  process_pending_events = [](bool wait) {
-    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+  refresh_timer_ = new QTimer(this);
+  refresh_timer_->setSingleShot(true);
+  connect(refresh_timer_, &QTimer::timeout, this, [this] { refresh_view(); });
+
+  // The day loop breathes through this window. Processing events costs many
+  // simulated days, so a going run has them processed at the refresh rate;
+  // a stepped run every day, so that each step shows. While a run is held
+  // the pump sleeps until an event arrives instead of spinning.
+  process_pending_events = [this](bool wait) {
+    if (wait) {
+      refresh_view();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      return;
+    }
+    if (!run_control.step_mode && !refresh_due()) return;
+    refresh_view();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
   };
 
-  run_view.clear_messages = [this] { ListBox1->clear(); };
-  run_view.show_messages = [this] { show_message_list(); };
+  run_view.clear_messages = [this] {
+    ListBox1->clear();
+    messages_pending_ = false;
+  };
+  run_view.show_messages = [this] {
+    messages_pending_ = true;
+    view_changed();
+  };
   run_view.shown_message_count = [this] { return ListBox1->count(); };
   run_view.show_run_label = [this](const std::string& text) { GORVO_Lauf->setText(qs(text)); };
-  run_view.show_sim_date = [this](const std::string& text) { simdat->setText(qs(text)); };
-  run_view.show_progress = [this](int percent) { ProgressBar1->setValue(percent); };
+  run_view.show_sim_day = [this](int day, int year) {
+    sim_day_ = day;
+    sim_year_ = year;
+    date_pending_ = true;
+    view_changed();
+  };
+  run_view.show_progress = [this](int percent) {
+    progress_ = percent;
+    view_changed();
+  };
   run_view.set_width = [this](int pixels) { resize(pixels, height()); };
 
   ok_dialog_modeless = [this](const std::string& caption, const std::string& text) {
@@ -135,9 +181,39 @@ TGVOmain::~TGVOmain() {
   if (GVOmain == this) GVOmain = nullptr;
 }
 
+bool TGVOmain::refresh_due() {
+  const long long now = coarse_now_ms();
+  if (last_refresh_ms_ >= 0 && now - last_refresh_ms_ < refresh_interval_ms) return false;
+  last_refresh_ms_ = now;
+  return true;
+}
+
+void TGVOmain::view_changed() {
+  if (!running) {
+    refresh_view();
+    return;
+  }
+  if (!refresh_timer_->isActive()) refresh_timer_->start(refresh_interval_ms);
+}
+
+void TGVOmain::refresh_view() {
+  if (date_pending_) {
+    date_pending_ = false;
+    simdat->setText(qs(sim_day_text(sim_day_, sim_year_)));
+  }
+  if (progress_ >= 0) {
+    ProgressBar1->setValue(progress_);
+    progress_ = -1;
+  }
+  if (messages_pending_) {
+    messages_pending_ = false;
+    show_message_list();
+  }
+}
+
 void TGVOmain::show_message_list() {
-  // Called once a simulated day: rebuilding the whole list each time would
-  // cost more than the simulation itself, so only what changed is touched.
+  // Rebuilding the whole list at each refresh would cost more than the
+  // simulation itself, so only what changed is touched.
   if (msg_list.size() < shown_lines_.size() || static_cast<std::size_t>(ListBox1->count()) != shown_lines_.size()) {
     ListBox1->clear();
     shown_lines_.clear();
@@ -145,15 +221,16 @@ void TGVOmain::show_message_list() {
   // Earlier lines are only rewritten together with new lines being added, so
   // a list of unchanged length is as shown.
   if (msg_list.size() == shown_lines_.size()) return;
+  const std::hash<std::string> hash;
   for (std::size_t i = 0; i < shown_lines_.size(); ++i) {
-    if (shown_lines_[i] == msg_list[i]) continue;  // earlier lines are rewritten, never removed
-    shown_lines_[i] = msg_list[i];
+    const std::size_t h = hash(msg_list[i]);
+    if (shown_lines_[i] == h) continue;  // earlier lines are rewritten, never removed
+    shown_lines_[i] = h;
     ListBox1->item(static_cast<int>(i))->setText(qs(msg_list[i]));
   }
-  if (shown_lines_.size() == msg_list.size()) return;
   for (std::size_t i = shown_lines_.size(); i < msg_list.size(); ++i) {
     ListBox1->addItem(qs(msg_list[i]));
-    shown_lines_.push_back(msg_list[i]);
+    shown_lines_.push_back(hash(msg_list[i]));
   }
   if (ListBox1->count() > 0) {
     ListBox1->setCurrentRow(ListBox1->count() - 1);
@@ -181,12 +258,24 @@ bool TGVOmain::do_it() {
     return false;
   }
 
+  // Painted again (and once) when the run has ended.
+  if (headless()) setUpdatesEnabled(false);
   show();
   raise();
   QCoreApplication::processEvents();
 
   activated = true;
-  job_abandoned = !gorvo_go(run_job, batch_line);
+  last_refresh_ms_ = -1;
+  {
+    struct view_guard {
+      TGVOmain& w;
+      ~view_guard() {
+        w.refresh_view();
+        w.setUpdatesEnabled(true);
+      }
+    } shown_at_end{*this};
+    job_abandoned = !gorvo_go(run_job, batch_line);
+  }
   Button2->setEnabled(true);
   Button1->setEnabled(false);
   running = false;

@@ -4,8 +4,10 @@
 // calls `do_it`, which runs the job and returns when it has ended. While the
 // driver runs, the window shows the messages, the simulated day and the
 // progress; its buttons pause ("stop"), step and end the run. The driver
-// lets the window process its events once a simulated day, so the buttons
-// only set the flags the day loop polls.
+// offers the window its events once a simulated day, so the buttons only set
+// the flags the day loop polls. What the run shows is kept and put on the
+// screen at most about ten times a second, when the events are processed;
+// a held or stepped run is shown at once.
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 class TGVOmain : public QWidget {
   Q_OBJECT
@@ -55,13 +58,35 @@ class TGVOmain : public QWidget {
   QLabel* Label2 = nullptr;
   QLabel* Label4 = nullptr;
 
+  // Shortest time between two refreshes of the window (and two rounds of its
+  // events) during a run, in milliseconds.
+  int refresh_interval_ms = 100;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* e) override;
 
  private:
   void show_message_list();
-  std::vector<std::string> shown_lines_;  // what the list widget shows now
+  // Puts what the run has shown since the last refresh into the widgets.
+  void refresh_view();
+  // Something to show arrived: shown at once outside a run, else at the
+  // next refresh.
+  void view_changed();
+  bool refresh_due();
+  // A hash of each line the list widget shows now: a long run writes tens of
+  // thousands of lines, which the window need not hold twice.
+  std::vector<std::size_t> shown_lines_;
+
+  // What the run has shown, kept until the next refresh.
+  bool messages_pending_ = false;
+  bool date_pending_ = false;
+  int sim_day_ = 0, sim_year_ = 0;
+  int progress_ = -1;  // -1: unchanged
+  long long last_refresh_ms_ = -1;  // monotonic time of the last refresh
+  // Refreshes a run that is not processed by the day loop's pump, as while
+  // a modal dialog of the run waits for its answer.
+  QTimer* refresh_timer_ = nullptr;
 };
 
 inline constexpr const char* run_skipped_text = "previous run window still open; run skipped";

@@ -107,7 +107,7 @@ class Driver : public ::testing::Test {
     connect_stand_ins();
     run_view = run_window_view{};
     run_view.show_progress = [this](int v) { progress.push_back(v); };
-    run_view.show_sim_date = [this](const std::string& s) { labels.push_back(s); };
+    run_view.show_sim_day = [this](int day, int year) { labels.push_back(sim_day_text(day, year)); };
     open_parm_tables();
   }
 

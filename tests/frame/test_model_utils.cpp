@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "frame/model_utils.h"
@@ -260,6 +261,33 @@ TEST(Texts, FixedWidthNumbers) {
   EXPECT_EQ(real_to_str(3, 1234.5), "1235");
 }
 
+// The appending form writes the very text of real_to_str2: on the cases
+// above, on exact halves and their neighbours, on signed zeros and on many
+// values of the weather file's ranges.
+TEST(Texts, AppendedNumbersAreThoseOfRealToStr2) {
+  std::vector<std::pair<int, double>> values = {
+      {1, 12.345}, {4, 0.5},    {0, 2.5},  {0, -2.5},    {0, 0.5},     {2, 0.125}, {1, -0.25}, {0, 999.5},
+      {2, 9.995},  {1, -1.04},  {1, -0.04}, {1, 1e20},   {3, 2.0e-300}, {1, 0.0},   {1, -0.0},  {1, 0.05},
+      {1, 0.35},   {1, -0.35},  {2, 1.005}, {0, 1e15},   {1, std::nan("")}, {1, 999999999999.95}};
+  for (int decimals = 0; decimals <= 3; ++decimals)
+    for (long long k = -2000; k <= 2000; ++k) {
+      const double half = (static_cast<double>(k) + 0.5) / std::pow(10.0, decimals);
+      for (double v : {half, std::nextafter(half, 1e300), std::nextafter(half, -1e300)}) values.push_back({decimals, v});
+    }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> spread(-1, 1);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = spread(random) * std::pow(10.0, i % 8 - 1);
+    values.push_back({i % 4, v});
+  }
+  for (const auto& [decimals, v] : values)
+    for (int width : {0, 6, 7}) {
+      std::string out = "x";
+      append_real_to_str2(out, width, decimals, v);
+      ASSERT_EQ(out, "x" + real_to_str2(width, decimals, v)) << v << " with " << decimals << " decimals";
+    }
+}
+
 TEST(Texts, GeneralFormat) {
   struct Case {
     double value;
@@ -336,15 +364,13 @@ TEST(Texts, FileReady) {
 class StateSums : public testing::Test {
  protected:
   void SetUp() override {
-    om_parms_lookup = [](int kind) -> std::optional<om_kind_parms> {
-      switch (kind) {
-        case 1: return om_kind_parms{"STROH", 0.1, 0.3, 20};
-        case 2: return om_kind_parms{"GUELLE", 0.01, 0.3, 25};
-        case 3: return om_kind_parms{"MIST", 0.2, 0.4, 10};
-        case 4: return om_kind_parms{"STROH2", 0.1, 0.3, 20};  // same as kind 1
-        case 5: return om_kind_parms{"LIKEBBM", 0.5, 0.5, 8.5};
-        default: return std::nullopt;
-      }
+    om_parms_lookup = [](int kind) -> const om_kind_parms* {
+      static const om_kind_parms kinds[] = {{"STROH", 0.1, 0.3, 20},
+                                            {"GUELLE", 0.01, 0.3, 25},
+                                            {"MIST", 0.2, 0.4, 10},
+                                            {"STROH2", 0.1, 0.3, 20},  // same as kind 1
+                                            {"LIKEBBM", 0.5, 0.5, 8.5}};
+      return kind >= 1 && kind <= 5 ? &kinds[kind - 1] : nullptr;
     };
     cnr_obs_lookup = [] { return 10.0; };
     init_messages();

@@ -365,7 +365,7 @@ TEST_F(ResultOutput, MissingTableIsCreatedWithItsIndex) {
       "select group_concat(name, ',') from pragma_index_info((select name from sqlite_master "
       "where type = 'index' and tbl_name = 'RS_TEST'))");
   ASSERT_TRUE(index);
-  EXPECT_EQ(index->text(), "objekt_id,merkmal_id,datum");
+  EXPECT_EQ(index->text(), "objekt_id,datum,merkmal_id");
 }
 
 TEST_F(ResultOutput, ShortNameOfAMissingTableBecomesRS0) {

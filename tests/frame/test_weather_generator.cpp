@@ -338,6 +338,23 @@ TEST_F(Generator, AnotherYearNeverRedrawsTheSimulatedOne) {
   EXPECT_NE(next_run.lt, first.lt);
 }
 
+// A run of many years keeps only the years it still uses: one asked for
+// every year in between (a fixed climate year) stays as drawn, while the
+// years left behind are released.
+TEST_F(Generator, LongRunsKeepOnlyTheYearsInUse) {
+  auto g = demo();
+  wettrec fixed = ask(*g, "15.06.1990");
+  ASSERT_TRUE(fixed.valid);
+  for (int year = 2001; year <= 2100; ++year) {
+    ASSERT_TRUE(ask(*g, "01.07." + std::to_string(year)).valid);
+    wettrec again = ask(*g, "15.06.1990");
+    ASSERT_EQ(again.lt, fixed.lt) << year;
+    ASSERT_EQ(again.nied, fixed.nied) << year;
+    ASSERT_LE(g->kept_year_count(), genwetter::kept_years_max);
+  }
+  EXPECT_EQ(msg_list.size(), 1u + 101u);  // each year drawn once
+}
+
 TEST_F(Generator, ValuesTheGeneratorDoesNotDraw) {
   gorvo::platform::settings::write_int(gorvo::platform::settings::switches_key, "GWD", 300);
   auto g = demo();

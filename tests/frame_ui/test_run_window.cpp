@@ -1,6 +1,8 @@
 // The run window with a fake driver that counts days and polls the window
 // once a day, as the real driver does: pause, step, end, closing after the
-// run, and the guard against a second run while a window still waits.
+// run, and the guard against a second run while a window still waits. Most
+// tests have the window process its events every day, so that a click comes
+// on the day it is made; one keeps the refresh rate of a real run.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -44,7 +46,7 @@ class RunWindowTest : public ::testing::Test {
       job.stop = false;
       while (!job.stop) {
         ++days;
-        if (run_view.show_sim_date) run_view.show_sim_date("(" + std::to_string(days) + ")");
+        if (run_view.show_sim_day) run_view.show_sim_day(day_of(days), 2001);
         if (on_day) on_day(days);
         bool aborted = false;
         check_pause(aborted);
@@ -53,6 +55,7 @@ class RunWindowTest : public ::testing::Test {
       job.stop = false;
     };
     window.batch_line = " A=01.01.2001 E=31.12.2001 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " GO";
+    window.refresh_interval_ms = 0;
   }
   void TearDown() override {
     driver_entry = saved_driver_;
@@ -87,6 +90,9 @@ class RunWindowTest : public ::testing::Test {
   int driver_calls = 0;
   int days = 0;
   int last_day = 20;
+  // The day of the year the fake driver shows for its day count.
+  static int day_of(int count) { return (count - 1) % 365 + 1; }
+  static std::string label_of(int count) { return sim_day_text(day_of(count), 2001); }
   std::function<void(int)> on_day;
   QTimer watcher;
   std::function<void()> held_action;
@@ -123,7 +129,7 @@ TEST_F(RunWindowTest, StepRunsTheChosenDaysThenHoldsAndGoOnResumes) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].caption, "RESLT TAB reconnected");
   EXPECT_EQ(log[0].text, "RecordCount=42");
-  EXPECT_EQ(window.simdat->text(), "(20)");
+  EXPECT_EQ(window.simdat->text().toStdString(), label_of(20));
 }
 
 TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
@@ -204,6 +210,59 @@ TEST_F(RunWindowTest, ClosingTheWindowDuringAHeldRunEndsTheRun) {
   EXPECT_TRUE(window.do_it());
   EXPECT_EQ(days, 4);
   EXPECT_FALSE(window.activated);
+}
+
+// At the refresh rate of a real run the days between two rounds of events
+// go unseen, but a click is acted on the day its event is processed: "stop"
+// holds that day and shows it, "step" runs exactly its days, "end" ends the
+// job on the day it is held.
+TEST_F(RunWindowTest, ButtonsActOnTheDayTheirEventsArriveAtTheRefreshRate) {
+  window.refresh_interval_ms = 100;
+  last_day = 2'000'000'000;
+  int arrived = 0;
+  std::vector<std::string> held_labels;
+  on_day = [&](int day) {
+    if (day == 2)
+      QTimer::singleShot(0, &window, [&] {
+        arrived = days;
+        window.Button1->click();  // "stop"
+      });
+  };
+  when_held([&] {
+    held_labels.push_back(window.simdat->text().toStdString());
+    if (held_days.size() == 1) {
+      window.UpDown1->setValue(3);
+      window.Button3->click();  // "step"
+    } else {
+      window.Button2->click();  // "end"
+    }
+  });
+  EXPECT_TRUE(window.do_it());
+  ASSERT_GT(arrived, 0);
+  EXPECT_EQ(held_days, (std::vector<int>{arrived, arrived + 3}));
+  EXPECT_EQ(days, arrived + 3);
+  EXPECT_EQ(held_labels, (std::vector<std::string>{label_of(arrived), label_of(arrived + 3)}));
+  EXPECT_TRUE(list_has(" GORVO finished  "));
+  EXPECT_EQ(window.ListBox1->count(), static_cast<int>(msg_list.size()));
+}
+
+// Lines written between two refreshes all reach the list, the last one
+// current, and the date and progress shown are those of the run's end.
+TEST_F(RunWindowTest, WhatARunShowsIsCompleteWhenItEnds) {
+  window.refresh_interval_ms = 60'000;
+  last_day = 500;
+  on_day = [](int day) {
+    if (day % 50 == 0) write_msg("day " + std::to_string(day));
+    if (day % 100 == 0 && run_view.show_messages) run_view.show_messages();
+    if (run_view.show_progress) run_view.show_progress(day / 5);
+  };
+  EXPECT_TRUE(window.do_it());
+  ASSERT_EQ(window.ListBox1->count(), static_cast<int>(msg_list.size()));
+  for (int i = 0; i < window.ListBox1->count(); ++i)
+    EXPECT_EQ(window.ListBox1->item(i)->text().toStdString(), msg_list[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
+  EXPECT_EQ(window.simdat->text().toStdString(), label_of(500));
+  EXPECT_EQ(window.ProgressBar1->value(), 100);
 }
 
 TEST_F(RunWindowTest, StopToggleShowsStateOfTheRun) {

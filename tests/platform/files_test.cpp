@@ -104,6 +104,10 @@ TEST(Files, TextFilesWithEitherLineEnd) {
   append_line(env.path("new.msg"), "first", line_end::crlf);
   EXPECT_EQ(bytes_of(env.path("new.msg")), "first\r\n");
 
+  // Only a carriage return before a line feed belongs to the line end.
+  write_text_file(env.path("cr.txt"), "a\rb\r\r\nc\n\n", line_end::crlf);
+  EXPECT_EQ(bytes_of(env.path("cr.txt")), "a\rb\r\r\nc\r\n\r\n");
+
   write_text_file(env.path("last.txt"), "no end");
   EXPECT_EQ(read_lines(env.path("last.txt")), std::vector<std::string>{"no end"});
   write_text_file(env.path("blank.txt"), "a\n\nb\n");

@@ -32,12 +32,9 @@ struct om_call {
 class Mulch : public testing::Test {
  protected:
   void SetUp() override {
-    om_parms_lookup = [](int kind) -> std::optional<om_kind_parms> {
-      switch (kind) {
-        case 1: return om_kind_parms{"STROH", 0.1, 0.3, 20};
-        case 2: return om_kind_parms{"RUEBENBLATT", 0.2, 0.4, 10};
-        default: return std::nullopt;
-      }
+    om_parms_lookup = [](int kind) -> const om_kind_parms* {
+      static const om_kind_parms kinds[] = {{"STROH", 0.1, 0.3, 20}, {"RUEBENBLATT", 0.2, 0.4, 10}};
+      return kind >= 1 && kind <= 2 ? &kinds[kind - 1] : nullptr;
     };
     mulch_apply_om = [this](int cls, int kind, int days, const std::string& sample, sysstat&, double amount) {
       calls.push_back({cls, kind, days, sample, amount});

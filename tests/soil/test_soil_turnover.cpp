@@ -151,10 +151,9 @@ class Turnover : public ::testing::Test {
     prmdlgf.dbg_table = "?";
     xla.stop();
     xla.xlalastline = 0;
-    om_parms_lookup = [](int kind) -> std::optional<om_kind_parms> {
-      if (kind == 1) return om_kind_parms{"straw", 0.5, 0.5, 20};
-      if (kind == 2) return om_kind_parms{"slurry", 0.1, 0.3, 8};
-      return std::nullopt;
+    om_parms_lookup = [](int kind) -> const om_kind_parms* {
+      static const om_kind_parms kinds[] = {{"straw", 0.5, 0.5, 20}, {"slurry", 0.1, 0.3, 8}};
+      return kind >= 1 && kind <= 2 ? &kinds[kind - 1] : nullptr;
     };
     prof.layer_count = 5;
     prof.topsoil_depth = 3;
