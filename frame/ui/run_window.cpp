@@ -181,8 +181,12 @@ bool TGVOmain::do_it() {
     return false;
   }
 
-  show();
-  raise();
+  // Headless nobody sees the window; showing it would only make the
+  // platform complain about what it cannot do.
+  if (!platform::unattended()) {
+    show();
+    raise();
+  }
   QCoreApplication::processEvents();
 
   activated = true;

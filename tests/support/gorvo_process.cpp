@@ -1,0 +1,61 @@
+#include "tests/support/gorvo_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <stdexcept>
+
+#include "tests/support/test_env.h"
+
+namespace gorvo::test {
+
+std::string demo_rows() {
+  std::string rows;
+  QDir demo(QString::fromStdString(TestEnv::source_dir() + "/data/demo"));
+  for (const QString& name : demo.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
+    QFile f(demo.filePath(name));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + name.toStdString());
+    rows += f.readAll().toStdString() + "\n;\n";
+  }
+  return rows;
+}
+
+void make_demo_data_path(const std::string& data_path) {
+  const QString dp = QString::fromStdString(data_path);
+  QDir().mkpath(dp + "/sysdat");
+  const QString per = dp + "/DEM.per";
+  QFile::remove(per);
+  if (!QFile::copy(QString::fromStdString(TestEnv::source_dir() + "/data/demo/DEM.per"), per))
+    throw std::runtime_error("cannot copy DEM.per into " + data_path);
+}
+
+process_result run_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
+  QProcess p;
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  e.insert("GORVO_CONFIG_DIR", QString::fromStdString(setup.config_dir));
+  e.remove("DISPLAY");
+  e.remove("WAYLAND_DISPLAY");
+  e.remove("QT_QPA_PLATFORM");
+  for (const auto& [name, value] : setup.env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
+  p.setProcessEnvironment(e);
+  if (!setup.work_dir.empty()) p.setWorkingDirectory(QString::fromStdString(setup.work_dir));
+  QStringList a;
+  for (const std::string& s : args) a << QString::fromStdString(s);
+  p.start(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"), a);
+  process_result r;
+  if (!p.waitForStarted(30000)) return r;
+  r.finished = p.waitForFinished(600000);
+  if (!r.finished) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+}  // namespace gorvo::test

@@ -1,0 +1,35 @@
+// The built program run as a batch caller runs it: a process of its own,
+// without a display, with its own settings folder; what it writes to the
+// standard output and error is kept.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gorvo::test {
+
+// The SQL of every demo file (data/demo/*.sql), in file-name order.
+std::string demo_rows();
+
+// What a run of the demo plot needs in its data path besides the database:
+// the folder sysdat/ and the generator file DEM.per.
+void make_demo_data_path(const std::string& data_path);
+
+struct process_result {
+  bool finished = false;  // ended within the time allowed
+  int status = -1;        // exit status; -1 after a crash
+  std::string out, err;
+};
+
+struct process_setup {
+  std::string config_dir;  // GORVO_CONFIG_DIR
+  std::string work_dir;    // current folder of the process ("" = the test's)
+  std::vector<std::pair<std::string, std::string>> env;  // further variables, set after the rest
+};
+
+// Runs build/gorvo with these arguments (no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM, so the program chooses as it does without a screen).
+process_result run_gorvo(const std::vector<std::string>& args, const process_setup& setup);
+
+}  // namespace gorvo::test
