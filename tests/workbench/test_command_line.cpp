@@ -136,6 +136,8 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
        }},
       {"PDB={dir}nope.db DP={dp} {base} GO", 1, {"database file not found: {dir}nope.db"}},
       {"PDB={dp} DP={dp} {base} GO", 1, {"database file not found: {dp}"}},
+      {"PDB={dir}text.db DP={dp} {base} GO", 1, {"the parameter database \"{dir}text.db\" cannot be opened"}, false,
+       [](row_place& at) { write_file(at.dir + "text.db", "not a database\n"); }},
       {"PBD={db} DP={dp} {base} GO", 1, {"unknown run-line token: PBD={db}"}},
       {"PDB={db} DP={dp} A=01.01.2001 E=31.12.2001 S=___10 P=LOESS1 W=DEM S+ W- GO", 1, {"missing one of following parameters (A/E/D/S/P/W): D\n"}},
       {"PDB={db} DP={dp} E=31.12.2001 D=DEMO_ S=___10 W=DEM S+ W- GO", 1, {"missing one of following parameters (A/E/D/S/P/W): A, P\n"}},
