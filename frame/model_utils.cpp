@@ -129,7 +129,10 @@ std::optional<double> read_real(const std::string& s) {
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, digits = true;
   }
   if (!digits || i != s.size()) return std::nullopt;
-  return std::strtod(s.c_str() + start, nullptr);
+  if (s[start] == '+') ++start;  // from_chars takes no plus sign
+  double v = 0;
+  std::from_chars(s.data() + start, s.data() + s.size(), v);
+  return v;
 }
 
 int int_or_zero(const std::string& s) {
@@ -377,17 +380,14 @@ namespace {
 std::string fixed_text(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 60) decimals = 60;
-  if (!std::isfinite(value)) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%f", value);
-    return buf;
-  }
   // Up to 309 digits before the point, the point, 61 decimals and the sign.
   std::array<char, 400> buf;
   auto fixed = [&](double v, int places) {
     auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, places);
     return std::string(buf.data(), r.ptr);
   };
+  if (!std::isfinite(value)) return fixed(value, decimals);  // "inf", "-inf", "nan"
+
   // A value lies exactly halfway between two results iff value * 10^d * 2
   // is an odd integer, i.e. value = m * 2^-(d+1) with m odd. printf rounds
   // such ties to even; those are printed exactly and rounded up by hand.
@@ -514,8 +514,9 @@ std::string general_format(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±XX
-  return layout_scientific(buf);
+  // d.dddddddddddddde±XX, with "." whatever the locale says
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  return layout_scientific(std::string(buf, r.ptr));
 }
 
 std::string shortest_general_format(double value) {

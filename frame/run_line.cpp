@@ -125,8 +125,14 @@ void apply_token(const std::string& t, Tsimparm& p, run_options& o, run_line_val
     p.n_risk_ana = whole_number(rest(t, 2)).value_or(20);
     v.risk_runs = p.n_risk_ana;
   }
-  if (starts_with_key(t, "A=")) p.simanf = rest(t, 2);
-  if (starts_with_key(t, "E=")) p.simend = rest(t, 2);
+  if (starts_with_key(t, "A=")) {
+    p.simanf = rest(t, 2);
+    v.start_given = true;
+  }
+  if (starts_with_key(t, "E=")) {
+    p.simend = rest(t, 2);
+    v.end_given = true;
+  }
   if (starts_with_key(t, "R=")) {
     std::string name = rest(t, 2);
     p.ergfile = starts_with_key(name, "RS_") ? name : "RS_" + name;
@@ -191,6 +197,15 @@ void apply_token(const std::string& t, Tsimparm& p, run_options& o, run_line_val
   if (flag == "GO") v.go = true;
 }
 
+// Prefixes and flags that a rule of `apply_token` reads, and the flags that
+// lines built by the workbench carry but no rule reads.
+constexpr std::string_view read_prefixes[] = {"UNIT=", "PSET=", "SZ=", "RP=", "DP=", "WP=", "Z=",  "MC",
+                                              "OF=",   "DS=",   "LT=", "RF=", "LTEM=", "AF=", "RA", "A=",
+                                              "E=",    "R=",    "X=",  "P=",  "O=",  "D=",  "S=",  "W=",
+                                              "ZOF=",  "ST="};
+constexpr std::string_view read_flags[] = {"V+", "Z+", "S+", "SS", "W-", "G+", "L+", "K-", "P+", "GO",
+                                           "W+", "P-", "L-", "K+", "Z-", "D+", "D-", "G-", "S-"};
+
 bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -213,6 +228,49 @@ std::vector<std::string> run_line_tokens(std::string_view line) {
     out.emplace_back(tok);
   }
   return out;
+}
+
+bool run_line_reads(const std::string& token) {
+  for (std::string_view key : read_prefixes)
+    if (starts_with_key(token, key)) return true;
+  const std::string flag = upper_ascii(token);
+  return std::find(std::begin(read_flags), std::end(read_flags), flag) != std::end(read_flags);
+}
+
+std::vector<std::string> missing_run_keys(const Tsimparm& p, const run_line_values& v) {
+  std::vector<std::string> keys;
+  auto check = [&keys](const char* key, bool missing) {
+    if (missing) keys.emplace_back(key);
+  };
+  // A GO line has no dialog to show the default dates in: they must be given.
+  check("A", has_question_mark(p.simanf) || (v.go && !v.start_given));
+  check("E", has_question_mark(p.simend) || (v.go && !v.end_given));
+  check("D", has_question_mark(p.datenbank));
+  check("S", has_question_mark(p.schlagnr));
+  check("P", has_question_mark(p.profil));
+  check("W", has_question_mark(p.wetterst));
+  return keys;
+}
+
+std::string missing_keys_text(const std::vector<std::string>& keys) {
+  std::string text(missing_text);
+  for (std::size_t i = 0; i < keys.size(); ++i) text += (i == 0 ? ": " : ", ") + keys[i];
+  return text;
+}
+
+std::string checked_key_date(std::string_view key, const std::string& value) {
+  try {
+    return checked_date(value);
+  } catch (const conversion_error&) {
+    throw conversion_error(std::string(key) + "=" + value + ": not a date of the form dd.mm.yyyy");
+  }
+}
+
+void check_run_period(const std::string& start, const std::string& end) {
+  const std::string a = checked_key_date("A", start);
+  const std::string e = checked_key_date("E", end);
+  auto key = [](const std::string& d) { return d.substr(6, 4) + d.substr(3, 2) + d.substr(0, 2); };
+  if (key(e) < key(a)) throw conversion_error("E=" + e + " is before A=" + a);
 }
 
 std::string checked_date(const std::string& text) {
@@ -262,8 +320,8 @@ void show_in_options(const Tsimparm& p, run_options& o) {
   o.gvoplot = p.schlagnr;
   o.gvosoil = p.profil;
   o.gvowett = p.wetterst;
-  o.gvoanf = checked_date(p.simanf);
-  o.gvoend = checked_date(p.simend);
+  o.gvoanf = checked_key_date("A", p.simanf);
+  o.gvoend = checked_key_date("E", p.simend);
   o.gvo_stcfile = p.stc_file;
   o.gvo_srec = std::to_string(p.s_recno);
   o.gvoobj = p.objekt_id;
@@ -290,8 +348,8 @@ void read_back(run_options& o, Tsimparm& p, run_line_values& v) {
   p.profil = o.gvosoil;
   p.wetterst = o.gvowett;
   p.objekt_id = o.gvoobj;
-  p.simanf = checked_date(o.gvoanf);
-  p.simend = checked_date(o.gvoend);
+  p.simanf = checked_key_date("A", o.gvoanf);
+  p.simend = checked_key_date("E", o.gvoend);
   p.fert_std = whole_or_throw(o.gvo_ds);
   p.random_fert = p.fert_std > 0;
   if (auto x = real_number(o.gvo_rf))
@@ -390,13 +448,13 @@ void read_run_parms(grvjob& job, const std::string& batch_line) {
 
   if (simparm.prst_mode && run_view.set_width) run_view.set_width(1000);
 
-  if (has_question_mark(simparm.simanf) || has_question_mark(simparm.simend) ||
-      has_question_mark(simparm.datenbank) || has_question_mark(simparm.wetterst) ||
-      has_question_mark(simparm.schlagnr) || has_question_mark(simparm.profil)) {
+  if (const std::vector<std::string> missing = missing_run_keys(simparm, v); !missing.empty()) {
     abbruch = true;
-    ok_dialog_show(std::string(missing_caption), std::string(missing_text));
-    throw gorvo::platform::program_end(fatal_exit_status, std::string(missing_text));
+    ok_dialog_show(std::string(missing_caption), missing_keys_text(missing));
+    throw gorvo::platform::program_end(fatal_exit_status, missing_keys_text(missing));
   }
+  // A period that ends before it starts would run nothing the user asked for.
+  check_run_period(simparm.simanf, simparm.simend);
 
   simparm.cyc_mode = simparm.wdh_anz > 1;
 

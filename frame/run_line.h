@@ -50,6 +50,7 @@ struct run_line_values {
   bool go = false;
   int risk_runs = 0;
   bool weather_path = false;  // the line gave WP=
+  bool start_given = false, end_given = false;  // the line holds A= / E=
   // output-frequency flags as the tokens leave them
   bool daily = false, pentade = false, dekade = false, monthly = false, annual = true;
 };
@@ -77,6 +78,25 @@ void read_back(run_options& o, Tsimparm& p, run_line_values& v);
 // "dd.mm.yyyy" of a date written d.m.yyyy (day and month of one or two
 // digits); conversion_error when it is no valid calendar date.
 std::string checked_date(const std::string& text);
+
+// As checked_date; the error names the key and the value
+// ("A=2001-01-01: not a date of the form dd.mm.yyyy").
+std::string checked_key_date(std::string_view key, const std::string& value);
+
+// Both dates of a run are dates and the end is not before the start;
+// conversion_error naming the keys otherwise.
+void check_run_period(const std::string& start, const std::string& end);
+
+// Whether a rule of the reading uses the token (or it is one of the flags
+// that lines carry without effect, such as W+).
+bool run_line_reads(const std::string& token);
+
+// Keys of A/E/D/S/P/W whose values are missing ("?") after the reading, in
+// that order; for a GO line also A and E when the line does not give them.
+std::vector<std::string> missing_run_keys(const Tsimparm& p, const run_line_values& v);
+
+// The fixed text followed by the missing keys: "...(A/E/D/S/P/W): A, D".
+std::string missing_keys_text(const std::vector<std::string>& keys);
 
 // ---- the job's reading -------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
+#include "frame/run_line.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/station_climate.h"
@@ -361,27 +362,37 @@ std::unique_ptr<wetterobj> make_unit_source(const Tsimparm& p, double pet_fak, d
 
 bool get_sim_day(bool korr) {
   if (!wetter) throw std::logic_error("the run has no weather source");
+  std::string why;
   try {
     wetter->get_day(sim_datum, true, korr);
-  } catch (const weather_data_error&) {
+  } catch (const weather_data_error& e) {
     sim_datum.valid = false;
-  } catch (const gorvo::platform::db_error&) {
+    why = e.what();
+  } catch (const gorvo::platform::db_error& e) {
     sim_datum.valid = false;
+    why = e.what();
   }
   if (sim_datum.valid) return false;
+  const std::string from_date = sim_datum.datum;
+  const std::string bad_data = wetter->why_no_data(sim_datum.datum);
+  if (!bad_data.empty()) {
+    write_msg(bad_data);
+    if (why.empty()) why = bad_data;
+  }
+  if (why.empty()) why = "station " + simparm.wetterst + " has no weather for this day";
 
-  const std::string why = wetter->why_no_data(sim_datum.datum);
-  if (!why.empty()) write_msg(why);
   std::string file = generator_file_name(simparm);
   auto found = gorvo::platform::find_existing(file);
   if (!found) {
-    subtext = why.empty() ? file : why + "; no weather generator file " + file;
+    subtext = bad_data.empty() ? file : bad_data + "; no weather generator file " + file;
     fatal_error(12);
   }
   // The generator takes over with the factors and the site of the source it replaces.
   auto gen = init_weather_generator(*found, wetter->pet_fak, wetter->pe_fak, wetter->nied_fak, wetter->lat, 1);
   wetter = std::move(gen);
   write_msg("climate generator activ");
+  // A batch caller reads no message list: the take-over is said where it looks.
+  if (go_mode) std::fprintf(stderr, "gorvo: weather generator from %s: %s\n", from_date.c_str(), why.c_str());
   wetter->get_day(sim_datum, true, korr);
   if (!sim_datum.valid) {
     subtext = sim_datum.datum;

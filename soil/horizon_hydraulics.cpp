@@ -1,5 +1,6 @@
 #include "soil/horizon_hydraulics.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -307,13 +308,15 @@ std::string sci23(double x) {
     return std::string(23 - t.size(), ' ') + t;
   }
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.14E", x);  // [-]d.ddddddddddddddE±XX[X]
-  std::string s = buf;
-  std::size_t e = s.find('E');
+  // [-]d.dddddddddddddde±XX[X], with "." whatever the locale says
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  std::string s(buf, r.ptr);
+  std::size_t e = s.find('e');
   std::string mantissa = s.substr(0, e);
   if (mantissa[0] != '-') mantissa.insert(0, " ");
   char sign = s[e + 1];
-  int exponent = std::atoi(s.c_str() + e + 2);
+  int exponent = 0;
+  std::from_chars(s.data() + e + 2, s.data() + s.size(), exponent);
   char exp_digits[16];
   std::snprintf(exp_digits, sizeof exp_digits, "%04d", exponent);
   return mantissa + "E" + sign + exp_digits;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cfenv>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,6 +21,7 @@
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "workbench/command_line.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
 
@@ -38,7 +40,14 @@ void commit_open_writes() {
 
 void report_end(const platform::program_end& end) {
   commit_open_writes();
-  if (!end.text.empty()) std::fprintf(stderr, "gorvo: %s\n", end.text.c_str());
+  // One "gorvo:" line per line of the text, so that each reason stands alone.
+  std::size_t from = 0;
+  while (from < end.text.size()) {
+    std::size_t to = end.text.find('\n', from);
+    if (to == std::string::npos) to = end.text.size();
+    std::fprintf(stderr, "gorvo: %.*s\n", static_cast<int>(to - from), end.text.c_str() + from);
+    from = to + 1;
+  }
   std::fflush(stderr);
 }
 
@@ -75,8 +84,21 @@ int main(int argc, char** argv) {
   std::feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
 
+  // Texts only: they need neither a display nor anything of the program.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "--version") {
+      std::fputs(arg == "--help" ? command_line_help().c_str() : command_line_version().c_str(), stdout);
+      return 0;
+    }
+  }
+
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display()) qputenv("QT_QPA_PLATFORM", "offscreen");
   gorvo_application app(argc, argv);
+  // QApplication has just taken the user's locale into the C library. Number
+  // texts of files, run lines, the database and messages are written and
+  // read with ".", whatever the user's language.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("gorvo");
   QApplication::setApplicationDisplayName("gorvo");
   const QString qpa = QApplication::platformName();

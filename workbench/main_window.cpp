@@ -19,10 +19,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <stdexcept>
 
+#include "frame/message_list.h"
 #include "frame/model_utils.h"
+#include "frame/result_output.h"
 #include "frame/result_registry.h"
+#include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
@@ -37,6 +41,7 @@
 #include "workbench/development_info.h"
 #include "workbench/hints.h"
 #include "workbench/settings_window.h"
+#include "workbench/command_line.h"
 #include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
@@ -153,6 +158,54 @@ bool trace_mark(const std::string& marker) {
   qCDebug(startup_log, "%s", marker.c_str());
   return true;
 }
+
+namespace {
+
+// Settings are a convenience of the next start: a file that cannot be
+// written costs one warning, never the run.
+void store(std::string_view key, std::string_view name, const std::string& value) {
+  static bool warned = false;
+  try {
+    settings::write_string(key, name, value);
+  } catch (const settings::settings_error& e) {
+    if (warned) return;
+    warned = true;
+    std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
+    std::fflush(stderr);
+  }
+}
+
+[[noreturn]] void refuse_go_line(const go_line_check& check) {
+  std::string text;
+  for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
+  throw platform::program_end(1, text);
+}
+
+// The one line a batch caller reads after a GO run: what was run and where
+// its results and messages are.
+void print_run_summary() {
+  std::string rows = "no result table";
+  if (rlist && !rlist->table.empty()) {
+    long long count = 0;
+    try {
+      platform::connection db = platform::main_db();
+      if (db.is_open() && db.table_exists(rlist->table)) {
+        auto v = db.query_value("select count(*) from " + platform::quote_identifier(rlist->table) +
+                                    " where objekt_id = ?",
+                                {rlist->objekt_id});
+        if (v && v->is_integer()) count = v->integer();
+      }
+    } catch (const platform::db_error&) {
+    }
+    rows = std::to_string(count) + " rows written to table " + rlist->table + " of " + platform::main_db().path();
+  }
+  const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
+  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), rows.c_str(),
+              messages.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 // ---- the window ---------------------------------------------------------------
 
@@ -291,6 +344,15 @@ void Tgvo_UIF::set_button_action(const QString& object_name, std::function<void(
 start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
+  // 0. A GO line that cannot be the run asked for ends before anything is
+  // read, written or opened.
+  if (is_go_command_line(params)) {
+    const go_line_check check = check_go_command_line(params);
+    for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
+    std::fflush(stderr);
+    if (!check.errors.empty()) refuse_go_line(check);
+  }
+
   // 1. Fields
   qck_st = false;
   mw_dlg = true;
@@ -310,7 +372,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     db_f_name = settings::read_string(key, "database");
     ps = settings::read_string(key, "provider");
     rs = settings::read_string(key, "ado_parm");
-    settings::write_string(key, "ppath", gvoprog);
+    store(key, "ppath", gvoprog);
     gvo_p_path = gvoprog;
     if (!wait_on_error_from_setting(settings::read_string(key, "wait_on_error")))
       workbench().set_wait_on_error(false);
@@ -318,9 +380,8 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     trace_mark("registry :" + data_path() + ";" + gvo_p_path + ";" + db_f_name);
     checkgvodpath();
   } else {
-    settings::create_key(key);
-    settings::write_string(key, "dpath", data_path());
-    settings::write_string(key, "ppath", gvoprog);
+    store(key, "dpath", data_path());  // creates the key
+    store(key, "ppath", gvoprog);
     trace_mark("new registry items");
   }
 
@@ -345,10 +406,12 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 8. A command-line run, then the end of the program
   if (sim_call) {
-    GVOmain->show();
+    if (!platform::unattended()) GVOmain->show();  // nobody to see it in a headless run
     GVOmain->do_it();
     close();
-    return {true, GVOmain->job_abandoned ? 1 : 0};
+    if (GVOmain->job_abandoned) return {true, 1};
+    print_run_summary();
+    return {true, 0};
   }
 
   // 9. The plot network
@@ -383,12 +446,12 @@ void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
         else
           platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
       }
-      settings::write_string(key, "database", db_f_name);
+      store(key, "database", db_f_name);
     }
     if (starts_with(up, "DP=")) {
       const std::string path = param.substr(3);
       if (existing_dir(path)) set_data_path(path);
-      settings::write_string(key, "dpath", data_path());
+      store(key, "dpath", data_path());
       net_dpath = path;
     }
     if (starts_with(up, "RS=")) net_rs = param.substr(3);
@@ -457,8 +520,8 @@ void Tgvo_UIF::checkgvodpath() {
     const std::string folder = folder_of(db_f_name);
     path = existing_dir(folder) ? folder : "?";
     set_data_path(path);
-    settings::write_string(settings::gorvo_key, "dpath", path);
-    settings::write_string(settings::gorvo_key, "rpath", path);
+    store(settings::gorvo_key, "dpath", path);
+    store(settings::gorvo_key, "rpath", path);
   }
   QCoreApplication::processEvents();
 }
@@ -473,8 +536,8 @@ void Tgvo_UIF::Button3Click() {
   const std::string chosen = chooser->choose(before);
   const std::string path = chosen == before ? before : platform::normalise_dir(chosen);
   set_data_path(path);
-  settings::write_string(settings::gorvo_key, "dpath", path);
-  settings::write_string(settings::gorvo_key, "rpath", path);
+  store(settings::gorvo_key, "dpath", path);
+  store(settings::gorvo_key, "rpath", path);
 }
 
 void Tgvo_UIF::Button2Click() {

@@ -258,10 +258,14 @@ bool TGVOmain::do_it() {
     return false;
   }
 
-  // Painted again (and once) when the run has ended.
+  // Headless nobody sees the window: it keeps its state but is not painted
+  // (again once when the run has ended), and showing it would only make the
+  // platform complain about what it cannot do.
   if (headless()) setUpdatesEnabled(false);
-  show();
-  raise();
+  if (!platform::unattended()) {
+    show();
+    raise();
+  }
   QCoreApplication::processEvents();
 
   activated = true;

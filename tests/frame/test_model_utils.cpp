@@ -13,6 +13,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
+#include "tests/support/decimal_comma.h"
 
 namespace {
 
@@ -257,6 +258,11 @@ TEST(Texts, FixedWidthNumbers) {
       {0, 3, 2.0e-300, "0.000"},
   };
   for (const Case& c : cases) EXPECT_EQ(real_to_str2(c.width, c.decimals, c.value), c.text) << c.value;
+
+  // The same texts when the C library's numbers follow a decimal-comma locale.
+  gorvo::test::decimal_comma_scope comma;
+  ASSERT_TRUE(comma.active()) << gorvo::test::decimal_comma_locale << " is missing: scripts/setup makes it";
+  for (const Case& c : cases) EXPECT_EQ(real_to_str2(c.width, c.decimals, c.value), c.text) << c.value;
   EXPECT_EQ(real_to_str(3, 1), "  1");
   EXPECT_EQ(real_to_str(3, 1234.5), "1235");
 }
@@ -309,6 +315,11 @@ TEST(Texts, GeneralFormat) {
       {1234567890123456, "1.23456789012346E15"},
       {100, "100"},
   };
+  for (const Case& c : cases) EXPECT_EQ(general_format(c.value), c.text) << c.value;
+
+  // The same texts when the C library's numbers follow a decimal-comma locale.
+  gorvo::test::decimal_comma_scope comma;
+  ASSERT_TRUE(comma.active()) << gorvo::test::decimal_comma_locale << " is missing: scripts/setup makes it";
   for (const Case& c : cases) EXPECT_EQ(general_format(c.value), c.text) << c.value;
 }
 

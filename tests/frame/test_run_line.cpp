@@ -265,8 +265,8 @@ const line_case go_lines[] = {
        EXPECT_EQ(simparm.wdh_anz, 1);
        EXPECT_FALSE(simparm.cyc_mode);
      }},
-    {"LaterTokenWins", "A=01.01.2000 A=01.01.2001", [](const TestEnv&) { EXPECT_EQ(simparm.simanf, "01.01.2001"); }},
-    {"ShortDateWritten", "A=1.3.2001", [](const TestEnv&) { EXPECT_EQ(simparm.simanf, "01.03.2001"); }},
+    {"LaterTokenWins", "A=01.01.1999 A=01.01.2000", [](const TestEnv&) { EXPECT_EQ(simparm.simanf, "01.01.2000"); }},
+    {"ShortDateWritten", "A=1.3.2000", [](const TestEnv&) { EXPECT_EQ(simparm.simanf, "01.03.2000"); }},
     {"Flags", "V+ Z+ SS W- L+ K- P+",
      [](const TestEnv&) {
        EXPECT_FALSE(simparm.grv_pfl);
@@ -364,7 +364,7 @@ TEST_F(RunLine, UnitModeGoesToTheJob) {
 }
 
 TEST_F(RunLine, ConversionErrorsAbandonTheJob) {
-  for (const char* bad : {"UNIT=x", "SZ=1.5", "A=31.02.2001", "E=2001-01-01", "A=01.01.2000\tGO"}) {
+  for (const char* bad : {"UNIT=x", "SZ=1.5", "A=31.02.2001", "E=2001-01-01", "A=01.01.2000\tGO", "E=31.01.2000"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(read(base + bad + " GO"), conversion_error);
   }
@@ -385,9 +385,19 @@ TEST_F(RunLine, RunLabelAndPresentationWidth) {
 // ---- incomplete lines ----------------------------------------------------------
 
 TEST_F(RunLine, MissingBaseParameterEndsTheProgram) {
-  for (const char* line : {"A=01.02.2000 E=31.12.2000 D=Set1 S=__101 P=Prof GO",     // no W=
-                           "A=01.02.2000 E=31.12.2000 D=Set1 S=__101 W=STA GO",      // no P=
-                           "A=01.02.2000 E=31.12.2000 S=__101 P=Prof W=STA GO"}) {  // no D=
+  const struct {
+    const char* line;
+    const char* missing;
+  } cases[] = {
+      {"A=01.02.2000 E=31.12.2000 D=Set1 S=__101 P=Prof GO", ": W"},
+      {"A=01.02.2000 E=31.12.2000 D=Set1 S=__101 W=STA GO", ": P"},
+      {"A=01.02.2000 E=31.12.2000 S=__101 P=Prof W=STA GO", ": D"},
+      {"A=01.02.2000 E=31.12.2000 D=Set? S=? P=Prof W=STA GO", ": D, S"},
+      // A GO line has no dialog that shows the default dates.
+      {"E=31.12.2000 D=Set1 S=__101 P=Prof W=STA GO", ": A"},
+      {"D=Set1 S=__101 P=Prof GO", ": A, E, W"},
+  };
+  for (const auto& [line, missing] : cases) {
     SCOPED_TRACE(line);
     env.dialogs().clear_log();
     abbruch = false;
@@ -400,7 +410,7 @@ TEST_F(RunLine, MissingBaseParameterEndsTheProgram) {
     }
     ASSERT_EQ(env.dialogs().log().size(), 1u);
     EXPECT_EQ(env.dialogs().log()[0].caption, "G O R V O   V E R S I O N   2015");
-    EXPECT_EQ(env.dialogs().log()[0].text, "missing one of following parameters (A/E/D/S/P/W)");
+    EXPECT_EQ(env.dialogs().log()[0].text, std::string("missing one of following parameters (A/E/D/S/P/W)") + missing);
     EXPECT_TRUE(abbruch);
     EXPECT_TRUE(msg_list.empty());  // nothing of the run was started
   }
@@ -523,7 +533,7 @@ TEST_F(RunLine, OptionsChangedInTheDialogAreReadBack) {
     o.gvo_zz = 2;
     o.gvo_ds = "4";
     o.gvo_rf = "0,8";
-    o.gvoanf = "15.03.2001";
+    o.gvoanf = "15.03.2000";
     o.gvo_wait = false;
     return true;
   };
@@ -546,7 +556,7 @@ TEST_F(RunLine, OptionsChangedInTheDialogAreReadBack) {
   EXPECT_EQ(simparm.fert_std, 4);
   EXPECT_TRUE(simparm.random_fert);
   EXPECT_DOUBLE_EQ(simparm.r_faktor, 0.8);
-  EXPECT_EQ(simparm.simanf, "15.03.2001");
+  EXPECT_EQ(simparm.simanf, "15.03.2000");
   EXPECT_FALSE(simparm.waite_mode);
   EXPECT_FALSE(simparm.korr_preci);
   EXPECT_EQ(simparm.s_recno, 3);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "soil/horizon_hydraulics.h"
+#include "tests/support/decimal_comma.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -285,6 +286,10 @@ TEST(Report, ScientificFormatOf23Characters) {
     EXPECT_EQ(sci23(r.x), r.text);
     EXPECT_EQ(sci23(r.x).size(), 23u);
   }
+  // The same texts when the C library's numbers follow a decimal-comma locale.
+  gorvo::test::decimal_comma_scope comma;
+  ASSERT_TRUE(comma.active()) << gorvo::test::decimal_comma_locale << " is missing: scripts/setup makes it";
+  for (const row& r : rows) EXPECT_EQ(sci23(r.x), r.text);
 }
 
 TEST(Report, FirstCallRewritesLaterCallsAppend) {

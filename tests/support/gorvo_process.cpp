@@ -1,20 +1,36 @@
 #include "tests/support/gorvo_process.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
+
+#include <stdexcept>
 
 #include "tests/support/test_env.h"
 
 namespace gorvo::test {
 
-std::unique_ptr<QProcess> start_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
+std::string demo_rows() { return TestEnv::demo_rows(); }
+
+void make_demo_data_path(const std::string& data_path) {
+  const QString dp = QString::fromStdString(data_path);
+  QDir().mkpath(dp + "/sysdat");
+  const QString per = dp + "/DEM.per";
+  QFile::remove(per);
+  if (!QFile::copy(QString::fromStdString(TestEnv::source_dir() + "/data/demo/DEM.per"), per))
+    throw std::runtime_error("cannot copy DEM.per into " + data_path);
+}
+
+std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
   auto p = std::make_unique<QProcess>();
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-  e.insert("GORVO_CONFIG_DIR", QString::fromStdString(env.config_dir()));
+  e.insert("GORVO_CONFIG_DIR", QString::fromStdString(setup.config_dir));
   e.remove("DISPLAY");
   e.remove("WAYLAND_DISPLAY");
   e.remove("QT_QPA_PLATFORM");
+  for (const auto& [name, value] : setup.env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
   p->setProcessEnvironment(e);
-  p->setWorkingDirectory(QString::fromStdString(env.dir()));
+  if (!setup.work_dir.empty()) p->setWorkingDirectory(QString::fromStdString(setup.work_dir));
   QStringList a;
   for (const std::string& s : args) a << QString::fromStdString(s);
   p->start(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"), a);
@@ -22,8 +38,13 @@ std::unique_ptr<QProcess> start_gorvo(const TestEnv& env, const std::vector<std:
   return p;
 }
 
-ended_gorvo finish_gorvo(QProcess& p) {
-  ended_gorvo r;
+std::unique_ptr<QProcess> start_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
+  return start_gorvo(args, {env.config_dir(), env.dir(), {}});
+}
+
+process_result finish_gorvo(QProcess& p) {
+  process_result r;
+  if (p.state() == QProcess::NotRunning && p.error() == QProcess::FailedToStart) return r;
   r.finished = p.waitForFinished(600000);
   if (!r.finished) {
     p.kill();
@@ -34,6 +55,11 @@ ended_gorvo finish_gorvo(QProcess& p) {
   r.out = p.readAllStandardOutput().toStdString();
   r.err = p.readAllStandardError().toStdString();
   return r;
+}
+
+process_result run_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
+  auto p = start_gorvo(args, setup);
+  return finish_gorvo(*p);
 }
 
 }  // namespace gorvo::test

@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "platform/dialogs.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: numbers in texts never follow the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
   gorvo::platform::install_dialogs(std::make_unique<gorvo::platform::scripted_dialogs>());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -255,7 +255,8 @@ TEST_F(DatabaseConnection, EditorRefusesAnUnsupportedProvider) {
 TEST_F(DatabaseConnection, StoredUnsupportedProviderEndsAnUnattendedStart) {
   settings::write_string(gorvo_key, "provider", "Provider=Microsoft.ACE.OLEDB.12.0;");
   platform::set_unattended(true);
-  const platform::program_end e = start_ending({"GO"});
+  const platform::program_end e = start_ending({"A=01.01.2001", "E=31.12.2001", "D=DEMO_", "S=___10", "P=LOESS1",
+                                                "W=DEM", "DP=" + env.data_path(), "GO"});
   EXPECT_EQ(e.status, 1);
   EXPECT_NE(e.text.find("unsupported provider: Provider=Microsoft.ACE.OLEDB.12.0;"), std::string::npos) << e.text;
 }

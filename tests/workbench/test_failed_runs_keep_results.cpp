@@ -70,7 +70,7 @@ TEST_P(FailedRun, KeepsTheEarlierResults) {
   args.insert(args.end(), c.keys.begin(), c.keys.end());
   for (const char* flag : {"S+", "W-", "GO"}) args.push_back(flag);
   auto p = gorvo::test::start_gorvo(env, args);
-  const gorvo::test::ended_gorvo r = gorvo::test::finish_gorvo(*p);
+  const gorvo::test::process_result r = gorvo::test::finish_gorvo(*p);
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 1 1 1 inf 1 1 1 1 1 1 1",
                   1,
                   "line 6 holds a number that is not finite"},
-        line_case{"EndDateFoundLate", {"A=01.01.2001", "E=31.02.2001", "W=DEM"}, "", 1,
-                  "'31.02.2001' is not a valid date"},
+        line_case{"ImpossibleEndDate", {"A=01.01.2001", "E=31.02.2001", "W=DEM"}, "", 1,
+                  "E=31.02.2001: not a date of the form dd.mm.yyyy"},
         line_case{"ARunThatEndsReplacesTheRows", {"A=01.01.2001", "E=31.12.2001", "W=DEM"}, "", 0, ""}),
     [](const testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
 

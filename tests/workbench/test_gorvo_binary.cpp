@@ -3,11 +3,8 @@
 // non-zero status instead of waiting.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <string>
 #include <vector>
@@ -20,37 +17,18 @@ using gorvo::test::TestEnv;
 
 namespace {
 
-std::string demo_rows() {
-  std::string rows;
-  QDir demo(QString::fromStdString(TestEnv::source_dir() + "/data/demo"));
-  for (const QString& name : demo.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
-    QFile f(demo.filePath(name));
-    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << name.toStdString();
-    rows += f.readAll().toStdString() + "\n;\n";
-  }
-  return rows;
-}
+using gorvo::test::process_result;
 
-struct run_result {
-  bool finished = false;
-  int status = -1;
-  std::string err;
-};
-
-run_result run_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
-  auto p = gorvo::test::start_gorvo(env, args);
-  const gorvo::test::ended_gorvo e = gorvo::test::finish_gorvo(*p);
-  return {e.finished, e.status, e.err};
+process_result run_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
+  return gorvo::test::run_gorvo(args, {env.config_dir(), env.dir(), {}});
 }
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
 class GorvoBinary : public ::testing::Test {
  protected:
-  GorvoBinary() : env(TestEnv::with_schema, demo_rows()) {
-    QDir().mkpath(QString::fromStdString(env.data_path() + "sysdat"));
-    QFile::copy(QString::fromStdString(TestEnv::source_dir() + "/data/demo/DEM.per"),
-                QString::fromStdString(env.data_path() + "DEM.per"));
+  GorvoBinary() : env(TestEnv::with_schema, gorvo::test::demo_rows()) {
+    gorvo::test::make_demo_data_path(env.data_path());
     env.db().close();  // the program opens it itself
   }
   std::vector<std::string> go_line(std::vector<std::string> extra) const {
@@ -66,7 +44,7 @@ class GorvoBinary : public ::testing::Test {
 // A one-year run from a generated state: the job runs and the program ends
 // by itself with status 0 and its message file.
 TEST_F(GorvoBinary, GoLineWithoutDisplayRunsTheJobAndEnds) {
-  run_result r = run_gorvo(env, go_line({"S+", "W-", "GO"}));
+  process_result r = run_gorvo(env, go_line({"S+", "W-", "GO"}));
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("REQUESTED DATABASE NOT AVAILABLE"), std::string::npos) << r.err;
@@ -91,7 +69,7 @@ TEST_F(GorvoBinary, GoLineWithoutDisplayRunsTheJobAndEnds) {
 // A stored-state run needs the plot's status catalogue: without one the run
 // ends with the file error and a failure status.
 TEST_F(GorvoBinary, StoredStateRunWithoutCatalogueFails) {
-  run_result r = run_gorvo(env, go_line({"W-", "GO"}));
+  process_result r = run_gorvo(env, go_line({"W-", "GO"}));
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" GVE  1:  error opening file / file not found "), std::string::npos) << r.err;
@@ -111,7 +89,7 @@ std::string altered_copy(const TestEnv& env, const std::string& name, const std:
 
 TEST_F(GorvoBinary, DatabaseWithoutABaseTableEndsTheStartWithTheReason) {
   const std::string db = altered_copy(env, "no_cldat.db", "DROP TABLE gvo_cldat");
-  run_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
+  process_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("database check: table gvo_cldat is missing"), std::string::npos) << r.err;
@@ -119,7 +97,7 @@ TEST_F(GorvoBinary, DatabaseWithoutABaseTableEndsTheStartWithTheReason) {
 
 TEST_F(GorvoBinary, MissingAuxiliaryTablesAreMadeAgainAtTheStart) {
   const std::string db = altered_copy(env, "old.db", "DROP TABLE gvo_explain; DROP TABLE GVO_OBSCH;");
-  run_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
+  process_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 2) << r.err;  // no display, no run: the check has run all the same
   EXPECT_NE(r.err.find("table gvo_explain re-created; please get a new database from the GORVO website"),
@@ -135,32 +113,15 @@ TEST_F(GorvoBinary, MissingAuxiliaryTablesAreMadeAgainAtTheStart) {
 // A map-mode job leaves its ".ERR" marker only when it fails: here the job
 // ran and ended.
 TEST_F(GorvoBinary, MapJobThroughTheProgramEndsNormally) {
-  run_result r = run_gorvo(env, go_line({"R=RS_MAP", "O=7", "S+", "G+", "GO"}));
+  process_result r = run_gorvo(env, go_line({"R=RS_MAP", "O=7", "S+", "G+", "GO"}));
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(env.data_path() + "GISDEMO_7.stc"));
   EXPECT_FALSE(exists(env.data_path() + "GISDEMO_7.ERR")) << r.err;
 }
 
-TEST_F(GorvoBinary, MissingDatabaseEndsWithAReasonAndAFailureStatus) {
-  run_result r = run_gorvo(env, {"PDB=" + env.path("nope.db"), "A=01.01.2001", "E=31.12.2001", "D=DEMO_",
-                                 "S=___10", "P=LOESS1", "W=DEM", "GO"});
-  ASSERT_TRUE(r.finished) << "gorvo did not end";
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("REQUESTED DATABASE NOT AVAILABLE"), std::string::npos) << r.err;
-  // The settings name no database either.
-  EXPECT_NE(r.err.find("no parameter database chosen yet"), std::string::npos) << r.err;
-}
-
-TEST_F(GorvoBinary, LineMissingAParameterEndsWithAFailureStatus) {
-  run_result r = run_gorvo(env, {"PDB=" + env.db_path(), "DP=" + env.data_path(), "A=01.01.2001", "GO"});
-  ASSERT_TRUE(r.finished) << "gorvo did not end";
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("missing one of following parameters (A/E/D/S/P/W)"), std::string::npos) << r.err;
-}
-
 TEST_F(GorvoBinary, StartWithoutDisplayAndWithoutRunDoesNotWait) {
-  run_result r = run_gorvo(env, {"PDB=" + env.db_path()});
+  process_result r = run_gorvo(env, {"PDB=" + env.db_path()});
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;

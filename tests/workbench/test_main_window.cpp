@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, UnattendedStartWithoutDatabaseEndsWithAClearMessage) {
   platform::set_unattended(true);
   Tgvo_UIF uif;
   try {
-    uif.form_init({"GO"});
+    uif.form_init({"A=01.01.2001", "E=31.12.2001", "D=DEMO_", "S=___10", "P=LOESS1", "W=DEM", "GO"});
     FAIL() << "program_end expected";
   } catch (const platform::program_end& e) {
     EXPECT_NE(e.status, 0);

@@ -18,7 +18,7 @@
 #include "tests/support/other_connection.h"
 #include "tests/support/test_env.h"
 
-using gorvo::test::ended_gorvo;
+using gorvo::test::process_result;
 using gorvo::test::finish_gorvo;
 using gorvo::test::other_connection;
 using gorvo::test::start_gorvo;
@@ -85,7 +85,7 @@ class SharedDatabase : public ::testing::Test {
     auto second = start("___20");
     during();
     for (auto* p : {first.get(), second.get()}) {
-      ended_gorvo r = finish_gorvo(*p);
+      process_result r = finish_gorvo(*p);
       EXPECT_EQ(r.status, 0) << r.err;
     }
     for (long long object : {10, 20}) {
@@ -128,7 +128,7 @@ TEST_F(SharedDatabase, TheSamePlotTwiceAtOnceLeavesOneRunsRows) {
   auto second = start("___10");
   int succeeded = 0;
   for (auto* p : {first.get(), second.get()}) {
-    ended_gorvo r = finish_gorvo(*p);
+    process_result r = finish_gorvo(*p);
     if (r.status == 0) {
       ++succeeded;
     } else {

@@ -1,0 +1,171 @@
+#include "workbench/command_line.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+
+#include "frame/model_utils.h"
+#include "frame/state_records.h"
+#include "frame/run_job.h"
+#include "frame/run_line.h"
+#include "frame/run_options.h"
+#include "frame/run_records.h"
+#include "platform/files.h"
+
+namespace platform = gorvo::platform;
+
+namespace {
+
+bool starts_with_upper(const std::string& param, std::string_view prefix) {
+  return param.size() >= prefix.size() && upper_ascii(param.substr(0, prefix.size())) == prefix;
+}
+
+// Words the main window reads from the command line besides the run line.
+bool main_window_reads(const std::string& token) {
+  const std::string up = upper_ascii(token);
+  return up == "?" || up == "GO" || starts_with_upper(token, "PDB=") || starts_with_upper(token, "RS=") ||
+         starts_with_upper(token, "STC_ON") || starts_with_upper(token, "DBCALL");
+}
+
+// The value of the last parameter with that key, if any.
+std::optional<std::string> last_value(const std::vector<std::string>& params, std::string_view key) {
+  std::optional<std::string> value;
+  for (const std::string& p : params)
+    if (starts_with_upper(p, key)) value = p.substr(key.size());
+  return value;
+}
+
+std::optional<std::string> database_problem(const std::string& file) {
+  if (file == "*") return std::nullopt;  // the database of the settings, asked for by name
+  std::optional<std::string> found = file.empty() ? std::nullopt : platform::find_existing(platform::normalise_path(file));
+  if (!found || !QFileInfo(QString::fromStdString(*found)).isFile()) return "database file not found: " + file;
+  return std::nullopt;
+}
+
+// The run writes its messages, catalogues and debug sheets into the data
+// path; a folder it cannot write to would lose them without a word.
+std::optional<std::string> data_path_problem(const std::string& value) {
+  std::string path = platform::normalise_path(strip_blanks(value));
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::optional<std::string> found = path.empty() ? std::nullopt : platform::find_existing(path);
+  if (!found) return "DP=" + value + ": no such folder";
+  if (!QFileInfo(QString::fromStdString(*found)).isDir()) return "DP=" + value + ": not a folder";
+  if (::access(found->c_str(), W_OK | X_OK) != 0) return "DP=" + value + ": the folder cannot be written to";
+  return std::nullopt;
+}
+
+bool is_output_frequency(std::string value) {
+  if (!value.empty() && value.front() == '+') value.erase(0, 1);
+  std::optional<int> n = int_of_text(value);
+  return n && (*n == 1 || *n == 5 || *n == 10 || *n == 30 || *n == 300);
+}
+
+}  // namespace
+
+std::string command_line_help() {
+  return "usage: gorvo [PDB=<database>] [DP=<data path>] [key=value ...] [flags] [GO]\n"
+         "Without GO the windows open; with GO the run line is run at once, without a window, and the\n"
+         "program ends (exit status 0 when the run has ended, 1 when it could not run or failed).\n"
+         "Values must not contain blanks; dates are dd.mm.yyyy. Keys and flags may be written in any case.\n"
+         "  PDB=file      parameter database (SQLite file); * keeps the one of the settings\n"
+         "  DP=folder     data path: message file GORVOMSG.msg, status catalogues, generator files (.per)\n"
+         "  A=dd.mm.yyyy  start date (required with GO)\n"
+         "  E=dd.mm.yyyy  end date (required with GO); with DBCALL the end date of the network runs\n"
+         "  D=name        data set (required)\n"
+         "  S=key         plot key: field number and part, padded with _ to 5 characters (required)\n"
+         "  P=name        soil profile (required)\n"
+         "  W=name        weather station (required); its .per file in the data path for the generator\n"
+         "  R=name        result table (RS_ is put in front unless the name begins with it)\n"
+         "  X=name        result name, with daily output\n"
+         "  O=id          object identifier of the result rows (a whole number)\n"
+         "  OF=n          output frequency: 1 daily, 5 pentades, 10 dekades, 30 monthly, 300 annual (default)\n"
+         "  Z=n           number of repetitions\n"
+         "  ST=cat#rec    status catalogue and record to start from\n"
+         "  UNIT=n        unit mode with unit number n\n"
+         "  PSET=name     parameter set (NORM)\n"
+         "  SZ=n          scenario index\n"
+         "  RP=folder     result path (a GO run writes into the data path)\n"
+         "  WP=folder     weather path (a GO run reads from the data path)\n"
+         "  MCn           message class\n"
+         "  DS=n          spread of the random distribution of mineral fertiliser\n"
+         "  LT=x          latitude of the site\n"
+         "  RF=x          precipitation factor\n"
+         "  LTEM=x        mean air temperature of the site\n"
+         "  AF=n          automatic fertilisation with fertiliser n\n"
+         "  RAn           risk analysis with n runs (20)\n"
+         "  ZOF=n         management-year offset\n"
+         "  S+            generated initial state\n"
+         "  SS            generated initial state with organic matter in steady state\n"
+         "  Z+            weather from the weather generator\n"
+         "  V+            do not use the program's own crop models\n"
+         "  W-            do not wait after the run\n"
+         "  G+            map mode\n"
+         "  L+            lysimeter mode\n"
+         "  K-            precipitation data already corrected\n"
+         "  P+            presentation mode\n"
+         "  GO            run at once, without the run-options dialog, and end the program\n"
+         "  DBCALL        run every active plot of the plot network\n"
+         "  RS=name       result table of the network runs\n"
+         "  STC_ON        network runs start from the merged status catalogue\n"
+         "  --help        this text\n"
+         "  --version     the program's version\n";
+}
+
+std::string command_line_version() { return "gorvo " + program_version() + "\n"; }
+
+bool is_go_command_line(const std::vector<std::string>& params) {
+  for (const std::string& p : params)
+    if (upper_ascii(p) == "GO") return true;
+  return false;
+}
+
+go_line_check check_go_command_line(const std::vector<std::string>& params) {
+  go_line_check check;
+  auto error = [&check](std::string text) { check.errors.push_back(std::move(text)); };
+
+  std::string line;
+  for (const std::string& p : params) {
+    // The run line is split at blanks: such a value would reach the run cut
+    // into pieces (R="a b" writing into RS_a).
+    if (p.find(' ') != std::string::npos) error(p + ": a value with a blank cannot be given on a run line");
+    line += " " + p;
+  }
+  const std::vector<std::string> tokens = run_line_tokens(line);
+  for (const std::string& t : tokens)
+    if (!run_line_reads(t) && !main_window_reads(t)) check.warnings.push_back("unknown run-line token: " + t);
+  for (const std::string& t : tokens)
+    if (starts_with_upper(t, "OF=") && !is_output_frequency(t.substr(3)))
+      check.warnings.push_back(t + " is not an output frequency (1, 5, 10, 30, 300): annual output");
+  if (!check.errors.empty()) return check;
+
+  if (std::optional<std::string> pdb = last_value(params, "PDB="))
+    if (auto problem = database_problem(*pdb)) error(*problem);
+  if (std::optional<std::string> dp = last_value(params, "DP="))
+    if (auto problem = data_path_problem(*dp)) error(*problem);
+
+  // The line as the run will read it, into values of our own.
+  Tsimparm p;
+  run_options o;
+  run_line_values v;
+  const std::string parameter_set = parmsatz_name;
+  try {
+    read_tokens(tokens, "", p, o, v);
+  } catch (const conversion_error& e) {
+    error(e.what());
+  }
+  parmsatz_name = parameter_set;
+  if (const std::vector<std::string> missing = missing_run_keys(p, v); !missing.empty()) {
+    error(missing_keys_text(missing));
+  } else {
+    try {
+      check_run_period(p.simanf, p.simend);
+    } catch (const conversion_error& e) {
+      error(e.what());
+    }
+  }
+  return check;
+}
