@@ -20,11 +20,6 @@ int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 constexpr double e_youth_start = 60.0;  // youth term on the first growth day, per cent
 
-// Str(x, w, 1) without the locale.
-void append_fixed(std::string& out, double x, int width, int decimals) {
-  out += real_to_str2(width, decimals, x);
-}
-
 }  // namespace
 
 // ---- pure pieces ------------------------------------------------------------------
@@ -109,14 +104,10 @@ void zrkelmobj::close_result_file() {
 
 void zrkelmobj::write_result_line(int d, double x, double a) {
   if (!zr_result) return;  // closed by the end of the crop
-  std::string line = real_to_str(3, d);
-  append_fixed(line, x, 5, 1);
-  append_fixed(line, a, 5, 1);
-  append_fixed(line, stress_mem, 8, 1);
-  append_fixed(line, dm_beet, 8, 1);
-  append_fixed(line, dm_leaf, 8, 1);
-  append_fixed(line, cover_pct, 5, 1);
-  line += '\n';
+  // Fixed widths without separators; a wider number is written whole.
+  const std::string line = real_to_str(3, d) + real_to_str2(5, 1, x) + real_to_str2(5, 1, a) +
+                           real_to_str2(8, 1, stress_mem) + real_to_str2(8, 1, dm_beet) +
+                           real_to_str2(8, 1, dm_leaf) + real_to_str2(5, 1, cover_pct) + "\n";
   // Flushed line by line: a run that ends without the end of the crop keeps
   // every day written.
   if (std::fputs(line.c_str(), zr_result) < 0 || std::fflush(zr_result) != 0) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,7 +16,6 @@
 #include "crops/sugar_beet.h"
 #include "frame/crop_interface.h"
 #include "frame/management_schedule.h"
-#include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -27,10 +25,13 @@
 #include "platform/dbase.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/program_end.h"
+#include "tests/crops/crop_test_support.h"
 #include "tests/support/test_env.h"
 
 namespace {
+
+using gorvo::test::fatal_text;
+using gorvo::test::stub_weather;
 
 constexpr const char* rows = R"sql(
 insert into GVOAPARM (ITEM_IX, PARMSATZ, CZEP, XSI, ZETB, CNR_OBS) values (1, 'NORM', 0.02, 0.6, 0, 10);
@@ -69,20 +70,6 @@ void write_zrparm(const std::string& path) {
   }
   f.close();
 }
-
-// A weather source that delivers what the test sets.
-class stub_weather : public wetterobj {
- public:
-  double pet = 2.5, lt = 12, glob = 1500;
-  void get_day(wettrec& d, bool /*scale*/, bool /*korr*/) override {
-    d.pet = pet;
-    d.lt = lt;
-    d.glob = glob;
-    d.valid = true;
-    day = d;
-  }
-  void load_year(int /*year*/) override {}
-};
 
 class SugarBeet : public ::testing::Test {
  protected:
@@ -128,15 +115,6 @@ class SugarBeet : public ::testing::Test {
     p.grow_day(s, nullptr);
   }
 
-  std::string fatal_text(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const gorvo::platform::program_end& e) {
-      abbruch = false;
-      return e.what();
-    }
-    return "no fatal error";
-  }
 };
 
 // ---- the curves -----------------------------------------------------------------------------
@@ -191,6 +169,12 @@ TEST_F(SugarBeet, OrdinarySowingTakesTheFirstRecordAsStarDoes) {
   EXPECT_DOUBLE_EQ(p->leaf_cnr, 15);
   p.reset();
   EXPECT_DOUBLE_EQ(sow(1, "*")->var.laigr7, 1.2);
+}
+
+TEST_F(SugarBeet, TheVarietyFileIsFoundWithoutRegardToCase) {
+  std::filesystem::rename(env.data_path() + "sysdat", env.data_path() + "SysDat");
+  std::filesystem::rename(env.data_path() + "SysDat/ZRPARM.dbf", env.data_path() + "SysDat/zrparm.DBF");
+  EXPECT_DOUBLE_EQ(sow(2)->var.laigr7, 3.0);
 }
 
 TEST_F(SugarBeet, EighthCharacterOfTheModelSelectsTheKey) {
@@ -264,6 +248,19 @@ TEST_F(SugarBeet, RootsFollowTheCropAgeUpToTheCropsLimit) {
   auto flat = sow(6);  // WTMAX 6
   flat->growth_step(s, 205, 1, 150, 2, 3, 12);
   EXPECT_DOUBLE_EQ(flat->root_depth, 60);
+}
+
+TEST_F(SugarBeet, YouthTermStartsOnTheFirstGrowthDayOnly) {
+  auto p = sow(1);  // sown on day 105: exponent 0.9931
+  p->growth_step(s, 106, 1, 150, 2, 3, 12);
+  EXPECT_NEAR(p->youth, 58.3287, 1e-4);
+  p->growth_step(s, 107, 1, 150, 2, 3, 12);
+  EXPECT_NEAR(p->youth, std::pow(std::pow(60.0, 0.9931), 0.9931), 1e-9);
+  p.reset();
+  // a beet whose first growth day was missed keeps a youth term of 0
+  auto q = sow(1);
+  q->growth_step(s, 110, 1, 150, 2, 3, 12);
+  EXPECT_EQ(q->youth, 0);
 }
 
 TEST_F(SugarBeet, LeafAreaIndexRisesAtMostByAHundredAndFiftiethADay) {
@@ -418,6 +415,15 @@ TEST_F(SugarBeet, AListingThatCannotBeCreatedIsFatal1WithItsPath) {
   const std::string t = fatal_text([&] { init_zr_plant(s, "", &sowing, env.data_path(), missing); });
   EXPECT_EQ(t.rfind(" GVE  1:", 0), 0u) << t;
   EXPECT_NE(t.find(missing + "ZRRESULT.txt"), std::string::npos) << t;
+}
+
+TEST_F(SugarBeet, AListingThatCannotBeWrittenIsFatal1WithItsPath) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto p = sow(1);
+  p->open_result_file("/dev/full");  // every write fails: the device is full
+  const std::string t = fatal_text([&] { day(*p); });
+  EXPECT_EQ(t.rfind(" GVE  1:", 0), 0u) << t;
+  EXPECT_NE(t.find("/dev/full"), std::string::npos) << t;
 }
 
 TEST_F(SugarBeet, TheFactoryMakesTheBeetForCodeThree) {

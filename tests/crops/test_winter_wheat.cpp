@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,17 +12,19 @@
 #include "crops/winter_wheat.h"
 #include "frame/crop_interface.h"
 #include "frame/management_schedule.h"
-#include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
-#include "platform/program_end.h"
+#include "tests/crops/crop_test_support.h"
 #include "tests/support/test_env.h"
 
 namespace {
+
+using gorvo::test::fatal_text;
+using gorvo::test::stub_weather;
 
 constexpr const char* rows = R"sql(
 insert into GVOAPARM (ITEM_IX, PARMSATZ, CZEP, XSI, ZETB, CNR_OBS) values (1, 'NORM', 0.02, 0.6, 0, 10);
@@ -42,17 +43,6 @@ insert into GVOWWPRM (ITEM_IX, SAAT, WBM_MWTIEF, MAXWTIEFE, GBM_MBSTHO, GBM_MBDG
   (14, 0, 60, 12, 150, 120, 0.2, 150, 6, 50, 2.0, 87),
   (15, 8, 60, 12, 150, 120, 0.2, 150, 6, 50, 2.0, 86.5);
 )sql";
-
-class stub_weather : public wetterobj {
- public:
-  double pet = 2;
-  void get_day(wettrec& d, bool /*scale*/, bool /*korr*/) override {
-    d.pet = pet;
-    d.valid = true;
-    day = d;
-  }
-  void load_year(int /*year*/) override {}
-};
 
 class WinterWheat : public ::testing::Test {
  protected:
@@ -95,15 +85,6 @@ class WinterWheat : public ::testing::Test {
     s.wett.ltg = ltg;
     s.wett.ltvg = ltvg;
     s.wett.glob = glob;
-  }
-  std::string fatal_text(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const gorvo::platform::program_end& e) {
-      abbruch = false;
-      return e.what();
-    }
-    return "no fatal error";
   }
 };
 
@@ -274,6 +255,18 @@ TEST_F(WinterWheat, LeafDeathNeverTakesMoreThanTheGreenLeaves) {
   EXPECT_LE(p->dead_leaf - dead, green + 1e-12);
   EXPECT_GE(p->leaf, 0);
   EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
+}
+
+TEST_F(WinterWheat, AStandWithoutPoolsStaysFinite) {
+  auto p = sow();
+  p->dev_stage = 2.5;
+  p->leaf = p->reserve = p->root = p->shoot = 0;
+  weather(12, 12, 12, 15);
+  s.aet = 2;
+  p->grow(s, "10.04.2012", 2);
+  for (double v : {p->leaf, p->reserve, p->root, p->shoot, p->grain, p->dev_stage, p->n_fac})
+    EXPECT_TRUE(std::isfinite(v)) << v;
+  EXPECT_EQ(p->growth_pool, 0);
 }
 
 TEST_F(WinterWheat, ASeasonRunsToRipenessWithItsPoolsInBalance) {
