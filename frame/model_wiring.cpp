@@ -2,6 +2,8 @@
 
 #include "crops/base_crop.h"
 #include "crops/standard_crop.h"
+#include "crops/sugar_beet.h"
+#include "crops/winter_wheat.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
 #include "frame/driver.h"
@@ -44,6 +46,8 @@ void connect_model_modules() {
 
   register_base_crop_models();
   register_standard_crop();
+  register_sugar_beet();
+  register_winter_wheat();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <fstream>
 #include <stdexcept>
@@ -22,6 +23,15 @@ std::string read_file(const QString& path) {
 }
 
 }  // namespace
+
+void generate_sysdat(const std::string& folder) {
+  const QString script = QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/gen_sysdat.py");
+  QProcess python;
+  python.start("python3", {script, QString::fromStdString(folder)});
+  if (!python.waitForStarted()) throw std::runtime_error("python3 not found for data/demo/gen_sysdat.py");
+  if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+    throw std::runtime_error("data/demo/gen_sysdat.py failed: " + python.readAllStandardError().toStdString());
+}
 
 // The switches scripts/demo writes into build/demo/config/gorvo.ini.
 const char* const demo_switches = R"ini([switches]
@@ -45,7 +55,7 @@ std::string demo_rows() {
 }
 
 demo_plot::demo_plot() : env(test::TestEnv::with_schema, demo_rows()) {
-  QDir().mkpath(QString::fromStdString(env.data_path() + "sysdat"));
+  generate_sysdat(env.data_path() + "sysdat");
   const QString per = QString::fromStdString(env.data_path() + "DEM.per");
   QFile::remove(per);
   if (!QFile::copy(QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/DEM.per"), per))
@@ -68,9 +78,9 @@ void demo_plot::select_results(const std::vector<int>& numbers) const {
 void demo_plot::select_all_results() const { env.exec("update GVO_RSLT set AUSWAHL = '*'"); }
 
 std::string demo_plot::run_line(const std::string& from, const std::string& to, const std::string& table,
-                                int frequency, const std::string& extra) const {
-  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to +
-                     " D=DEMO_ S=___10 P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
+                                int frequency, const std::string& extra, const std::string& plot) const {
+  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to + " D=DEMO_ S=" + plot +
+                     " P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
                      " S+ W- GO";
   if (!extra.empty()) line += " " + extra;
   return line;

@@ -1,0 +1,391 @@
+#include "crops/sugar_beet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "frame/fatal_error.h"
+#include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
+#include "frame/state_records.h"
+#include "frame/weather.h"
+#include "platform/files.h"
+#include "soil/horizon_hydraulics.h"
+
+namespace files = gorvo::platform;
+
+namespace {
+
+int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+constexpr double e_youth_start = 60.0;  // youth term on the first growth day, per cent
+
+}  // namespace
+
+// ---- pure pieces ------------------------------------------------------------------
+
+double zr_temp_sum_gain(double dT) {
+  if (!(dT > 0)) return 0;
+  if (dT <= 19) return dT;
+  // Above 19 °C the day counts for little: from 1 down to 0 at 40 °C.
+  return std::max(0.0, 1 - (dT - 19) / (40 - 19));
+}
+
+double zr_root_depth_cm(int g) {
+  if (g <= 40) return 20 + 30.0 * g / 40;
+  if (g <= 80) return 50 + 60.0 * (g - 40) / 40;
+  return 110;
+}
+
+double zr_stress_weight(int j) {
+  const double k = std::abs(j - 14);
+  return 1.1 * (0.0001643 * k * k * k - 0.0455);
+}
+
+double zr_assimilation_curve(double x) {
+  if (x >= 6.0) return 95.0;
+  const double y = x - 0.1;
+  return 55.0 * y - 10.9 * y * y + 0.73 * y * y * y;
+}
+
+double zr_youth_exponent(int start_day) {
+  if (start_day < 125) return 0.9931;
+  return 0.95 - 0.034 * std::atan(0.4 * (start_day - 133));
+}
+
+// ---- the object ----------------------------------------------------------------------
+
+zrkelmobj::~zrkelmobj() { close_result_file(); }
+
+void zrkelmobj::set_variety(const zr_variety& v) {
+  var = v;
+  // LAIKNH is a share: at most 1, and 0 for anything not >= 0 (NaN included).
+  if (var.laiknh > 1) var.laiknh = 1;
+  if (!(var.laiknh >= 0)) var.laiknh = 0;
+  laif_mid = var.laiknh * var.laigr7;
+  laif_low = laif_mid / std::pow(3.0, 0.85);
+  laif_log = (var.laigr7 - laif_mid) / std::log(1.7 * 7 - 4.1);
+  // Both branches of the leaf conversion meet at crop age 71.
+  const double v71 = (var.co2tmrb5 - std::atan((71 - 100) * 0.08) * var.co2tmrb6) /
+                     (0.00106 * std::pow(71.0, 1.5) - 9.5e-11 * std::pow(71.0, 5.0));
+  cl_c15 = 0.00106 * v71;
+  cl_c5 = 9.5e-6 * v71;
+}
+
+double zrkelmobj::leaf_area_factor(double lambda) const {
+  if (lambda < 3) return laif_low * std::pow(lambda, 0.85);
+  if (lambda <= 7) return laif_log * std::log(1.7 * lambda - 4.1) + laif_mid;
+  return var.laigr7;
+}
+
+double zrkelmobj::leaf_conversion(int g) const {
+  if (g <= 71) return cl_c15 * std::pow(g, 1.5) - cl_c5 * 1e-5 * std::pow(g, 5.0);
+  return var.co2tmrb5 - var.co2tmrb6 * std::atan((g - 100) * 0.08);
+}
+
+double zrkelmobj::beet_conversion(int g) const { return var.co2tmrk1 / (0.057 * g + 32); }
+
+// ---- the listing --------------------------------------------------------------------------
+
+void zrkelmobj::open_result_file(const std::string& path) {
+  close_result_file();
+  result_path = path;
+  zr_result = std::fopen(path.c_str(), "wb");
+  if (!zr_result) {
+    subtext = " " + path;
+    fatal_error(1);
+  }
+}
+
+void zrkelmobj::close_result_file() {
+  if (zr_result) std::fclose(zr_result);
+  zr_result = nullptr;
+}
+
+void zrkelmobj::write_result_line(int d, double x, double a) {
+  if (!zr_result) return;  // closed by the end of the crop
+  // Fixed widths without separators; a wider number is written whole.
+  const std::string line = real_to_str(3, d) + real_to_str2(5, 1, x) + real_to_str2(5, 1, a) +
+                           real_to_str2(8, 1, stress_mem) + real_to_str2(8, 1, dm_beet) +
+                           real_to_str2(8, 1, dm_leaf) + real_to_str2(5, 1, cover_pct) + "\n";
+  // Flushed line by line: a run that ends without the end of the crop keeps
+  // every day written.
+  if (std::fputs(line.c_str(), zr_result) < 0 || std::fflush(zr_result) != 0) {
+    close_result_file();
+    subtext = " " + result_path;
+    fatal_error(1);
+  }
+}
+
+// ---- the day ----------------------------------------------------------------------------
+
+void zrkelmobj::growth_step(sysstat& state, int d, double f, double I, double a, double x, double T) {
+  n_massflow = 0;
+  n_demand_total = 0;
+  // The sowing day, and every day of a later calendar year, grows nothing.
+  if (d <= start_day) {
+    write_result_line(d, x, a);
+    return;
+  }
+
+  temp_sum += zr_temp_sum_gain(T - t_base);
+  dc_state = temp_sum;
+
+  cover_pct = std::min(lai * 100 / 3.5, 100.0);
+
+  // PET over the cover of the day before.
+  x *= state.ks.bedgrd;
+  if (a < 0.1) a = 0.1;
+  if (x < 0.2) x = 0.2;
+
+  const int g = d - start_day;
+  root_depth = std::min(zr_root_depth_cm(g) / 10, static_cast<double>(wtmax)) * 10;
+
+  a = std::min(a, x);
+  double r = a / x;
+  if (r > 0.8) r = 1.0;
+  const double s = (1 - r) * cover_pct / 100;
+
+  // Stress memory: today's stress is crop day g, kept at (g - 1) mod 20.
+  stress_ring[static_cast<std::size_t>((g - 1) % 20)] = s;
+  stress_mem = 0;
+  for (int j = 1; j <= std::min(g, 20); ++j)
+    stress_mem += zr_stress_weight(j) * stress_ring[static_cast<std::size_t>((g - j) % 20)];
+
+  const double L = leaf_area_factor(lai);
+  const double K = 0.158 * I + 220;
+  const double gamma = 80 - 0.036 * I;
+  const double fc = ((co2_ppm - gamma) / (K + co2_ppm - gamma)) / ((350 - gamma) / (K + 350 - gamma));
+  const double n_fac = 1.0;
+  const double P = n_fac * L * fc * zr_assimilation_curve(x);
+  const double A = (1 - stress_mem) * P * f;
+
+  // Beet share in per cent, with a youth term that fades from its start
+  // value on the first growth day (a term of 0 stays 0).
+  if (d == start_day + 1) youth = e_youth_start;
+  youth = std::pow(youth, zr_youth_exponent(start_day));
+  double share = 27 * std::atan(0.05 * (g - 75)) + 2.31e-05 * 1e-4 * std::pow(g, 4.0) + 40 + 60 * stress_mem + youth;
+  share = std::min(share, 100.0) / 100;
+
+  const double beet = share * A;
+  const double leaves = (1 - share) * A;
+  const double c_b = beet_conversion(g);
+  const double c_l = leaf_conversion(g);
+  dm_beet = (pool_beet + beet) * c_b;
+  dm_leaf = (pool_leaf + leaves) * c_l;
+  const double resp_beet = std::max(0.0, (std::atan(x / 3 - 1) * 0.032 + 0.025) * dm_beet);
+  const double resp_leaf = std::max(0.0, (std::atan(x / 3 - 1) * 0.019 + 0.015) * dm_leaf);
+  pool_beet += beet - resp_beet;
+  dm_mp = c_b * pool_beet / 10;
+  pool_leaf += leaves - resp_leaf;
+  dm_byp = c_l * pool_leaf / 10;
+
+  et_act_sum += r <= 0.8 ? a : x;
+  et_pot_sum += x;
+
+  const double m0 = wdef_mean;
+  if (g >= 11) {
+    for (int i = 1; i < 10; ++i) wdef_hist[static_cast<std::size_t>(i)] = wdef_hist[static_cast<std::size_t>(i + 1)];
+    wdef_hist[10] = 1 - r;
+  } else {
+    wdef_hist[static_cast<std::size_t>(g)] = 1 - r;
+  }
+  double sum = 0;
+  for (int i = 1; i <= 10; ++i) sum += wdef_hist[static_cast<std::size_t>(i)];
+  wdef_mean = sum / 10;
+
+  // Specific leaf weight.
+  const double q = et_pot_sum < 0.001 ? 0 : et_act_sum / et_pot_sum;
+  const double p = q != 0 ? std::pow(q, 0.8) : 1;
+  const double k = m0 >= wdef_mean ? 0.07 : 0.12;
+  const double sigma = p * std::atan((g - 110) * 0.00064 + 0.063) + 0.06 + wdef_mean * k;
+
+  leaf_area_value = dm_leaf / sigma;
+  const double lambda0 = lai;
+  double lambda;
+  if (leaf_area_value > 50)
+    lambda = var.lai_f[5] -
+             var.lai_f[1] * std::pow(var.lai_f[2] * std::abs(0.1 * leaf_area_value - var.lai_f[4]), var.lai_f[3]);
+  else
+    lambda = var.lai_f[6] * 0.1 * leaf_area_value;
+  if (lambda - lambda0 > 0.15) lambda = lambda0 + 0.15;
+  if (lambda < 0.001) lambda = 0.001;
+  lai = lambda;
+
+  n_dem_beet = std::max(0.0, dm_beet * var.n_max_beet / 10 - n_mainprod);
+  n_dem_leaf = std::max(0.0, dm_leaf * var.n_max_leaf / 10 - n_byprod);
+  n_demand_total = n_dem_beet + n_dem_leaf;
+
+  write_result_line(d, x, a);
+}
+
+void zrkelmobj::take_up_n(sysstat& state) {
+  statrec& ks = state.ks;
+  ks.wutief = nint(root_depth / 10);
+  const int n = std::clamp(nint(ks.wutief), 0, 20);
+
+  n_massflow = 0;
+  for (int i = 1; i <= n; ++i)
+    if (ks.bofeu[i] > 0) n_massflow += var.transko * ks.nin[i] * state.entz[i] / ks.bofeu[i];
+  n_upt_day = std::max(n_demand_total, n_massflow);
+
+  // One kg N/ha per rooted layer stays in the soil.
+  double v = -n;
+  for (int i = 1; i <= n; ++i) v += ks.nin[i] + ks.amn[i];
+  v = std::max(v, 0.0);
+  n_upt_day = std::min(n_upt_day, v);
+
+  for (int i = 1; i <= 20; ++i) state.n2crop[i] = 0;
+  if (v > 0 && n_upt_day > 0) {
+    for (int i = 1; i <= n; ++i) {
+      const double u = (ks.nin[i] + ks.amn[i]) * n_upt_day / (n + v);
+      if (u < ks.nin[i]) {
+        ks.nin[i] -= u;
+      } else {
+        ks.amn[i] -= u - ks.nin[i];
+        ks.nin[i] = 0;
+      }
+      state.n2crop[i] = u;
+    }
+  }
+
+  n_upt_sum += n_upt_day;
+  if (n_upt_day > 0 && n_dem_beet + n_dem_leaf > 0) {
+    n_mainprod += n_dem_beet * n_upt_day / (n_dem_beet + n_dem_leaf);
+    n_byprod += n_dem_leaf * n_upt_day / (n_dem_beet + n_dem_leaf);
+  }
+}
+
+void zrkelmobj::grow_day(sysstat& state, Tmmtent* /*entry*/) {
+  statrec& ks = state.ks;
+  wettrec day_rec;
+  day_rec.datum = sim_datum.datum;
+  if (wetter) wetter->get_day(day_rec, false, nied_korr);
+
+  plant_water_uptake(state, 1.0);
+  growth_step(state, ks.tag, 1.0, day_rec.glob / 8.64, state.aet, day_rec.pet, day_rec.lt);
+  take_up_n(state);
+
+  state.nupt = n_upt_day;
+  ks.kumpflent = n_upt_sum;
+  ks.bestho = nint(cover_pct);
+  int_cap = cover_pct < 100 ? czep * ks.bestho : czep * 100;
+
+  ks.bedgrd = cover_pct / 100;
+  if (ks.bedgrd < 0.1) ks.bedgrd = 0.08;
+  if (ks.bedgrd > cover_max) {
+    state.plantparm1 = 0.9 * ks.bedgrd;
+    state.plantparm2 = 1 - ks.bedgrd;
+    cover_max = ks.bedgrd;
+  }
+
+  n_total = n_upt_sum;
+  c_byprod = n_byprod * leaf_cnr;
+  hrec.dm_yld_mp = dm_beet / 10;
+  hrec.dm_yld_byp = dm_leaf / 10;
+  hrec.yld_x2 = -99;
+  hrec.yld_x3 = leaf_area_value / 10;
+  hrec.c_yld_mp = 0.273 * pool_beet;
+  hrec.c_yld_byp = 0.273 * pool_leaf;
+  hrec.n_yld_mp = n_total - n_byprod;
+  hrec.n_yld_byp = n_byprod;
+  hrec.n_yield = n_total;
+  hrec.nat_yld_byp = leaf_area_value / 1000;
+  hrec.nat_yld_mp = 2 * n_total;
+}
+
+void zrkelmobj::harvest(sysstat& state) {
+  n_total = state.ks.kumpflent;
+  plant_harvest(state);
+}
+
+void zrkelmobj::crop_end(sysstat& state) {
+  plant_crop_end(state);
+  close_result_file();
+}
+
+// ---- set-up ------------------------------------------------------------------------------
+
+namespace {
+
+// The variety record of "ZRPARM.dbf": "" and "*" take the first record,
+// any other key the record whose first field holds it.
+zr_variety read_variety(const std::string& data_path, const std::string& variant) {
+  std::string path = files::join_path(files::normalise_dir(data_path), "sysdat/ZRPARM.dbf");
+  if (auto found = files::find_below(data_path, "sysdat/ZRPARM.dbf")) path = *found;
+  dbparm_file f = dbparm_open(path);
+  std::string key = strip_blanks(variant);
+  int recno = key.empty() || key == "*" ? 1 : 0;
+  bool found = false;
+  dbparm_goto(f, recno, key, found);
+  if (!found) {
+    dbparm_close(f);
+    subtext = " ZRPARM.dbf: variety '" + key + "'";
+    fatal_error(19);
+  }
+  zr_variety v;
+  v.laigr7 = dbparm_real(f, "LAIGR7");
+  v.laiknh = dbparm_real(f, "LAIKNH");
+  v.co2tmrk1 = dbparm_real(f, "CO2TMRK1");
+  v.co2tmrb5 = dbparm_real(f, "CO2TMRB5");
+  v.co2tmrb6 = dbparm_real(f, "CO2TMRB6");
+  for (int i = 1; i <= 6; ++i) v.lai_f[static_cast<std::size_t>(i)] = dbparm_real(f, "LAI_F" + std::to_string(i));
+  v.n_min_beet = dbparm_real(f, "MIN_N_RK");
+  v.n_max_beet = v.n_min_beet + dbparm_real(f, "DIFF_N_RK");
+  v.n_min_leaf = dbparm_real(f, "MIN_N_RB");
+  v.n_max_leaf = v.n_min_leaf + dbparm_real(f, "DIFF_N_RB");
+  v.transko = dbparm_real(f, "TRANSKO");
+  dbparm_close(f);
+  return v;
+}
+
+double beet_leaf_cnr() {
+  if (!opspa_tab || !opspa_tab->is_open()) throw ado_table_error("the organic-material table GVOOPSPA is not open");
+  int key = 0;
+  std::string name = "Rübenblatt";
+  bool found = false;
+  ado_table_find(*opspa_tab, key, name, found);
+  if (!found) {
+    subtext = " Rübenblatt";
+    fatal_error(6);
+  }
+  return ado_table_value(*opspa_tab, "CNR");
+}
+
+}  // namespace
+
+std::unique_ptr<zrkelmobj> init_zr_plant(sysstat& state, const std::string& variant, Tmmtent* sowing,
+                                         const std::string& data_path, const std::string& result_path) {
+  auto p = std::make_unique<zrkelmobj>();
+  statrec& ks = state.ks;
+  p->leaf_cnr = beet_leaf_cnr();
+  p->open_result_file(files::resolve_case(files::join_path(files::normalise_dir(result_path), "ZRRESULT.txt")));
+  p->init_plant(state, sowing);
+
+  std::string key = variant;
+  if (pflan_tab && pflan_tab->is_open() && pflan_tab->has_field("MODELL")) {
+    const std::string modell = strip_blanks(pflan_tab->string_value("MODELL"));
+    if (modell.size() > 7) key = upper_ascii(modell.substr(7, 1));
+  }
+  p->set_variety(read_variety(data_path, key));
+
+  p->start_day = ks.tag;
+  p->stress_ring.fill(0);
+  p->wdef_hist.fill(1.0);
+  p->cover_pct = 0.001;
+  p->lai = 0.001;
+  p->n_byprod = p->n_mainprod = p->n_total = 0;
+  p->dm_mp = p->dm_byp = 0;
+  ks.bedgrd = p->cover_pct / 100;
+  ks.wutief = 1.0;
+  ks.bestho = 1.0;
+  ks.kumpflent = 0;
+  ks.nvirt = 0;
+  return p;
+}
+
+void register_sugar_beet() {
+  register_crop_model(3, [](const crop_args& a) -> std::unique_ptr<plantobj> {
+    return init_zr_plant(a.state, a.stand, a.entry, a.data_path, a.result_path);
+  });
+}
