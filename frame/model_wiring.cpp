@@ -1,6 +1,8 @@
 #include "frame/model_wiring.h"
 
 #include "crops/base_crop.h"
+#include "crops/forest.h"
+#include "crops/pradomix_coupling.h"
 #include "crops/standard_crop.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
@@ -44,6 +46,8 @@ void connect_model_modules() {
 
   register_base_crop_models();
   register_standard_crop();
+  register_forest_model();
+  register_pradomix_crop();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

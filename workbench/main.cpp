@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "crops/pradomix_coupling.h"
 #include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/state_records.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   gorvo_application app(argc, argv);
   QApplication::setApplicationName("gorvo");
   QApplication::setApplicationDisplayName("gorvo");
+  set_program_directory(QCoreApplication::applicationDirPath().toStdString());
   const QString qpa = QApplication::platformName();
   const bool headless = qpa == "offscreen" || qpa == "minimal";
   // Without a screen nobody can answer a dialog: each takes its default.
