@@ -447,6 +447,18 @@ TEST_F(Pradomix, LitterGoesToTheMulchAndTheFreshOrganicMatter) {
   EXPECT_FALSE(s.new_ops);
   EXPECT_NEAR(s.oDng_n, below / 25, 1e-12);
 
+  // Without a fraction of its kind it opens the next one.
+  s.ks.ops[1].kind = 1;
+  s.opsfra = 2;
+  s.ks.ops[2].kind = 1;
+  s.ks.ops[3].kind = 0;
+  s.ks.ops[3].amount[5] = 7;  // a stale value in the free slot
+  next_day(p);
+  EXPECT_EQ(s.opsfra, 3);
+  EXPECT_EQ(s.ks.ops[3].kind, 701);
+  EXPECT_EQ(s.ks.ops[3].amount[5], 0);
+  EXPECT_TRUE(s.new_ops);
+
   // With six fractions of other kinds one is dropped and the litter takes number 6.
   s.opsfra = 6;
   for (int f = 1; f <= 6; ++f) {
