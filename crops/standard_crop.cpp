@@ -94,12 +94,16 @@ void stdplantobj::std_harvest(sysstat& state) {
   write_msg(d + " Transpiration=" + real_to_str2(4, 1, transp_sum) + " mm ");
 }
 
+void stdplantobj::std_plant_setup(sysstat& state, Tmmtent* entry) {
+  hi = 0;
+  new_sowing = state.ks.pnr == 0;
+  init_plant(state, entry);
+  if (new_sowing) set_season_targets(state);
+}
+
 std::unique_ptr<stdplantobj> init_std_plant(sysstat& state, Tmmtent* entry) {
   auto p = std::make_unique<stdplantobj>();
-  p->hi = 0;
-  p->new_sowing = state.ks.pnr == 0;
-  p->init_plant(state, entry);
-  if (p->new_sowing) p->set_season_targets(state);
+  p->std_plant_setup(state, entry);
   return p;
 }
 

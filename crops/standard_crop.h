@@ -34,6 +34,10 @@ class stdplantobj : public base_plantobj {
   void std_harvest(sysstat& state);
   void std_crop_end(sysstat& state) { plant_crop_end(state); }
 
+  // The set-up of `init_std_plant` on an object already made, so that a
+  // model derived from this one runs the same set-up on its own object.
+  void std_plant_setup(sysstat& state, Tmmtent* entry);
+
   double n_fix_sum = 0;   // symbiotic N fixation since sowing, kg N/ha
   double transp_sum = 0;  // transpiration since sowing, mm
 };

@@ -537,9 +537,9 @@ void done_cycle(grvcycl& c) {
       case 1:
       case 2: cur_crop->crop_end(c.state); break;
       case 100:
-        // The outside library is closed before the crop ends, as at harvest.
-        cur_crop->pdx_plant_close();
+        // At the run's end the crop ends first; then its library closes.
         cur_crop->crop_end(c.state);
+        cur_crop->pdx_plant_close();
         break;
       default: break;
     }

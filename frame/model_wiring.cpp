@@ -1,6 +1,8 @@
 #include "frame/model_wiring.h"
 
 #include "crops/base_crop.h"
+#include "crops/forest.h"
+#include "crops/pradomix_coupling.h"
 #include "crops/standard_crop.h"
 #include "crops/sugar_beet.h"
 #include "crops/winter_wheat.h"
@@ -48,6 +50,8 @@ void connect_model_modules() {
   register_standard_crop();
   register_sugar_beet();
   register_winter_wheat();
+  register_forest_model();
+  register_pradomix_crop();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

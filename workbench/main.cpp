@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crops/pradomix_coupling.h"
 #include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/state_records.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("gorvo");
   QApplication::setApplicationDisplayName("gorvo");
+  set_program_directory(QCoreApplication::applicationDirPath().toStdString());
   const QString qpa = QApplication::platformName();
   const bool headless = qpa == "offscreen" || qpa == "minimal";
   // Without a screen nobody can answer a dialog: each takes its default.

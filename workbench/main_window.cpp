@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "frame/message_list.h"
+#include "crops/pradomix_coupling.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
@@ -304,7 +305,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   // Creation handler.
   dbhist->clear();
   startdir = QDir::currentPath().toStdString();
-  pradomix_dll = QFileInfo::exists(QCoreApplication::applicationDirPath() + "/forpradomix.so");
+  pradomix_dll = QFileInfo::exists(QString::fromStdString(pradomix_library_path()));
   message_shown = false;
 
   connect_database_controls(*this);

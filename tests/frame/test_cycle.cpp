@@ -749,15 +749,16 @@ TEST_F(Cycle, DoneCycleFreesTheModulesClosesTheTablesAndEndsTheCrop) {
   EXPECT_EQ(cur_crop, nullptr);
 }
 
-TEST_F(Cycle, LibraryCropIsClosedBeforeItsEndAtTheRunEnd) {
+TEST_F(Cycle, LibraryCropEndsBeforeItsLibraryClosesAtTheRunEnd) {
   register_crop_model(100, [this](const crop_args&) { return std::make_unique<stub_crop>(&calls); });
   grvcycl& c = make_cycle();
   plant(c, 100);
   done_cycle(c);
   auto close = std::find(calls.begin(), calls.end(), "crop.pdx_plant_close");
   auto end = std::find(calls.begin(), calls.end(), "crop.crop_end");
-  ASSERT_NE(close, calls.end());
-  EXPECT_LT(close, end);
+  ASSERT_NE(end, calls.end());
+  EXPECT_LT(end, close);
+  EXPECT_NE(close, calls.end());
 }
 
 TEST_F(Cycle, MissingModulesAreNamed) {
