@@ -1,6 +1,7 @@
 #include "frame/model_wiring.h"
 
 #include "crops/base_crop.h"
+#include "crops/redodez_crop.h"
 #include "crops/standard_crop.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
@@ -44,6 +45,7 @@ void connect_model_modules() {
 
   register_base_crop_models();
   register_standard_crop();
+  register_redodez_crop();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

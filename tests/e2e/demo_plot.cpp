@@ -68,9 +68,9 @@ void demo_plot::select_results(const std::vector<int>& numbers) const {
 void demo_plot::select_all_results() const { env.exec("update GVO_RSLT set AUSWAHL = '*'"); }
 
 std::string demo_plot::run_line(const std::string& from, const std::string& to, const std::string& table,
-                                int frequency, const std::string& extra) const {
-  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to +
-                     " D=DEMO_ S=___10 P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
+                                int frequency, const std::string& extra, const std::string& plot) const {
+  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to + " D=DEMO_ S=" + plot +
+                     " P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
                      " S+ W- GO";
   if (!extra.empty()) line += " " + extra;
   return line;

@@ -32,10 +32,11 @@ class demo_plot {
   // Every result variable of the catalogue.
   void select_all_results() const;
 
-  // "DP=<data path> A=<from> E=<to> D=DEMO_ S=___10 P=LOESS1 W=DEM R=<table>
-  //  OF=<frequency> S+ W- GO" followed by `extra`.
+  // "DP=<data path> A=<from> E=<to> D=DEMO_ S=<plot> P=LOESS1 W=DEM R=<table>
+  //  OF=<frequency> S+ W- GO" followed by `extra`; `plot` is the plot key
+  //  (plot 1 by default).
   std::string run_line(const std::string& from, const std::string& to, const std::string& table, int frequency,
-                       const std::string& extra = {}) const;
+                       const std::string& extra = {}, const std::string& plot = "___10") const;
 
   // Runs `line` through the program's start-up; false when the job was
   // abandoned by an error.
