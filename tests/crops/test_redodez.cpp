@@ -10,6 +10,7 @@
 #include "frame/crop_interface.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
 #include "frame/run_options.h"
 #include "soil/soil_profile.h"
 #include "tests/crops/redodez_fixture.h"
@@ -465,6 +466,23 @@ TEST_F(Redodez, HeightRootingDepthAndInterception) {
   EXPECT_NEAR(s.ks.bestho, 90 - 10 * 0.02 / 4, 1e-9);
 }
 
+TEST_F(Redodez, OtherKindsKeepTheirInitialGrowthShares) {
+  env.exec("update GVOPFLAN set ART = 3 where ITEM_IX = 1");
+  close_parm_tables();
+  open_parm_tables();
+  auto p = sow();
+  p->devstg = 3;
+  p->growth = 100;
+  p->partitioning(s);
+  p->leaves(s);
+  p->pools();
+  EXPECT_DOUBLE_EQ(p->w_root, 0.01);
+  EXPECT_DOUBLE_EQ(p->w_stem, 0.02);
+  EXPECT_DOUBLE_EQ(p->w_storage, 0.02);
+  EXPECT_DOUBLE_EQ(p->w_leaf, 0.01);
+  EXPECT_DOUBLE_EQ(p->w_leaf_dead, 0.01);
+}
+
 TEST_F(Redodez, PublishedValues) {
   auto p = sow();
   p->w_above = 400;
@@ -635,6 +653,23 @@ TEST_F(Redodez, MassFlowAndActiveUptake) {
   // nupt = mass flow + active + NSAAT - kumpflent
   EXPECT_NEAR(s.nupt, 1 + 0.95 + 3 - 3, 1e-12);
   EXPECT_DOUBLE_EQ(p->n_demand_day, -9999);
+}
+
+TEST_F(Redodez, ActiveShareFollowsTheNitrateLeftAfterTheMassFlow) {
+  auto p = sow();
+  p->devstg = 1;
+  p->nct0 = 2.0;
+  p->g_above = 10;
+  s.ks.wutief = 2;
+  set_soil(14, 12, 0);
+  s.ks.nin[1] = 14;
+  s.ks.nin[2] = 1;
+  s.entz[1] = 0.5;
+  p->redodez_n_uptake(s, p->n_demand_day);
+  EXPECT_DOUBLE_EQ(s.n2crop[1], 0.5);
+  EXPECT_DOUBLE_EQ(p->n_rest, 1.5);
+  EXPECT_NEAR(p->upt_act[1], 1.35, 1e-12);  // 1.5 x 13.5 / 15
+  EXPECT_NEAR(p->upt_act[2], 0.1, 1e-12);
 }
 
 TEST_F(Redodez, MassFlowEdgeCases) {

@@ -210,11 +210,13 @@ TEST_F(RedodezOutputs, AFailedSaveLeavesAMessageAndNoException) {
 
 // ---- a season of synthetic weather -------------------------------------------------------------
 //
-// A kind-1 crop sown on 15.04.2011 grows 150 days on sinusoidal weather with
-// drought indices that pass through all their rules; the soil keeps its
-// moisture and gets 0.3 kg nitrate a day. The daily stage, above-ground dry
-// matter, LAI and N uptake must stay as tests/fixtures/redodez_golden.csv
-// holds them (relative 1e-9). After a reviewed change of the model:
+// A kind-1 crop (leaf-area mode 1) sown on 15.04.2011 grows 150 days on
+// sinusoidal weather with drought indices that pass through their rules; the
+// soil keeps its moisture and gets 0.3 kg nitrate a day. It emerges around
+// day 20, reaches about 8 t/ha above ground, and is mature from about day 125
+// on. The daily stage, above-ground dry matter, LAI and N uptake must stay as
+// tests/fixtures/redodez_golden.csv holds them (relative 1e-9). After a
+// reviewed change of the model:
 //   GORVO_UPDATE_GOLDEN=1 build/test_crops --gtest_filter='RedodezOutputs.Golden*'
 
 std::string golden_path() { return gorvo::test::TestEnv::source_dir() + "/tests/fixtures/redodez_golden.csv"; }
