@@ -100,7 +100,7 @@ redodezobj::redodezobj(const crop_args& args) : result_path(args.result_path) {
   }
 
   init_plant(state, args.entry);
-  sowing_date = day_to_date(ks.tag, ks.jahr);
+  sowing_date = day_to_datestr(ks.tag, ks.jahr);  // four-digit year also on day 0
   siwa_id = ks.pnr;
 
   std::unique_ptr<ado_table> siwap = ado_table_open("GVOSIWAP", true);
