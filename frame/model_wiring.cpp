@@ -3,6 +3,7 @@
 #include "crops/base_crop.h"
 #include "crops/forest.h"
 #include "crops/pradomix_coupling.h"
+#include "crops/redodez_crop.h"
 #include "crops/standard_crop.h"
 #include "crops/sugar_beet.h"
 #include "crops/winter_wheat.h"
@@ -52,6 +53,7 @@ void connect_model_modules() {
   register_winter_wheat();
   register_forest_model();
   register_pradomix_crop();
+  register_redodez_crop();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};
