@@ -123,6 +123,12 @@ const number_box number_boxes[] = {
     {&Trange_select::fda_fkap, "moisture level", "NFK0"},    {&Trange_select::fda_geo, "latitude", "GEOBREITE"},
 };
 
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
 void not_yet(QWidget* w) {
   w->setEnabled(false);
   w->setToolTip(not_available_text);
@@ -141,49 +147,36 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(workbench_caption);
   hints_at_first_show(*this);
 
-  TreeView1 = new QTreeWidget(this);
-  TreeView1->setObjectName("TreeView1");
+  TreeView1 = named(new QTreeWidget(this), "TreeView1");
   TreeView1->setHeaderHidden(true);
   TreeView1->setSelectionMode(QAbstractItemView::NoSelection);
   TreeView1->setItemDelegate(new node_delegate(TreeView1));
   TreeView1->setMinimumWidth(320);
 
-  pages = new QStackedWidget(this);
-  pages->setObjectName("pages");
-  auto* empty = new QWidget(pages);
-  empty->setObjectName("empty_page");
-  PageControl1 = new QTabWidget(pages);
-  PageControl1->setObjectName("PageControl1");
+  pages = named(new QStackedWidget(this), "pages");
+  auto* empty = named(new QWidget(pages), "empty_page");
+  PageControl1 = named(new QTabWidget(pages), "PageControl1");
   pages->addWidget(empty);
   pages->addWidget(PageControl1);
 
-  TabSheet1 = new QWidget(PageControl1);
-  TabSheet1->setObjectName("TabSheet1");
+  TabSheet1 = named(new QWidget(PageControl1), "TabSheet1");
   PageControl1->addTab(TabSheet1, "Basic-Info");
 
-  auto line = [this](QLineEdit*& box, const char* name) {
-    box = new QLineEdit(TabSheet1);
-    box->setObjectName(name);
-    return box;
-  };
+  auto line = [this](QLineEdit*& box, const char* name) { box = named(new QLineEdit(TabSheet1), name); };
   line(fda_sbez, "fda_sbez");
-  fda_soil = new QComboBox(TabSheet1);
-  fda_soil->setObjectName("fda_soil");
-  fda_wett = new QComboBox(TabSheet1);
-  fda_wett->setObjectName("fda_wett");
+  fda_soil = named(new QComboBox(TabSheet1), "fda_soil");
+  fda_wett = named(new QComboBox(TabSheet1), "fda_wett");
   line(fda_immi, "fda_immi");
   line(fda_ltem, "fda_ltem");
   line(fda_nied, "fda_nied");
   line(fda_crep, "fda_crep");
-  db_nlevel = new QComboBox(TabSheet1);
-  db_nlevel->setObjectName("db_nlevel");
+  db_nlevel = named(new QComboBox(TabSheet1), "db_nlevel");
   db_nlevel->addItems({"low", "normal", "high"});
   db_nlevel->setCurrentIndex(1);
   line(fda_fkap, "fda_fkap");
   line(fda_geo, "fda_geo");
   auto date_box = [this](QDateEdit*& box, const char* name) {
-    box = new QDateEdit(TabSheet1);
-    box->setObjectName(name);
+    box = named(new QDateEdit(TabSheet1), name);
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
   };
@@ -191,17 +184,14 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   date_box(simstop, "simstop");
   line(fda_wmz, "fda_wmz");
 
-  Label5 = new QLabel("soil", TabSheet1);
-  Label5->setObjectName("Label5");
-  Label_weather = new QLabel("weather", TabSheet1);
-  Label_weather->setObjectName("Label_weather");
+  Label5 = named(new QLabel("soil", TabSheet1), "Label5");
+  Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
   // Their double clicks open the parameter editor and the climate tool.
   Label5->setToolTip(not_available_text);
   Label_weather->setToolTip(not_available_text);
 
   auto button = [this](QPushButton*& b, const char* name, const char* caption) {
-    b = new QPushButton(caption, TabSheet1);
-    b->setObjectName(name);
+    b = named(new QPushButton(caption, TabSheet1), name);
   };
   button(Button6, "Button6", "update FX data");
   Button6->hide();
@@ -210,12 +200,9 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   not_yet(Button7);
   not_yet(Button16);
   button(gvo_run, "gvo_run", "model run (plot)");
-  quick_start = new QCheckBox("quick start", TabSheet1);
-  quick_start->setObjectName("quick_start");
-  obs_dlg = new QCheckBox("show dialog with experimental values", TabSheet1);
-  obs_dlg->setObjectName("obs_dlg");
-  win_mode = new QCheckBox("WIN-mode", TabSheet1);
-  win_mode->setObjectName("win_mode");
+  quick_start = named(new QCheckBox("quick start", TabSheet1), "quick_start");
+  obs_dlg = named(new QCheckBox("show dialog with experimental values", TabSheet1), "obs_dlg");
+  win_mode = named(new QCheckBox("WIN-mode", TabSheet1), "win_mode");
   win_mode->setChecked(true);
   win_mode->setEnabled(false);
 
@@ -247,8 +234,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   form->addLayout(boxes, 2, 0, 1, 2);
   form->setRowStretch(3, 1);
 
-  end_button = new QPushButton("End", this);
-  end_button->setObjectName("end_button");
+  end_button = named(new QPushButton("End", this), "end_button");
 
   auto* top = new QGridLayout(this);
   top->addWidget(TreeView1, 0, 0, 2, 1);

@@ -211,28 +211,36 @@ int subject_kind(int macode) {
 
 // ---- reports ------------------------------------------------------------------
 
+namespace {
+
+// Title, plot and a table under the column heads `heads` with the rows `rows`.
+std::unique_ptr<QTextDocument> report_table(const QString& title, const report_plot& plot, const QDateTime& now,
+                                            const QString& heads, const QString& rows) {
+  return report_document(report_head(title, plot, now) +
+                         "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\"><tr>" + heads + "</tr>" + rows +
+                         "</table>");
+}
+
+}  // namespace
+
 std::unique_ptr<QTextDocument> management_report(const report_plot& plot, const std::vector<management_line>& lines,
                                                  const QDateTime& now) {
-  QString html = report_head("Management", plot, now);
-  html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
-  html += "<tr><th>date</th><th>action</th><th colspan=\"3\">object</th><th colspan=\"2\">origin</th></tr>";
+  QString rows;
   for (const management_line& l : lines)
-    html += "<tr>" + short_cell(l.datum) + cell(l.aktion) + cell(l.subjekt) + short_cell(l.wert2) +
+    rows += "<tr>" + short_cell(l.datum) + cell(l.aktion) + cell(l.subjekt) + short_cell(l.wert2) +
             short_cell(l.unit) + short_cell(l.origwert) + short_cell(l.rein) + "</tr>";
-  html += "</table>";
-  return report_document(html);
+  return report_table("Management", plot, now,
+                      "<th>date</th><th>action</th><th colspan=\"3\">object</th><th colspan=\"2\">origin</th>", rows);
 }
 
 std::unique_ptr<QTextDocument> observation_report(const report_plot& plot, const std::vector<observation_line>& lines,
                                                   const QDateTime& now) {
-  QString html = report_head("Observation", plot, now);
-  html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">";
-  html += "<tr><th>date</th><th>property</th><th>layer</th><th colspan=\"2\">value</th><th>adapt</th></tr>";
+  QString rows;
   for (const observation_line& l : lines)
-    html += "<tr>" + short_cell(l.datum) + cell(l.prop) + short_cell(l.layer) + short_cell(l.value) +
+    rows += "<tr>" + short_cell(l.datum) + cell(l.prop) + short_cell(l.layer) + short_cell(l.value) +
             short_cell(l.unit) + short_cell(l.korrektur) + "</tr>";
-  html += "</table>";
-  return report_document(html);
+  return report_table("Observation", plot, now,
+                      "<th>date</th><th>property</th><th>layer</th><th colspan=\"2\">value</th><th>adapt</th>", rows);
 }
 
 // ---- the data module ----------------------------------------------------------------

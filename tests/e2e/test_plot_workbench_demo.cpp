@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -22,6 +23,7 @@
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/files.h"
+#include "results/state_viewer.h"
 #include "platform/settings.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/support/screenshot.h"
@@ -137,7 +139,7 @@ TEST_F(PlotWorkbench, ChoosingThePlotFillsAndSavesItsSiteData) {
   w().fda_wmz->setText("");
   w().fda_wett->setCurrentIndex(w().fda_wett->findText("DEM"));
   w().fda_soil->setCurrentIndex(w().fda_soil->findText("LOESS1"));
-  EXPECT_TRUE(w().Button6Click());
+  w().Button6->click();  // "update FX data"
   EXPECT_EQ(stored("SBEZ"), "Bauer's field");
   EXPECT_EQ(demo_node()->text(0), "___10: Bauer's field");
   EXPECT_DOUBLE_EQ(stored_real("LTEM"), 9.5);
@@ -195,6 +197,56 @@ TEST_F(PlotWorkbench, PlotSelectionWithoutAnExistingDataPathShowsTheBox) {
   EXPECT_EQ(plot.env.dialogs().log()[0].text, " please select a valid data path");
   EXPECT_EQ(uif().data_path(), missing);
   EXPECT_FALSE(w().isVisible());
+}
+
+TEST_F(PlotWorkbench, APlotTableWithoutWmzAndStopDateIsShownAndSavedWithoutThem) {
+  plot.env.exec("alter table gvo_fxdat drop column WMZ; alter table gvo_fxdat drop column STOPDAT");
+  w().rebuilt_treeview();
+  w().simstop->setDate(QDate(2003, 6, 30));
+  w().press_item(demo_node(), Qt::LeftButton);
+  EXPECT_EQ(w().fda_wmz->text(), "-");
+  EXPECT_EQ(w().simstop->date(), QDate(2003, 6, 30));  // kept
+  plot.env.dialogs().clear_log();
+  w().fda_sbez->setText("no WMZ");
+  w().Button6->click();
+  EXPECT_TRUE(plot.env.dialogs().log().empty());
+  EXPECT_EQ(stored("SBEZ"), "no WMZ");
+}
+
+TEST_F(PlotWorkbench, TheStatusFileIsFoundIgnoringCaseAndOpenedByItsRealName) {
+  const std::string real = plot.env.data_path() + "s__demo_.stc";
+  stc_create(real);
+  w().rebuilt_treeview();
+  QTreeWidgetItem* files = demo_set()->child(0);
+  QTreeWidgetItem* stc = files->child(files->childCount() - 1);
+  EXPECT_EQ(stc->text(0), "S__DEMO_.STC");
+  EXPECT_EQ(kind_of(stc), node_kind::status_file);
+  std::string opened;
+  plot.env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    if (auto* view = qobject_cast<TST_View*>(d)) opened = view->filename;
+    return platform::answer::ok;
+  });
+  w().press_item(stc, Qt::LeftButton);
+  EXPECT_EQ(opened, real);
+  EXPECT_TRUE(w().file_mode);
+}
+
+TEST_F(PlotWorkbench, TheTwoBoxesStoreTheirSwitchesAndTheTreeFollowsTheDatabase) {
+  w().quick_start->click();
+  EXPECT_EQ(settings::read_bool(settings::switches_key, "quick_start", !w().quick_start->isChecked()),
+            w().quick_start->isChecked());
+  EXPECT_EQ(uif().qck_st, w().quick_start->isChecked());
+  w().obs_dlg->click();
+  EXPECT_EQ(settings::read_bool(settings::switches_key, "obs_dlg", !w().obs_dlg->isChecked()), w().obs_dlg->isChecked());
+
+  plot.env.exec(
+      "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, STARTDAT) values "
+      "('ABC__', 12, 1, 'second', 'LOESS1', 'DEM', '2001-01-01')");
+  for (const auto& changed : uif_hooks.database_changed) changed(uif());
+  QTreeWidgetItem* top = w().TreeView1->topLevelItem(0);
+  EXPECT_EQ(child_texts(top), (QStringList{"ABC__", "DEMO_"}));
+  EXPECT_EQ(top->child(0)->child(1)->child(0)->text(0), "__121: second");
+  EXPECT_EQ(w().active_item, nullptr);
 }
 
 TEST_F(PlotWorkbench, ReportsOfThePlotArePreviewed) {
@@ -318,6 +370,24 @@ TEST_F(PlotRun, EscapeInTheRunOptionsLeavesPlotAndCatalogueAlone) {
   EXPECT_FALSE(box_shown(run_incomplete_text));
   const std::string bat = file_bytes(plot.env.data_path() + "last_GORVO_run.BAT");
   EXPECT_EQ(bat.substr(bat.size() - 9), "SS W+  \r\n");
+}
+
+TEST_F(PlotRun, NoStationOrNoBatchFileMeansNoRun) {
+  w().quick_start->setChecked(true);
+  w().fda_wett->setCurrentIndex(-1);
+  plot.env.dialogs().clear_log();
+  w().gvo_run->click();
+  EXPECT_TRUE(box_shown(no_station_text));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(plot.env.data_path() + "last_GORVO_run.BAT")));
+
+  // The batch file cannot be written: the error is shown and nothing runs.
+  w().fda_wett->setCurrentIndex(w().fda_wett->findText("DEM"));
+  QDir().mkpath(QString::fromStdString(plot.env.data_path() + "last_GORVO_run.BAT"));
+  plot.env.dialogs().clear_log();
+  w().gvo_run->click();
+  ASSERT_FALSE(plot.env.dialogs().log().empty());
+  EXPECT_EQ(plot.env.dialogs().log()[0].caption, "I/O error");
+  EXPECT_FALSE(plot.env.db().table_exists("RS_DEMO_"));
 }
 
 TEST_F(PlotRun, ASecondRunWhileTheFirstWindowWaitsRunsNothing) {
