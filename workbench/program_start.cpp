@@ -4,6 +4,7 @@
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "workbench/plot_workbench.h"
 #include "workbench/settings_window.h"
 #include "workbench/small_dialogs.h"
 #include "workbench/startup_checks.h"
@@ -20,6 +21,7 @@ gorvo_program::gorvo_program() {
   uif_ = std::make_unique<Tgvo_UIF>();
   gvo_UIF = uif_.get();
   connect_result_views(*uif_);
+  connect_plot_workbench(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs

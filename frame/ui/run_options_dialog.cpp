@@ -201,11 +201,16 @@ Trun_options_dlg::Trun_options_dlg(run_options& options, QWidget* parent) : QDia
   auto* left = new QVBoxLayout;
   left->addWidget(scenario);
   left->addWidget(output);
+  // Three columns, so that the buttons stay on a screen 800 pixels high.
+  auto* middle = new QVBoxLayout;
+  middle->addWidget(settings_box);
+  middle->addWidget(standard);
+  middle->addStretch(1);
   auto* right = new QVBoxLayout;
-  right->addWidget(settings_box);
-  right->addWidget(standard);
   right->addWidget(expert);
+  right->addStretch(1);
   columns->addLayout(left);
+  columns->addLayout(middle);
   columns->addLayout(right);
   top->addLayout(columns);
   auto* buttons = new QHBoxLayout;

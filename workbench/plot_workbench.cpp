@@ -1,0 +1,789 @@
+#include "workbench/plot_workbench.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "frame/model_utils.h"
+#include "frame/run_options.h"
+#include "frame/status_catalogue.h"
+#include "frame/ui/form_hints.h"
+#include "frame/ui/run_window.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/settings.h"
+#include "results/state_viewer.h"
+#include "results/window_guard.h"
+#include "workbench/main_window.h"
+#include "workbench/plot_workbench_data.h"
+#include "workbench/plot_workbench_run.h"
+#include "workbench/settings_window.h"
+
+namespace platform = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+
+Trange_select* range_select = nullptr;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+std::string trimmed(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+const QString dmy_format = QStringLiteral("dd.MM.yyyy");
+
+std::string dmy_of(const QDate& d) { return ss(QLocale::c().toString(d, dmy_format)); }
+
+QDate date_of_iso(const QVariant& v) {
+  std::optional<std::string> dmy = platform::iso_to_dmy(ss(v.toString()));
+  return dmy ? QDate::fromString(qs(*dmy), dmy_format) : QDate();
+}
+
+QString number_box_text(const QVariant& v) {
+  if (v.isNull()) return {};
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  return ok ? qs(general_format(d)) : v.toString();
+}
+
+// The file `name` in `dir`, found without regard to case.
+std::optional<std::string> file_in(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return std::nullopt;
+  std::optional<std::string> found = platform::find_existing(platform::join_path(dir, name));
+  if (!found || !QFileInfo(qs(*found)).isFile()) return std::nullopt;
+  return found;
+}
+
+bool is_below(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
+  for (const QTreeWidgetItem* p = node; p; p = p->parent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+// Draws the "#" mark of the last pressed plot, the highlight of the active
+// plot and the mark of the node last chosen; the node texts stay plain.
+class node_delegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(mark_role).toBool()) option->text = "#" + option->text;
+    if (index.data(active_role).toBool()) {
+      option->font.setBold(true);
+      option->backgroundBrush = option->palette.highlight();
+      option->palette.setColor(QPalette::Text, option->palette.color(QPalette::HighlightedText));
+    } else if (index.data(state_role).toBool()) {
+      option->backgroundBrush = option->palette.alternateBase();
+    }
+  }
+};
+
+// The number boxes of the site data and the columns they fill.
+struct number_box {
+  QLineEdit* Trange_select::*box;
+  const char* caption;
+  const char* column;
+};
+const number_box number_boxes[] = {
+    {&Trange_select::fda_immi, "N-deposition", "IMMISSION"}, {&Trange_select::fda_ltem, "air temperature", "LTEM"},
+    {&Trange_select::fda_nied, "precipitation", "NIED"},     {&Trange_select::fda_crep, "C-level", "CREP"},
+    {&Trange_select::fda_fkap, "moisture level", "NFK0"},    {&Trange_select::fda_geo, "latitude", "GEOBREITE"},
+};
+
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
+void not_yet(QWidget* w) {
+  w->setEnabled(false);
+  w->setToolTip(not_available_text);
+}
+
+}  // namespace
+
+node_kind kind_of(const QTreeWidgetItem* node) {
+  return node ? static_cast<node_kind>(node->data(0, kind_role).toInt()) : node_kind::database;
+}
+
+// ---- the window ----------------------------------------------------------------------
+
+Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("range_select");
+  setWindowTitle(workbench_caption);
+  hints_at_first_show(*this);
+
+  TreeView1 = named(new QTreeWidget(this), "TreeView1");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setSelectionMode(QAbstractItemView::NoSelection);
+  TreeView1->setItemDelegate(new node_delegate(TreeView1));
+  TreeView1->setMinimumWidth(320);
+
+  pages = named(new QStackedWidget(this), "pages");
+  auto* empty = named(new QWidget(pages), "empty_page");
+  PageControl1 = named(new QTabWidget(pages), "PageControl1");
+  pages->addWidget(empty);
+  pages->addWidget(PageControl1);
+
+  TabSheet1 = named(new QWidget(PageControl1), "TabSheet1");
+  PageControl1->addTab(TabSheet1, "Basic-Info");
+
+  auto line = [this](QLineEdit*& box, const char* name) { box = named(new QLineEdit(TabSheet1), name); };
+  line(fda_sbez, "fda_sbez");
+  fda_soil = named(new QComboBox(TabSheet1), "fda_soil");
+  fda_wett = named(new QComboBox(TabSheet1), "fda_wett");
+  line(fda_immi, "fda_immi");
+  line(fda_ltem, "fda_ltem");
+  line(fda_nied, "fda_nied");
+  line(fda_crep, "fda_crep");
+  db_nlevel = named(new QComboBox(TabSheet1), "db_nlevel");
+  db_nlevel->addItems({"low", "normal", "high"});
+  db_nlevel->setCurrentIndex(1);
+  line(fda_fkap, "fda_fkap");
+  line(fda_geo, "fda_geo");
+  auto date_box = [this](QDateEdit*& box, const char* name) {
+    box = named(new QDateEdit(TabSheet1), name);
+    box->setDisplayFormat(dmy_format);
+    box->setCalendarPopup(true);
+  };
+  date_box(fda_start, "fda_start");
+  date_box(simstop, "simstop");
+  line(fda_wmz, "fda_wmz");
+
+  Label5 = named(new QLabel("soil", TabSheet1), "Label5");
+  Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
+  // Their double clicks open the parameter editor and the climate tool.
+  Label5->setToolTip(not_available_text);
+  Label_weather->setToolTip(not_available_text);
+
+  auto button = [this](QPushButton*& b, const char* name, const char* caption) {
+    b = named(new QPushButton(caption, TabSheet1), name);
+  };
+  button(Button6, "Button6", "update FX data");
+  Button6->hide();
+  button(Button7, "Button7", "create status");
+  button(Button16, "Button16", "N - prediction");
+  not_yet(Button7);
+  not_yet(Button16);
+  button(gvo_run, "gvo_run", "model run (plot)");
+  quick_start = named(new QCheckBox("quick start", TabSheet1), "quick_start");
+  obs_dlg = named(new QCheckBox("show dialog with experimental values", TabSheet1), "obs_dlg");
+  win_mode = named(new QCheckBox("WIN-mode", TabSheet1), "win_mode");
+  win_mode->setChecked(true);
+  win_mode->setEnabled(false);
+
+  auto* form = new QGridLayout(TabSheet1);
+  auto* left = new QFormLayout;
+  left->addRow("description", fda_sbez);
+  left->addRow(Label5, fda_soil);
+  left->addRow(Label_weather, fda_wett);
+  left->addRow("N-deposition", fda_immi);
+  left->addRow("air temperature", fda_ltem);
+  left->addRow("precipitation", fda_nied);
+  left->addRow("C-level", fda_crep);
+  auto* right = new QFormLayout;
+  right->addRow("N-level", db_nlevel);
+  right->addRow("moisture level", fda_fkap);
+  right->addRow("latitude", fda_geo);
+  right->addRow("start", fda_start);
+  right->addRow("stop", simstop);
+  right->addRow("biol. active time", fda_wmz);
+  form->addLayout(left, 0, 0);
+  form->addLayout(right, 0, 1);
+  auto* actions = new QHBoxLayout;
+  for (QPushButton* b : {Button6, Button7, Button16, gvo_run}) actions->addWidget(b);
+  actions->addStretch(1);
+  form->addLayout(actions, 1, 0, 1, 2);
+  auto* boxes = new QHBoxLayout;
+  for (QCheckBox* c : {quick_start, obs_dlg, win_mode}) boxes->addWidget(c);
+  boxes->addStretch(1);
+  form->addLayout(boxes, 2, 0, 1, 2);
+  form->setRowStretch(3, 1);
+
+  end_button = named(new QPushButton("End", this), "end_button");
+
+  auto* top = new QGridLayout(this);
+  top->addWidget(TreeView1, 0, 0, 2, 1);
+  top->addWidget(pages, 0, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(end_button);
+  top->addLayout(bottom, 1, 1);
+  top->setColumnStretch(1, 1);
+  resize(1100, 620);
+
+  // ---- couplings
+  connect(TreeView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* node, int) {
+    const Qt::MouseButtons b = QApplication::mouseButtons();
+    press_item(node, b & Qt::RightButton ? Qt::RightButton : Qt::LeftButton, QApplication::keyboardModifiers());
+  });
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
+    // The active plot stays in sight.
+    if (active_item && active_item != node && is_below(active_item, node)) node->setExpanded(true);
+  });
+  connect(db_nlevel, &QComboBox::currentIndexChanged, this, [this](int i) { fda_nlevel = i + 1; });
+  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(gvo_run, &QPushButton::clicked, this, [this] { gvo_runClick(); });
+  connect(fda_sbez, &QLineEdit::editingFinished, this, [this] { Button6Click(); });
+  connect(end_button, &QPushButton::clicked, this, &QWidget::close);
+  auto store_switch = [](const char* name, bool on) {
+    try {
+      if (settings::key_exists(settings::switches_key)) settings::write_bool(settings::switches_key, name, on);
+    } catch (const settings::settings_error& e) {
+      platform::show_message(workbench_caption, e.what());
+    }
+  };
+  connect(quick_start, &QCheckBox::clicked, this, [store_switch](bool on) {
+    store_switch("quick_start", on);
+    if (gvo_UIF) gvo_UIF->qck_st = on;
+  });
+  connect(obs_dlg, &QCheckBox::clicked, this, [store_switch](bool on) {
+    store_switch("obs_dlg", on);
+    if (gvo_UIF) gvo_UIF->mw_dlg = on;
+  });
+  Label5->installEventFilter(this);
+  Label_weather->installEventFilter(this);
+  pages->setCurrentIndex(0);
+}
+
+Trange_select::~Trange_select() {
+  if (range_select == this) range_select = nullptr;
+}
+
+bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
+  // The windows these double clicks open are not part of this version.
+  if ((watched == Label5 || watched == Label_weather) && event->type() == QEvent::MouseButtonDblClick) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void Trange_select::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  pages->setCurrentIndex(0);
+  wert2changed = false;
+  run_guarded(workbench_caption, [this] {
+    const bool winmode = gvo_UIF ? gvo_UIF->winmode : true;
+    if (winmode) {
+      data_module().open_prof_win();
+      fda_soil->setModel(&data_module().prof_win);
+    }
+    quick_start->setVisible(winmode);
+    win_mode->setVisible(winmode);
+    find_wetter_stat();
+    rebuilt_treeview();
+  });
+}
+
+bool Trange_select::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    run_guarded(workbench_caption, [] { data_module().open_qryklasse(); });
+    if (gvo_UIF) {
+      QSignalBlocker a(obs_dlg), b(quick_start);
+      obs_dlg->setChecked(gvo_UIF->mw_dlg);
+      quick_start->setChecked(gvo_UIF->qck_st);
+    }
+  }
+  return QWidget::event(e);
+}
+
+void Trange_select::closeEvent(QCloseEvent* event) {
+  write_switch("gvo_db", "");
+  QWidget::closeEvent(event);
+}
+
+void Trange_select::find_wetter_stat() {
+  const platform::connection db = platform::main_db();
+  if (!db.is_open() || !db.table_exists("gvo_cldat")) return;
+  auto rows = db.query("select distinct wstat from gvo_cldat");
+  while (rows.next()) {
+    const QString name = qs(trimmed(rows.as_string("wstat")));
+    if (fda_wett->findText(name, Qt::MatchExactly) < 0) fda_wett->addItem(name);
+  }
+}
+
+// ---- the tree -------------------------------------------------------------------------
+
+void Trange_select::rebuilt_treeview() {
+  TreeView1->clear();
+  items_.clear();
+  a_gvo_item = nullptr;
+  a_item = h_item = active_item = old_item = nullptr;
+  Tgvo_edit& data = data_module();
+  data.open_aktionen();
+  data.open_items();
+
+  const platform::connection db = platform::main_db();
+  auto node = [](QTreeWidgetItem* parent, const std::string& text, node_kind kind) {
+    auto* n = new QTreeWidgetItem(parent, QStringList{qs(text)});
+    n->setData(0, kind_role, static_cast<int>(kind));
+    n->setData(0, item_role, -1);
+    return n;
+  };
+  const std::string db_name = gvo_UIF ? gvo_UIF->db_f_name : db.path();
+  auto* top = new QTreeWidgetItem(TreeView1, QStringList{qs(shortened_db_name(db_name))});
+  top->setData(0, kind_role, static_cast<int>(node_kind::database));
+  top->setData(0, item_role, -1);
+
+  std::vector<std::string> data_sets;
+  {
+    auto rows = db.query("select distinct fname from gvo_fxdat order by fname");
+    while (rows.next()) data_sets.push_back(rows.as_string("fname"));
+  }
+  for (const std::string& fname : data_sets) {
+    QTreeWidgetItem* set = node(top, fname, node_kind::data_set);
+    QTreeWidgetItem* files = node(set, "files", node_kind::files_group);
+    QTreeWidgetItem* plots = node(set, "plots", node_kind::plots_group);
+
+    int last_item = -1;
+    auto rows = db.query(
+        "select SBEZ,SNR,UTLG, STANDORT, WETTER, STATUSANF,STATUSEND,SIMSTAND,STARTDAT from gvo_fxdat where fname=? "
+        "order by SNR, UTLG",
+        {fname});
+    while (rows.next()) {
+      auto item = std::make_unique<Tgvo_item>();
+      item->first_st = rows.as_int("STATUSANF", -1);
+      item->last_st = rows.as_int("STATUSEND", -1);
+      item->snr = rows.as_int("SNR");
+      item->utlg = rows.as_int("UTLG");
+      item->db_name = fname;
+      item->soil_id = rows.as_string("STANDORT");
+      item->wett_id = rows.as_string("WETTER");
+      item->plot_id = plot_key(item->snr, item->utlg);
+      item->first_day = rows.as_dmy("STARTDAT");
+      item->last_day = rows.as_dmy("SIMSTAND");
+      QTreeWidgetItem* p = node(plots, item->plot_id + ": " + rows.as_string("SBEZ"), node_kind::plot);
+      last_item = static_cast<int>(items_.size());
+      p->setData(0, item_role, last_item);
+      items_.push_back(std::move(item));
+    }
+
+    node(files, "FX_" + fname + "_dat", node_kind::table_file);
+    node(files, "MA_" + fname + "_dat", node_kind::table_file);
+    if (file_in(a_path, "GIS" + fname + "_dat")) node(files, "GIS" + fname + "_dat", node_kind::table_file);
+    node(files, "SL_" + fname + "_dat", node_kind::table_file);
+    node(files, "MV_" + fname + "_dat", node_kind::measured_file)->setData(0, item_role, last_item);
+    node(files, "MS_" + fname + "_dat", node_kind::simulated_file)->setData(0, item_role, last_item);
+    node(files, "MG_" + fname + "_dat", node_kind::patch_file);
+    if (std::optional<std::string> stc = file_in(a_path, "S__" + fname + ".STC"))
+      node(files, "S__" + fname + ".STC", node_kind::status_file)->setData(0, file_role, qs(*stc));
+    if (file_in(a_path, "GIS" + fname + ".shp")) node(set, "GIS" + fname + ".shp", node_kind::shape_file);
+  }
+  top->setExpanded(true);
+  a_item = top;
+}
+
+QTreeWidgetItem* Trange_select::plot_node(const std::string& db_name, const std::string& key) const {
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+    QTreeWidgetItem* n = *it;
+    if (kind_of(n) != node_kind::plot) continue;
+    const Tgvo_item* item = items_[static_cast<size_t>(n->data(0, item_role).toInt())].get();
+    if (upper_ascii(item->db_name) == upper_ascii(db_name) && item->plot_id == key) return n;
+  }
+  return nullptr;
+}
+
+void Trange_select::set_mark(QTreeWidgetItem* node, int role, bool on) {
+  if (node) node->setData(0, role, on);
+}
+
+void Trange_select::press_item(QTreeWidgetItem* node, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  // The site data of the plot shown are saved before anything changes; a
+  // number that cannot be read keeps the window on that plot.
+  const node_kind previous = kind_of(a_item);
+  if (a_item && (previous == node_kind::plot || previous == node_kind::table_file) && !Button6Click()) return;
+  if (!node) return;
+
+  h_item = a_item;
+  a_item = node;
+  const bool changed = h_item != a_item;
+  if (kind_of(node) == node_kind::plot) {
+    set_mark(old_item, mark_role, false);
+    set_mark(node, mark_role, true);
+    old_item = node;
+  }
+  if (changed) set_mark(h_item, state_role, false);
+
+  if (button == Qt::RightButton) {
+    popup_for(node);
+    return;
+  }
+  const node_kind old_kind = kind_of(h_item);
+  if (changed || old_kind == node_kind::shape_file || old_kind == node_kind::patch_file)
+    item_click(modifiers.testFlag(Qt::ShiftModifier));
+}
+
+void Trange_select::popup_for(QTreeWidgetItem* node) {
+  // Every entry belongs to a window or action of a later version: shown,
+  // not enabled.
+  QStringList entries;
+  switch (kind_of(node)) {
+    case node_kind::data_set:
+      entries = {"create GIS support", "delete folder", "group simulation", "report for all plots"};
+      gvo_db = ss(node->text(0));
+      break;
+    case node_kind::plots_group:
+      entries = {"add a new plot", "delete active plot"};
+      if (node->parent()) gvo_db = ss(node->parent()->text(0));
+      break;
+    case node_kind::database:
+      entries = {"create a new folder"};
+      break;
+    case node_kind::simulated_file:
+      entries = {"evaluation mode", "file mode"};
+      break;
+    case node_kind::plot:
+      if (node == active_item) entries = {"delete this plot"};
+      break;
+    default:
+      break;
+  }
+  if (entries.isEmpty()) return;
+  delete popup_;
+  popup_ = new QMenu(this);
+  popup_->setObjectName("tree_popup");
+  popup_->setToolTipsVisible(true);
+  for (const QString& e : entries) {
+    QAction* a = popup_->addAction(e);
+    a->setEnabled(false);
+    a->setToolTip(not_available_text);
+    if (e == "file mode") {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+  }
+  popup_->popup(QCursor::pos());
+}
+
+void Trange_select::item_click(bool shift) {
+  QTreeWidgetItem* node = a_item;
+  if (!node) return;
+  set_mark(node, state_role, true);
+  QWidget* tab = PageControl1->currentWidget();
+  pages->setCurrentIndex(1);
+
+  const node_kind kind = kind_of(node);
+  switch (kind) {
+    case node_kind::table_file:
+    case node_kind::measured_file:
+    case node_kind::simulated_file:
+    case node_kind::patch_file:
+      // The table views of the files come with the editing of plots and
+      // data sets.
+      pages->setCurrentIndex(0);
+      file_mode = true;
+      return;
+    case node_kind::status_file:
+      file_mode = true;
+      pages->setCurrentIndex(0);
+      show_state_viewer(ss(node->data(0, file_role).toString()));
+      return;
+    case node_kind::shape_file:
+      return;
+    case node_kind::data_set:
+      file_mode = false;
+      gvo_db = ss(node->text(0));
+      write_switch("gvo_db", gvo_db);
+      break;
+    case node_kind::files_group:
+      if (node->parent()) gvo_db = ss(node->parent()->text(0));
+      break;
+    default:
+      break;
+  }
+  if (kind != node_kind::plot) {
+    if (!active_item) pages->setCurrentIndex(0);
+    return;
+  }
+  activate_plot(node);
+  PageControl1->setCurrentWidget(shift && tab ? tab : TabSheet1);
+}
+
+void Trange_select::activate_plot(QTreeWidgetItem* node) {
+  Tgvo_item* item = items_[static_cast<size_t>(node->data(0, item_role).toInt())].get();
+  a_gvo_item = item;
+  set_mark(active_item, active_role, false);
+  set_mark(node, active_role, true);
+  active_item = node;
+  file_mode = false;
+  pages->setCurrentIndex(1);
+  gvo_db = item->db_name;
+  snr_ = std::to_string(item->snr);
+  utlg_ = std::to_string(item->utlg);
+
+  run_guarded(workbench_caption, [&] {
+    Tgvo_edit& data = data_module();
+    data.open_aktionen();
+    data.open_items();
+    data.open_management(gvo_db, item->snr, item->utlg);
+    show_plot_row();
+    data.open_messwerte(gvo_db, item->snr, item->utlg);
+  });
+}
+
+void Trange_select::show_plot_row() {
+  Tgvo_edit& data = data_module();
+  data.open_plot(a_gvo_item->db_name, a_gvo_item->snr, a_gvo_item->utlg);
+  if (data.fda_sql.rowCount() < 1) return;
+  const QSqlRecord r = data.fda_sql.record(0);
+  has_wmz_ = r.contains("WMZ");
+  has_stopdat_ = r.contains("STOPDAT");
+  fda_sbez->setText(r.value("SBEZ").toString());
+  fda_soil->setCurrentIndex(fda_soil->findText(r.value("STANDORT").toString().trimmed(), Qt::MatchFixedString));
+  fda_wett->setCurrentIndex(fda_wett->findText(r.value("WETTER").toString().trimmed(), Qt::MatchFixedString));
+  for (const number_box& b : number_boxes) (this->*b.box)->setText(number_box_text(r.value(b.column)));
+  const int nlevel = r.value("NLEVEL").toInt();
+  {
+    QSignalBlocker quiet(db_nlevel);
+    db_nlevel->setCurrentIndex(nlevel >= 1 && nlevel <= 3 ? nlevel - 1 : -1);
+  }
+  fda_nlevel = nlevel;
+  fda_wmz->setText(has_wmz_ ? number_box_text(r.value("WMZ")) : QStringLiteral("-"));
+  fda_start->setDate(date_of_iso(r.value("STARTDAT")));
+  if (has_stopdat_) simstop->setDate(date_of_iso(r.value("STOPDAT")));
+  a_gvo_item->last_st = r.value("STATUSEND").isNull() ? -1 : r.value("STATUSEND").toInt();
+  a_gvo_item->first_st = r.value("STATUSANF").isNull() ? -1 : r.value("STATUSANF").toInt();
+  a_gvo_item->last_day = date_of_iso(r.value("SIMSTAND")).isValid() ? dmy_of(date_of_iso(r.value("SIMSTAND"))) : "";
+}
+
+void Trange_select::click_on_item(const std::string& db_name, const std::string& text, bool exact_match) {
+  QTreeWidgetItem* set = nullptr;
+  QTreeWidgetItemIterator it(TreeView1);
+  for (; *it; ++it) {
+    if (upper_ascii(ss((*it)->text(0))) == upper_ascii(db_name)) {
+      set = *it;
+      break;
+    }
+  }
+  if (!set) return;
+  QTreeWidgetItem* found = nullptr;
+  for (; *it; ++it) {
+    const std::string t = ss((*it)->text(0));
+    if (exact_match ? t == text : t.find(text) != std::string::npos) {
+      found = *it;
+      break;
+    }
+  }
+  if (!found) return;
+  set->setExpanded(true);
+  for (QTreeWidgetItemIterator below(set); *below && is_below(*below, set); ++below) (*below)->setExpanded(true);
+  set_mark(a_item, state_role, false);
+  a_item = found;
+  found->setExpanded(true);
+  gis_call = true;
+  item_click(false);
+  gis_call = false;
+}
+
+// ---- site data ---------------------------------------------------------------------
+
+bool Trange_select::Button6Click() {
+  if (pages->currentIndex() != 1 || PageControl1->currentWidget() != TabSheet1 || !a_gvo_item || !active_item)
+    return true;
+  return save_site_data();
+}
+
+bool Trange_select::save_site_data() {
+  // Every number is read before anything is written.
+  std::vector<std::pair<std::string, platform::sql_value>> set;
+  set.emplace_back("SBEZ", ss(fda_sbez->text()));
+  if (fda_soil->currentIndex() >= 0) set.emplace_back("STANDORT", ss(fda_soil->currentText()));
+  if (fda_wett->currentIndex() >= 0) set.emplace_back("WETTER", ss(fda_wett->currentText()));
+  auto refuse = [](const char* caption, const QString& text) {
+    platform::show_message("update FX data", std::string("\"") + caption + "\": \"" + ss(text) +
+                                                 "\" is not a number; the site data were not saved");
+    return false;
+  };
+  auto number = [](const QString& text) -> std::optional<double> {
+    std::optional<double> v = real_of_text(trimmed(ss(text)), true);
+    if (v && !std::isfinite(*v)) return std::nullopt;
+    return v;
+  };
+  for (const number_box& b : number_boxes) {
+    const QString text = (this->*b.box)->text();
+    std::optional<double> v = number(text);
+    if (!v) return refuse(b.caption, text);
+    set.emplace_back(b.column, *v);
+    if (std::string(b.column) == "CREP") set.emplace_back("NLEVEL", fda_nlevel);
+  }
+  set.emplace_back("STARTDAT", platform::date_param(dmy_of(fda_start->date())));
+  const platform::connection db = platform::main_db();
+  if (has_wmz_ && db.column_exists("gvo_fxdat", "WMZ")) {
+    const QString text = fda_wmz->text().trimmed();
+    std::optional<double> v = text.isEmpty() ? std::optional<double>(0.0) : number(text);
+    if (!v) return refuse("biol. active time", fda_wmz->text());
+    set.emplace_back("WMZ", *v);
+  }
+  if (has_stopdat_ && db.column_exists("gvo_fxdat", "STOPDAT"))
+    set.emplace_back("STOPDAT", platform::date_param(dmy_of(simstop->date())));
+
+  std::string sql = "update gvo_fxdat set ";
+  std::vector<platform::sql_value> values;
+  for (size_t i = 0; i < set.size(); ++i) {
+    sql += (i ? ", " : "") + set[i].first + " = ?";
+    values.push_back(set[i].second);
+  }
+  sql += " where SNR = ? and UTLG = ? and fname = ?";
+  values.emplace_back(a_gvo_item->snr);
+  values.emplace_back(a_gvo_item->utlg);
+  values.emplace_back(a_gvo_item->db_name);
+  try {
+    if (db.exec(sql, platform::params(std::move(values))) != 1) {
+      platform::show_message("error", "no update");
+      return true;
+    }
+  } catch (const platform::db_error& e) {
+    platform::show_message("error", e.what());
+    return true;
+  }
+  // The node follows only what was stored.
+  active_item->setText(0, qs(a_gvo_item->plot_id) + ": " + fda_sbez->text());
+  if (fda_soil->currentIndex() >= 0) a_gvo_item->soil_id = ss(fda_soil->currentText());
+  if (fda_wett->currentIndex() >= 0) a_gvo_item->wett_id = ss(fda_wett->currentText());
+  a_gvo_item->first_day = dmy_of(fda_start->date());
+  return true;
+}
+
+// ---- the single run ---------------------------------------------------------------
+
+void Trange_select::gvo_runClick() {
+  if (!Button6Click()) return;
+  call_gorvo = false;
+  if (!a_gvo_item) return;
+  if (!GVOmain) return;
+  if (fda_wett->currentIndex() < 0) {
+    platform::show_message(workbench_caption, no_station_text);
+    return;
+  }
+  plot_run_input in;
+  in.program_dir = ss(QCoreApplication::applicationDirPath());
+  in.start = dmy_of(fda_start->date());
+  in.stop = dmy_of(simstop->date());
+  in.gvo_db = gvo_db;
+  in.plot = plot_key(std::stoll(snr_), std::stoll(utlg_));
+  in.soil = ss(fda_soil->currentText());
+  in.station = ss(fda_wett->currentText());
+  std::string data_path = workbench().gvodpath();
+  if (data_path.empty()) data_path = a_path;
+  in.data_path = data_path;
+  in.switches = run_switches;
+  in.quick_start = quick_start->isChecked();
+  if (std::optional<std::string> what = value_with_blank(in)) {
+    platform::show_message(workbench_caption, "the " + *what + " holds a blank, which the run line cannot carry");
+    return;
+  }
+  const std::string line = plot_run_line(in);
+  try {
+    platform::write_lines(platform::normalise_dir(data_path) + batch_file_name, {line}, platform::line_end::crlf);
+  } catch (const platform::file_error& e) {
+    platform::show_message("I/O error", e.what());
+    return;
+  }
+  prmdlgf.gvo_fname = "RS_" + trimmed(gvo_db);
+  call_gorvo = true;
+  try {
+    settings::write_bool(settings::gorvo_key, "gvo_can", false);
+  } catch (const settings::settings_error& e) {
+    platform::show_message(workbench_caption, e.what());
+  }
+  // The observation sets of a run are not part of this version: the run
+  // goes on as with the box unchecked.
+
+  GVOmain->batch_line = batch_line_of(line);
+  if (!call_gorvo) return;
+  bool ran = false;
+  {
+    // A second run from here would enter the day loop of the first.
+    setEnabled(false);
+    struct enable_again {
+      QWidget* w;
+      ~enable_again() { w->setEnabled(true); }
+    } again{this};
+    GVOmain->show();
+    ran = GVOmain->do_it();
+  }
+  if (!ran || GVOmain->job_abandoned) {
+    platform::show_message(workbench_caption, run_incomplete_text);
+    return;
+  }
+  if (settings::read_bool(settings::gorvo_key, "gvo_can", false)) return;
+  after_run();
+}
+
+void Trange_select::after_run() {
+  std::string data_path = workbench().gvodpath();
+  if (data_path.empty()) data_path = a_path;
+  if (std::optional<std::string> stc = file_in(data_path, "S__" + trimmed(gvo_db) + ".stc"))
+    stc_compress_reported(*stc);
+  // The run stored its last state in the plot row; the compress renumbered it.
+  run_guarded(workbench_caption, [this] {
+    if (a_gvo_item) show_plot_row();
+  });
+}
+
+// ---- the door of the main window ------------------------------------------------------
+
+void connect_plot_workbench(Tgvo_UIF& uif) {
+  Tgvo_UIF* main_window = &uif;
+  uif.set_button_action(QStringLiteral("Button5"), [main_window] {
+    const std::string path = trimmed(main_window->data_path());
+    std::optional<std::string> found;
+    if (!path.empty() && path != "?") found = platform::find_existing(platform::normalise_path(path));
+    if (!found || !QFileInfo(qs(*found)).isDir()) {
+      platform::show_message(invalid_path_caption, invalid_path_text);
+      return;
+    }
+    if (!range_select) range_select = new Trange_select(main_window);
+    range_select->a_path = platform::normalise_dir(*found);
+    for (QWidget* w : std::initializer_list<QWidget*>{range_select->fda_soil, range_select->Label5,
+                                                      range_select->Button7, range_select->Button16,
+                                                      range_select->gvo_run})
+      w->setVisible(true);
+    range_select->show();
+    range_select->raise();
+    range_select->activateWindow();
+  });
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  uif_hooks.database_changed.push_back([](Tgvo_UIF&) {
+    if (gvo_edit) gvo_edit->rebuild_models();
+    if (range_select && range_select->isVisible())
+      run_guarded(workbench_caption, [] {
+        range_select->pages->setCurrentIndex(0);
+        range_select->rebuilt_treeview();
+      });
+  });
+}

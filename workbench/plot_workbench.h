@@ -1,0 +1,164 @@
+#pragma once
+// The plot workbench "DATABASE - plot selection" (`Trange_select`, one
+// instance in `range_select`): the tree of data sets with their files and
+// plots, the site data of the chosen plot on the tab "Basic-Info", and the
+// run of that plot ("model run (plot)"). The main window's "Plot
+// &Selection" opens it on the data path.
+//
+// Every plot node carries its `Tgvo_item`; each node stores its kind. The
+// "#" mark of the last pressed plot and the highlight of the active plot are
+// drawn by the tree, never part of a node's text.
+#include <QDate>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Tgvo_UIF;
+
+// The plot of a plot node.
+struct Tgvo_item {
+  int first_st = -1;  // STATUSANF
+  int last_st = -1;   // STATUSEND; 0 or less: no saved state
+  int utlg = 0;
+  int snr = 0;
+  std::string db_name;  // fname
+  std::string soil_id;  // STANDORT
+  std::string wett_id;  // WETTER
+  std::string plot_id;  // plot key
+  std::string first_day;  // STARTDAT, "dd.mm.yyyy"
+  std::string last_day;   // SIMSTAND, "dd.mm.yyyy"
+};
+
+enum class node_kind {
+  database,
+  data_set,
+  files_group,
+  plots_group,
+  plot,
+  table_file,
+  status_file,
+  measured_file,
+  simulated_file,
+  patch_file,
+  shape_file,
+};
+
+// The roles under which a node keeps its data.
+inline constexpr int kind_role = Qt::UserRole + 1;     // node_kind
+inline constexpr int item_role = Qt::UserRole + 2;     // index into the plot items, -1 none
+inline constexpr int file_role = Qt::UserRole + 3;     // the file's real name (status file)
+inline constexpr int mark_role = Qt::UserRole + 4;     // bool: the "#" mark
+inline constexpr int active_role = Qt::UserRole + 5;   // bool: the active plot
+inline constexpr int state_role = Qt::UserRole + 6;    // bool: the node last chosen
+
+node_kind kind_of(const QTreeWidgetItem* node);
+
+class Trange_select : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Trange_select(QWidget* parent = nullptr);
+  ~Trange_select() override;
+
+  // ---- state
+  std::string gvo_db;  // the active data set
+  std::string snr_, utlg_;
+  Tgvo_item* a_gvo_item = nullptr;
+  QTreeWidgetItem* a_item = nullptr;
+  QTreeWidgetItem* h_item = nullptr;
+  QTreeWidgetItem* active_item = nullptr;
+  QTreeWidgetItem* old_item = nullptr;
+  bool file_mode = false;
+  bool gis_call = false;
+  bool call_gorvo = false;
+  int fda_nlevel = 2;
+  bool wert2changed = false;
+  std::string a_path;  // where the tree looks for files
+
+  void rebuilt_treeview();
+  // A mouse press on `node` (null: beside every node).
+  void press_item(QTreeWidgetItem* node, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {});
+  void item_click(bool shift);
+  void click_on_item(const std::string& db_name, const std::string& text, bool exact_match);
+  // Saves the site data of the shown plot: true unless a number box holds
+  // no number (then nothing is written and the message names the box).
+  bool Button6Click();
+  void gvo_runClick();
+  void find_wetter_stat();
+  // The plot node of a data set and plot key; null when there is none.
+  QTreeWidgetItem* plot_node(const std::string& db_name, const std::string& key) const;
+
+  // ---- controls
+  QTreeWidget* TreeView1;
+  QStackedWidget* pages;      // the empty page, or the tab pages
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;         // "Basic-Info"
+  QLineEdit* fda_sbez;
+  QComboBox* fda_soil;
+  QComboBox* fda_wett;
+  QLineEdit* fda_immi;
+  QLineEdit* fda_ltem;
+  QLineEdit* fda_nied;
+  QLineEdit* fda_crep;
+  QComboBox* db_nlevel;
+  QLineEdit* fda_fkap;
+  QLineEdit* fda_geo;
+  QDateEdit* fda_start;
+  QDateEdit* simstop;
+  QLineEdit* fda_wmz;
+  QLabel* Label5;          // "soil"
+  QLabel* Label_weather;   // "weather"
+  QPushButton* Button6;    // "update FX data" (hidden)
+  QPushButton* Button7;    // "create status"
+  QPushButton* Button16;   // "N - prediction"
+  QPushButton* gvo_run;    // "model run (plot)"
+  QCheckBox* quick_start;
+  QCheckBox* obs_dlg;
+  QCheckBox* win_mode;     // "WIN-mode"
+  QPushButton* end_button; // "End"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void activate_plot(QTreeWidgetItem* node);
+  void show_plot_row();
+  void refresh_item_states();
+  void set_mark(QTreeWidgetItem* node, int role, bool on);
+  void popup_for(QTreeWidgetItem* node);
+  bool save_site_data();
+  void after_run();
+  bool stations_loaded_ = false;
+  std::vector<std::unique_ptr<Tgvo_item>> items_;
+  bool has_wmz_ = false, has_stopdat_ = false;
+  QMenu* popup_ = nullptr;
+};
+
+extern Trange_select* range_select;
+
+// "Plot &Selection" of the main window and the rebuild of the tree and the
+// data module after a change of the database.
+void connect_plot_workbench(Tgvo_UIF& uif);
+
+inline constexpr const char* workbench_caption = "DATABASE - plot selection";
+inline constexpr const char* no_station_text = "no weather station selected";
+inline constexpr const char* run_incomplete_text = "the run did not complete; plot and status catalogue unchanged";
+inline constexpr const char* invalid_path_text = " please select a valid data path";
+inline constexpr const char* invalid_path_caption = " non existing directory";

@@ -1,0 +1,66 @@
+#include "workbench/plot_workbench_run.h"
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
+
+}  // namespace
+
+std::string plot_key(long long snr, long long utlg) {
+  std::string key = std::to_string(snr) + std::to_string(utlg);
+  if (key.size() < 5) key.insert(0, 5 - key.size(), '_');
+  return key;
+}
+
+std::string get_switch(const std::string& switches, const std::string& letter) {
+  size_t at = switches.find(letter);
+  return " " + switches.substr(at == std::string::npos ? 0 : at, 2);
+}
+
+std::string shortened_db_name(const std::string& name) {
+  if (name.size() <= 50) return name;
+  return name.substr(0, 23) + "..." + name.substr(name.size() - 23);
+}
+
+std::optional<std::string> value_with_blank(const plot_run_input& in) {
+  if (has_blank(in.data_path)) return "data path";
+  // Trailing blanks of a data set name are written after "D=" as they are
+  // (the line then has an empty token), blanks inside it are not.
+  if (has_blank(trimmed(in.gvo_db))) return "data set";
+  if (has_blank(in.soil)) return "soil profile";
+  if (has_blank(in.station)) return "weather station";
+  return std::nullopt;
+}
+
+std::string plot_run_line(const plot_run_input& in) {
+  std::string dir = in.program_dir;
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  std::string data = in.data_path;
+  while (!data.empty() && (data.back() == '/' || data.back() == '\\')) data.pop_back();
+
+  std::string line = dir + "/gorvo ";
+  line += " A=" + in.start;
+  line += " E=" + in.stop;
+  line += " D=" + in.gvo_db;
+  line += " S=" + in.plot;
+  line += " P=" + in.soil;
+  line += " W=" + in.station;
+  line += " DP=" + data;
+  line += "/  R=RS_" + trimmed(in.gvo_db);
+  line += " S+ ";
+  for (const char* letter : {"P", "L", "K", "SS"}) line += get_switch(in.switches, letter);
+  line += in.quick_start ? " W- GO  " : " W+  ";
+  return line;
+}
+
+std::string batch_line_of(const std::string& run_line) {
+  size_t at = run_line.find(" A=");
+  return at == std::string::npos ? run_line : run_line.substr(at);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The texts of a single plot run from the plot workbench: the plot key, the
+// run-switch pieces, the run line written to "last_GORVO_run.BAT" and handed
+// to the run window, and the database name as the tree shows it. Plain
+// functions, so that every piece can be checked without a window.
+#include <optional>
+#include <string>
+
+// Field number and part as the plot key: the decimal texts one after the
+// other, "_" added on the left up to five characters (12, 1 → "__121"); a
+// longer key stays as it is.
+std::string plot_key(long long snr, long long utlg);
+
+// A blank and the two characters of `switches` from the first occurrence
+// of `letter` on; without it, a blank and the string's first two characters
+// (a blank, or nothing when the string is empty).
+std::string get_switch(const std::string& switches, const std::string& letter);
+
+// The database file name of the tree's top node: a name longer than 50
+// characters as its first 23, "..." and its last 23.
+std::string shortened_db_name(const std::string& name);
+
+struct plot_run_input {
+  std::string program_dir;   // folder of the program file
+  std::string start;         // "dd.mm.yyyy"
+  std::string stop;          // "dd.mm.yyyy"
+  std::string gvo_db;        // data set, as chosen (blanks kept)
+  std::string plot;          // plot key
+  std::string soil;          // soil profile
+  std::string station;       // weather station
+  std::string data_path;     // with or without its trailing separator
+  std::string switches;      // the settings' run-switch string
+  bool quick_start = false;  // run without the run-options dialog
+};
+
+// The run line splits at blanks, so a value holding one would end up as
+// other tokens: the caption of the first such value ("data path", "data
+// set", "soil profile", "weather station"), or nothing. The program folder
+// may hold blanks; it stays in front of the line's first token.
+std::optional<std::string> value_with_blank(const plot_run_input& in);
+
+// "<program dir>/gorvo " followed by the line's pieces:
+// " A=.. E=.. D=.. S=.. P=.. W=.. DP=<path>/  R=RS_<data set> S+ " + switch
+// pieces + " W- GO  " (quick start) or " W+  ".
+std::string plot_run_line(const plot_run_input& in);
+
+// The part of a run line the run window reads: from its first " A=" on.
+std::string batch_line_of(const std::string& run_line);
+
+inline constexpr const char* batch_file_name = "last_GORVO_run.BAT";
