@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "frame/fatal_error.h"
 #include "frame/message_dialog.h"
 #include "frame/parameter_tables.h"
 #include "platform/files.h"
@@ -30,26 +29,33 @@ void start_ages(vesk_table& age) {
   age[co2] = {182500, 182500, 182500};
 }
 
-// Pools and ages of "vesk_i.ini"; every key the file lacks takes its default.
+// Pools and ages of "vesk_i.ini" with their defaults; sizes are carbon,
+// ages years.
+struct start_value {
+  const char* section;
+  const char* size_key;
+  const char* age_key;
+  int row, cls;
+  double size, age;
+};
+constexpr start_value start_values[] = {
+    {"ROM", "SIZE_MIC", "AGE_MIC", rom, 1, 3000, 6500}, {"ROM", "SIZE_MAC", "AGE_MAC", rom, 3, 2600, 3500},
+    {"ROM", "SIZE_MES", "AGE_MES", rom, 2, 6200, 5000}, {"AOM", "SIZE_MIC", "AGE_MIC", aom, 1, 3000, 6500},
+    {"AOM", "SIZE_MAC", "AGE_MAC", aom, 3, 2600, 3500}, {"AOM", "SIZE_MES", "AGE_MES", aom, 2, 6200, 5000},
+    {"DOM", "SIZE", "AGE", dom, 1, 3000, 6500},
+};
+
+// Every key the file lacks takes its default.
 void read_start_file(vesk_state& v, const ini::document& f) {
-  auto real = [&](const char* sec, const char* key, double fallback) { return f.real(sec, key).value_or(fallback); };
+  for (const start_value& e : start_values) {
+    v.vesk_pool[e.row][e.cls] = f.real(e.section, e.size_key).value_or(e.size);
+    v.vesk_age[e.row][e.cls] = f.real(e.section, e.age_key).value_or(e.age) * years;
+  }
   // ROM's micro size is a whole number.
   v.vesk_pool[rom][1] = f.integer("ROM", "SIZE_MIC").value_or(3000);
-  v.vesk_age[rom][1] = real("ROM", "AGE_MIC", 6500) * years;
-  v.vesk_pool[rom][3] = real("ROM", "SIZE_MAC", 2600);
-  v.vesk_age[rom][3] = real("ROM", "AGE_MAC", 3500) * years;
-  v.vesk_pool[rom][2] = real("ROM", "SIZE_MES", 6200);
-  v.vesk_age[rom][2] = real("ROM", "AGE_MES", 5000) * years;
-  v.vesk_pool[aom][1] = real("AOM", "SIZE_MIC", 3000);
-  v.vesk_age[aom][1] = real("AOM", "AGE_MIC", 6500) * years;
-  v.vesk_pool[aom][3] = real("AOM", "SIZE_MAC", 2600);
-  v.vesk_age[aom][3] = real("AOM", "AGE_MAC", 3500) * years;
-  v.vesk_pool[aom][2] = real("AOM", "SIZE_MES", 6200);
-  v.vesk_age[aom][2] = real("AOM", "AGE_MES", 5000) * years;
-  v.vesk_pool[dom][1] = real("DOM", "SIZE", 3000);
-  v.vesk_age[dom][1] = real("DOM", "AGE", 6500) * years;
-  const double fom = real("FOM", "SIZE", 500);
-  const double fom_age = real("FOM", "AGE", 10);  // days
+  // Fresh manure, half each in the meso and macro class; its age in days.
+  const double fom = f.real("FOM", "SIZE").value_or(500);
+  const double fom_age = f.real("FOM", "AGE").value_or(10);
   for (int c : {2, 3}) {
     v.vesk_pool[fom_r_om][c] = fom / 2;
     v.vesk_age[fom_r_om][c] = fom_age;
@@ -103,22 +109,13 @@ void vesk_init(vesk_state& v, const std::string& data_path, const ado_table* par
 
 fom_partition fom_partition_of(int kind) {
   if (kind == -1) return {};
-  if (!opspa_tab) throw ado_table_error("the organic-material table GVOOPSPA is not open");
-  ado_table& t = *opspa_tab;
-  const int keep = t.row();
-  int key = kind;
-  std::string name;
-  bool found = false;
-  if (kind != 0) ado_table_find(t, key, name, found);
-  if (!found) {
-    subtext = " kind " + std::to_string(kind);
-    fatal_error(6);
-  }
+  const int keep = find_om_kind_row(kind);
+  const ado_table& t = *opspa_tab;
   fom_partition p;
   if (t.has_field("p_l")) p.p_l = t.value("p_l");
   if (t.has_field("p_s")) p.p_s = t.value("p_s");
   p.manure = t.has_field("OD") && t.bool_value("OD");
-  t.move_to(keep);
+  opspa_tab->move_to(keep);
   return p;
 }
 
