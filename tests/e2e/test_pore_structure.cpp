@@ -120,6 +120,25 @@ TEST(DemoPoreStructure, WithoutTheSwitchesTheStructureResultsAreMissing) {
   EXPECT_EQ(con.query_value("select count(*) from RS_OFF where wert <> -99")->integer(), 0);
 }
 
+TEST(DemoPoreStructure, StructureAloneFollowsTheTurnoverCarbon) {
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  plot.select_results({703, 704, 991});
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_BD", 1)));
+  for (const std::string& l : plot.message_lines())
+    EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
+  const auto bd = series(plot, "RS_BD", 704);
+  ASSERT_EQ(bd.size(), 365u);
+  EXPECT_GT(changes(bd), 300);
+  EXPECT_LT(bd.at("2001-10-12"), bd.at("2001-10-11") - 0.01);
+  // The first day has no carbon of the turnover yet and is skipped.
+  for (const auto& [date, v] : series(plot, "RS_BD", 703)) {
+    if (date == "2001-01-01") continue;
+    EXPECT_TRUE(std::isfinite(v) && v != -99) << date;
+  }
+  for (const auto& [date, v] : series(plot, "RS_BD", 991)) EXPECT_EQ(v, -99) << date;
+}
+
 TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   demo_plot plot;
   switch_on();
