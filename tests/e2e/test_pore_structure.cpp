@@ -139,6 +139,27 @@ TEST(DemoPoreStructure, StructureAloneFollowsTheTurnoverCarbon) {
   for (const auto& [date, v] : series(plot, "RS_BD", 991)) EXPECT_EQ(v, -99) << date;
 }
 
+TEST(DemoPoreStructure, TrafficMeasuresAreReportedAndCompactNothing) {
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  plot.env.exec(
+      "insert into GVODEVPA (ITEM_IX, NAME, wheel_tracked_area, inflation_pressure, wheel_load, "
+      "permanent_traffic_lanes, working_width) values (2, 'sprayer', 0.2, 150, 30, 1, 12.5);"
+      "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) values "
+      "('DEMO_', 1, 0, '2001-04-20', 14, 1, 0, 0, 'N', NULL), ('DEMO_', 1, 0, '2001-05-02', 14, 2, 40, 40, 'N', '180');");
+  plot.select_results({702});
+  ASSERT_TRUE(plot.run(plot.run_line("01.04.2001", "31.05.2001", "RS_TRAFFIC", 1)));
+  int plain = 0, lanes = 0;
+  for (const std::string& l : plot.message_lines()) {
+    plain += l.find(": 20.04.2001 overdrive with tractor 100 kW") != std::string::npos &&
+             l.ends_with(" kW");
+    lanes += l.find(": 02.05.2001 overdrive with sprayer on lanes of 12.5 m ") != std::string::npos;
+  }
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(lanes, 1);
+  for (const auto& [date, v] : series(plot, "RS_TRAFFIC", 702)) EXPECT_EQ(v, 0) << date;
+}
+
 TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   demo_plot plot;
   switch_on();

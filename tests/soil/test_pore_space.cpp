@@ -228,17 +228,17 @@ TEST(PoreSpaceStep, WithoutActivityOnlyTheDissolvedShareMovesIntoDom) {
 
 TEST(PoreSpaceStep, CarbonIsConservedOverAStep) {
   vesk_state v;
-  double x = 100;
+  double x = 1;
   for (int r = 1; r <= 8; ++r)
     for (int c = 1; c <= 3; ++c) {
       if ((r == fom_sol || r == dom) && c > 1) continue;
       v.vesk_pool[r][c] = x;
-      x *= 1.7;
+      x *= 1.3;
     }
   const double before = total(v);
   double n_min = 0;
   vesk_step(v, "05.06.2001", {0.2, 0.5, 0.3}, n_min, 0.8);
-  EXPECT_NEAR(total(v), before, 1e-9 * before);
+  EXPECT_NEAR(total(v), before, 1e-9);
   EXPECT_GT(v.vesk_pool[co2][1], 0);
   EXPECT_EQ(n_min, 0);  // no C:N ratios: left as it was
 }
