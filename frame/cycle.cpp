@@ -305,6 +305,7 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
   if (m.profile.setup)
     m.profile.setup(connex.SoilProfil, plat::join_path(plat::normalise_dir(connex.GVO_Data_Path), "SYSDAT/"),
                     c.wd_mode);
+  if (m.structure.create) m.structure.create();
   apply_options(c, connex);
   if (m.fertilisation.seed_autofert_events) m.fertilisation.seed_autofert_events(c.state);
   if (c.dyn_sparm && m.profile.profile_hook) m.profile.profile_hook(c.state.ks);
@@ -521,7 +522,7 @@ void done_cycle(grvcycl& c) {
   crop_results.clear();
   for (const std::function<void()>* release :
        {&m.water.release, &m.n_input.release, &m.temperature.release, &m.turnover.release, &m.mulch.release,
-        &m.schedule.release, &m.profile.release})
+        &m.structure.release, &m.schedule.release, &m.profile.release})
     if (*release) (*release)();
   if (aparm_tab) {
     for (std::unique_ptr<ado_table>* t : {&pflan_tab, &gras_tab, &opspa_tab, &agchm_tab, &mindg_tab, &rslt_tab,

@@ -146,6 +146,10 @@ struct daily_module_hooks {
 
   // Soil structure (global `bd_dyn`); each entry does nothing without it.
   struct structure_ops {
+    // Makes the run's object for the run's profile (right after the
+    // profile); released with the other soil modules.
+    std::function<void()> create;
+    std::function<void()> release;
     std::function<void(sysstat&)> step;
     std::function<void(int device, double depth)> tillage_effect;
     std::function<void(sysstat&, int machine, double wheel_load, double pressure)> set_traffic;

@@ -274,6 +274,7 @@ struct run_counts {
 void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   Tsimparm& p = simparm;
   const driver_services& h = driver_hooks;
+  if (h.begin_run) h.begin_run();
 
   // The end of an earlier run closed the parameter tables.
   if (!parm_ok) open_parm_tables();

@@ -53,6 +53,9 @@ struct driver_services {
   std::function<void(sysstat& state)> profile_hook;
 
   // ---- modules of later units; empty until they connect
+  // The start of every run, before its start state: units that keep state
+  // over runs forget what the last run set up.
+  std::function<void()> begin_run;
   // Creates the soil-structure object `bd_dyn` (generated states only).
   std::function<void()> create_soil_structure;
   // Steady state: the plot's mean annual carbon reproduction from its

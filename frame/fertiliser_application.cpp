@@ -33,17 +33,8 @@ struct material {
 };
 
 material material_of(int kind) {
-  if (!opspa_tab) throw ado_table_error("the organic-material table GVOOPSPA is not open");
+  const int row = find_om_kind_row(kind);
   ado_table& t = *opspa_tab;
-  const int row = t.row();
-  int key = kind;
-  std::string name;
-  bool found = false;
-  if (kind != 0) ado_table_find(t, key, name, found);
-  if (!found) {
-    subtext = " kind " + std::to_string(kind);
-    fatal_error(6);
-  }
   material m;
   m.name = t.string_value("NAME");
   m.cnr = ado_table_value(t, "CNR");

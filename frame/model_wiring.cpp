@@ -20,7 +20,9 @@
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
+#include "soil/soil_structure.h"
 #include "soil/soil_temperature.h"
 #include "soil/soil_turnover.h"
 #include "soil/soil_water.h"
@@ -38,6 +40,8 @@ void connect_model_modules() {
   connect_turnover_modules();
   connect_mulch_modules();
   connect_n_input_modules();
+  connect_pore_space_modules();
+  connect_structure_modules();
 
   connect_schedule_modules();
   connect_manure_modules();

@@ -444,6 +444,21 @@ void open_parm_tables(const std::string& /*directory*/) {
   if (read_actions_hook) read_actions_hook();
 }
 
+int find_om_kind_row(int kind) {
+  if (!opspa_tab) throw ado_table_error("the organic-material table GVOOPSPA is not open");
+  ado_table& t = *opspa_tab;
+  const int row = t.row();
+  int key = kind;
+  std::string name;
+  bool found = false;
+  if (kind != 0) ado_table_find(t, key, name, found);
+  if (!found) {
+    subtext = " kind " + std::to_string(kind);
+    fatal_error(6);
+  }
+  return row;
+}
+
 void close_parm_tables() {
   om_parms_lookup = nullptr;
   om_kind_cache.clear();

@@ -183,6 +183,11 @@ extern ado_table* parmsatz;
 // table opening calls it last. Empty: nothing is read.
 extern std::function<void()> read_actions_hook;
 
+// Makes the GVOOPSPA row of organic-material `kind` current and returns the
+// row that was current before, for the caller to go back to. A kind the
+// table lacks is fatal error 6 (" kind <n>"); a closed table throws.
+int find_om_kind_row(int kind);
+
 // Opens the tables above in their fixed order (`directory` is not used).
 // GVOAPARM is positioned on `parmsatz_name` without regard to case; when the
 // set does not exist it stays on its first row and the message list gets

@@ -12,7 +12,9 @@
 #include "frame/weather.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
+#include "soil/soil_structure.h"
 #include "soil/soil_turnover.h"
 
 namespace db = gorvo::platform;
@@ -35,6 +37,8 @@ result_sources sources_of_current_run() {
   if (wetter) s.precipitation = &sim_datum.nied;
   if (soil_profile) s.profile_layers = soil_profile->get_layer_count();
   s.turnover = soil_obj.get();
+  if (bd_dyn && bd_dyn->active) s.structure = bd_dyn.get();
+  if (vesk_rec.active) s.pore_space = &vesk_rec;
   return s;
 }
 
@@ -197,6 +201,44 @@ double pore_active_time(const result_item&) {
   return (t[1] + t[2] + t[3]) / 3;
 }
 
+// A value of the run's active soil-structure object.
+template <double bddynobj::*field>
+double structure_value(const result_item&) {
+  return result_src.structure ? result_src.structure->*field : result_missing;
+}
+
+// Values of the pore-space record while the submodel runs: a total, one
+// class of a flux of the day, a pool row's carbon in a class, an age.
+template <double vesk_coupling::*field>
+double pore_value(const result_item&) {
+  return result_src.pore_space ? result_src.pore_space->*field : result_missing;
+}
+
+template <vesk_classes vesk_flux_rec::*field, int c>
+double pore_flux(const result_item&) {
+  return result_src.pore_space ? (result_src.pore_space->flux_copy.*field)[c] : result_missing;
+}
+
+template <vesk_classes vesk_coupling::*field, int c>
+double pore_class(const result_item&) {
+  return result_src.pore_space ? (result_src.pore_space->*field)[c] : result_missing;
+}
+
+template <int row, int c>
+double pore_pool(const result_item&) {
+  return result_src.pore_space ? result_src.pore_space->pool_copy[row][c] : result_missing;
+}
+
+template <int row>
+double pore_row(const result_item&) {
+  return result_src.pore_space ? result_src.pore_space->row_sum[row] : result_missing;
+}
+
+template <int row, int c>
+double pore_age(const result_item&) {
+  return result_src.pore_space ? result_src.pore_space->age_years[row][c] : result_missing;
+}
+
 // The turnover object keeps a field for the day's NO emission that none of
 // its steps sets.
 double no_emission(const result_item&) { return 0; }
@@ -213,9 +255,9 @@ constexpr std::uint8_t profile = result_item::whole_profile;
 // texts are kept byte for byte (two blanks before "(VESK)" in the pool
 // carbon names, a trailing blank in three long names).
 //
-// Sources not built yet read -99 (no_source): the CO2 gas object (995),
-// soil structure (701-704) and the pore-space record (900-993). Each reads
-// its object only while the current run owns it.
+// Sources not built yet read -99 (no_source): the CO2 gas object (995).
+// Soil structure (701-704) and the pore-space record (900-993) read their
+// objects only while the current run has them active.
 constexpr registry_entry registry[] = {
     {139, "C_MIN", "C-Mineralisation", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::c_min>},
     {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, turnover_value<&boden::n_immi>},
@@ -229,56 +271,56 @@ constexpr registry_entry registry[] = {
     {136, "BAT_MA", "BAT in macro pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mac>},
     {137, "BAT_ME", "BAT in meso pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mes>},
     {138, "BAT_MI", "BAT in micro pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mic>},
-    {704, "BD_30", "BulkDens 0-3dm (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},             // bd_dyn: bd_mean
-    {702, "DD_BI", "load index (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},                 // bd_dyn: load_index
-    {703, "DD_GefStab", "structure stability index (SSD)", "g/cm³", "MP", single, 0, 0, 0, no_source},  // bd_dyn: log_pc
-    {701, "DD_AP_val", "AP horz. height (SSD)", "cm", "MP", single, 0, 0, 0, no_source},           // bd_dyn: ap_height
+    {704, "BD_30", "BulkDens 0-3dm (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::bd_mean>},
+    {702, "DD_BI", "load index (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::load_index>},
+    {703, "DD_GefStab", "structure stability index (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::log_pc>},
+    {701, "DD_AP_val", "AP horz. height (SSD)", "cm", "MP", single, 0, 0, 0, structure_value<&bddynobj::ap_height>},
     // pore-space record: carbon fluxes between its pools per pore class and in total
-    {937, "aom2dom_ma", "C-flux aom2dom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {938, "dom2aom_ma", "C-flux dom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {936, "rom2aom_ma", "C-flux rom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {935, "aom2rom_ma", "C-flux aom2rom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {927, "aom2dom_mi", "C-flux aom2dom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {928, "dom2aom_mi", "C-flux dom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {926, "rom2aom_mi", "C-flux rom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {925, "aom2rom_mi", "C-flux aom2rom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {934, "aom2rom_me", "C-flux aom2rom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {933, "aom2dom_me", "C-flux aom2dom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {932, "dom2aom_me", "C-flux dom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {931, "rom2aom_me", "C-flux rom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {924, "aom2rom", "C-flux aom2rom totl. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {923, "aom2dom", "C-flux aom2dom totl. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {922, "dom2aom", "C-flux dom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {921, "rom2aom", "C-flux rom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {920, "fom2aom", "C-flux fom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
+    {937, "aom2dom_ma", "C-flux aom2dom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 3>},
+    {938, "dom2aom_ma", "C-flux dom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 3>},
+    {936, "rom2aom_ma", "C-flux rom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 3>},
+    {935, "aom2rom_ma", "C-flux aom2rom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 3>},
+    {927, "aom2dom_mi", "C-flux aom2dom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 1>},
+    {928, "dom2aom_mi", "C-flux dom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 1>},
+    {926, "rom2aom_mi", "C-flux rom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 1>},
+    {925, "aom2rom_mi", "C-flux aom2rom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 1>},
+    {934, "aom2rom_me", "C-flux aom2rom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 2>},
+    {933, "aom2dom_me", "C-flux aom2dom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 2>},
+    {932, "dom2aom_me", "C-flux dom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 2>},
+    {931, "rom2aom_me", "C-flux rom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 2>},
+    {924, "aom2rom", "C-flux aom2rom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2rom>},
+    {923, "aom2dom", "C-flux aom2dom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2dom>},
+    {922, "dom2aom", "C-flux dom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::dom2aom>},
+    {921, "rom2aom", "C-flux rom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::rom2aom>},
+    {920, "fom2aom", "C-flux fom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::fom2aom>},
     // pore-space record: CO2 production and N mineralisation of the day
-    {929, "CO2_VESK", "CO2 production (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
-    {930, "dNmin_VESK", "N-mineralisation (VESK)", "cm", "FP", single, 0, 0, 0, no_source},
+    {929, "CO2_VESK", "CO2 production (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::co2_prod>},
+    {930, "dNmin_VESK", "N-mineralisation (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::vesk_nmin_copy>},
     // pore-space record: carbon of its pools per pore class and in total
-    {990, "C_FOM_t", "C in FOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {940, "C_FOM_mic", "FOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {950, "C_FOM_mes", "FOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {960, "C_FOM_mac", "FOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {942, "C_ROM_mic", "ROM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {952, "C_ROM_mes", "ROM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {962, "C_ROM_mac", "ROM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {943, "C_AOM_mic", "AOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {953, "C_AOM_mes", "AOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {963, "C_AOM_mac", "AOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
+    {990, "C_FOM_t", "C in FOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_total>},
+    {940, "C_FOM_mic", "FOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 1>},
+    {950, "C_FOM_mes", "FOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 2>},
+    {960, "C_FOM_mac", "FOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 3>},
+    {942, "C_ROM_mic", "ROM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 1>},
+    {952, "C_ROM_mes", "ROM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 2>},
+    {962, "C_ROM_mac", "ROM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 3>},
+    {943, "C_AOM_mic", "AOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 1>},
+    {953, "C_AOM_mes", "AOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 2>},
+    {963, "C_AOM_mac", "AOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 3>},
     // pore-space record: mean ages of its pools
-    {908, "AOM_age", "AOM age (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {907, "ROM_age", "ROM age (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {906, "FOM_age", "FOM age (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {905, "aom_mes_ag", "AOM age in meso p. (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {901, "doc_age", "DOC age (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {902, "rom_mic_ag", "ROM age in micro p. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {909, "rom_mac_ag", "ROM age in macro p. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {900, "rom_mes_ag", "ROM age in meso p. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {904, "aom_mic_ag", "AOM age in micro p. (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {903, "aom_mac_ag", "AOM age in macro p. (VESK)", "cm", "MP", single, 0, 0, 0, no_source},
-    {991, "DOC_t", "C in DOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {992, "ROC_t", "C in ROM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
-    {993, "AOC_t", "C in AOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, no_source},
+    {908, "AOM_age", "AOM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::aom_age>},
+    {907, "ROM_age", "ROM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::rom_age>},
+    {906, "FOM_age", "FOM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_age>},
+    {905, "aom_mes_ag", "AOM age in meso p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 2>},
+    {901, "doc_age", "DOC age (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<8, 1>},
+    {902, "rom_mic_ag", "ROM age in micro p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 1>},
+    {909, "rom_mac_ag", "ROM age in macro p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 3>},
+    {900, "rom_mes_ag", "ROM age in meso p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 2>},
+    {904, "aom_mic_ag", "AOM age in micro p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 1>},
+    {903, "aom_mac_ag", "AOM age in macro p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 3>},
+    {991, "DOC_t", "C in DOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<8>},
+    {992, "ROC_t", "C in ROM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<7>},
+    {993, "AOC_t", "C in AOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<6>},
     // the day state
     {103, "seepage", "GroundWaterRecharge", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::grndwssrbldng>},
     {143, "WDF", "accum.WaterFluxDrain", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::drain_flow>},

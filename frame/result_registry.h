@@ -93,6 +93,8 @@ class registered_item : public result_item {
 // The current run's objects as the value rules see them. Every pointer is
 // null when the run has no such object.
 class boden;
+class bddynobj;
+struct vesk_coupling;
 
 struct result_sources {
   const sysstat* state = nullptr;  // the simulation cycle's day state
@@ -104,6 +106,8 @@ struct result_sources {
   const double* precipitation = nullptr;  // the driver's weather record: precipitation
   int profile_layers = 0;                 // layers of the run's soil profile; 0 = no profile
   const boden* turnover = nullptr;        // the run's soil turnover object
+  const bddynobj* structure = nullptr;    // the run's soil-structure object while active
+  const vesk_coupling* pore_space = nullptr;  // the pore-space record while the submodel runs
 };
 
 // What the value rules read now. Refreshed from the run at every opening of

@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include "platform/files.h"
+#include "platform/ini_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,33 +18,11 @@ namespace gorvo::platform::settings {
 
 namespace {
 
-struct entry {
-  std::string name;
-  std::string value;
-};
+using entry = ini::entry;
+using section = ini::section;
+using ini_file = ini::document;
 
-struct section {
-  std::string name;
-  std::vector<entry> entries;
-};
-
-struct ini_file {
-  std::vector<section> sections;
-};
-
-bool same(std::string_view a, std::string_view b) {
-  // Names are compared many times a start-up; plain ASCII ones need no QString.
-  auto ascii = [](std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  };
-  if (ascii(a) && ascii(b)) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-  }
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
-}
+bool same(std::string_view a, std::string_view b) { return ini::same_name(a, b); }
 
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -67,22 +46,6 @@ std::string section_of(std::string_view key) {
   throw settings_error("unknown settings key \"" + std::string(key) + "\"");
 }
 
-std::string decode(std::string_view v) {
-  if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::string(v);
-  std::string out;
-  for (size_t i = 1; i + 1 < v.size(); ++i) {
-    char c = v[i];
-    if (c == '\\' && i + 2 < v.size()) {
-      char n = v[i + 1];
-      if (n == '\\' || n == '"') { out += n; ++i; continue; }
-      if (n == 'n') { out += '\n'; ++i; continue; }
-      if (n == 'r') { out += '\r'; ++i; continue; }
-    }
-    out += c;
-  }
-  return out;
-}
-
 std::string encode(std::string_view v) {
   bool quote = !v.empty() && (std::isspace(static_cast<unsigned char>(v.front())) ||
                               std::isspace(static_cast<unsigned char>(v.back())) || v.front() == '"' ||
@@ -98,51 +61,17 @@ std::string encode(std::string_view v) {
   return out + "\"";
 }
 
-section* find_section(ini_file& f, std::string_view name) {
-  for (auto& s : f.sections)
-    if (same(s.name, name)) return &s;
-  return nullptr;
-}
+section* find_section(ini_file& f, std::string_view name) { return f.find(name); }
 
-entry* find_entry(section* s, std::string_view name) {
-  if (!s) return nullptr;
-  for (auto& e : s->entries)
-    if (same(e.name, name)) return &e;
-  return nullptr;
-}
+using ini::find_entry;
 
 ini_file load() {
   ini_file f;
   QFile file(QString::fromStdString(file_path()));
   if (!file.exists()) return f;
   if (!file.open(QIODevice::ReadOnly)) throw settings_error("cannot read the settings file " + file_path());
-  std::string text = file.readAll().toStdString();
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  section* cur = nullptr;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = trim(std::string_view(text).substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
-      cur = find_section(f, name);
-      if (!cur) {
-        f.sections.push_back({name, {}});
-        cur = &f.sections.back();
-      }
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || !cur) continue;
-    std::string name = trim(std::string_view(line).substr(0, eq));
-    std::string value = decode(trim(std::string_view(line).substr(eq + 1)));
-    if (entry* e = find_entry(cur, name)) e->value = value;
-    else cur->entries.push_back({name, value});
-  }
-  return f;
+  const QByteArray bytes = file.readAll();
+  return ini::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void save(const ini_file& f) {

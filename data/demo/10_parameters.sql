@@ -6,8 +6,9 @@
 -- root-crop rotation in central Europe, not calibrated parameters. Unmarked values are fixed for
 -- the system (built-in defaults repeated here, or derived as noted).
 -- The built-in organic-matter kind -1 "BBM" has no row; ITEM_IX 35 is never used for a material.
--- GVO_vesk, GVODEVPA and GVOSSDPA are deliberately left without rows: an empty table of these
--- switches submodels on or reads no current row, a missing row set means "not used".
+-- GVO_vesk, GVODEVPA and GVOSSDPA get their rows in 70_pore_structure.sql: a table of these
+-- without rows counts as missing (no C:N ratios, no soil-structure dynamics, the default
+-- bioturbation factor).
 
 -- General parameter set "NORM".
 INSERT INTO GVOAPARM (ITEM_IX, PARMSATZ, TBED, TUNB, DNG_EFF, K_AOS, K_STAB, K_AKT, K_DENI, MAXDENI,

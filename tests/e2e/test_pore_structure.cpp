@@ -1,0 +1,215 @@
+// The demo plot with the pore-space submodel and the soil-structure dynamics
+// switched on, started as a user starts a GO run: the run ends cleanly with
+// closed N budgets, the structure results move every day and drop on the
+// ploughing days, the pore-space pools start from the soil's carbon, and
+// every run of a process starts from its own set-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frame/daily_modules.h"
+#include "frame/driver.h"
+#include "platform/settings.h"
+#include "soil/pore_space_coupling.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_structure.h"
+#include "tests/e2e/demo_plot.h"
+
+using gorvo::e2e::demo_plot;
+namespace settings = gorvo::platform::settings;
+using namespace vesk_rows;
+
+namespace {
+
+void switch_on() {
+  settings::write_string(settings::switches_key, "vesk", "1");
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+}
+
+// The values of one result item by date (ISO text).
+std::map<std::string, double> series(const demo_plot& plot, const std::string& table, int item) {
+  std::map<std::string, double> out;
+  auto rows = plot.env.db().query("select datum, wert from " + table + " where merkmal_id = ?", {item});
+  while (rows.next()) out[rows.as_string("datum")] = rows.as_double("wert");
+  return out;
+}
+
+int changes(const std::map<std::string, double>& s) {
+  int n = 0;
+  double before = std::nan("");
+  for (const auto& [date, v] : s) {
+    if (v != before) ++n;
+    before = v;
+  }
+  return n;
+}
+
+// Puts back the driver and cycle entries a test wraps.
+struct wrapped_entries {
+  driver_services driver = driver_hooks;
+  daily_module_hooks::structure_ops structure = daily_modules.structure;
+  profile_setup_hooks profile = profile_hooks;
+  ~wrapped_entries() {
+    driver_hooks = driver;
+    daily_modules.structure = structure;
+    profile_hooks = profile;
+  }
+};
+
+}  // namespace
+
+TEST(DemoPoreStructure, ThreeYearsWithBothSubmodels) {
+  demo_plot plot;
+  switch_on();
+  const std::vector<int> items{701, 702, 703, 704, 929, 943, 953, 963, 990, 991, 992, 993};
+  plot.select_results(items);
+  wrapped_entries keep;
+  // The pools the driver sets from the soil's carbon.
+  double start_carbon = -1;
+  driver_hooks.init_pore_space = [&](int zones, double cums) {
+    keep.driver.init_pore_space(zones, cums);
+    start_carbon = total_pool_carbon(vesk_rec);
+  };
+
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2003", "RS_VESK", 1)));
+  for (const std::string& l : plot.message_lines())
+    EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
+
+  const auto con = plot.env.db();
+  EXPECT_EQ(con.query_value("select count(*) from RS_VESK")->integer(), 1095 * static_cast<int>(items.size()));
+  EXPECT_EQ(con.query_value("select count(*) from RS_VESK where wert is null")->integer(), 0);
+  for (int item : items)
+    EXPECT_EQ(con.query_value("select count(*) from RS_VESK where merkmal_id = ? and wert = -99", {item})->integer(), 0)
+        << item;
+
+  for (int item : {701, 703, 704}) EXPECT_GT(changes(series(plot, "RS_VESK", item)), 1000) << item;
+  const auto bd = series(plot, "RS_VESK", 704);
+  EXPECT_LT(bd.at("2001-03-05"), bd.at("2001-03-04") - 0.01);
+  EXPECT_LT(bd.at("2001-10-12"), bd.at("2001-10-11") - 0.01);
+  for (const auto& [date, v] : bd) {
+    EXPECT_GT(v, 0.9) << date;
+    EXPECT_LT(v, 1.8) << date;
+  }
+  for (const auto& [date, v] : series(plot, "RS_VESK", 702)) EXPECT_EQ(v, 0) << date;
+
+  // The first day's pools are those set from the soil's carbon, less a day's respiration.
+  ASSERT_GT(start_carbon, 0);
+  const double first_day = con.query_value("select sum(wert) from RS_VESK where datum = '2001-01-01' and merkmal_id in "
+                                           "(991, 992, 993)")
+                               ->real();
+  EXPECT_NEAR(first_day / 10000, start_carbon, 0.002 * start_carbon);
+  // The measured 1.2 % organic carbon of 01.03.2001 corrects the pools.
+  const double corrected = con.query_value("select sum(wert) from RS_VESK where datum = '2001-03-01' and merkmal_id in "
+                                           "(991, 992, 993)")
+                               ->real();
+  EXPECT_NEAR(corrected / 10000, 1.2, 0.002);
+  EXPECT_GT(series(plot, "RS_VESK", 929).at("2001-07-01"), 0);
+  EXPECT_GT(series(plot, "RS_VESK", 990).at("2001-10-15"), 0);
+}
+
+TEST(DemoPoreStructure, WithoutTheSwitchesTheStructureResultsAreMissing) {
+  demo_plot plot;
+  plot.select_results({701, 702, 703, 704, 991});
+  ASSERT_TRUE(plot.run(plot.run_line("01.03.2001", "31.03.2001", "RS_OFF", 1)));
+  const auto con = plot.env.db();
+  EXPECT_EQ(con.query_value("select count(*) from RS_OFF")->integer(), 31 * 5);
+  EXPECT_EQ(con.query_value("select count(*) from RS_OFF where wert <> -99")->integer(), 0);
+}
+
+TEST(DemoPoreStructure, StructureAloneFollowsTheTurnoverCarbon) {
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  plot.select_results({703, 704, 991});
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_BD", 1)));
+  for (const std::string& l : plot.message_lines())
+    EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
+  const auto bd = series(plot, "RS_BD", 704);
+  ASSERT_EQ(bd.size(), 365u);
+  EXPECT_GT(changes(bd), 300);
+  EXPECT_LT(bd.at("2001-10-12"), bd.at("2001-10-11") - 0.01);
+  // The first day has no carbon of the turnover yet and is skipped.
+  for (const auto& [date, v] : series(plot, "RS_BD", 703)) {
+    if (date == "2001-01-01") continue;
+    EXPECT_TRUE(std::isfinite(v) && v != -99) << date;
+  }
+  for (const auto& [date, v] : series(plot, "RS_BD", 991)) EXPECT_EQ(v, -99) << date;
+}
+
+TEST(DemoPoreStructure, TrafficMeasuresAreReportedAndCompactNothing) {
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  plot.env.exec(
+      "insert into GVODEVPA (ITEM_IX, NAME, wheel_tracked_area, inflation_pressure, wheel_load, "
+      "permanent_traffic_lanes, working_width) values (2, 'sprayer', 0.2, 150, 30, 1, 12.5);"
+      "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) values "
+      "('DEMO_', 1, 0, '2001-04-20', 14, 1, 0, 0, 'N', NULL), ('DEMO_', 1, 0, '2001-05-02', 14, 2, 40, 40, 'N', '180');");
+  plot.select_results({702});
+  ASSERT_TRUE(plot.run(plot.run_line("01.04.2001", "31.05.2001", "RS_TRAFFIC", 1)));
+  int plain = 0, lanes = 0;
+  for (const std::string& l : plot.message_lines()) {
+    plain += l.find(": 20.04.2001 overdrive with tractor 100 kW") != std::string::npos &&
+             l.ends_with(" kW");
+    lanes += l.find(": 02.05.2001 overdrive with sprayer on lanes of 12.5 m ") != std::string::npos;
+  }
+  EXPECT_EQ(plain, 1);
+  EXPECT_EQ(lanes, 1);
+  for (const auto& [date, v] : series(plot, "RS_TRAFFIC", 702)) EXPECT_EQ(v, 0) << date;
+}
+
+TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
+  demo_plot plot;
+  switch_on();
+  plot.select_results({704});
+  wrapped_entries keep;
+  std::vector<vesk_table> start_pools;
+  driver_hooks.init_pore_space = [&](int zones, double cums) {
+    keep.driver.init_pore_space(zones, cums);
+    start_pools.push_back(vesk.vesk_pool);
+  };
+  std::vector<bool> active;
+  std::vector<double> start_density;
+  daily_modules.structure.create = [&] {
+    keep.structure.create();
+    active.push_back(bd_dyn->active);
+    start_density.push_back(bd_dyn->bd[1]);
+  };
+  std::vector<bool> set_up_before;
+  int setups = 0;
+  profile_hooks.read_vesk_cn_ratios = [&](int depth) {
+    if (setups++ == 0) set_up_before.push_back(vesk_rec.initialised_in_run);
+    keep.profile.read_vesk_cn_ratios(depth);
+  };
+  auto run = [&](const std::string& table) {
+    setups = 0;
+    return plot.run(plot.run_line("01.01.2001", "31.03.2001", table, 30));
+  };
+
+  ASSERT_TRUE(run("RS_ONE"));
+  EXPECT_FALSE(bd_dyn);
+  ASSERT_TRUE(run("RS_TWO"));
+  EXPECT_FALSE(bd_dyn);
+  ASSERT_EQ(start_pools.size(), 2u);
+  EXPECT_EQ(start_pools[0], start_pools[1]);
+  ASSERT_EQ(active, (std::vector<bool>{true, true}));
+  EXPECT_EQ(start_density[0], start_density[1]);
+  // The first run ploughed on 05.03.2001: the second starts from the profile all the same.
+  EXPECT_EQ(start_density[1], 1.45);
+
+  // A job abandoned after the pore-space set-up, before its cycle exists.
+  driver_hooks.init_soil_temperature = [](const std::string&, sysstat&, double, double) {
+    throw std::runtime_error("stopped for the test");
+  };
+  EXPECT_FALSE(run("RS_BROKEN"));
+  EXPECT_TRUE(vesk_rec.initialised_in_run);
+  driver_hooks.init_soil_temperature = keep.driver.init_soil_temperature;
+  ASSERT_TRUE(run("RS_THREE"));
+  ASSERT_EQ(start_pools.size(), 4u);
+  EXPECT_EQ(start_pools[3], start_pools[0]);
+  // No run found the submodel set up when its first profile was made.
+  for (bool b : set_up_before) EXPECT_FALSE(b);
+  EXPECT_EQ(set_up_before.size(), 4u);
+}
