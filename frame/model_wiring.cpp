@@ -1,7 +1,10 @@
 #include "frame/model_wiring.h"
 
 #include "crops/base_crop.h"
+#include "crops/catch_crop.h"
+#include "crops/grassland.h"
 #include "crops/standard_crop.h"
+#include "crops/transpiration_crop.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
 #include "frame/driver.h"
@@ -44,6 +47,9 @@ void connect_model_modules() {
 
   register_base_crop_models();
   register_standard_crop();
+  register_transpiration_crop();
+  register_catch_crop();
+  register_grassland();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

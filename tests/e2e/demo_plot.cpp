@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <fstream>
 #include <stdexcept>
@@ -46,6 +47,14 @@ std::string demo_rows() {
 
 demo_plot::demo_plot() : env(test::TestEnv::with_schema, demo_rows()) {
   QDir().mkpath(QString::fromStdString(env.data_path() + "sysdat"));
+  {
+    // The dBASE parameter files, as scripts/demo writes them.
+    QProcess gen;
+    gen.start("python3", {QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/gen_sysdat.py"),
+                          QString::fromStdString(env.data_path() + "sysdat")});
+    if (!gen.waitForFinished(60000) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
+      throw std::runtime_error("data/demo/gen_sysdat.py failed: " + gen.readAllStandardError().toStdString());
+  }
   const QString per = QString::fromStdString(env.data_path() + "DEM.per");
   QFile::remove(per);
   if (!QFile::copy(QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/DEM.per"), per))
@@ -68,10 +77,9 @@ void demo_plot::select_results(const std::vector<int>& numbers) const {
 void demo_plot::select_all_results() const { env.exec("update GVO_RSLT set AUSWAHL = '*'"); }
 
 std::string demo_plot::run_line(const std::string& from, const std::string& to, const std::string& table,
-                                int frequency, const std::string& extra) const {
-  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to +
-                     " D=DEMO_ S=___10 P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) +
-                     " S+ W- GO";
+                                int frequency, const std::string& extra, const std::string& plot) const {
+  std::string line = "DP=" + env.data_path() + " A=" + from + " E=" + to + " D=DEMO_ S=" + plot +
+                     " P=LOESS1 W=DEM R=" + table + " OF=" + std::to_string(frequency) + " S+ W- GO";
   if (!extra.empty()) line += " " + extra;
   return line;
 }

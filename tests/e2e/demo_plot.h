@@ -1,8 +1,8 @@
 // The demo plot as a user runs it, in this process: a data path with the
 // parameter database built from data/schema.sql and data/demo/*.sql, the
-// weather-generator file DEM.per, an empty sysdat/ and the switches that
-// scripts/demo writes; every unit connected as the program body connects
-// them. Each run line is then started as the program starts a command line
+// weather-generator file DEM.per, the sysdat/ files of data/demo/gen_sysdat.py
+// and the switches that scripts/demo writes; every unit connected as the
+// program body connects them. Each run line is then started as the program starts a command line
 // ("PDB=<database>" and the line's tokens): windows, start-up (database
 // check with the observation manager, result registry) and the run.
 #pragma once
@@ -32,10 +32,10 @@ class demo_plot {
   // Every result variable of the catalogue.
   void select_all_results() const;
 
-  // "DP=<data path> A=<from> E=<to> D=DEMO_ S=___10 P=LOESS1 W=DEM R=<table>
+  // "DP=<data path> A=<from> E=<to> D=DEMO_ S=<plot> P=LOESS1 W=DEM R=<table>
   //  OF=<frequency> S+ W- GO" followed by `extra`.
   std::string run_line(const std::string& from, const std::string& to, const std::string& table, int frequency,
-                       const std::string& extra = {}) const;
+                       const std::string& extra = {}, const std::string& plot = "___10") const;
 
   // Runs `line` through the program's start-up; false when the job was
   // abandoned by an error.
