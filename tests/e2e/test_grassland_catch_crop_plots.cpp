@@ -2,13 +2,20 @@
 // grassland with cuts, grazing and frost; spring barley, catch crops killed
 // by frost, silage maize on the transpiration-coefficient model and winter
 // wheat. The runs end cleanly, every result is a number, the daily N-budget
-// check never fires, and each model leaves its lines and takes up N.
+// check never fires, and each model leaves its lines and takes up N. The
+// grassland also goes through a stored state and on from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "frame/crop_interface.h"
+#include "frame/cycle.h"
+#include "frame/daily_modules.h"
+#include "frame/model_utils.h"
+#include "frame/state_records.h"
+#include "frame/status_catalogue.h"
 #include "tests/e2e/demo_plot.h"
 
 using gorvo::e2e::demo_plot;
@@ -96,4 +103,66 @@ TEST(DemoCatchCropPlot, FiveYearsOfCatchCropsMaizeAndWheat) {
   EXPECT_GT(r.uptake("2002", "06070809"), 50);
   EXPECT_GT(r.uptake("2003", "040506"), 30);
   EXPECT_GT(r.uptake("2004", "06070809"), 50);
+}
+
+// The grassland kept in a stored state at the end of 2001 and continued from
+// it: the status writer keeps the grassland's values and its litter mulch,
+// and the continued sward goes on being cut and fixing N.
+TEST(DemoGrasslandPlot, ContinuesFromAStoredStateWithItsValuesAndLitterMulch) {
+  demo_plot plot;
+  plot.select_results({122});
+  const std::string catalogue = plot.env.data_path() + "S__DEMO_";
+  stc_create(catalogue + ".stc");
+  // The first run stores its state of 31 December as the frame does for
+  // runs from a stored state.
+  int record = -1;
+  double litter_c = -1;
+  grass_status_values kept;
+  const daily_module_hooks saved = daily_modules;
+  auto add = daily_modules.n_input.add;
+  daily_modules.n_input.add = [&](const sysstat& s) {
+    add(s);
+    if (grv_cycle && day_to_date(s.ks.tag, s.ks.jahr) == "31.12.2001") {
+      ASSERT_TRUE(cur_crop && cur_crop->model == 90 && cur_crop->status_values(kept));
+      litter_c = daily_modules.mulch.pool_value(kept.litter_kind);
+      save_status(*grv_cycle, "*");
+      record = grv_cycle->strec_no;
+    }
+  };
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_PLOT", 1, {}, "___20")));
+  daily_modules = saved;
+  ASSERT_GT(record, 0);
+  EXPECT_GT(litter_c, 0);
+  const statrec stored = stc_read(catalogue + ".stc", record);
+  EXPECT_EQ(stored.pic_point, 90);
+  EXPECT_DOUBLE_EQ(stored.apool, 200);  // the sowing's yearly N amount
+  EXPECT_DOUBLE_EQ(stored.mtna, kept.mtna);
+  EXPECT_DOUBLE_EQ(stored.maxpflent, kept.maxpflent);
+  EXPECT_DOUBLE_EQ(stored.nobfl, litter_c);
+
+  // The second run starts from it: the litter carbon is back in its mulch
+  // pool on the first day.
+  double first_day_litter_c = -1;
+  add = daily_modules.n_input.add;
+  daily_modules.n_input.add = [&](const sysstat& s) {
+    add(s);
+    if (first_day_litter_c < 0) first_day_litter_c = daily_modules.mulch.pool_value(62);
+  };
+  std::string line = plot.run_line("01.01.2002", "31.12.2002", "RS_PLOT", 1,
+                                   "ST=" + catalogue + "#" + std::to_string(record), "___20");
+  line.replace(line.find(" S+ "), 4, " ");  // the start state is the stored one
+  const bool ran = plot.run(line);
+  daily_modules = saved;
+  const auto lines = plot.message_lines();
+  ASSERT_TRUE(ran) << ::testing::PrintToString(lines);
+  EXPECT_NEAR(first_day_litter_c, litter_c, 0.05 * litter_c);  // less one day's decomposition
+  EXPECT_FALSE(listed(lines, "Start Dauergruenland"));
+  EXPECT_TRUE(listed(lines, "cutting(harvest) at 20.05.2002:"));
+  EXPECT_TRUE(listed(lines, "31.12.2002: annual N-offt. S/W/M (kg N/ha)="));
+  EXPECT_TRUE(containing(lines, "Diff. in N-Budget").empty());
+  const double uptake = plot.env.db()
+                            .query_value("select coalesce(sum(wert), 0) from RS_PLOT where merkmal_id = 122 "
+                                         "and substr(datum, 1, 4) = '2002'")
+                            ->real();
+  EXPECT_GT(uptake, 100);
 }
