@@ -202,6 +202,7 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
 
     n_gehalt_inv = 1.0 / crops.value("N_GEHALT");
     const double q = sowing->mmt.quan;
+    sowing_quan = q;
     n_ewr = q * fewr + cewr;
     const double f = residue_share(*this, entry ? entry->mmt.spez : std::string(), date);
     n_pot = (1 + f) * q + cewr;

@@ -68,6 +68,13 @@ class base_plantobj : public plantobj {
   void plant_n_uptake(sysstat& state, double& demand);
   // The common day step of the simple models.
   void plant_day_step(sysstat& state, Tmmtent* entry);
+  // A winter crop leaves dormancy today (`day`): its vegetation period, cover
+  // and harvest day start anew.
+  void start_vegetation(sysstat& state, Tmmtent* entry);
+  // Crop factors of the water module (`plantparm1`, `plantparm2`) for `day`.
+  void set_crop_factors(sysstat& state) const;
+  // A winter crop before winter: a small canopy over its first month.
+  void autumn_canopy(sysstat& state) const;
   // Cuts `wtmax` to the rootable depth of the soil profile (with a message).
   void limit_rooting_depth();
   // End of the vegetation period from the next harvest measure after `entry`
@@ -111,6 +118,7 @@ class base_plantobj : public plantobj {
   double n_res_deduct = 0;     // deducted from the residue N of kind 3
   double lnub = 0;             // residue N share to the nitrate of layers >= 4
   double n_pot = 0;            // expected total N uptake, kg N/ha
+  double sowing_quan = 0;      // quantity of the sowing measure; 0 for a continued crop
   double n_demand_day = 0;     // N demand of the day, kg N/ha
   double n_upt_crop = 0;       // N taken up by this object since its start
   int days_active = 0;         // days without dormancy since the start

@@ -249,6 +249,32 @@ void base_plantobj::find_harvest_day(sysstat& state, Tmmtent* entry) {
   ks.matanf = ks.vegend - matanf;
 }
 
+void base_plantobj::start_vegetation(sysstat& state, Tmmtent* entry) {
+  statrec& ks = state.ks;
+  ks.veganf = day;
+  if (art == 2) ks.apool = ks.kumpflent;
+  ks.tempanf = tempanf + day;
+  ks.dbgmax = dbgmax + day;
+  find_harvest_day(state, entry);
+}
+
+void base_plantobj::set_crop_factors(sysstat& state) const {
+  const statrec& ks = state.ks;
+  if (ks.pnr != 0 && (art != 2 || ks.forts != 0)) {
+    state.plantparm1 = ramp_value(ks.tempanf, ks.dbgmax, day, 0, 0.9);
+    state.plantparm2 = ramp_value(ks.tempanf, ks.dbgmax, day, 1, 0);
+  } else {
+    state.plantparm1 = 0;
+    state.plantparm2 = 1;
+  }
+}
+
+void base_plantobj::autumn_canopy(sysstat& state) const {
+  statrec& ks = state.ks;
+  if (ks.bedgrd < 0.2) ks.bedgrd = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 0.2);
+  if (ks.bestho < 10) ks.bestho = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 10);
+}
+
 void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
   statrec& ks = state.ks;
   const syswett& wett = state.wett;
@@ -265,11 +291,7 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
   if (ks.besruh && ks.forts == 1) {
     ks.besruh = wett.lt < 5 || wett.ltg < 5 || wett.ltvg < 5;
     if (!ks.besruh) {
-      ks.veganf = day;
-      if (art == 2) ks.apool = ks.kumpflent;
-      ks.tempanf = tempanf + day;
-      ks.dbgmax = dbgmax + day;
-      find_harvest_day(state, entry);
+      start_vegetation(state, entry);
       veg_days = ks.vegend - ks.veganf;
       state.fvirt = season_curve(ks.vegend, ks.veganf, steil, vegdau);
       if (!(state.fvirt > 0)) {
@@ -281,22 +303,13 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
     }
   }
 
-  // Crop factors of the water module.
-  if (ks.pnr != 0 && (art != 2 || ks.forts != 0)) {
-    state.plantparm1 = ramp_value(ks.tempanf, ks.dbgmax, day, 0, 0.9);
-    state.plantparm2 = ramp_value(ks.tempanf, ks.dbgmax, day, 1, 0);
-  } else {
-    state.plantparm1 = 0;
-    state.plantparm2 = 1;
-  }
+  set_crop_factors(state);
 
   if (ks.besruh) return;
 
   if (wett.lt > 4.9) {
     if (art == 2 && ks.forts == 0) {
-      // A winter crop before winter: a small canopy over its first month.
-      if (ks.bedgrd < 0.2) ks.bedgrd = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 0.2);
-      if (ks.bestho < 10) ks.bestho = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 10);
+      autumn_canopy(state);
     } else {
       if (day < ks.matanf)
         ks.bedgrd = std::min(ks.bedgrd + cover_rate, bgmax);

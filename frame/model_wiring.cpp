@@ -1,11 +1,14 @@
 #include "frame/model_wiring.h"
 
 #include "crops/base_crop.h"
+#include "crops/catch_crop.h"
 #include "crops/forest.h"
+#include "crops/grassland.h"
 #include "crops/pradomix_coupling.h"
 #include "crops/redodez_crop.h"
 #include "crops/standard_crop.h"
 #include "crops/sugar_beet.h"
+#include "crops/transpiration_crop.h"
 #include "crops/winter_wheat.h"
 #include "frame/autofert.h"
 #include "frame/daily_modules.h"
@@ -58,6 +61,9 @@ void connect_model_modules() {
   register_forest_model();
   register_pradomix_crop();
   register_redodez_crop();
+  register_transpiration_crop();
+  register_catch_crop();
+  register_grassland();
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};

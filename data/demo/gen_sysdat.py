@@ -8,6 +8,11 @@ not calibrated parameters.
 
 ZRPARM.dbf  sugar-beet varieties, one record per variety, keyed by the first field. Record 1
             is the variety of an ordinary "KELM_ZR" crop; "KELM_ZRb" selects the key "B".
+PLPTRAN.dbf parameters of the transpiration-coefficient crop (MODELL 'GORVO_T'); the crop
+            number is the record number, so record 3 serves the demo crop 3 'silage maize'.
+            Records 1 and 2 only fill the places of crop numbers 1 and 2, which are no GORVO_T
+            crops in the demo. Dry matter in kg/ha, N concentrations in kg N per kg dry matter,
+            temperature sums in degC days, transpiration in mm.
 """
 import os
 import struct
@@ -58,6 +63,16 @@ ZRPARM_RECORDS = [
      0.50, 0.25, 2.00, 0.80, 1.0),
 ]
 
+PLPTRAN_FIELDS = [("NAME", "C", 20, 0)] + [(n, "N", 12, 5) for n in (
+    "COPT", "CMIN", "CMAX", "CTOX", "KNSEL", "TM_BGMAX", "TS_MAT", "K_NDEM", "T_EFF", "TRANSKO")]
+
+# NAME, COPT, CMIN, CMAX, CTOX, KNSEL, TM_BGMAX, TS_MAT, K_NDEM, T_EFF, TRANSKO (demo values)
+PLPTRAN_RECORDS = [
+    ("fodder beet",   0.020, 0.010, 0.040, 0.030, 0.3, 3000, 2200, 0.3, 4.0, 40),
+    ("spring oats",   0.025, 0.012, 0.045, 0.035, 0.3, 2500, 1400, 0.3, 4.0, 35),
+    ("silage maize",  0.015, 0.008, 0.040, 0.030, 0.2, 1500, 2400, 0.3, 4.0, 60),
+]
+
 
 def main(argv):
     if len(argv) != 2:
@@ -66,6 +81,7 @@ def main(argv):
     folder = argv[1]
     os.makedirs(folder, exist_ok=True)
     write_dbf(os.path.join(folder, "ZRPARM.dbf"), ZRPARM_FIELDS, ZRPARM_RECORDS)
+    write_dbf(os.path.join(folder, "PLPTRAN.dbf"), PLPTRAN_FIELDS, PLPTRAN_RECORDS)
     return 0
 
 

@@ -26,13 +26,14 @@ using gorvo::test::TestEnv;
 
 namespace {
 
-// The demo plot again as plot 2 (SNR 2): same site and management.
+// The demo plot again as plot 99 (SNR 99, a number the demo leaves free): same site and
+// management.
 constexpr const char* second_plot = R"sql(
 create temp table plot2 as select * from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;
-update plot2 set SNR = 2;
+update plot2 set SNR = 99;
 insert into gvo_fxdat select * from plot2;
 create temp table madat2 as select * from gvo_madat where FNAME = 'DEMO_' and SNR = 1 and UTLG = 0;
-update madat2 set SNR = 2, "KEY" = NULL;
+update madat2 set SNR = 99, "KEY" = NULL;
 insert into gvo_madat select * from madat2;
 )sql";
 
@@ -82,13 +83,13 @@ class SharedDatabase : public ::testing::Test {
   // Two plots at once; `during` runs while both are going.
   void two_plots_together(const std::function<void()>& during) {
     auto first = start("___10");
-    auto second = start("___20");
+    auto second = start("__990");
     during();
     for (auto* p : {first.get(), second.get()}) {
       process_result r = finish_gorvo(*p);
       EXPECT_EQ(r.status, 0) << r.err;
     }
-    for (long long object : {10, 20}) {
+    for (long long object : {10, 990}) {
       SCOPED_TRACE(object);
       object_rows r = rows_of(object);
       EXPECT_EQ(r.count, run_days * items);
