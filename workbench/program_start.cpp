@@ -4,7 +4,9 @@
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "workbench/parameter_editor.h"
 #include "workbench/settings_window.h"
+#include "workbench/sql_console.h"
 #include "workbench/small_dialogs.h"
 #include "workbench/startup_checks.h"
 
@@ -20,6 +22,8 @@ gorvo_program::gorvo_program() {
   uif_ = std::make_unique<Tgvo_UIF>();
   gvo_UIF = uif_.get();
   connect_result_views(*uif_);
+  connect_sql_console(*uif_);
+  connect_parameter_editor(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs
