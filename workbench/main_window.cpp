@@ -251,7 +251,10 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   // Creation handler.
   dbhist->clear();
   startdir = QDir::currentPath().toStdString();
-  pradomix_dll = QFileInfo::exists(QCoreApplication::applicationDirPath() + "/forpradomix.so");
+  // The grassland library: $GORVO_PRADOMIX when set, else beside the program.
+  const QString pradomix = qEnvironmentVariable("GORVO_PRADOMIX");
+  pradomix_dll = QFileInfo::exists(pradomix.isEmpty() ? QCoreApplication::applicationDirPath() + "/forpradomix.so"
+                                                      : pradomix);
   message_shown = false;
 
   connect_database_controls(*this);

@@ -70,8 +70,9 @@ class Tgvo_UIF : public QMainWindow {
 
  public:
   // Creation: the history box is emptied, `startdir` is the current folder,
-  // `pradomix_dll` tells whether the grassland library is in the program's
-  // folder. The window serves the run frame's workbench services.
+  // `pradomix_dll` tells whether the grassland library is present
+  // ($GORVO_PRADOMIX, else in the program's folder). The window serves the
+  // run frame's workbench services.
   explicit Tgvo_UIF(QWidget* parent = nullptr);
   ~Tgvo_UIF() override;
 
