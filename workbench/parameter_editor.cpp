@@ -390,11 +390,7 @@ void Tgvo_parms::ListBox1DblClick(QListWidgetItem* item) {
       delete model;
       throw;
     }
-    QItemSelectionModel* old_selection = DBGrid_access->selectionModel();
-    DBGrid_access->setModel(model);
-    delete old_selection;
-    delete access_table;
-    access_table = model;
+    replace_grid_model(*DBGrid_access, access_table, model);
     show_table_model(*DBGrid_access, *access_table);
     if (access_table->is_view()) Label2->setText(name + QStringLiteral("  (view: read only)"));
   } catch (const platform::db_error& e) {
@@ -404,23 +400,11 @@ void Tgvo_parms::ListBox1DblClick(QListWidgetItem* item) {
 
 void Tgvo_parms::rebuild_models() {
   for (grid& g : grids) {
-    auto* model = new sql_table_model(this);
-    QItemSelectionModel* old_selection = g.view->selectionModel();
-    g.view->setModel(model);
-    delete old_selection;
-    delete g.model;
-    g.model = model;
+    replace_grid_model(*g.view, g.model, new sql_table_model(this));
     g.open = false;
   }
-  {
-    auto* model = new sql_table_model(this);
-    QItemSelectionModel* old_selection = DBGrid_access->selectionModel();
-    DBGrid_access->setModel(model);
-    delete old_selection;
-    delete access_table;
-    access_table = model;
-    Label2->clear();
-  }
+  replace_grid_model(*DBGrid_access, access_table, new sql_table_model(this));
+  Label2->clear();
   RadioGroup1_buttons->button(0)->setChecked(true);
   soil_page->rebuild();
   FormActivate();

@@ -211,11 +211,7 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
 void Tsoil_profile_page::make_layer_model() {
   auto* model = new sql_table_model(this);
   model->setObjectName(QStringLiteral("prof_data"));
-  QItemSelectionModel* old_selection = DBGrid_layers->selectionModel();
-  DBGrid_layers->setModel(model);
-  delete old_selection;
-  delete prof_data;
-  prof_data = model;
+  replace_grid_model(*DBGrid_layers, prof_data, model);
   connect(DBGrid_layers->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { layer_changed(); });
   connect(prof_data, &QAbstractItemModel::dataChanged, this, [this] { layer_changed(); });

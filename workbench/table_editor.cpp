@@ -132,11 +132,7 @@ void Tftabed::open_table(const QString& table) {
   auto* model = new sql_table_model(this);
   model->setObjectName(QStringLiteral("ADOTable1"));
   model->open_table(table);
-  QItemSelectionModel* old_selection = DBGrid1->selectionModel();
-  DBGrid1->setModel(model);
-  delete old_selection;
-  delete ADOTable1;
-  ADOTable1 = model;
+  replace_grid_model(*DBGrid1, ADOTable1, model);
   if (!ADOTable1->select()) throw platform::db_error(ADOTable1->error_text().toStdString());
   show_table_model(*DBGrid1, *ADOTable1);
   DBNavigator1->set_read_only(ADOTable1->is_view());

@@ -1,6 +1,7 @@
 #include "workbench/table_model.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -97,6 +98,14 @@ Qt::ItemFlags sql_table_model::flags(const QModelIndex& index) const {
 QString sql_table_model::error_text() const {
   if (!error_.isEmpty()) return error_;
   return lastError().text();
+}
+
+void replace_grid_model(QTableView& grid, sql_table_model*& slot, sql_table_model* model) {
+  QItemSelectionModel* old_selection = grid.selectionModel();
+  grid.setModel(model);
+  if (old_selection != grid.selectionModel()) delete old_selection;
+  if (slot != model) delete slot;
+  slot = model;
 }
 
 void show_table_model(QTableView& grid, sql_table_model& model) {

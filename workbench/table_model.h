@@ -1,4 +1,6 @@
 #pragma once
+class QTableView;
+
 // A grid model on one table or view of the parameter database, storing each
 // edited field at once. Tables without a primary key are keyed by SQLite's
 // rowid (an all-column key would miss rows holding NULLs or reals, or hit
@@ -45,7 +47,10 @@ class sql_table_model : public QSqlTableModel {
   QString error_;
 };
 
+// Puts `model` under `grid` in place of `*slot` (a model on a connection
+// that may since have been replaced), which is deleted with its selection.
+void replace_grid_model(QTableView& grid, sql_table_model*& slot, sql_table_model* model);
+
 // The rowid column hidden and the model's columns fitted: what every grid on
 // an sql_table_model does after select().
-class QTableView;
 void show_table_model(QTableView& grid, sql_table_model& model);
