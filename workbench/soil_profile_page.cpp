@@ -249,6 +249,7 @@ void Tsoil_profile_page::TabSheet_7Show() {
 
 void Tsoil_profile_page::rebuild() {
   make_layer_model();
+  shown_profile_.clear();
   prf_names->clear();
   horizon_.clear();
   TabSheet_7Show();
@@ -270,6 +271,10 @@ void Tsoil_profile_page::show_profile(const QString& name) {
 void Tsoil_profile_page::prf_namesCloseUp() { choose_profile(current_profile()); }
 
 void Tsoil_profile_page::choose_profile(const QString& name) {
+  // Showing the page again (every activation of the window) keeps the layer.
+  const bool same = !shown_profile_.isEmpty() && shown_profile_.compare(name, Qt::CaseInsensitive) == 0;
+  const int keep_row = same ? DBGrid_layers->currentIndex().row() : -1;
+  shown_profile_ = name;
   if (prof_data->tableName().isEmpty()) prof_data->open_table(QStringLiteral("profile"));
   prof_data->set_bound_filter(QStringLiteral("PROFIL = ?"), {name});
   prof_data->set_order(QStringLiteral("HORIZONT ASC"));
@@ -293,8 +298,10 @@ void Tsoil_profile_page::choose_profile(const QString& name) {
   set_pick_list(rec.indexOf(QStringLiteral("PROFIL")), [chosen] { return QStringList{chosen}; });
   // Read afresh at every edit, so that a horizon entered before is offered.
   set_pick_list(rec.indexOf(QStringLiteral("HORIZ_NAME")), horizon_names);
-  if (prof_data->rowCount() > 0)
-    DBGrid_layers->setCurrentIndex(prof_data->index(0, rec.indexOf(QStringLiteral("HORIZ_NAME"))));
+  if (prof_data->rowCount() > 0) {
+    const int row = keep_row >= 0 && keep_row < prof_data->rowCount() ? keep_row : 0;
+    DBGrid_layers->setCurrentIndex(prof_data->index(row, rec.indexOf(QStringLiteral("HORIZ_NAME"))));
+  }
   layer_changed();
 }
 

@@ -91,6 +91,7 @@ class Tsoil_profile_page : public QWidget {
                        const std::string& column, const char* name);
 
   QString horizon_;
+  QString shown_profile_;
   bool has_stone_ = false;
   bool has_ard_ = false;
   bool has_cim_ = false;

@@ -330,6 +330,8 @@ TEST_F(SoilPage, TopsoilAndTheSourceOfTheStabilisedPool) {
   emit page.Edit2->editingFinished();
   EXPECT_EQ(hrz("H2", "CIP").real(), 0.07);
   layer(2);  // KRUME 0
+  parms.FormActivate();  // as after a message box: the layer stays
+  EXPECT_EQ(page.current_horizon(), "H3");
   EXPECT_EQ(page.topsoil_dd->currentIndex(), 0);
   EXPECT_FALSE(page.GroupBox_cpool->isVisibleTo(&page));
   page.topsoil_dd->setCurrentIndex(1);
