@@ -5,7 +5,9 @@
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "workbench/plot_workbench.h"
+#include "workbench/parameter_editor.h"
 #include "workbench/settings_window.h"
+#include "workbench/sql_console.h"
 #include "workbench/small_dialogs.h"
 #include "workbench/startup_checks.h"
 
@@ -22,6 +24,8 @@ gorvo_program::gorvo_program() {
   gvo_UIF = uif_.get();
   connect_result_views(*uif_);
   connect_plot_workbench(*uif_);
+  connect_sql_console(*uif_);
+  connect_parameter_editor(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs

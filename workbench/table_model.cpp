@@ -1,0 +1,117 @@
+#include "workbench/table_model.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include "platform/db.h"
+
+namespace platform = gorvo::platform;
+
+namespace {
+const QString rowid_name = QStringLiteral("rowid");
+}
+
+sql_table_model::sql_table_model(QObject* parent) : QSqlTableModel(parent, platform::main_db().qt()) {
+  setEditStrategy(QSqlTableModel::OnFieldChange);
+}
+
+void sql_table_model::open_table(const QString& table) {
+  const platform::connection db = platform::main_db();
+  auto type = db.query_value("select type from sqlite_master where name = ? collate nocase and type in ('table','view')",
+                             {table.toStdString()});
+  if (!type) throw platform::db_error("no such table: " + table.toStdString());
+  view_ = type->text() == "view";
+  where_.clear();
+  values_.clear();
+  order_.clear();
+  error_.clear();
+  setFilter(QString());
+  setTable(table);
+  by_rowid_ = !view_ && primaryKey().isEmpty();
+  if (by_rowid_) {
+    QSqlIndex key(QString(), rowid_name);
+    key.append(QSqlField(rowid_name, QMetaType(QMetaType::LongLong), table));
+    setPrimaryKey(key);
+  }
+}
+
+int sql_table_model::rowid_column() const { return by_rowid_ ? record().indexOf(rowid_name) : -1; }
+
+void sql_table_model::set_bound_filter(const QString& where, const QVariantList& values) {
+  where_ = where;
+  values_ = values;
+}
+
+void sql_table_model::set_order(const QString& columns) { order_ = columns; }
+
+QString sql_table_model::selectStatement() const {
+  QString sql = QStringLiteral("SELECT *") + (by_rowid_ ? QStringLiteral(", rowid") : QString()) +
+                QStringLiteral(" FROM ") + database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
+  const QString where = where_.isEmpty() ? filter() : where_;
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  if (!order_.isEmpty())
+    sql += QStringLiteral(" ORDER BY ") + order_;
+  else if (const QString order = orderByClause(); !order.isEmpty())
+    sql += QLatin1Char(' ') + order;
+  return sql;
+}
+
+bool sql_table_model::select() {
+  if (tableName().isEmpty()) return false;
+  revertAll();
+  QSqlQuery query(database());
+  if (!query.prepare(selectStatement())) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  for (const QVariant& v : values_) query.addBindValue(v);
+  if (!query.exec()) {
+    error_ = query.lastError().text();
+    return false;
+  }
+  QSqlQueryModel::setQuery(std::move(query));
+  if (lastError().isValid()) {
+    error_ = lastError().text();
+    return false;
+  }
+  while (canFetchMore()) fetchMore();
+  error_.clear();
+  return true;
+}
+
+// The stored values stay in the model's cache; re-reading one row would
+// lose the rowid key and the bound filter.
+bool sql_table_model::selectRow(int) { return true; }
+
+Qt::ItemFlags sql_table_model::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QSqlTableModel::flags(index);
+  if (view_ || (by_rowid_ && index.column() == rowid_column())) f &= ~Qt::ItemIsEditable;
+  return f;
+}
+
+QString sql_table_model::error_text() const {
+  if (!error_.isEmpty()) return error_;
+  return lastError().text();
+}
+
+void replace_grid_model(QTableView& grid, sql_table_model*& slot, sql_table_model* model) {
+  QItemSelectionModel* old_selection = grid.selectionModel();
+  grid.setModel(model);
+  if (old_selection != grid.selectionModel()) delete old_selection;
+  if (slot != model) delete slot;
+  slot = model;
+}
+
+void show_table_model(QTableView& grid, sql_table_model& model) {
+  if (grid.model() != &model) grid.setModel(&model);
+  for (int c = 0; c < model.columnCount(); ++c) grid.setColumnHidden(c, c == model.rowid_column());
+  grid.setEditTriggers(model.is_view() ? QAbstractItemView::NoEditTriggers
+                                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                             QAbstractItemView::AnyKeyPressed);
+}
