@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "results/n_forecast.h"
 #include "results/n_forecast_window.h"
+#include "results/widget_naming.h"
 
 namespace platform = gorvo::platform;
 
@@ -40,24 +41,26 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-template <class W>
-W* named(W* widget, const char* name, const char* gvo_class) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setProperty("gvoClass", QString::fromLatin1(gvo_class));
-  return widget;
-}
-
 QPushButton* button(const char* name, const char* text) {
   auto* b = named(new QPushButton(QString::fromLatin1(text)), name, "TButton");
   b->setAutoDefault(false);
   return b;
 }
 
-void tell_forecast_closed() {
-  if (grvprogf) grvprogf->chart_closed();
+}  // namespace
+
+forecast_chart_window::forecast_chart_window(QWidget* parent, const char* name, const char* gvo_class,
+                                             const char* caption)
+    : QWidget(parent, Qt::Window) {
+  setObjectName(QString::fromLatin1(name));
+  setProperty("gvoClass", QString::fromLatin1(gvo_class));
+  setWindowTitle(QString::fromLatin1(caption));
 }
 
-}  // namespace
+void forecast_chart_window::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (grvprogf) grvprogf->chart_closed();
+}
 
 std::string not_a_number_text(const std::string& text) {
   return "'" + text + "' is not a valid floating point value";
@@ -65,11 +68,7 @@ std::string not_a_number_text(const std::string& text) {
 
 // ---- supply curve -------------------------------------------------------------------
 
-Tprog_grf::Tprog_grf(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("prog_grf"));
-  setProperty("gvoClass", QStringLiteral("Tprog_grf"));
-  setWindowTitle(QStringLiteral("N supply"));
-
+Tprog_grf::Tprog_grf(QWidget* parent) : forecast_chart_window(parent, "prog_grf", "Tprog_grf", "N supply") {
   ListBox1 = named(new QListWidget, "ListBox1", "TListBox");
   ListBox1->setMaximumHeight(110);
 
@@ -140,8 +139,10 @@ void Tprog_grf::set_axes() {
   for (const QString& label : day_axis_->categoriesLabels()) day_axis_->remove(label);
   day_axis_->setStartValue(first);
   day_axis_->setRange(first, last);
+  // About eight dates, the last day of the curve always among them.
   const int step = std::max(1, (last - first) / 8);
-  for (int d = first; d <= last; d += step) day_axis_->append(q(day_label(d)), d);
+  for (int d = first; d <= last - (step + 1) / 2; d += step) day_axis_->append(q(day_label(d)), d);
+  day_axis_->append(q(day_label(last)), last);
 
   double top = 10;
   double g = 0;
@@ -149,7 +150,8 @@ void Tprog_grf::set_axes() {
     g += n_dng[d];
     top = std::max(top, n_soil[d] + g);
   }
-  n_axis_->setRange(0, std::ceil(top * 1.2 / 10) * 10);
+  n_axis_->setRange(0, top * 1.15);
+  n_axis_->applyNiceNumbers();
 }
 
 void Tprog_grf::plot_n_supply() {
@@ -170,7 +172,7 @@ void Tprog_grf::plot_n_supply() {
 }
 
 void Tprog_grf::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  forecast_chart_window::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
 
@@ -189,7 +191,7 @@ bool Tprog_grf::eventFilter(QObject* watched, QEvent* event) {
     if (press->button() == Qt::RightButton && day_chosen) PopupMenu1->popup(press->globalPosition().toPoint());
     return true;
   }
-  return QWidget::eventFilter(watched, event);
+  return forecast_chart_window::eventFilter(watched, event);
 }
 
 void Tprog_grf::chart_pressed(const QPointF& at) {
@@ -224,18 +226,10 @@ void Tprog_grf::nofertilizer1Click() {
 
 void Tprog_grf::Button1Click() { close(); }
 
-void Tprog_grf::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
-  tell_forecast_closed();
-}
 
 // ---- leaching -------------------------------------------------------------------------
 
-Tprog_lf::Tprog_lf(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("prog_lf"));
-  setProperty("gvoClass", QStringLiteral("Tprog_lf"));
-  setWindowTitle(QStringLiteral("Leaching"));
-
+Tprog_lf::Tprog_lf(QWidget* parent) : forecast_chart_window(parent, "prog_lf", "Tprog_lf", "Leaching") {
   auto* chart = new QChart;
   chart->legend()->hide();
   Series1 = new QLineSeries;
@@ -305,23 +299,17 @@ void Tprog_lf::show_leaching(const leaching& l) {
     top = std::max(top, l.points[i]);
   }
   n_axis_->setRange(0, top > 0 ? top * 1.1 : 1);
+  n_axis_->applyNiceNumbers();
   TrackBar1->setValue(l.scale);  // the slider keeps a value beyond 0..80 at its end
 }
 
 void Tprog_lf::Button1Click() { close(); }
 
-void Tprog_lf::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
-  tell_forecast_closed();
-}
 
 // ---- standard crops -----------------------------------------------------------------
 
-Tprog_crpf::Tprog_crpf(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("prog_crpf"));
-  setProperty("gvoClass", QStringLiteral("Tprog_crpf"));
-  setWindowTitle(QStringLiteral("standard crops"));
-
+Tprog_crpf::Tprog_crpf(QWidget* parent)
+    : forecast_chart_window(parent, "prog_crpf", "Tprog_crpf", "standard crops") {
   const char* captions[] = {"potatoes", "spring barley", "sugar beet", "winter wheat"};
   QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4};
   QLineEdit** depths[] = {&Edit1, &Edit2, &Edit3, &Edit4};
@@ -368,7 +356,7 @@ QLineEdit* Tprog_crpf::depth(int row) const { return std::array{Edit1, Edit2, Ed
 QLineEdit* Tprog_crpf::n_field(int row) const { return std::array{Edit5, Edit6, Edit7, Edit8}[row - 1]; }
 
 void Tprog_crpf::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  forecast_chart_window::showEvent(event);
   if (!event->spontaneous()) FormActivate();
 }
 
@@ -412,7 +400,3 @@ void Tprog_crpf::Button1Click() {
   for (int row = 1; row <= 4; ++row) depth(row)->setText(QStringLiteral("0"));
 }
 
-void Tprog_crpf::closeEvent(QCloseEvent* event) {
-  QWidget::closeEvent(event);
-  tell_forecast_closed();
-}

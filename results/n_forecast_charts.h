@@ -27,7 +27,18 @@ class QSlider;
 class QValueAxis;
 struct leaching;
 
-class Tprog_grf : public QWidget {
+// One of the chart windows: closing it calculates the shown forecast again.
+class forecast_chart_window : public QWidget {
+  Q_OBJECT
+
+ public:
+  forecast_chart_window(QWidget* parent, const char* name, const char* gvo_class, const char* caption);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+class Tprog_grf : public forecast_chart_window {
   Q_OBJECT
 
  public:
@@ -67,7 +78,6 @@ class Tprog_grf : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -76,7 +86,7 @@ class Tprog_grf : public QWidget {
   QValueAxis* n_axis_;
 };
 
-class Tprog_lf : public QWidget {
+class Tprog_lf : public forecast_chart_window {
   Q_OBJECT
 
  public:
@@ -93,15 +103,12 @@ class Tprog_lf : public QWidget {
   QSlider* TrackBar1;
   QPushButton* Button1;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   QValueAxis* mm_axis_;
   QValueAxis* n_axis_;
 };
 
-class Tprog_crpf : public QWidget {
+class Tprog_crpf : public forecast_chart_window {
   Q_OBJECT
 
  public:
@@ -130,7 +137,6 @@ class Tprog_crpf : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   QLabel* label(int row) const;

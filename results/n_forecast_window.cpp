@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "results/n_forecast_charts.h"
 #include "results/state_viewer.h"
+#include "results/widget_naming.h"
 #include "results/window_guard.h"
 #include "soil/soil_profile.h"
 #include "workbench/main_window.h"
@@ -37,13 +38,6 @@ namespace {
 const char* const caption = "Prediction of N fate";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-template <class W>
-W* named(W* widget, const char* name, const char* gvo_class) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setProperty("gvoClass", QString::fromLatin1(gvo_class));
-  return widget;
-}
 
 // Releases what a calculation builds, however it ends.
 struct calculation_scope {
@@ -131,6 +125,14 @@ void Tgrvprogf::showEvent(QShowEvent* event) {
   // Only a real showing: the window system's own show events of a visible
   // window (after a message box, say) must not calculate again.
   if (!event->spontaneous()) FormActivate();
+}
+
+void Tgrvprogf::show_forecast() {
+  if (isVisible())
+    Button2Click();
+  else
+    show();
+  raise();
 }
 
 void Tgrvprogf::FormActivate() { Button2Click(); }

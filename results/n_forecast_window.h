@@ -70,6 +70,10 @@ class Tgrvprogf : public QWidget {
   double Nan_Summe(int n, const statrec& state) const;
   double n_summe(const statrec& state) const;
 
+  // For the opener, after it has set the fields: shows the window, or
+  // calculates again when it is shown already.
+  void show_forecast();
+
   void FormActivate();
   void Button2Click();  // "recalculate"
   void Button3Click();  // "show diagram"

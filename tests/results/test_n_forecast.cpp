@@ -83,12 +83,20 @@ TEST(NForecast, MineralisationTable) {
   EXPECT_THROW(Progn_N_MIN(s, fom_pools{}, INFINITY, {10, 0, 0, 0, 0}), forecast_stop);
 }
 
-TEST(NForecast, CropDemand) {
+// A crop from day 100 to 200 that needs 200 kg N/ha and has taken 50.
+statrec crop_state() {
   statrec s;
+  s.tag = 150;
+  s.jahr = 2001;
   s.nvirt = 200;
   s.kumpflent = 50;
   s.veganf = 100;
   s.vegend = 200;
+  return s;
+}
+
+TEST(NForecast, CropDemand) {
+  const statrec s = crop_state();
   EXPECT_NEAR(pflanzenbedarf(150, s, 100, 3), 50, 1e-9);
   EXPECT_NEAR(pflanzenbedarf(250, s, 100, 3), 150, 1e-9);  // taken at vegend
   EXPECT_NEAR(pflanzenbedarf(125, s, 100, 3), -40.965, 1e-3);
@@ -281,12 +289,7 @@ TEST(NForecastReport, BareStateOfDayZeroWithoutPools) {
 }
 
 TEST(NForecastReport, TheLargestSoundApplication) {
-  statrec s;
-  s.tag = 150;
-  s.jahr = 2001;
-  s.vegend = 200;
-  s.nvirt = 200;
-  s.kumpflent = 50;
+  const statrec s = crop_state();
   forecast_report r;
   r.crop = true;
   r.a_rest = 60;

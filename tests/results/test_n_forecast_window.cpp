@@ -49,14 +49,14 @@ std::vector<std::string> texts(const QListWidget& list) {
 }
 
 // A state of the demo plot on LOESS1 in 2001.
-statrec demo_state(int tag, int pnr) {
+statrec demo_state(int tag, int pnr, double water = 32) {
   statrec s;
   s.schlag = "___10";
   s.tag = tag;
   s.jahr = 2001;
   for (int i = 1; i <= 20; ++i) {
-    s.bofeu[i] = 32;
-    s.nin[i] = i <= 9 ? 10 - i : 0.5;
+    s.bofeu[i] = water;
+    s.nin[i] = i <= 9 ? 10 - i : 3;
     s.amn[i] = i <= 3 ? 2 : 0.1;
   }
   s.nobfl = 1;
@@ -86,7 +86,7 @@ class NForecastWindow : public ::testing::Test {
     cat = env.data_path() + "S__DEMO_.stc";
     stc_create(cat);
     add(demo_state(120, 4));  // 1: spring barley
-    add(demo_state(0, 0));    // 2: bare soil, 31.12.2000
+    add(demo_state(0, 0, 38));  // 2: wet bare soil, 31.12.2000
     GVOmain = &run_window;
     window = &n_forecast_window();
   }
@@ -142,6 +142,21 @@ TEST_F(NForecastWindow, ListsAndWritesTheForecastOfTheDemoPlot) {
   EXPECT_EQ(w._tiefe, 20);
   EXPECT_EQ(w.crop.name, "spring barley");
   gorvo::test::screenshot(w);
+
+  // The opener's second forecast in the open window.
+  w.a_schlagbez = "plot 2";
+  w.show_forecast();
+  EXPECT_EQ(w.erg->item(0)->text().toStdString(), "PLOT:plot 2   -   state at 30.04.2001 recno:1");
+  w.Button1->click();
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(NForecastWindow, ADormantCropCountsAsBareSoil) {
+  statrec s = demo_state(120, 4);
+  s.besruh = true;
+  Tgrvprogf& w = open(add(s));
+  EXPECT_EQ(texts(*w.erg)[1], "no crop with potential nitrogen uptake worth mentioning");
+  EXPECT_EQ(prog_lf->Series1->count(), 100);
 }
 
 TEST_F(NForecastWindow, TheReportFileIsUtf8WithLineFeeds) {
@@ -169,6 +184,8 @@ TEST_F(NForecastWindow, BareSoilLeachingChartKeepsOneCurve) {
   EXPECT_EQ(prog_lf->Series1->count(), 100);
   EXPECT_DOUBLE_EQ(prog_lf->Series1->at(0).x(), 1);
   EXPECT_DOUBLE_EQ(prog_lf->Series1->at(99).x(), 100);
+  EXPECT_GT(prog_lf->Series1->at(99).y(), 0);
+  EXPECT_LT(prog_lf->TrackBar1->value(), 80);
   EXPECT_FALSE(prog_lf->TrackBar1->isEnabled());
   EXPECT_EQ(prog_lf->TrackBar1->minimum(), 0);
   EXPECT_EQ(prog_lf->TrackBar1->maximum(), 80);
@@ -299,6 +316,22 @@ TEST_F(SupplyCurve, ShowDiagramFillsTheSupplyFromTheStateToNovember) {
   EXPECT_EQ(g.Series2->count(), 0);
   EXPECT_EQ(g.day_label(305), "01.11.");
   EXPECT_EQ(g.day_label(1), "01.01.");
+
+  // One application that lifts the curve by 40 kg on 19 July.
+  g.resize(900, 640);
+  g.nofertilizer1->trigger();  // no day chosen yet: nothing happens
+  EXPECT_EQ(g.Series1->count(), 0);
+  QApplication::processEvents();
+  press(Qt::LeftButton, 150, 0);
+  g.nofertilizer1->trigger();  // draws the curve without a plan
+  QApplication::processEvents();
+  const double target = std::nearbyint(g.n_soil[200]) + 40;
+  press(Qt::RightButton, 200, target);
+  g.fertilizer->trigger();
+  g.PopupMenu1->hide();
+  ASSERT_EQ(g.ListBox1->count(), 1);
+  EXPECT_DOUBLE_EQ(g.n_dng[200], std::nearbyint(target - g.n_soil[200]));
+  gorvo::test::screenshot(g);
 }
 
 TEST_F(SupplyCurve, ARightClickPlansTheFertiliserThatReachesTheTarget) {
@@ -324,7 +357,6 @@ TEST_F(SupplyCurve, ARightClickPlansTheFertiliserThatReachesTheTarget) {
                                                           "19.07.: 2. fertilizer application = 50kgN/ha"}));
   ASSERT_EQ(g.Series1->count(), g.ende - g.anfang + 1);
   EXPECT_DOUBLE_EQ(g.Series1->at(200 - g.anfang).y(), 180);
-  gorvo::test::screenshot(g);
 
   // A press beside the curve is ignored, and so are the commands after it.
   press(Qt::RightButton, g.anfang - 20, 180);
