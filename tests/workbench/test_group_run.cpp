@@ -1,0 +1,177 @@
+// Group runs: the run line of each checked plot, the output frequencies, the
+// result name, and the rebuild of a plot's simulation values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+
+#include "platform/files.h"
+#include "tests/support/test_env.h"
+#include "workbench/group_run.h"
+
+using gorvo::test::TestEnv;
+
+namespace {
+
+group_run_options trial_options() {
+  group_run_options o;
+  o.program_dir = "/opt/g";
+  o.start = "01.01.2000";
+  o.stop = "31.12.2001";
+  o.gvo_db = "TRIAL";
+  o.data_path = "/d/";
+  o.new_state = true;
+  o.steady_state = true;
+  o.lysimeter = false;
+  o.raw_rainfall = true;
+  o.output_frequency = annually;
+  o.res_file = "r";
+  return o;
+}
+
+group_plot plot_30() { return {3, 0, "my plot", "P1", "W1"}; }
+
+TEST(GroupRunLine, HoldsThePlotsValuesAndTheBoxesInOrder) {
+  EXPECT_EQ(group_run_line(trial_options(), plot_30()),
+            "/opt/g/gorvo A=01.01.2000 E=31.12.2001 D=TRIAL S=___30 P=P1 W=W1 DP=/d W- P- S+ SS K+ OF=300 R=r  GO ! ");
+  auto o = trial_options();
+  o.program_dir = "C:\\g\\";
+  o.new_state = false;
+  o.steady_state = false;
+  o.lysimeter = true;
+  o.raw_rainfall = false;
+  o.add_prm = "ZZ";
+  EXPECT_EQ(group_run_line(o, plot_30()),
+            "C:/g/gorvo A=01.01.2000 E=31.12.2001 D=TRIAL S=___30 P=P1 W=W1 DP=/d W- P- L+ K- OF=300 R=r ZZ GO ! ");
+}
+
+TEST(GroupRunLine, OutputFrequencyPieces) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"no output", ""}, {"dayly", " OF=1"}, {"pentades", " OF=5"},
+      {"dekades", " OF=10"}, {"monthly", " OF=30"}, {"annually", " OF=300"}};
+  ASSERT_EQ(std::size(output_frequencies), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(output_frequencies[i], cases[i].first);
+    EXPECT_EQ(output_frequency_piece(static_cast<int>(i)), cases[i].second) << cases[i].first;
+  }
+  auto o = trial_options();
+  o.output_frequency = 0;
+  std::string line = group_run_line(o, plot_30());
+  EXPECT_EQ(line.find(" OF="), std::string::npos);
+  EXPECT_EQ(line.find(" R="), std::string::npos);
+  EXPECT_TRUE(line.ends_with(" K+  GO ! ")) << line;
+}
+
+TEST(GroupRunLine, EachPlotRunsUnderItsOwnKeyAndStarTakesTheDescription) {
+  auto o = trial_options();
+  o.res_file = " * ";
+  group_plot first{3, 0, "my plot", "P1", "W1"}, second{4, 1, "my plot", "P1", "W1"};
+  std::string a = group_run_line(o, first), b = group_run_line(o, second);
+  EXPECT_NE(a.find(" S=___30 "), std::string::npos);
+  EXPECT_NE(b.find(" S=___41 "), std::string::npos);
+  EXPECT_NE(a.find(" R=my_plot  GO"), std::string::npos) << a;
+  EXPECT_EQ(group_result_name("res", "my plot"), "res");
+}
+
+TEST(GroupRunLine, AValueWithABlankIsNamed) {
+  auto o = trial_options();
+  EXPECT_FALSE(group_value_with_blank(o, plot_30()));
+  auto p = plot_30();
+  p.station = "W 1";
+  EXPECT_EQ(group_value_with_blank(o, p), "weather station");
+  o.data_path = "/my data";
+  EXPECT_EQ(group_value_with_blank(o, p), "data path");
+}
+
+TEST(MeasureKey, YearMonthDayAndBlanksBeforeNonNegativeNumbers) {
+  EXPECT_EQ(measure_key("TRIAL", 12, 1, "2001-03-05", 7, 0, 3), "TRIAL 121 20010305 7 0 3");
+  EXPECT_EQ(measure_key("TRIAL", 12, 1, "2001-11-25", 7, -99, -99), "TRIAL 121 20011125 7-99-99");
+}
+
+TEST(UseAllMeasurements, ReplacesThePlotsSimulationValuesOnly) {
+  TestEnv env{TestEnv::with_schema,
+              "insert into gvo_mvdat (fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR) values"
+              " ('TRIAL', 12, 1, '2001-03-05', 7, 0, 3, 41.5, 'N'),"
+              " ('TRIAL', 12, 1, '2001-11-25', 7, NULL, NULL, 12, 'K'),"
+              " ('TRIAL', 12, 1, '2001-03-05', 7, 0, 3, 40, 'N'),"
+              " ('TRIAL', 13, 0, '2001-03-05', 7, 0, 3, 9, 'N');"
+              "insert into gvo_msdat (fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, ix, S_WERT) values"
+              " ('TRIAL', 12, 1, '1999-01-01', 1, 0, 3, 5, 'old', 3),"
+              " ('TRIAL', 13, 0, '2001-03-05', 7, 0, 3, 9, 'TRIAL 130 20010305 7 0 3', 8.5);"};
+  auto db = env.db();
+  measurements_rebuilt done = use_all_measurements(db, "TRIAL", 12, 1);
+  EXPECT_EQ(done.inserted, 2);
+  EXPECT_EQ(done.skipped, 1);
+  auto rows = db.query("select ix, M_WERT, KORREKTUR, S_WERT, S0 from gvo_msdat where SNR = 12 order by ix");
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.as_string("ix"), "TRIAL 121 20010305 7 0 3");
+  EXPECT_DOUBLE_EQ(rows.as_double("M_WERT"), 41.5);
+  EXPECT_DOUBLE_EQ(rows.as_double("S_WERT"), -99);
+  ASSERT_TRUE(rows.next());
+  EXPECT_EQ(rows.as_string("ix"), "TRIAL 121 20011125 7-99-99");
+  EXPECT_EQ(rows.as_string("KORREKTUR"), "K");
+  EXPECT_TRUE(rows.is_null("S0"));
+  EXPECT_FALSE(rows.next());
+  EXPECT_DOUBLE_EQ(db.query_value("select S_WERT from gvo_msdat where SNR = 13")->real(), 8.5);
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text.c_str());
+}
+
+std::string read_file(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll().toStdString();
+}
+
+TEST(RunGroup, RunsEachWrittenLineAndReportsTheFailedPlot) {
+  TestEnv env{TestEnv::with_schema,
+              "insert into gvo_mvdat (fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT) values"
+              " ('TRIAL', 3, 0, '2001-03-05', 7, 0, 3, 41.5), ('TRIAL', 4, 1, '2001-03-05', 7, 0, 3, 40);"};
+  auto o = trial_options();
+  o.data_path = env.data_path();
+  const std::string dp = gorvo::platform::normalise_dir(env.data_path());
+  write_file(dp + "TRIAL___30.msg", "old copy");
+  write_file(dp + "TRIAL___41.msg", "old copy");
+  std::vector<std::string> seen;
+  std::vector<group_plot> plots = {{3, 0, "a", "P1", "W1"}, {5, 0, "b", "P 1", "W1"}, {4, 1, "c", "P1", "W1"}};
+  auto report = run_group(env.db(), o, plots, true, [&](const std::string& line) {
+    seen.push_back(line);
+    if (seen.size() == 1) write_file(dp + "GORVOMSG.msg", "first run");
+    if (seen.size() == 2) QFile::remove(QString::fromStdString(dp + "GORVOMSG.msg"));
+    return seen.size() == 1;
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].starts_with("A=01.01.2000 E=31.12.2001 D=TRIAL S=___30 ")) << seen[0];
+  EXPECT_NE(seen[1].find(" S=___41 "), std::string::npos);
+  EXPECT_EQ(report.runs, 1);
+  ASSERT_EQ(report.problems.size(), 2u);
+  EXPECT_EQ(report.problems[0].rfind("plot ___50: the soil profile", 0), 0u) << report.problems[0];
+  EXPECT_EQ(report.problems[1].rfind("plot ___41:", 0), 0u) << report.problems[1];
+  const auto lines = gorvo::platform::read_lines(dp + group_batch_file_name);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(read_file(dp + group_batch_file_name).find("GO ! \r\n"), lines[0].size() - 5);
+  EXPECT_EQ(read_file(dp + "TRIAL___30.msg"), "first run");
+  EXPECT_EQ(read_file(dp + "TRIAL___41.msg"), "old copy");
+  auto db = env.db();
+  EXPECT_EQ(db.query_value("select count(*) from gvo_msdat where S_WERT = -99")->integer(), 2);
+}
+
+TEST(RunGroup, NothingCheckedWritesAnEmptyFileAndRunsNothing) {
+  TestEnv env;
+  auto o = trial_options();
+  o.data_path = env.data_path();
+  int runs = 0;
+  auto report = run_group(env.db(), o, {}, false, [&](const std::string&) { return ++runs > 0; });
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(read_file(gorvo::platform::normalise_dir(env.data_path()) + group_batch_file_name), "");
+}
+
+}  // namespace

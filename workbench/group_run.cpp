@@ -1,0 +1,152 @@
+#include "workbench/group_run.h"
+
+#include <QFile>
+#include <QString>
+
+#include "platform/db.h"
+#include "platform/files.h"
+#include "workbench/plot_workbench_run.h"
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+std::string str_of(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+std::string without_trailing_separator(std::string path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string output_frequency_piece(int index) {
+  static const char* pieces[] = {"", " OF=1", " OF=5", " OF=10", " OF=30", " OF=300"};
+  if (index < 0 || index >= static_cast<int>(std::size(pieces))) return {};
+  return pieces[index];
+}
+
+std::string group_result_name(const std::string& res_file, const std::string& description) {
+  std::string name = trimmed(res_file) == "*" ? description : res_file;
+  for (char& c : name)
+    if (c == ' ' || c == '\t') c = '_';
+  return name;
+}
+
+std::optional<std::string> group_value_with_blank(const group_run_options& o, const group_plot& p) {
+  plot_run_input in;
+  in.gvo_db = o.gvo_db;
+  in.data_path = o.data_path;
+  in.soil = p.soil;
+  in.station = p.station;
+  return value_with_blank(in);
+}
+
+std::string group_run_line(const group_run_options& o, const group_plot& p) {
+  std::string dir = without_trailing_separator(o.program_dir);
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  std::string line = dir + "/gorvo ";
+  line += "A=" + o.start;
+  line += " E=" + o.stop;
+  line += " D=" + o.gvo_db;
+  line += " S=" + plot_key(p.snr, p.utlg);
+  line += " P=" + p.soil;
+  line += " W=" + p.station;
+  line += " DP=" + without_trailing_separator(o.data_path);
+  line += " W- P-";
+  if (o.new_state) line += " S+";
+  if (o.steady_state) line += " SS";
+  if (o.lysimeter) line += " L+";
+  line += o.raw_rainfall ? " K+" : " K-";
+  if (std::string of = output_frequency_piece(o.output_frequency); !of.empty())
+    line += of + " R=" + group_result_name(o.res_file, p.description);
+  line += " " + o.add_prm + " GO ! ";
+  return line;
+}
+
+std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
+                        long long m_ix, long long s0, long long s1) {
+  // "YYYY-MM-DD": the year as a number, month and day as their two digits.
+  long long year = std::stoll(iso_date.substr(0, 4));
+  return fname + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
+         str_of(m_ix) + str_of(s0) + str_of(s1);
+}
+
+measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db, const std::string& fname,
+                                          long long snr, long long utlg) {
+  using gorvo::platform::params;
+  measurements_rebuilt done;
+  gorvo::platform::transaction t(db);
+  const params plot{fname, snr, utlg};
+  db.exec("delete from gvo_msdat where fname = ? and SNR = ? and UTLG = ?", plot);
+  auto rows = db.query(
+      "select fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR from gvo_mvdat"
+      " where fname = ? and SNR = ? and UTLG = ? order by DATUM, M_IX, S0, S1",
+      plot);
+  gorvo::platform::statement exists(db, "select 1 from gvo_msdat where ix = ?");
+  gorvo::platform::statement insert(db,
+                                    "insert into gvo_msdat (fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT,"
+                                    " KORREKTUR, ix, S_WERT) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -99)");
+  while (rows.next()) {
+    const std::string row_fname = rows.as_string("fname");
+    const std::string datum = rows.as_string("DATUM");
+    const long long m_ix = rows.as_int64("M_IX");
+    const long long s0 = rows.as_int64("S0", -99), s1 = rows.as_int64("S1", -99);
+    const std::string ix = measure_key(row_fname, snr, utlg, datum, m_ix, s0, s1);
+    if (exists.query({ix}).next()) {
+      ++done.skipped;
+      continue;
+    }
+    insert.exec({row_fname, snr, utlg, datum, m_ix, rows.value("S0"), rows.value("S1"), rows.value("M_WERT"), rows.value("KORREKTUR"), ix});
+    ++done.inserted;
+  }
+  t.commit();
+  return done;
+}
+
+group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
+                           const std::vector<group_plot>& checked, bool use_all,
+                           const std::function<bool(const std::string& batch_line)>& run) {
+  namespace platform = gorvo::platform;
+  group_run_report report;
+  const std::string dir = platform::normalise_dir(o.data_path);
+  const std::string ds = trimmed(o.gvo_db);
+  std::vector<std::string> lines, keys;
+  int skipped = 0;
+  for (const group_plot& p : checked) {
+    const std::string key = plot_key(p.snr, p.utlg);
+    if (std::optional<std::string> what = group_value_with_blank(o, p)) {
+      report.problems.push_back("plot " + key + ": the " + *what + " holds a blank, which the run line cannot carry");
+      continue;
+    }
+    lines.push_back(group_run_line(o, p));
+    keys.push_back(key);
+    if (use_all) skipped += use_all_measurements(db, ds, p.snr, p.utlg).skipped;
+  }
+  if (skipped > 0)
+    report.problems.push_back(std::to_string(skipped) + " measured values left out: their key was there already");
+  platform::write_lines(dir + group_batch_file_name, lines, platform::line_end::crlf);
+
+  const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
+  for (size_t i = 0; i < read.size() && i < keys.size(); ++i) {
+    const size_t at = read[i].find("A=");
+    const bool ran = run(at == std::string::npos ? read[i] : read[i].substr(at));
+    if (ran)
+      ++report.runs;
+    else
+      report.problems.push_back("plot " + keys[i] + ": the run did not end normally");
+    const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
+    if (QFile::exists(msg)) {
+      const QString copy = QString::fromStdString(dir + ds + keys[i] + ".msg");
+      QFile::remove(copy);
+      QFile::copy(msg, copy);
+    }
+  }
+  return report;
+}

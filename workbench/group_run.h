@@ -1,0 +1,98 @@
+#pragma once
+// The texts and database steps of a group run: one run line per checked plot
+// of a data set, written to "SZERUN.BAT" and run one after the other, and the
+// rebuild of a plot's simulation values from all its measured values. Plain
+// functions, so that every piece can be checked without the panel.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gorvo::platform {
+class connection;
+}
+
+inline constexpr const char* group_batch_file_name = "SZERUN.BAT";
+
+// The entries of the output-frequency box, in order; "annually" is preset.
+inline constexpr const char* output_frequencies[] = {"no output", "dayly",   "pentades",
+                                                     "dekades",   "monthly", "annually"};
+inline constexpr int annually = 5;
+
+// " OF=<days>" for an entry of the output-frequency box; "" for "no output"
+// (index 0) and any index outside the list.
+std::string output_frequency_piece(int index);
+
+// The result table of one plot: the box's text, or the plot's description
+// when the trimmed text is "*". The run line splits at blanks, so blanks of
+// the name become "_".
+std::string group_result_name(const std::string& res_file, const std::string& description);
+
+struct group_run_options {
+  std::string program_dir;  // folder of the program file
+  std::string start;        // "dd.mm.yyyy"
+  std::string stop;         // "dd.mm.yyyy"
+  std::string gvo_db;       // data set
+  std::string data_path;    // with or without its trailing separator
+  bool new_state = true;    // " S+"
+  bool steady_state = false;  // " SS"
+  bool lysimeter = false;   // " L+"
+  bool raw_rainfall = true;  // " K+", else " K-"
+  int output_frequency = annually;  // index into output_frequencies
+  std::string res_file = "*";
+  std::string add_prm;
+};
+
+struct group_plot {
+  long long snr = 0;
+  long long utlg = 0;
+  std::string description;  // SBEZ
+  std::string soil;         // STANDORT
+  std::string station;      // WETTER
+};
+
+// The caption of the first value that would hold a blank in the plot's line
+// ("data path", "data set", "soil profile", "weather station"), or nothing.
+std::optional<std::string> group_value_with_blank(const group_run_options& o, const group_plot& p);
+
+// "<program dir>/gorvo A=.. E=.. D=.. S=<key> P=.. W=.. DP=<path> W- P-"
+// + " S+" " SS" " L+" (when checked) + " K+"/" K-" + (unless "no output")
+// the frequency piece and " R=<name>" + " " + add_prm + " GO ! ".
+std::string group_run_line(const group_run_options& o, const group_plot& p);
+
+// The text key `ix` of a measured value handed to runs: fname, then
+// Str(10*SNR+UTLG), Str(year), the month and the day in two digits, Str(M_IX),
+// Str(S0), Str(S1), where Str(n) puts a blank before a number that is not
+// negative. `iso_date` is "YYYY-MM-DD". TRIAL, 12, 1, 2001-03-05, 7, 0, 3
+// → "TRIAL 121 20010305 7 0 3".
+std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
+                        long long m_ix, long long s0, long long s1);
+
+struct measurements_rebuilt {
+  int inserted = 0;
+  int skipped = 0;  // rows whose key another row had already
+};
+
+// Replaces the plot's rows of gvo_msdat by all its rows of gvo_mvdat, each
+// with its key and the simulated value -99, in one transaction. A missing
+// depth counts as -99 ("no depth"). Throws db_error (nothing changed).
+measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db, const std::string& fname,
+                                          long long snr, long long utlg);
+
+// The lines of a group run as run: written to "<data path>/SZERUN.BAT" (CR
+// LF), read back and handed one after the other to `run`, which gets the line
+// from its first "A=" on and tells whether the job ran to its end. After each
+// run "<data path>/GORVOMSG.msg" is copied to "<data path>/<ds><plot key>.msg",
+// replacing an older copy (no source, no copy). A plot whose line would hold
+// a blank is not written and a plot whose run failed is named in `problems`;
+// the others run. "use all measurements" rebuilds each written plot's
+// simulation values first; a database error there ends the group run (it
+// throws db_error, nothing ran); keys met twice are counted in one problem.
+// A batch file that cannot be written or read throws file_error.
+struct group_run_report {
+  int runs = 0;
+  std::vector<std::string> problems;
+};
+group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
+                           const std::vector<group_plot>& checked, bool use_all,
+                           const std::function<bool(const std::string& batch_line)>& run);
