@@ -29,6 +29,7 @@
 #include "soil/soil_temperature.h"
 #include "soil/soil_turnover.h"
 #include "soil/soil_water.h"
+#include "soil/trace_gases.h"
 
 void connect_model_modules() {
   message_dialog_connect();
@@ -45,6 +46,7 @@ void connect_model_modules() {
   connect_n_input_modules();
   connect_pore_space_modules();
   connect_structure_modules();
+  connect_trace_gas_modules();
 
   connect_schedule_modules();
   connect_manure_modules();

@@ -39,6 +39,7 @@ result_sources sources_of_current_run() {
   s.turnover = soil_obj.get();
   if (bd_dyn && bd_dyn->active) s.structure = bd_dyn.get();
   if (vesk_rec.active) s.pore_space = &vesk_rec;
+  s.co2_gas = co2_gas.get();
   return s;
 }
 
@@ -98,6 +99,12 @@ void registered_item::prepare() {
 // ---- value rules ------------------------------------------------------------
 
 double no_source(const result_item&) { return result_missing; }
+
+namespace {
+double co2_column_amount(const result_item&) {
+  return result_src.co2_gas ? result_src.co2_gas->gas_value(1, 25) : result_missing;
+}
+}  // namespace
 
 namespace {
 
@@ -255,14 +262,14 @@ constexpr std::uint8_t profile = result_item::whole_profile;
 // texts are kept byte for byte (two blanks before "(VESK)" in the pool
 // carbon names, a trailing blank in three long names).
 //
-// Sources not built yet read -99 (no_source): the CO2 gas object (995).
+// The CO2 column (995) reads -99 in runs without one.
 // Soil structure (701-704) and the pore-space record (900-993) read their
 // objects only while the current run has them active.
 constexpr registry_entry registry[] = {
     {139, "C_MIN", "C-Mineralisation", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::c_min>},
     {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, turnover_value<&boden::n_immi>},
     {999, "CO2", "CO2-emission", "kg/ha CO2", "FP", single, 0, 0, 0, turnover_value<&boden::co2_day>},
-    {995, "CO2_mass", "CO2-mass in soil pores (TGM)", "kg/ha CO2", "ZP", base, 0, 0, 0, no_source},  // co2_gas
+    {995, "CO2_mass", "CO2-mass in soil pores (TGM)", "kg/ha CO2", "ZP", base, 0, 0, 0, co2_column_amount},
     {998, "NO", "NO-emission (TGM)", "m³/m²", "FP", single, 0, 0, 0, no_emission},
     {997, "N2O", "N2O-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2o_day>},
     {996, "N2", "N2-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2_day>},

@@ -95,6 +95,7 @@ class registered_item : public result_item {
 class boden;
 class bddynobj;
 struct vesk_coupling;
+class gas_column;
 
 struct result_sources {
   const sysstat* state = nullptr;  // the simulation cycle's day state
@@ -108,6 +109,7 @@ struct result_sources {
   const boden* turnover = nullptr;        // the run's soil turnover object
   const bddynobj* structure = nullptr;    // the run's soil-structure object while active
   const vesk_coupling* pore_space = nullptr;  // the pore-space record while the submodel runs
+  const gas_column* co2_gas = nullptr;        // the run's CO2 gas column
 };
 
 // What the value rules read now. Refreshed from the run at every opening of

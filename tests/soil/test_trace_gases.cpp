@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/message_dialog.h"
+#include "frame/result_registry.h"
+#include "soil/trace_gases.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using gorvo::test::TestEnv;
+
+profil_t filled(double v) {
+  profil_t p{};
+  for (int i = 1; i <= 20; ++i) p[i] = v;
+  return p;
+}
+
+int boxes_with(TestEnv& env, const std::string& caption, const std::string& text) {
+  int n = 0;
+  for (const auto& b : env.dialogs().log())
+    if (b.caption == caption && b.text == text) ++n;
+  return n;
+}
+
+TEST(GasColumn, DiffusivityOfASoilCell) {
+  EXPECT_NEAR(soil_gas_diffusivity(1.39e-5, 20, 45), 6.86052e-9, 1e-14);
+  EXPECT_DOUBLE_EQ(soil_gas_diffusivity(1.39e-5, 100, 100), 1.39e-5);
+  // A layer without pores does not let gas through (instead of dividing by 0).
+  EXPECT_EQ(soil_gas_diffusivity(1.39e-5, 0.01, 0), 0);
+}
+
+TEST(GasColumn, TwentyLayersUnderFiftyCentimetresOfAirMakeTwentyFiveCells) {
+  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
+  EXPECT_EQ(co2.n_cells(), 25);
+  EXPECT_EQ(co2.air_cells(), 5);
+  EXPECT_EQ(co2.cells_per_layer(), 1);
+  // An air cell at 3000: 3000 * 0.1 m * 100 % / 10 * 1.98e-6.
+  EXPECT_NEAR(co2.gas_value(1, 1), 5.94e-3, 1e-15);
+  // A soil cell with 25 % air.
+  EXPECT_NEAR(co2.gas_value(6, 6), 3000 * 0.1 * 25 / 10 * 1.98e-6, 1e-15);
+  EXPECT_NEAR(co2.gas_value(1, 25), 5 * 5.94e-3 + 20 * 1.485e-3, 1e-14);
+  EXPECT_DOUBLE_EQ(co2.gas_value(-4, 99), co2.gas_value(1, 25));
+  EXPECT_DOUBLE_EQ(co2.gas_value(3, 2), 0);
+}
+
+TEST(GasColumn, WithoutProductionTheColumnStaysAtTheAirConcentration) {
+  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
+  double emission = -1, column = -1;
+  co2.gas_diffuse(filled(45), filled(20), profil_t{}, emission, column);
+  for (int k = 1; k <= 25; ++k) EXPECT_NEAR(static_cast<double>(co2.conc[k]), 3000, 3000 * 1e-12) << k;
+  EXPECT_NEAR(emission, 0, 1e-12);
+  EXPECT_NEAR(column, co2.gas_value(1, 25), 1e-15);
+  EXPECT_DOUBLE_EQ(co2.col_amount(), column);
+}
+
+TEST(GasColumn, ProductionRaisesTheSoilAndLeavesThroughTheTop) {
+  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
+  profil_t prod{};
+  prod[1] = 1e-3;
+  prod[2] = 5e-4;
+  const double before = co2.gas_value(1, 25);
+  double emission = 0, column = 0;
+  co2.gas_diffuse(filled(45), filled(20), prod, emission, column);
+  EXPECT_GT(emission, 0);
+  EXPECT_GT(column, before);
+  EXPECT_GT(co2.conc[6], co2.conc[5]);
+  EXPECT_DOUBLE_EQ(static_cast<double>(co2.conc[1]), 3000);
+  for (int k = 1; k <= 25; ++k) EXPECT_TRUE(std::isfinite(static_cast<double>(co2.conc[k])));
+}
+
+TEST(GasColumn, ASaturatedLayerKeepsATraceOfAir) {
+  profil_t water = filled(20);
+  water[3] = 45;
+  water[4] = 50;
+  gas_obj co2("CO2", true, 1, 200, 50, water, filled(45));
+  EXPECT_DOUBLE_EQ(static_cast<double>(co2.air[5 + 3]), 0.01);
+  EXPECT_DOUBLE_EQ(static_cast<double>(co2.air[5 + 4]), 0.01);
+  EXPECT_DOUBLE_EQ(static_cast<double>(co2.air[5 + 5]), 25);
+  EXPECT_DOUBLE_EQ(static_cast<double>(co2.air[1]), 100);
+}
+
+TEST(GasColumn, AnUnknownGasIsReportedAndHasNoCells) {
+  TestEnv env;
+  abbruch = false;
+  gas_obj g("CH4", true, 1, 200, 50, filled(20), filled(45));
+  EXPECT_EQ(boxes_with(env, "gas module error", "unknown gas"), 1);
+  EXPECT_FALSE(abbruch);
+  EXPECT_EQ(g.n_cells(), 0);
+  EXPECT_EQ(g.gas_value(1, 25), 0);
+  double emission = 1, column = 1;
+  g.gas_diffuse(filled(45), filled(20), filled(1), emission, column);
+  EXPECT_EQ(emission, 0);
+  EXPECT_EQ(column, 0);
+}
+
+TEST(GasColumn, ThomasSolverMatchesADenseSolve) {
+  const int n = 6;
+  gas_cells sub{}, diag{}, sup{}, rhs{}, u{};
+  const double a[] = {0, 4.0, 5.0, 3.5, 6.0, 4.2, 3.3};
+  for (int j = 1; j <= n; ++j) {
+    diag[j] = a[j];
+    sub[j] = j > 1 ? -1.0 - 0.1 * j : 0;
+    sup[j] = j < n ? -0.5 * j : 0;
+    rhs[j] = 2.0 * j - 3;
+  }
+  int which = 0;
+  ASSERT_TRUE(gas_tridiag(n, sub, diag, sup, rhs, u, which));
+  // Dense Gaussian elimination of the same matrix.
+  std::vector<std::vector<double>> m(n, std::vector<double>(n + 1, 0));
+  for (int j = 1; j <= n; ++j) {
+    m[j - 1][j - 1] = static_cast<double>(diag[j]);
+    if (j > 1) m[j - 1][j - 2] = static_cast<double>(sub[j]);
+    if (j < n) m[j - 1][j] = static_cast<double>(sup[j]);
+    m[j - 1][n] = static_cast<double>(rhs[j]);
+  }
+  for (int c = 0; c < n; ++c)
+    for (int r = c + 1; r < n; ++r) {
+      const double f = m[r][c] / m[c][c];
+      for (int k = c; k <= n; ++k) m[r][k] -= f * m[c][k];
+    }
+  std::vector<double> x(n);
+  for (int r = n - 1; r >= 0; --r) {
+    double s = m[r][n];
+    for (int k = r + 1; k < n; ++k) s -= m[r][k] * x[k];
+    x[r] = s / m[r][r];
+  }
+  for (int j = 1; j <= n; ++j) EXPECT_NEAR(static_cast<double>(u[j]), x[j - 1], 1e-12) << j;
+}
+
+TEST(GasColumn, ZeroPivotsAreNamedByPlace) {
+  gas_cells sub{}, diag{}, sup{}, rhs{}, u{};
+  diag[1] = 0;
+  diag[2] = 1;
+  int which = 0;
+  EXPECT_FALSE(gas_tridiag(2, sub, diag, sup, rhs, u, which));
+  EXPECT_EQ(which, 1);
+  diag[1] = 1;
+  sup[1] = 1;
+  sub[2] = 1;
+  EXPECT_FALSE(gas_tridiag(2, sub, diag, sup, rhs, u, which));
+  EXPECT_EQ(which, 2);
+}
+
+TEST(TraceGasFactors, TemperatureAndWaterFilledPores) {
+  EXPECT_EQ(gas_temp_factor(-21), 0);
+  EXPECT_NEAR(gas_temp_factor(15), std::pow(2.1, -2.0), 1e-15);
+  EXPECT_EQ(gas_temp_factor(40), 1);
+  EXPECT_EQ(wfps_factor(45, 20), 1);   // pore over water: 1 in unsaturated soil
+  EXPECT_DOUBLE_EQ(wfps_factor(10, 40), 0.75);
+}
+
+// ---- the trace-gas module ---------------------------------------------------------
+
+class TraceGas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    abbruch = false;
+    tg_loaded = false;
+    connect_trace_gas_modules();
+  }
+  void TearDown() override { tg_loaded = false; }
+
+  static sysstat day_state() {
+    sysstat s;
+    s.ks.tag = 150;
+    for (int i = 1; i <= 20; ++i) {
+      s.ks.botem[i] = 12;
+      s.ks.bofeu[i] = 20;
+      s.ks.amn[i] = 1.0 + i;
+      s.ks.nin[i] = 10.0 - 0.3 * i;
+    }
+    s.ngfv = 7;
+    return s;
+  }
+};
+
+TEST_F(TraceGas, WithoutTheParameterTableThereAreNoTraceGases) {
+  for (const char* rows : {"", "drop table GVOTGPRM;"}) {
+    TestEnv env{TestEnv::with_schema, rows};
+    tg_loaded = true;
+    auto tg = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+    EXPECT_EQ(tg, nullptr) << rows;
+    EXPECT_FALSE(tg_loaded);
+    EXPECT_EQ(boxes_with(env, "TRACEGAS subsystem can not be initialized", " GVOTGPRM table not available"), 1)
+        << rows;
+    EXPECT_FALSE(abbruch);
+  }
+}
+
+TEST_F(TraceGas, ZeroPoolRatesLeaveTheNitrogenAndTheGasesStartFromNothing) {
+  TestEnv env{TestEnv::with_schema,
+              "insert into GVOTGPRM values (2, 1,1,1,1,1,1,1,1,1, 0.1,0.2,0.3,0.4,0.01,0.02);"
+              "insert into GVOTGPRM values (1, 0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5, 0.1,0.2,0.3,0.4,0.01,0.02);"};
+  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(tg_loaded);
+  auto* tg = dynamic_cast<trace_gas_obj*>(made.get());
+  ASSERT_NE(tg, nullptr);
+  EXPECT_DOUBLE_EQ(tg->parm.k[3], 12);  // the row with the lowest key, per hour to per day
+  EXPECT_DOUBLE_EQ(tg->parm.leak_n2o, 0.02);
+  EXPECT_NEAR(tg->parm.kh_no, 0.0019 * 293 / 12.2, 1e-15);
+
+  sysstat s = day_state();
+  const sysstat start = s;
+  profil_t anox = filled(0.3);
+  tg->gas_rate_factors(s, anox);
+  // h = 285.15 * 20 / 293, g = 25
+  const double h = 285.15 * 20 / 293;
+  EXPECT_NEAR(tg->parm.sol_n2o[4], h * tg->parm.kh_n2o / 25, 1e-12);
+  EXPECT_NEAR(tg->parm.gasfr_no[4], 25 / (h * tg->parm.kh_no + 25), 1e-12);
+  EXPECT_NEAR(tg->parm.fac[3][4], std::pow(2.1, -2.3) * 0.3, 1e-12);
+  EXPECT_NEAR(tg->parm.rate[1][4], 12 * std::pow(2.1, -2.3) * 0.7, 1e-12);
+
+  EXPECT_EQ(tg->gas_step(filled(45), filled(20), s), 0);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(s.ks.amn[i], start.ks.amn[i]) << i;
+    EXPECT_EQ(s.ks.nin[i], start.ks.nin[i]) << i;
+  }
+  EXPECT_EQ(s.ngfv, 0);
+  // The gases enter from the air: uptake, and the top soil before the subsoil.
+  EXPECT_LT(tg->em_no, 0);
+  EXPECT_LT(tg->em_n2o, 0);
+  EXPECT_LT(tg->em_n2, 0);
+  EXPECT_GT(tg->no_gas->conc[6], tg->no_gas->conc[20]);
+  EXPECT_LT(tg->no_gas->conc[6], 2e-5);
+  EXPECT_GT(tg->am_n2o, 0);
+}
+
+TEST_F(TraceGas, ANegativeConcentrationIsShownOnceAndEndsTheDaysStep) {
+  TestEnv env{TestEnv::with_schema, "insert into GVOTGPRM (ITEM_IX, K1) values (1, 1);"};
+  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  auto* tg = dynamic_cast<trace_gas_obj*>(made.get());
+  ASSERT_NE(tg, nullptr);
+  sysstat s = day_state();
+  tg->gas_rate_factors(s, filled(0.5));
+  tg->n2o_gas->conc[8] = -1;
+  tg->gas_step(filled(45), filled(20), s);
+  EXPECT_EQ(boxes_with(env, "error", "day=150, i=1, k=8"), 1);
+  EXPECT_EQ(env.dialogs().log().size(), 1u);
+  EXPECT_FALSE(abbruch);
+  EXPECT_EQ(tg->em_no, 0);  // no step ran
+  EXPECT_EQ(s.ngfv, 0);
+}
+
+TEST(GasResults, TheColumnAmountIsReportedOnlyWithAColumn) {
+  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
+  const result_sources old = result_src;
+  result_src = result_sources{};
+  value_rule rule = nullptr;
+  for (const registry_entry& e : result_registry_table())
+    if (e.number == 995) rule = e.rule;
+  ASSERT_NE(rule, nullptr);
+  result_item item(result_definition{995, "", "", "", "ZP", 0});
+  EXPECT_EQ(rule(item), result_missing);
+  result_src.co2_gas = &co2;
+  EXPECT_DOUBLE_EQ(rule(item), co2.gas_value(1, 25));
+  result_src = old;
+}
+
+}  // namespace
