@@ -4,6 +4,7 @@
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "workbench/climate_tool.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/settings_window.h"
@@ -26,6 +27,7 @@ gorvo_program::gorvo_program() {
   connect_plot_workbench(*uif_);
   connect_sql_console(*uif_);
   connect_parameter_editor(*uif_);
+  connect_climate_tool(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs

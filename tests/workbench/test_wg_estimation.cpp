@@ -1,0 +1,240 @@
+// Weather-generator parameters from daily climate rows: the ".per" layout,
+// hand-checked moments, pairs and Weibull fit, the halts that leave no file,
+// the sunshine radiation of missing GLOB days, and the demo's DEM.per.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/test_env.h"
+#include "workbench/wg_estimation.h"
+
+using gorvo::test::TestEnv;
+using namespace gorvo::workbench;
+
+namespace {
+
+std::string date(int y, int m, int d) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+// Every month: two dry days (10 and 12 degC, radiation 100 and 300) and two
+// wet days (4 and 6 degC, 5 and 3 mm, radiation 50 and 150), in this order.
+std::vector<wg_day_row> four_day_months(int year = 2001) {
+  std::vector<wg_day_row> rows;
+  for (int m = 1; m <= 12; ++m) {
+    rows.push_back({date(year, m, 1), 10, 0, 100, {}});
+    rows.push_back({date(year, m, 2), 12, 0, 300, {}});
+    rows.push_back({date(year, m, 3), 4, 5, 50, {}});
+    rows.push_back({date(year, m, 4), 6, 3, 150, {}});
+  }
+  return rows;
+}
+
+// The twelve fields of a line as numbers.
+std::vector<double> fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+std::string field(const std::string& line, int month) { return line.substr(8 * (month - 1), 7); }
+
+bool has_line(const std::vector<std::string>& protocol, const std::string& line) {
+  return std::find(protocol.begin(), protocol.end(), line) != protocol.end();
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(WgEstimation, FieldsAndLineLayout) {
+  struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {{-1.5, 4, "-1.5000"}, {0.5, 4, " 0.5000"}, {-123.45, 4, "-123.4500"}, {1234.56, 1, " 1234.6"}};
+  for (const auto& c : cases) EXPECT_EQ(per_field(c.value, c.decimals), c.text);
+
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(four_day_months(), 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  ASSERT_EQ(lines->size(), 18u);
+  for (int k = 0; k < 17; ++k) {
+    EXPECT_EQ((*lines)[k].size(), 96u) << k + 1;
+    EXPECT_EQ((*lines)[k].back(), ' ');
+  }
+  EXPECT_EQ((*lines)[17], " 0.5000");  // two wet days of four in December, no trailing blank
+  EXPECT_TRUE(has_line(protocol, "   NEWTON-procedure for the WEIBULL parameters for month 12 :"));
+}
+
+TEST(WgEstimation, HandCheckedMomentsAndPairs) {
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(four_day_months(), 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  const auto& l = *lines;
+  for (int m = 1; m <= 12; ++m) {
+    EXPECT_EQ(field(l[0], m), " 5.0000");   // wet mean of 4 and 6
+    EXPECT_EQ(field(l[1], m), "11.0000");   // dry mean of 10 and 12
+    EXPECT_EQ(field(l[2], m), " 1.4142");   // sqrt(2)
+    EXPECT_EQ(field(l[3], m), " 1.4142");
+    EXPECT_EQ(field(l[4], m), "  100.0");
+    EXPECT_EQ(field(l[5], m), "  200.0");
+    EXPECT_EQ(field(l[6], m), "   70.7");
+    EXPECT_EQ(field(l[7], m), "  141.4");
+    // pairs (dry,dry) (dry,wet) (wet,wet): one of two dry days turns wet, no wet day turns dry
+    EXPECT_EQ(field(l[8], m), " 0.5000");
+    EXPECT_EQ(field(l[9], m), " 0.0000");
+    // standardised residuals -1/sqrt2, +1/sqrt2 in both classes
+    EXPECT_EQ(field(l[12], m), " 0.5000");  // same day
+    EXPECT_EQ(field(l[13], m), "-0.5000");  // temperature lag 1
+    // radiation lag 1: the wet day after a dry one is scaled with the dry deviation
+    EXPECT_EQ(field(l[16], m), "-0.4167");
+  }
+}
+
+TEST(WgEstimation, PairsRunAcrossTheStationYearsOfAMonth) {
+  // January of two years, two days each: 31.1.2001 and 1.1.2002 are a pair.
+  auto rows = four_day_months();
+  std::erase_if(rows, [](const wg_day_row& r) { return r.datum.substr(5, 2) == "01"; });
+  rows.insert(rows.begin(), {{"2001-01-30", 10, 0, 100, {}}, {"2001-01-31", 12, 0, 300, {}}});
+  rows.push_back({"2002-01-01", 4, 5, 50, {}});
+  rows.push_back({"2002-01-02", 6, 3, 150, {}});
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  EXPECT_EQ(field((*lines)[8], 1), " 0.5000");
+  EXPECT_EQ(field((*lines)[13], 1), "-0.5000");
+}
+
+TEST(WgEstimation, StartProbabilityFromDecember) {
+  auto rows = four_day_months();
+  std::erase_if(rows, [](const wg_day_row& r) { return r.datum.substr(5, 2) == "12"; });
+  for (int i = 0; i < 62; ++i) {
+    const bool wet = i % 6 == 0 && i < 60;  // 10 wet days
+    rows.push_back({date(2001 + i / 31, 12, i % 31 + 1), 1.0 + i % 5, wet ? 2.0 + i % 4 : 0.0, 100.0 + i, {}});
+  }
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  EXPECT_EQ((*lines)[17], " 0.1613");
+}
+
+TEST(WgEstimation, WeibullFitGivesTheGeneratorsScaleAndShape) {
+  // 20 000 January amounts drawn as the run draws them: p = (-ln v / 0.3)^(1/0.8).
+  auto rows = four_day_months();
+  std::erase_if(rows, [](const wg_day_row& r) { return r.datum.substr(5, 2) == "01"; });
+  std::uint32_t x = 1;
+  auto uniform = [&x] {
+    x = x * 134775813u + 1u;
+    return (x + 0.5) / 4294967296.0;
+  };
+  rows.push_back({"2001-01-01", 10, 0, 100, {}});
+  rows.push_back({"2001-01-02", 12, 0, 300, {}});
+  for (int i = 0; i < 20000; ++i)
+    rows.push_back({"2001-01-03", 5.0 + i % 3, std::pow(-std::log(uniform()) / 0.3, 1 / 0.8), 100.0 + i % 7, {}});
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  const double alpha = fields((*lines)[10])[0], beta = fields((*lines)[11])[0];
+  EXPECT_NEAR(beta, 0.8, 0.03);
+  EXPECT_NEAR(alpha, 0.3, 0.03);
+}
+
+TEST(WgEstimation, SlowNewtonWarnsAndStillGivesValues) {
+  // Two nearly equal amounts: the shape is huge, and Newton climbs to it slowly.
+  auto rows = four_day_months();
+  for (auto& r : rows)
+    if (r.datum == "2001-03-03") r.nied = 10;
+    else if (r.datum == "2001-03-04") r.nied = 10.0001;
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  EXPECT_TRUE(has_line(protocol, "  Warning: Too much iterations in the Newton procedure for"));
+  EXPECT_TRUE(has_line(protocol, "           m=3. Results have to be taken with care! "));
+  EXPECT_GT(fields((*lines)[11])[2], 1000.0);
+}
+
+TEST(WgEstimation, HaltsWriteTheirLineAndNoFile) {
+  TestEnv env;
+  struct {
+    const char* name;
+    std::vector<wg_day_row> rows;
+    const char* line;
+  } cases[] = {
+      {"equal amounts", four_day_months(), " Halt: no finite generator parameters for month 5."},
+      {"one dry day", four_day_months(), " moments for temperature and radiation (not enough data)."},
+      {"bad date", four_day_months(), " Error during file input. Execution terminated!"},
+      {"nothing", {}, " Halt: Not enough weather data available."},
+  };
+  for (auto& r : cases[0].rows)
+    if (r.datum.starts_with("2001-05") && r.nied > 0) r.nied = 4;
+  cases[1].rows[8].nied = 2;  // 1 March becomes wet
+  cases[2].rows[5].datum = "2001-13-02";
+  for (const auto& c : cases) {
+    std::vector<std::string> protocol;
+    EXPECT_FALSE(estimate_wg_parameters(c.rows, 51.0, protocol)) << c.name;
+    EXPECT_TRUE(has_line(protocol, c.line)) << c.name;
+  }
+  std::vector<std::string> protocol;
+  EXPECT_FALSE(build_wg_file(env.db().qt(), {}, 51.0, env.data_path(), "NIX", protocol));
+  EXPECT_TRUE(has_line(protocol, " Halt: Not enough weather data available."));
+  EXPECT_FALSE(gorvo::platform::find_existing(env.data_path() + "NIX.per"));
+  for (const char* bad : {"", "a/b", "a\\b", "a b"}) {
+    protocol.clear();
+    EXPECT_FALSE(build_wg_file(env.db().qt(), {}, 51.0, env.data_path(), bad, protocol)) << bad;
+  }
+}
+
+TEST(WgEstimation, MissingRadiationFromSunshineOrLeftOut) {
+  const double lat = 51.0;
+  auto rows = four_day_months();
+  // a third dry January day with radiation from 6 h of sunshine, a fourth with nothing
+  rows.insert(rows.begin() + 2, {{"2001-01-05", 14, 0, -999.0, 6.0}, {"2001-01-06", 16, 0, std::nullopt, -999.0}});
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, lat, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  const double sun = glob_from_sunshine(5, lat, 6.0);
+  EXPECT_EQ(field((*lines)[5], 1), per_field((100 + 300 + sun) / 3, 1));
+  EXPECT_EQ(field((*lines)[1], 1), "13.0000");  // the temperature of all four dry days
+}
+
+TEST(WgEstimation, GlobalRadiationFromSunshine) {
+  struct {
+    int day;
+    double lat, sun, s0, rad;
+  } cases[] = {{172, 51, 0, 16.546, 661.6}, {172, 51, 8, 16.546, 1901.1}, {1, 51, 0, 8.005, 112.9}};
+  for (const auto& c : cases) {
+    const auto r = sunshine_to_radiation(c.day, c.lat, c.sun);
+    EXPECT_NEAR(r.day_length, c.s0, 0.0005) << c.day;
+    EXPECT_NEAR(r.radiation, c.rad, 0.05) << c.day;
+  }
+  EXPECT_EQ(glob_from_sunshine(1, 80, 0), 0.0);  // polar night
+  EXPECT_TRUE(std::isfinite(glob_from_sunshine(172, 80, 10)));  // midnight sun
+}
+
+TEST(WgEstimation, DemoStationYearsGiveTheDemoFile) {
+  TestEnv env{TestEnv::with_schema, TestEnv::demo_rows()};
+  std::vector<std::string> years;
+  for (int y = 2001; y <= 2010; ++y) years.push_back("DEM_" + std::to_string(y));
+  std::vector<std::string> protocol;
+  ASSERT_TRUE(build_wg_file(env.db().qt(), years, 51.5, env.data_path(), "DEM", protocol));
+  EXPECT_EQ(file_bytes(env.data_path() + "DEM.per"), file_bytes(TestEnv::source_dir() + "/data/demo/DEM.per"));
+  EXPECT_EQ(protocol.back(), " End of Calculation.");
+}

@@ -1,0 +1,376 @@
+#include "workbench/climate_tool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "frame/model_utils.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "workbench/grid_export.h"
+#include "workbench/hints.h"
+#include "workbench/main_window.h"
+#include "workbench/table_model.h"
+#include "workbench/wg_estimation.h"
+
+namespace {
+
+const char* const caption = " Climate Data";
+Tcli_tool* the_tool = nullptr;
+
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(QString::fromUtf8(name));
+  return w;
+}
+
+QPushButton* make_button(QPushButton*& slot, const char* name, const char* text) {
+  slot = named(new QPushButton(QString::fromUtf8(text)), name);
+  return slot;
+}
+
+QSqlDatabase db() { return gorvo::platform::main_db().qt(); }
+
+bool cldat_has(const char* column) {
+  return db().record(QStringLiteral("gvo_cldat")).indexOf(QString::fromUtf8(column)) >= 0;
+}
+
+bool is_station_code(const QString& s) {
+  if (s.isEmpty() || s.size() > 3) return false;
+  for (QChar c : s)
+    if (!(c.isLetterOrNumber() && c.unicode() < 128)) return false;
+  return true;
+}
+
+// The values of a clipboard text, one per line; a last value without a line
+// break counts, and a text without any gives one (empty) value.
+QStringList clipboard_values(const QString& text) {
+  QString t = text.toUpper();
+  // Other programs end lines with CR LF, CR or LF alone.
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("/"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('/'));
+  t.replace(QLatin1Char('\n'), QLatin1Char('/'));
+  t.remove(QLatin1Char(' '));
+  QStringList values = t.split(QLatin1Char('/'));
+  if (values.size() > 1 && values.back().isEmpty()) values.pop_back();
+  return values;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> split_station_year(const std::string& widx) {
+  const auto cut = widx.rfind('_');
+  if (cut == std::string::npos) return {widx, {}};
+  return {widx.substr(0, cut), widx.substr(cut + 1)};
+}
+
+Tcli_tool::Tcli_tool(Tgvo_UIF* uif, QWidget* parent) : QWidget(parent, Qt::Window), uif_(uif) {
+  setObjectName(QStringLiteral("cli_tool"));
+  setWindowTitle(QString::fromUtf8(caption));
+  resize(1100, 700);
+
+  DBLookupComboBox1 = named(new QComboBox, "DBLookupComboBox1");
+  DBGrid2 = named(new QTableView, "DBGrid2");
+  DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  make_button(Button2, "Button2", "return");
+  auto* side = new QVBoxLayout;
+  side->addWidget(new QLabel(QStringLiteral("climate station")));
+  side->addWidget(DBLookupComboBox1);
+  side->addWidget(DBGrid2, 1);
+  side->addWidget(Button2);
+
+  // DataTable
+  auto* data_page = named(new QWidget, "DataTable");
+  DBGrid1 = named(new QTableView, "DBGrid1");
+  DBGrid1->setToolTip(QString::fromUtf8("NIED:precipitation [mm], LTEM: air temp.[°C]; GLOB:global radiation [J/cm²] "));
+  DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* paste = new QAction(QStringLiteral("paste data"), DBGrid1);
+  paste->setObjectName(QStringLiteral("pastedata1"));
+  DBGrid1->addAction(paste);
+  connect(paste, &QAction::triggered, this, [this] { paste_text(QApplication::clipboard()->text()); });
+  make_button(Button3, "Button3", "copy to EXCEL");
+  make_button(Button7, "Button7", "create data set");
+  Edit2 = named(new QLineEdit(QStringLiteral("???")), "Edit2");
+  Edit3 = named(new QLineEdit(QStringLiteral("2003")), "Edit3");
+  RadioButton1 = named(new QRadioButton(QString::fromUtf8("global radiation in J/cm²")), "RadioButton1");
+  RadioButton2 = named(new QRadioButton(QStringLiteral("sun shine duration in h/d")), "RadioButton2");
+  RadioButton1->setChecked(true);
+  auto* create = new QFormLayout;
+  create->addRow(QStringLiteral("station name (3 char.)"), Edit2);
+  create->addRow(QStringLiteral("year"), Edit3);
+  create->addRow(RadioButton1);
+  create->addRow(RadioButton2);
+  create->addRow(Button7);
+  auto* note = new QLabel(QStringLiteral("Please use cut and paste \nmechanism to fill in data\nfrom other sources\n"
+                                         "Attention !\nThis mechanism is working \nonly columnwise!"));
+  auto* data_side = new QVBoxLayout;
+  data_side->addLayout(create);
+  data_side->addWidget(note);
+  data_side->addStretch(1);
+  data_side->addWidget(Button3);
+  auto* data_layout = new QHBoxLayout(data_page);
+  data_layout->addWidget(DBGrid1, 1);
+  data_layout->addLayout(data_side);
+
+  // Generator
+  auto* gen_page = named(new QWidget, "Generator");
+  Edit1 = named(new QLineEdit(QStringLiteral("51")), "Edit1");
+  wgname = named(new QLineEdit(QStringLiteral("wgname")), "wgname");
+  lb = named(new QListWidget, "lb");
+  wstat_clb = named(new QListWidget, "wstat_clb");
+  make_button(Button1, "Button1", "build wg file from selected data sets");
+  make_button(Button4, "Button4", "all");
+  make_button(Button5, "Button5", "non");
+  make_button(Button6, "Button6", "invert");
+  auto* marks = new QHBoxLayout;
+  marks->addWidget(Button4);
+  marks->addWidget(Button5);
+  marks->addWidget(Button6);
+  auto* left = new QVBoxLayout;
+  left->addWidget(wstat_clb, 1);
+  left->addLayout(marks);
+  auto* fields = new QFormLayout;
+  fields->addRow(QStringLiteral("latitude:"), Edit1);
+  fields->addRow(QStringLiteral("WG-Name"), wgname);
+  auto* right = new QVBoxLayout;
+  right->addLayout(fields);
+  right->addWidget(Button1);
+  right->addWidget(new QLabel(QStringLiteral("Protocol")));
+  right->addWidget(lb, 1);
+  auto* gen_layout = new QHBoxLayout(gen_page);
+  gen_layout->addLayout(left, 1);
+  gen_layout->addLayout(right, 2);
+
+  pages = named(new QTabWidget, "PageControl1");
+  pages->addTab(data_page, QStringLiteral("DataTable"));
+  pages->addTab(gen_page, QStringLiteral("Generator"));
+  pages->setCurrentWidget(gen_page);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(side, 1);
+  layout->addWidget(pages, 4);
+
+  connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { station_chosen(); });
+  connect(DBGrid2, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) add_to_check_list(wyr->index(i.row(), 0).data().toString().toStdString());
+  });
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { close(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { set_marks(1); });
+  connect(Button5, &QPushButton::clicked, this, [this] { set_marks(0); });
+  connect(Button6, &QPushButton::clicked, this, [this] { set_marks(-1); });
+  connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+  rebuild_models();
+}
+
+Tcli_tool::~Tcli_tool() {
+  if (the_tool == this) the_tool = nullptr;
+}
+
+void Tcli_tool::rebuild_models() {
+  delete wcnt;
+  delete wyr;
+  wcnt = new QSqlQueryModel(this);
+  wyr = new QSqlQueryModel(this);
+  DBLookupComboBox1->setModel(wcnt);
+  DBGrid2->setModel(wyr);
+  connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& i) {
+            if (i.isValid()) show_station_year(wyr->index(i.row(), 0).data().toString().toStdString());
+          });
+  auto* table = new sql_table_model(this);
+  table->open_table(QStringLiteral("gvo_cldat"));
+  replace_grid_model(*DBGrid1, Table1, table);
+  shown_widx_.clear();
+}
+
+void Tcli_tool::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!hints_loaded_) {
+    hints_loaded_ = true;
+    get_hints("cli_tool", *this);
+  }
+  activate();
+}
+
+void Tcli_tool::closeEvent(QCloseEvent* event) {
+  a_wstat.clear();
+  QWidget::closeEvent(event);
+}
+
+void Tcli_tool::activate() {
+  wcnt->setQuery(QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"), db());
+  if (a_wstat.empty()) return;
+  const int i = DBLookupComboBox1->findText(QString::fromStdString(a_wstat), Qt::MatchFixedString);
+  if (i < 0) return;
+  DBLookupComboBox1->setCurrentIndex(i);
+  reopen_years();
+}
+
+void Tcli_tool::station_chosen() {
+  reopen_years();
+  wgname->setText(DBLookupComboBox1->currentText());
+}
+
+void Tcli_tool::reopen_years() {
+  QSqlQuery q(db());
+  q.prepare(QStringLiteral("select wstat || '_' || substr(DATUM, 1, 4) as widx from gvo_cldat "
+                           "where wstat = ? and KIND is null group by wstat, substr(DATUM, 1, 4) order by 1"));
+  q.addBindValue(DBLookupComboBox1->currentText());
+  q.exec();
+  wyr->setQuery(std::move(q));
+}
+
+void Tcli_tool::show_station_year(const std::string& widx) {
+  shown_widx_ = widx;
+  Table1->set_bound_filter(QStringLiteral("WIDX = ? and KIND is null"), {QString::fromStdString(widx)});
+  Table1->set_order(QStringLiteral("DATUM"));
+  Table1->select();
+  show_table_model(*DBGrid1, *Table1);
+}
+
+void Tcli_tool::add_to_check_list(const std::string& widx) {
+  const QString key = QString::fromStdString(widx);
+  if (!wstat_clb->findItems(key, Qt::MatchExactly).isEmpty()) return;
+  auto* item = new QListWidgetItem(key, wstat_clb);
+  item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsUserTristate);
+  item->setCheckState(Qt::Unchecked);
+}
+
+void Tcli_tool::set_marks(int how) {
+  for (int i = 0; i < wstat_clb->count(); ++i) {
+    QListWidgetItem* item = wstat_clb->item(i);
+    const bool on = how < 0 ? item->checkState() != Qt::Checked : how > 0;
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void Tcli_tool::message(const std::string& text) const { gorvo::platform::show_message(caption, text); }
+
+void Tcli_tool::Button1Click() {
+  const auto lat = real_of_text(Edit1->text().trimmed().toStdString(), true);
+  if (!lat || !std::isfinite(*lat)) {
+    message("The latitude \"" + Edit1->text().toStdString() + "\" is no number.");
+    return;
+  }
+  std::vector<std::string> keys;
+  for (int i = 0; i < wstat_clb->count(); ++i)
+    if (wstat_clb->item(i)->checkState() == Qt::Checked) keys.push_back(wstat_clb->item(i)->text().toStdString());
+  std::vector<std::string> protocol;
+  const bool written = gorvo::workbench::build_wg_file(db(), keys, *lat, uif_->data_path(),
+                                                       wgname->text().toStdString(), protocol);
+  if (!written) protocol.push_back(" The estimation stopped; no file was written.");
+  for (const std::string& line : protocol) lb->addItem(QString::fromStdString(line));
+  lb->scrollToBottom();
+}
+
+void Tcli_tool::Button3Click() {
+  try {
+    grid2excel(*DBGrid1);
+  } catch (const gorvo::platform::program_end&) {
+    throw;
+  } catch (const std::exception& e) {
+    message(e.what());
+  }
+}
+
+void Tcli_tool::Button7Click() {
+  const QString station = Edit2->text().trimmed();
+  const QString year_text = Edit3->text().trimmed();
+  if (!is_station_code(station)) {
+    message("The station name must be 1 to 3 letters or digits.");
+    return;
+  }
+  bool ok = false;
+  const int year = year_text.toInt(&ok);
+  if (!ok || year < 1 || year > 9999 || year_text.size() != 4) {
+    message("The year \"" + year_text.toStdString() + "\" is no year.");
+    return;
+  }
+  const QString widx = station + QLatin1Char('_') + year_text;
+  auto conn = gorvo::platform::main_db();
+  auto c = conn.query("select count(*) as n from gvo_cldat where wstat = ? and substr(DATUM, 1, 4) = ? and KIND is null",
+                      {station.toStdString(), year_text.toStdString()});
+  c.next();
+  if (c.as_int("n") > 0) {
+    message("The station-year " + widx.toStdString() + " already has rows.");
+    return;
+  }
+  if (RadioButton2->isChecked() && !cldat_has("SONN")) conn.exec("alter table gvo_cldat add SONN REAL");
+  {
+    gorvo::platform::transaction t(conn);
+    for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1))
+      conn.exec("insert into gvo_cldat (DATUM, wstat, WIDX) values (?, ?, ?)",
+                {d.toString(Qt::ISODate).toStdString(), station.toStdString(), widx.toStdString()});
+    t.commit();
+  }
+  activate();
+  const int i = DBLookupComboBox1->findText(station, Qt::MatchFixedString);
+  if (i >= 0) DBLookupComboBox1->setCurrentIndex(i);
+  reopen_years();
+}
+
+void Tcli_tool::paste_text(const QString& text) {
+  const QModelIndex current = DBGrid1->currentIndex();
+  if (!current.isValid()) return;
+  const QStringList values = clipboard_values(text);
+  const int rows = Table1->rowCount();
+  int row = current.row();
+  int written = 0;
+  for (const QString& v : values) {
+    if (row >= rows) break;
+    QVariant value;
+    if (!v.isEmpty()) {
+      const auto x = real_of_text(v.toStdString(), true);
+      if (!x || !std::isfinite(*x)) {
+        message("\"" + v.toStdString() + "\" is no number; pasting stopped.");
+        break;
+      }
+      value = *x;
+    }
+    Table1->setData(Table1->index(row, current.column()), value);
+    ++row;
+    ++written;
+  }
+  const int dropped = static_cast<int>(values.size()) - written;
+  if (row >= rows && dropped > 0) message("values dropped: " + std::to_string(dropped));
+}
+
+Tcli_tool* climate_tool() { return the_tool; }
+
+void connect_climate_tool(Tgvo_UIF& uif) {
+  Tgvo_UIF* main_window = &uif;
+  uif.set_button_action(QStringLiteral("Button11"), [main_window] {
+    if (!the_tool) the_tool = new Tcli_tool(main_window, main_window);
+    the_tool->show();
+    the_tool->raise();
+    the_tool->activateWindow();
+  });
+  static bool hooked = false;
+  if (hooked) return;
+  hooked = true;
+  uif_hooks.database_changed.push_back([](Tgvo_UIF&) {
+    if (the_tool) the_tool->rebuild_models();
+  });
+}
