@@ -7,6 +7,7 @@
 #include "workbench/plot_workbench.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/settings_window.h"
+#include "workbench/online_news.h"
 #include "workbench/sql_console.h"
 #include "workbench/small_dialogs.h"
 #include "workbench/startup_checks.h"
@@ -26,6 +27,7 @@ gorvo_program::gorvo_program() {
   connect_plot_workbench(*uif_);
   connect_sql_console(*uif_);
   connect_parameter_editor(*uif_);
+  connect_online_news(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs
