@@ -168,6 +168,7 @@ constexpr default_entry defaults[] = {
     {"gorvo", "gvo_can", "0"},
     {"gorvo", "vsnr", ""},
     {"gorvo", "imsg", "0"},
+    {"gorvo", "web_base", ""},  // the program's web site; "" = none
     {"gorvo", "sql_deli", "!,!"},
     {"gorvo", "wpath", ""},
 };

@@ -1,15 +1,16 @@
 #include "workbench/program_start.h"
 
-#include "results/result_viewer.h"
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "results/result_viewer.h"
 #include "workbench/climate_tool.h"
-#include "workbench/plot_workbench.h"
+#include "workbench/online_news.h"
 #include "workbench/parameter_editor.h"
+#include "workbench/plot_workbench.h"
 #include "workbench/settings_window.h"
-#include "workbench/sql_console.h"
 #include "workbench/small_dialogs.h"
+#include "workbench/sql_console.h"
 #include "workbench/startup_checks.h"
 
 void connect_program_units() {
@@ -28,6 +29,7 @@ gorvo_program::gorvo_program() {
   connect_sql_console(*uif_);
   connect_parameter_editor(*uif_);
   connect_climate_tool(*uif_);
+  connect_online_news(*uif_);
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs

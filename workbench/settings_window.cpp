@@ -18,6 +18,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "workbench/internal_updates.h"
 #include "workbench/main_window.h"
 
 namespace platform = gorvo::platform;
@@ -246,9 +247,7 @@ Tfrm_settings::Tfrm_settings(QWidget* parent) : QDialog(parent) {
   Button1 = new QPushButton("go for it", this);
   Button1->setObjectName("Button1");
   Button1->setProperty("gvoClass", "TButton");
-  // The update window comes with the internal database updates.
-  Button1->setEnabled(false);
-  Button1->setToolTip("not available in this version yet");
+  connect(Button1, &QPushButton::clicked, this, [this] { open_update_window(this); });
   hints->addWidget(Button1);
   hints->addStretch(1);
 

@@ -182,8 +182,7 @@ TEST(SettingsWindow, ShowsTheStoredValuesAndSaveWritesTheControls) {
   auto* go = w.findChild<QPushButton*>("Button1");
   ASSERT_TRUE(go);
   EXPECT_EQ(go->text(), "go for it");
-  EXPECT_FALSE(go->isEnabled());
-  EXPECT_EQ(go->toolTip(), "not available in this version yet");
+  EXPECT_TRUE(go->isEnabled());
   gorvo::test::screenshot(w);
 
   // "esc": nothing stored.

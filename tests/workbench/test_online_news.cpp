@@ -1,0 +1,167 @@
+// The program's news, shown once per new item, and the online manual found
+// through the documents page of the web site.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+#include "platform/settings.h"
+#include "tests/support/page_server.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/test_env.h"
+#include "workbench/main_window.h"
+#include "workbench/online_news.h"
+
+namespace platform = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+using gorvo::test::TestEnv;
+
+namespace {
+
+const char* news_page =
+    "<html><body>\n<p>online news of the program</p>\n"
+    "<p>#5: 2026-01-02 <p>five</p> #6: 2026-02-03 <p>six</p> #x: broken <p>never</p> "
+    "#7: 2026-03-04 <p>abc<br>def</p> *end</p>\n</body></html>\n";
+
+void wait_until_checked() {
+  QElapsedTimer t;
+  t.start();
+  QCoreApplication::processEvents();
+  while (news_check_running() && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+std::vector<QString> texts(const std::vector<news_item>& items) {
+  std::vector<QString> out;
+  for (const news_item& i : items) out.push_back(QString::number(i.number) + " " + i.text);
+  return out;
+}
+
+// Answers the news window with the button of that name, remembering the list.
+struct news_answer {
+  QStringList listed;
+  int shown = 0;
+  void next(TestEnv& env, const char* button) {
+    env.dialogs().answer_next([this, button](const platform::shown_box&, QDialog* d) {
+      auto* news = qobject_cast<Tgvonews*>(d);
+      if (!news) return platform::answer::cancel;
+      ++shown;
+      for (int i = 0; i < news->newslist->count(); ++i) listed << news->newslist->item(i)->text();
+      EXPECT_EQ(news->windowTitle(), "online news");
+      gorvo::test::screenshot(*news);
+      news->findChild<QPushButton*>(button)->click();
+      return platform::answer::ok;
+    });
+  }
+};
+
+}  // namespace
+
+TEST(OnlineNews, ItemsAreReadUpToTheEndMarkAndCutAtALineBreak) {
+  EXPECT_EQ(texts(parse_news({"<html>", news_page})),
+            (std::vector<QString>{"5 five", "6 six", "7 abc"}));
+  // Without "*end" the items run to the end of the line; only the first line with a "#" counts.
+  EXPECT_EQ(texts(parse_news({"#1:<p>one</p> #2:<p>two", "#3:<p>three</p>"})),
+            (std::vector<QString>{"1 one", "2 two"}));
+  EXPECT_TRUE(parse_news({"#x:<p>bad</p>*end"}).empty());
+  EXPECT_TRUE(parse_news({"no news"}).empty());
+}
+
+TEST(OnlineNews, NewItemsAreShownOnceAndDeletedOnRequest) {
+  TestEnv env;
+  gorvo::test::page_server site;
+  site.set_page("news.html", news_page);
+  settings::write_string(settings::gorvo_key, "web_base", site.base().toStdString());
+  settings::write_int(settings::gorvo_key, "imsg", 6);
+
+  news_answer answer;
+  {
+    // "show message again": imsg stays, the next start shows the news again.
+    Tgvo_UIF uif;
+    answer.next(env, "Button1");
+    check_news(uif);
+    wait_until_checked();
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(answer.listed, QStringList{"abc"});
+    EXPECT_TRUE(uif.message_shown);
+    EXPECT_EQ(settings::read_int(settings::gorvo_key, "imsg"), 6);
+    // Shown once: a further activation does not fetch again.
+    check_news(uif);
+    EXPECT_FALSE(news_check_running());
+    EXPECT_EQ(site.requests(), 1);
+  }
+  {
+    Tgvo_UIF uif;
+    answer.next(env, "Button2");
+    check_news(uif);
+    wait_until_checked();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(settings::read_int(settings::gorvo_key, "imsg"), 7);
+  }
+  {
+    Tgvo_UIF uif;
+    check_news(uif);
+    wait_until_checked();
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_FALSE(uif.message_shown);
+    EXPECT_EQ(env.dialogs().log().size(), 2u);
+  }
+}
+
+TEST(OnlineNews, WithoutAWebSiteTheCheckReturnsAtOnce) {
+  TestEnv env;
+  Tgvo_UIF uif;
+  check_news(uif);
+  EXPECT_FALSE(news_check_running());
+  // A site that does not answer: the activation still returns at once.
+  settings::write_string(settings::gorvo_key, "web_base", "http://127.0.0.1:1");
+  QElapsedTimer t;
+  t.start();
+  check_news(uif);
+  EXPECT_LT(t.elapsed(), 1000);
+  wait_until_checked();
+  EXPECT_FALSE(uif.message_shown);
+  EXPECT_TRUE(env.dialogs().log().empty());
+}
+
+TEST(OnlineManual, TheChosenTitleOpensItsPdf) {
+  TestEnv env;
+  gorvo::test::page_server site;
+  site.set_page("documents.html",
+                "<html><body>\n<p><a href=\"/docs/gui.pdf\">working with the user interface</a></p>\n"
+                "<p><a href=\"/docs/db.pdf\">description of database structure</a></p>\n</body></html>\n");
+  settings::write_string(settings::gorvo_key, "web_base", site.base().toStdString());
+  std::vector<QUrl> opened;
+  const auto saved = open_document;
+  open_document = [&](const QUrl& url) { opened.push_back(url); };
+
+  Tgvo_UIF uif;
+  connect_online_news(uif);
+  ASSERT_TRUE(uif.Button4->isEnabled());
+  uif.gui_doc->setChecked(true);
+  uif.Button4->click();
+  uif.db_doc->setChecked(true);
+  uif.Button4->click();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].toString(), site.base() + "/docs/gui.pdf");
+  EXPECT_EQ(opened[1].toString(), site.base() + "/docs/db.pdf");
+  EXPECT_TRUE(env.dialogs().log().empty());
+
+  // No line with the title, and no site at all.
+  uif.sub_doc->setChecked(true);
+  uif.Button4->click();
+  settings::write_string(settings::gorvo_key, "web_base", "");
+  uif.gui_doc->setChecked(true);
+  uif.Button4->click();
+  EXPECT_EQ(opened.size(), 2u);
+  ASSERT_EQ(env.dialogs().log().size(), 2u);
+  EXPECT_EQ(env.dialogs().log()[0].text, "Document not loaded!");
+  EXPECT_EQ(env.dialogs().log()[1].text, "Document not loaded!");
+  open_document = saved;
+  uif_hooks.on_activate = nullptr;
+}
