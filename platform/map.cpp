@@ -44,7 +44,7 @@ std::optional<double> number_of(std::string_view text) {
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   double v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
+  if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -197,28 +197,32 @@ bool same_value(std::string_view a, std::string_view b) {
 }
 
 unique_classes classify_unique(const std::vector<std::string>& values) {
-  std::vector<double> numbers;
-  std::vector<std::string> texts;
-  for (const std::string& v : values) {
-    if (std::optional<double> x = number_of(v)) {
-      if (std::find(numbers.begin(), numbers.end(), *x) == numbers.end()) numbers.push_back(*x);
-    } else {
-      std::string t = trim(v);
-      if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
-    }
-  }
-  std::sort(numbers.begin(), numbers.end());
-  std::sort(texts.begin(), texts.end());
   unique_classes c;
-  for (double x : numbers) c.values.push_back(shortest_text(x));
-  for (std::string& t : texts) c.values.push_back(std::move(t));
+  for (const std::string& v : values) {
+    if (std::optional<double> x = number_of(v))
+      c.by_number.emplace(*x, 0);
+    else
+      c.by_text.emplace(trim(v), 0);
+  }
+  // Numbers first, ascending, then texts, ascending: the maps' own order.
+  for (auto& [x, k] : c.by_number) {
+    c.values.push_back(shortest_text(x));
+    k = static_cast<int>(c.values.size());
+  }
+  for (auto& [t, k] : c.by_text) {
+    c.values.push_back(t);
+    k = static_cast<int>(c.values.size());
+  }
   return c;
 }
 
 int unique_classes::class_of(std::string_view value) const {
-  for (size_t i = 0; i < values.size(); ++i)
-    if (same_value(values[i], value)) return static_cast<int>(i) + 1;
-  return 0;
+  if (std::optional<double> x = number_of(value)) {
+    auto it = by_number.find(*x);
+    return it == by_number.end() ? 0 : it->second;
+  }
+  auto it = by_text.find(trim(value));
+  return it == by_text.end() ? 0 : it->second;
 }
 
 interval_classes classify_equal_intervals(const std::vector<double>& values, int n) {

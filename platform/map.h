@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,8 @@ bool same_value(std::string_view a, std::string_view b);
 struct unique_classes {
   std::vector<std::string> values;
   int class_of(std::string_view value) const;  // 0 when the value is none of them
+  std::map<double, int> by_number;       // class of each number
+  std::map<std::string, int> by_text;    // class of each trimmed text
 };
 unique_classes classify_unique(const std::vector<std::string>& values);
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,7 @@
 
 #include <string>
 
+#include "platform/dialogs.h"
 #include "results/map_import.h"
 #include "results/map_window.h"
 #include "tests/e2e/demo_plot.h"
@@ -104,10 +106,32 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   EXPECT_EQ(map.Label10->text(), "plot    :demo plot");
   EXPECT_EQ(map.Label9->text(), "region  :DEMO_");
   gorvo::test::screenshot(map, "demo");
+
+  // A double click on "soil" shows the patch's profile in the parameter editor.
+  std::string editor, profile;
+  plot.env.dialogs().answer_next([&](const gorvo::platform::shown_box&, QDialog* d) {
+    editor = d ? d->objectName().toStdString() : "";
+    if (auto* names = d ? d->findChild<QComboBox*>("prf_names") : nullptr) profile = names->currentText().toStdString();
+    return gorvo::platform::answer::ok;
+  });
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), map.Label4->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(map.Label4, &twice);
+  EXPECT_EQ(editor, "gvo_parms");
+  EXPECT_EQ(profile, "LOESS1");
+
   map.database_button->click();
   EXPECT_FALSE(map.isVisible());
   EXPECT_TRUE(map.call_plot_select);
   ASSERT_NE(range_select->active_item, nullptr);
   EXPECT_EQ(range_select->active_item->text(0), "___10: demo plot");
   EXPECT_FALSE(range_select->gvo_run->isVisible());
+
+  // Without a map window the node stays, disabled.
+  delete Karte;
+  ASSERT_EQ(Karte, nullptr);
+  range_select->rebuilt_treeview();
+  ASSERT_NE(shape_node(), nullptr);
+  EXPECT_TRUE(shape_node()->isDisabled());
+  EXPECT_EQ(shape_node()->toolTip(0), not_available_text);
 }

@@ -122,6 +122,11 @@ TEST(MapClasses, UniqueValuesSortNumbersNumericallyAndTextsTrimmed) {
   EXPECT_EQ(n.class_of(" 10.00"), 3);
   EXPECT_EQ(n.class_of("11"), 0);
 
+  // Texts after the numbers; "nan" is a text, not a number.
+  unique_classes m = classify_unique({"b", "nan", "-1", "a"});
+  EXPECT_EQ(m.values, (std::vector<std::string>{"-1", "a", "b", "nan"}));
+  EXPECT_EQ(m.class_of("nan"), 4);
+
   unique_classes t = classify_unique({"SAND2 ", "LOESS1", "clay", "LOESS1"});
   EXPECT_EQ(t.values, (std::vector<std::string>{"LOESS1", "SAND2", "clay"}));
   EXPECT_EQ(t.class_of("SAND2"), 2);

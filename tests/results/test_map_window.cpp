@@ -57,11 +57,12 @@ class MapWindow : public ::testing::Test {
     map_hooks = saved_hooks;
   }
 
-  void write(const std::string& base, const std::vector<std::string>& without = {}) {
+  void write(const std::string& base, const std::vector<std::string>& without = {},
+             const std::vector<fx::patch_row>& rows = patches) {
     std::vector<fx::shape_rings> squares;
-    for (size_t i = 0; i < patches.size(); ++i) squares.push_back(fx::square(20.0 * static_cast<double>(i), 0, 10));
+    for (size_t i = 0; i < rows.size(); ++i) squares.push_back(fx::square(20.0 * static_cast<double>(i), 0, 10));
     fx::write_shapes(env.data_path() + base + ".shp", squares);
-    fx::write_patch_table(env.data_path() + base + ".dbf", patches, without);
+    fx::write_patch_table(env.data_path() + base + ".dbf", rows, without);
   }
 
   TKarte& k() { return *window; }
@@ -145,8 +146,17 @@ TEST_F(MapWindow, ResultMapClassesWertInEqualIntervals) {
   fx::screenshot(k(), "result");
 }
 
+TEST_F(MapWindow, LegendBoundsAreRoundedHalfToEven) {
+  write("GISREG", {}, {{1, 1, "REG", "P1", "S"}, {2, 2, "REG", "P1", "S", "DEM", 1, 1, 0.625}});
+  open_result_map();
+  // Class width 0.125: 0.125 and 0.375 and 0.625 lie halfway between two hundredths.
+  EXPECT_EQ(legend_names(),
+            (std::vector<std::string>{"0 .. 0.12", "0.12 .. 0.25", "0.25 .. 0.38", "0.38 .. 0.5", "0.5 .. 0.62"}));
+}
+
 TEST_F(MapWindow, AChosenColourOfAResultRowSurvivesAClassCountChange) {
   open_result_map();
+  k().Edit1->setValue(4);
   env.dialogs().answer_next([](const platform::shown_box&, QDialog* d) {
     platform::select_color(*static_cast<QColorDialog*>(d), QColor(10, 20, 30));
     return platform::answer::ok;
@@ -155,7 +165,8 @@ TEST_F(MapWindow, AChosenColourOfAResultRowSurvivesAClassCountChange) {
   EXPECT_EQ(env.dialogs().pending(), 0u);
   EXPECT_EQ(legend_color(2), QColor(10, 20, 30));
   EXPECT_EQ(drawn(1), QColor(10, 20, 30));
-  k().Edit1->setValue(4);
+  EXPECT_EQ(k().Edit1->value(), 4);  // closing the dialog keeps the class count
+  k().Edit1->setValue(3);
   EXPECT_EQ(legend_color(2), QColor(10, 20, 30));
   EXPECT_EQ(legend_color(1), QColor(152, 58, 0));
 
@@ -195,6 +206,7 @@ TEST_F(MapWindow, PickingSelectsThePatchsGroupAndFillsTheLabels) {
   EXPECT_EQ(drawn(0), QColor(255, 255, 0));
 
   // Beside every patch: nothing selected, the picked patch stays.
+  EXPECT_FALSE(k().patrec.gebiet.empty());
   click_map({15, 5});
   EXPECT_TRUE(selected().empty());
   EXPECT_EQ(k().Label1->text(), "patch   :2");
@@ -206,6 +218,17 @@ TEST_F(MapWindow, PickingSelectsThePatchsGroupAndFillsTheLabels) {
   EXPECT_EQ(selected(), (std::vector<int>{2}));
   EXPECT_TRUE(k().Label2->isVisible());
   EXPECT_EQ(k().Label2->text().toStdString().rfind("N leaching=10", 0), 0u);
+}
+
+TEST_F(MapWindow, BackToTheDatabaseOnlyAfterAPick) {
+  open();
+  k().database_button->click();
+  EXPECT_TRUE(k().isVisible());
+  EXPECT_FALSE(k().call_plot_select);
+  click_map(inside(0));
+  k().database_button->click();  // without a workbench it just closes
+  EXPECT_FALSE(k().isVisible());
+  EXPECT_TRUE(k().call_plot_select);
 }
 
 TEST_F(MapWindow, FindItemComparesNumbersNumerically) {
