@@ -83,7 +83,8 @@ std::unique_ptr<pestobj> pest_init(const std::string& data_path, int key, const 
   p->frn = pest_freundlich(agchm->value("FRN"));
   const double rate = pest_decay_rate(agchm->value("DEC_COEF"), agchm->value("TEMPERATUR"));
   for (int i = 1; i <= p->n_lay; ++i) {
-    p->phi[i] = 1 - ratio(p->bd[i], p->pd[i]);
+    // A layer without a particle density has no pore space to speak of.
+    p->phi[i] = p->pd[i] > 0 ? 1 - p->bd[i] / p->pd[i] : 0;
     if (p->phi[i] <= 0) pest_error("pestdyn: thetas <= 0");
     p->d_liq[i] = pest_dispersion(p->disp_par, p->fc[i]);
     p->decay[i] = rate;

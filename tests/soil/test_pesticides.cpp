@@ -218,6 +218,9 @@ TEST_F(Pesticides, ErrorsEndTheRun) {
   soilprofil dense = loam();
   dense.bd_layer[5] = 2.6;
   expect_error("pestdyn: thetas <= 0", [&] { make(1, dense); });
+  soilprofil no_density = loam();
+  no_density.pd_layer[7] = 0;
+  expect_error("pestdyn: thetas <= 0", [&] { make(1, no_density); });
   auto volatile_one = make(2, prof);
   pest_add_application(*volatile_one, -1);
   expect_error("pest.austrag mit negativen Zahlen", [&] { pest_daily(*volatile_one, day(1), prof); });
