@@ -32,6 +32,7 @@
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/table_model.h"
+#include "workbench/wg_estimation.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;
@@ -223,6 +224,11 @@ TEST(ClimateTool, GraphicsListsTheSourcesElementsAndDrawsTheYear) {
   EXPECT_EQ(tool.lastindex, 4);
   ASSERT_TRUE(value_on(tool, QDate(2003, 6, 21)));
   EXPECT_NEAR(*value_on(tool, QDate(2003, 6, 21)), 1901.1, 0.05);
+  // another latitude is another weather object
+  tool.Edit1->setText("60,5");
+  tool.show_station_year("AB12_2003");
+  EXPECT_EQ(tool.elm_grp->currentRow(), 4);
+  EXPECT_NEAR(*value_on(tool, QDate(2003, 6, 21)), gorvo::workbench::glob_from_sunshine(172, 60.5, 8), 1e-9);
   tool.elm_grp->setCurrentRow(3);
   EXPECT_EQ(value_on(tool, QDate(2003, 6, 20)), 5.0);
   // the element chosen stays for the next station-year shown
@@ -264,7 +270,9 @@ TEST(ClimateTool, GraphicsOfTheDemoYearEndsOnTheLastDayAndReadsOutPresses) {
   const QPointF point = tool.Series1->points().at(180);  // 30 June
   QChart* chart = tool.w_g->chart();
   const QPoint at = tool.w_g->mapFromScene(chart->mapToScene(chart->mapToPosition(point, tool.Series1)));
-  tool.chart_pressed(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, tool.w_g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tool.w_g->viewport(), &press);
   const QStringList read_out = tool.Label7->text().split(";  ");
   ASSERT_EQ(read_out.size(), 2) << tool.Label7->text().toStdString();
   EXPECT_EQ(read_out[0], "30.06.2003");
