@@ -24,6 +24,7 @@
 #include "workbench/soil_profile_page.h"
 #include "workbench/table_editor.h"
 #include "workbench/table_model.h"
+#include "workbench/web_import.h"
 
 namespace platform = gorvo::platform;
 
@@ -62,7 +63,7 @@ Tgvo_parms::Tgvo_parms(QWidget* parent) : QDialog(parent) {
   page = add_page("TabSheet2", "Crop-Parm");
   Button5 = new QPushButton(QStringLiteral("web data interface"));
   Button5->setObjectName(QStringLiteral("Button5"));
-  // The web import is not built yet.
+  // Shown once the web site's parameter page answers.
   Button5->hide();
   page->layout()->addWidget(Button5);
   add_grid(page, "crops", QStringLiteral("GVOPFLAN"), {});
@@ -308,6 +309,10 @@ void Tgvo_parms::FormActivate() {
   if (!hints_fetched_) {
     hints_fetched_ = true;
     get_hints("gvo_parms", *this);
+  }
+  if (!web_checked_) {
+    web_checked_ = true;
+    offer_web_import(*Button5, *Button14, *this);
   }
   in_activate_ = false;
 }

@@ -93,6 +93,7 @@ class Tgvo_parms : public QDialog {
 
   bool hints_fetched_ = false;
   bool in_activate_ = false;
+  bool web_checked_ = false;  // the web site asked once whether its parameter page is there
 };
 
 extern Tgvo_parms* gvo_parms;

@@ -39,6 +39,7 @@
 #include "platform/settings.h"
 #include "results/state_viewer.h"
 #include "results/window_guard.h"
+#include "workbench/climate_tool.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/plot_workbench_run.h"
@@ -188,7 +189,6 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
   // Their double clicks open the parameter editor and the climate tool.
   Label5->setToolTip(not_available_text);
-  Label_weather->setToolTip(not_available_text);
 
   auto button = [this](QPushButton*& b, const char* name, const char* caption) {
     b = named(new QPushButton(caption, TabSheet1), name);
@@ -285,8 +285,12 @@ Trange_select::~Trange_select() {
 }
 
 bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
-  // The windows these double clicks open are not part of this version.
-  if ((watched == Label5 || watched == Label_weather) && event->type() == QEvent::MouseButtonDblClick) return true;
+  if (watched == Label_weather && event->type() == QEvent::MouseButtonDblClick) {
+    if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
+    return true;
+  }
+  // The window this double click opens is not part of this version.
+  if (watched == Label5 && event->type() == QEvent::MouseButtonDblClick) return true;
   return QWidget::eventFilter(watched, event);
 }
 
