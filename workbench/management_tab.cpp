@@ -35,18 +35,6 @@ std::function<void(long long management_key)> open_om_result;
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-QString number_text(const QVariant& v) {
-  if (v.isNull()) return {};
-  bool ok = false;
-  const double d = v.toDouble(&ok);
-  return ok ? QString::fromStdString(general_format(d)) : v.toString();
-}
 
 QDate date_of_iso(const QVariant& v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
 
@@ -83,8 +71,7 @@ management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(
                                           {"ORIGWERT", "INTENSITY"},
                                           {"UNIT", "UNIT"}},
                                          this);
-  set_up_grid(*mas_grid, *grid_model_);
-  mas_grid->installEventFilter(this);
+  set_up_grid(*mas_grid, *grid_model_, [this] { delete_recordClick(); });
 
   auto* event_box = named(new QGroupBox("Management Event", this), "GroupBox_event");
   ma_date = named(new QDateEdit(event_box), "ma_date");
@@ -173,33 +160,15 @@ management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(
   connect(change_attributes, &QPushButton::clicked, this, [this] { change_attributesClick(); });
 }
 
-bool management_tab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mas_grid && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    delete_recordClick();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
+int management_tab::current_row() const { return grid_row(*mas_grid); }
 
-int management_tab::current_row() const {
-  const QModelIndex i = mas_grid->currentIndex();
-  return i.isValid() ? i.row() : -1;
-}
-
-void management_tab::select_row(int row) {
-  if (row < 0 || row >= grid_model_->rowCount()) return;
-  mas_grid->setCurrentIndex(grid_model_->index(row, 0));
-}
+void management_tab::select_row(int row) { select_grid_row(*mas_grid, row); }
 
 int management_tab::current_code() const {
   return gvoactions->currentIndex() < 0 ? -1 : gvoactions->currentData().toInt();
 }
 
-void management_tab::set_radio(bool overwrite) {
-  (overwrite ? ma_overwrite : ma_insert)->setChecked(true);
-  update->setText(overwrite ? "update" : "insert");
-}
+void management_tab::set_radio(bool overwrite) { set_record_mode(*ma_insert, *ma_overwrite, *update, overwrite); }
 
 void management_tab::fill_actions() {
   QSignalBlocker quiet(gvoactions);
@@ -255,7 +224,7 @@ void management_tab::show_action_texts(int macode) {
     const QSqlRecord r = actions.record(row);
     if (r.value("ACTION_ID").toInt() != macode) continue;
     Label2->setText(r.value("UNIT_INTENSITY").toString());
-    Label4->setText(number_text(r.value("DEF_INTENSITY")));
+    Label4->setText(box_text(r.value("DEF_INTENSITY")));
     return;
   }
   Label2->clear();
@@ -281,9 +250,7 @@ void management_tab::reopen(int row) {
   run_guarded(management_caption, [&] {
     data_module().open_management(owner_.gvo_db, owner_.a_gvo_item->snr, owner_.a_gvo_item->utlg, checked);
   });
-  const int rows = grid_model_->rowCount();
-  mas_grid->resizeColumnsToContents();
-  if (rows > 0) select_row(std::clamp(row, 0, rows - 1));
+  show_listing_at(*mas_grid, row);
   show_change_attributes();
 }
 
@@ -297,8 +264,8 @@ void management_tab::row_changed(int row) {
     QSignalBlocker a(gvoactions), b(itemselect);
     gvoactions->setCurrentIndex(gvoactions->findData(code));
     ma_date->setDate(date_of_iso(r.value("DATUM")));
-    Edit1->setText(number_text(r.value("ORIGWERT")));
-    Edit2->setText(number_text(r.value("WERT2")));
+    Edit1->setText(box_text(r.value("ORIGWERT")));
+    Edit2->setText(box_text(r.value("WERT2")));
     show_action_texts(code);
     Edit2->setEnabled(true);
     filter_subjects(code);

@@ -66,9 +66,6 @@ class management_tab : public QWidget {
   // "min.frt.", "tillage", "org.am.", "irrigtn.", "pest.am.", "grazing", "crops"
   std::array<QCheckBox*, 7> kinds{};
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void fill_actions();
   void filter_subjects(int macode);

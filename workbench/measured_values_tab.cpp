@@ -32,18 +32,6 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-QString number_text(const QVariant& v) {
-  if (v.isNull()) return {};
-  bool ok = false;
-  const double d = v.toDouble(&ok);
-  return ok ? QString::fromStdString(general_format(d)) : v.toString();
-}
 
 std::string trimmed(const QString& s) { return s.trimmed().toStdString(); }
 
@@ -79,8 +67,7 @@ measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) 
                                           {"unit", "UNIT"},
                                           {"KORREKTUR", "ADAPT"}},
                                          this);
-  set_up_grid(*mw_grid, *grid_model_);
-  mw_grid->installEventFilter(this);
+  set_up_grid(*mw_grid, *grid_model_, [this] { delete_recordClick(); });
   mw_grid->setContextMenuPolicy(Qt::CustomContextMenu);
   mw_menu = named(new QMenu(this), "mw_menu");
   property_only = mw_menu->addAction(show_all_properties_text);
@@ -176,29 +163,11 @@ measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) 
   connect(mw_print, &QPushButton::clicked, this, [this] { printClick(); });
 }
 
-bool measured_values_tab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mw_grid && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-    delete_recordClick();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
+int measured_values_tab::current_row() const { return grid_row(*mw_grid); }
 
-int measured_values_tab::current_row() const {
-  const QModelIndex i = mw_grid->currentIndex();
-  return i.isValid() ? i.row() : -1;
-}
+void measured_values_tab::select_row(int row) { select_grid_row(*mw_grid, row); }
 
-void measured_values_tab::select_row(int row) {
-  if (row < 0 || row >= grid_model_->rowCount()) return;
-  mw_grid->setCurrentIndex(grid_model_->index(row, 0));
-}
-
-void measured_values_tab::set_radio(bool overwrite) {
-  (overwrite ? mw_overwrite : mw_insert)->setChecked(true);
-  mwupdt->setText(overwrite ? "update" : "insert");
-}
+void measured_values_tab::set_radio(bool overwrite) { set_record_mode(*mw_insert, *mw_overwrite, *mwupdt, overwrite); }
 
 void measured_values_tab::open_listing(int row) {
   if (!owner_.a_gvo_item) return;
@@ -221,9 +190,7 @@ void measured_values_tab::open_listing(int row) {
     }
     data.messwerte.open(sql + " order by DATUM  ", values);
   });
-  const int rows = grid_model_->rowCount();
-  mw_grid->resizeColumnsToContents();
-  if (rows > 0) select_row(std::clamp(row, 0, rows - 1));
+  show_listing_at(*mw_grid, row);
 }
 
 void measured_values_tab::fill_classes() {
@@ -244,7 +211,7 @@ void measured_values_tab::plot_chosen(std::optional<long long> patch) {
   only_mix_.reset();
   property_only->setText(patch ? show_property_only_text : show_all_properties_text);
   fill_classes();
-  if (property_list.rowCount() == 0) class_filter_changed();
+  class_filter_changed();
   open_listing(0);
   if (grid_model_->rowCount() == 0) set_radio(false);
 }
@@ -302,9 +269,9 @@ void measured_values_tab::row_changed(int row) {
   const QVariant mix = r.value("M_IX");
   set_radio(!mix.isNull() && mix.toInt() >= 1);
   mw_date->setDate(QDate::fromString(r.value("DATUM").toString().left(10), Qt::ISODate));
-  s0->setText(number_text(r.value("S0")));
-  s1->setText(number_text(r.value("S1")));
-  mwert->setText(number_text(r.value("M_WERT")));
+  s0->setText(box_text(r.value("S0")));
+  s1->setText(box_text(r.value("S1")));
+  mwert->setText(box_text(r.value("M_WERT")));
   int list_row = -1;
   for (int i = 0; i < property_list.rowCount(); ++i)
     if (property_list.record(i).value("item_ix").toLongLong() == mix.toLongLong()) list_row = i;

@@ -71,9 +71,6 @@ class measured_values_tab : public QWidget {
   // Window fields of the row shown last.
   std::string old_mwdate, old_mix, old_s0, old_s1, old_mw;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void open_listing(int row);
   void fill_classes();

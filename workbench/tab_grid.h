@@ -5,9 +5,12 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 class calc_query_model;
+class QPushButton;
+class QRadioButton;
 class QTableView;
 
 class picked_columns_model : public QAbstractTableModel {
@@ -35,5 +38,25 @@ class picked_columns_model : public QAbstractTableModel {
   std::vector<pick> picks_;
 };
 
-// A read-only grid on `model` that selects whole rows, one at a time.
-void set_up_grid(QTableView& grid, QAbstractItemModel& model);
+// A read-only grid on `model` that selects whole rows, one at a time; its
+// Delete key runs `delete_row`.
+void set_up_grid(QTableView& grid, QAbstractItemModel& model, std::function<void()> delete_row);
+
+// The grid's current row, -1 when there is none.
+int grid_row(const QTableView& grid);
+// Moves the grid to `row` when there is such a row.
+void select_grid_row(QTableView& grid, int row);
+// After the listing was opened again: columns fitted, the row nearest to `row` current.
+void show_listing_at(QTableView& grid, int row);
+
+// The two radio buttons of an edit group and the caption of its write button.
+void set_record_mode(QRadioButton& insert, QRadioButton& overwrite, QPushButton& write, bool overwriting);
+
+// A number of a listing as a box shows it: "." and no trailing zeros.
+QString box_text(const QVariant& v);
+
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}

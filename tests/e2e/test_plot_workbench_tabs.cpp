@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QPrintPreviewDialog>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -416,6 +418,40 @@ TEST_F(WorkbenchTabs, OverwriteOfARowThatIsGoneSaysSo) {
   EXPECT_EQ(plot.env.dialogs().log()[0].text, "no update");
 }
 
+TEST_F(WorkbenchTabs, PatchValuesAreWrittenToThePatchTable) {
+  db().exec("insert into gvo_mgdat (fname, FIRST, patch, UTLG, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR)"
+            " values ('DEMO_', '*', 7, 0, '2011-03-01', 1, 0, 3, 0.1, 'N')");
+  const long long plot_rows = count("select count(*) from gvo_mvdat");
+  choose_plot();
+  mv().plot_chosen(7);
+  EXPECT_EQ(mv().property_only->text(), show_property_only_text);
+  ASSERT_EQ(gvo_edit->messwerte.rowCount(), 1);
+  mv().select_row(0);
+  mv().mwert->setText("0,3");
+  mv().mwupdt->click();
+  EXPECT_EQ(real("select M_WERT from gvo_mgdat where patch = 7"), 0.3);
+  mv().mw_insert->setChecked(true);
+  mv().mwupdt->click();
+  EXPECT_EQ(count("select count(*) from gvo_mgdat where patch = 7 and fname = 'DEMO_'"), 2);
+  EXPECT_EQ(count("select count(*) from gvo_mvdat"), plot_rows);
+  mv().select_row(0);
+  mv().mw_delete->click();
+  EXPECT_EQ(count("select count(*) from gvo_mgdat where patch = 7"), 1);
+}
+
+TEST_F(WorkbenchTabs, PrintButtonsPreviewTheReports) {
+  choose_plot();
+  for (QPushButton* print : {ma().ma_print, mv().mw_print}) {
+    bool seen = false;
+    plot.env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+      seen = qobject_cast<QPrintPreviewDialog*>(d) != nullptr;
+      return platform::answer::cancel;
+    });
+    print->click();
+    EXPECT_TRUE(seen) << print->objectName().toStdString();
+  }
+}
+
 // ---- create status, N - prediction ---------------------------------------------------
 
 TEST_F(WorkbenchTabs, CreateStatusAppendsANewStartStateOfThePlot) {
@@ -505,6 +541,13 @@ TEST_F(WorkbenchTabs, NPredictionHandsThePlotToTheForecast) {
   EXPECT_EQ(grvprogf->Edit1->text(), "60");
   EXPECT_EQ(grvprogf->Label1->text(), "DEMO_: demo plot");
   EXPECT_TRUE(grvprogf->isVisible());
+  EXPECT_EQ(soil_profile, nullptr);
+
+  // A text in the box: estimated from the plot's soil, the box not saved.
+  w().fda_wmz->setText("x");
+  w().Button16->click();
+  EXPECT_DOUBLE_EQ(grvprogf->a_wmz, interpolate_coeffs(9, 615, 38.3));
+  EXPECT_EQ(real("select WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1"), 35);
   EXPECT_EQ(soil_profile, nullptr);
 }
 
