@@ -103,6 +103,10 @@ std::variant<status_made, std::string> create_start_status(const status_request&
     // The header clears the layers below the profile, so it needs it.
     init_state_header(rq.start, plot, *soil_profile, *state);
   }
+  // The start values keep the inert carbon of method "PS" for the profile of
+  // the run that follows them; no run follows here, and a later run from the
+  // stored state must not take it.
+  ps_start_inert_carbon.reset();
 
   status_made made;
   if (!wmz_box) made.wmz_estimate = bat;

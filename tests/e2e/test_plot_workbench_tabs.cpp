@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "platform/program_end.h"
 #include "results/n_forecast_window.h"
 #include "soil/soil_profile.h"
+#include "soil/start_values.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/screenshot.h"
@@ -107,6 +109,17 @@ class WorkbenchTabs : public ::testing::Test {
     return -1;
   }
   std::string catalogue() { return plot.env.data_path() + "S__DEMO_.stc"; }
+  // The status of the demo plot from these boxes (WMZ, NIED, LTEM, CREP, NFK0).
+  status_request demo_status(const site_boxes& boxes) {
+    status_request rq;
+    rq.data_path = plot.env.data_path();
+    rq.gvo_db = "DEMO_";
+    rq.snr = 1;
+    rq.profile = "LOESS1";
+    rq.start = "01.01.2001";
+    rq.boxes = boxes;
+    return rq;
+  }
 
   demo_plot plot;
   gorvo_program program;
@@ -511,17 +524,20 @@ TEST_F(WorkbenchTabs, CreateStatusWithABoxThatIsNoNumberStoresNothing) {
   EXPECT_EQ(count("select STATUSEND from gvo_fxdat where fname = 'DEMO_' and SNR = 1"), -1);
 
   // The status action reads its boxes itself too.
-  status_request rq;
-  rq.data_path = plot.env.data_path();
-  rq.gvo_db = "DEMO_";
-  rq.snr = 1;
-  rq.profile = "LOESS1";
-  rq.start = "01.01.2001";
-  rq.boxes = {"35", "615", "9", "x", "80"};
-  auto out = create_start_status(rq);
+  auto out = create_start_status(demo_status({"35", "615", "9", "x", "80"}));
   ASSERT_TRUE(std::holds_alternative<std::string>(out));
   EXPECT_NE(std::get<std::string>(out).find("\"C-level\""), std::string::npos);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(catalogue())));
+}
+
+TEST_F(WorkbenchTabs, CreateStatusLeavesNoInertCarbonForALaterRun) {
+  // Under method "PS" the start values keep the inert carbon for the run's
+  // profile; the status action has no run to take it.
+  db().exec("update GRVHRZN set CIM = 'PS'");
+  auto out = create_start_status(demo_status({"35", "615", "9", "9", "80"}));
+  ASSERT_TRUE(std::holds_alternative<status_made>(out));
+  EXPECT_EQ(std::get<status_made>(out).recno, 1);
+  EXPECT_FALSE(ps_start_inert_carbon.has_value());
 }
 
 TEST_F(WorkbenchTabs, NPredictionHandsThePlotToTheForecast) {
@@ -581,9 +597,10 @@ TEST_F(WorkbenchTabs, ACommandLineRunStartsFromTheLastCreatedStatus) {
   const gorvo::test::process_result r = gorvo::test::run_gorvo(args, {plot.env.config_dir(), plot.env.dir(), {}});
   ASSERT_TRUE(r.finished);
   EXPECT_EQ(r.status, 0) << r.err;
+  const std::regex not_a_number("(^|[^a-z])nan([^a-z]|$)", std::regex::icase);
   for (const std::string& l : plot.message_lines()) {
     EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
-    EXPECT_EQ(l.find("nan"), std::string::npos) << l;
+    EXPECT_FALSE(std::regex_search(l, not_a_number)) << l;
   }
   // The run continued the chain of record 2; record 1 stays alone.
   bool continued = false;
