@@ -386,10 +386,16 @@ class RegionRuns : public RegionWindow {
 
 TEST_F(RegionRuns, AnAbandonedObjectIsReportedAndTheOthersRun) {
   new_scenario_prepared();
-  const std::string table = w().Edit3->text().toStdString();
+  // The scenario's table exists: "&No" gives the runs a new one.
+  const std::string table = w().Edit3->text().toStdString() + "1";
   ASSERT_EQ(lines().size(), 3u);
   env.dialogs().clear_log();
+  env.dialogs().answer_next([](const platform::shown_box&, QDialog* d) {
+    static_cast<Ty_n_can_dlg*>(d)->Button2->click();
+    return platform::answer::ok;
+  });
   w().Button12Click();
+  EXPECT_EQ(w().Edit3->text().toStdString(), table);
 
   EXPECT_EQ(ran, (std::vector<std::string>{"17", "170", "171"}));
   EXPECT_EQ(buttons_enabled, (std::vector<bool>{false, false, false}));
@@ -429,7 +435,13 @@ TEST_F(RegionRuns, AFatalErrorEndsTheProgramAndLeavesTheRowsBefore) {
   fatal = true;
   new_scenario_prepared();
   const std::string table = w().Edit3->text().toStdString();
-  EXPECT_THROW(w().Button12Click(), platform::program_end);
+  int status = 0;
+  try {
+    w().Button12Click();
+  } catch (const platform::program_end& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(ran, (std::vector<std::string>{"17", "170"}));
   auto first = env.db().query_value("select count(*) from " + table + " where objekt_id = 17");
   EXPECT_EQ(first->integer(), 1);

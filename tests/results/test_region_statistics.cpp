@@ -235,3 +235,32 @@ TEST(RegionNames, RegionKeyAndAttributeTableOfAShapefile) {
   EXPECT_EQ(region_key_of("gisTRIAL.shp"), "TRIAL");
   EXPECT_EQ(attribute_table_of("GISDEMO_.shp"), "GISDEMO_.dbf");
 }
+
+TEST_F(RegionResults, MapWindowHooksForResultMapsAndResultMode) {
+  bool result_mode = false;
+  int resets = 0;
+  std::string shown_attribute, shown_patch;
+  region_map.reset_map = [&] { ++resets; };
+  region_map.result_mode = [&] { return result_mode; };
+  region_map.set_result_mode = [&](bool on) { result_mode = on; };
+  region_map.show_result_map = [&](const std::string& a, const std::string& p) {
+    shown_attribute = a;
+    shown_patch = p;
+  };
+  select(1);
+  EXPECT_EQ(resets, 1);
+  w().Button24Click();
+  EXPECT_EQ(shown_attribute, "NMIN");
+  EXPECT_EQ(shown_patch, "10");
+  EXPECT_TRUE(result_mode);
+  EXPECT_FALSE(w().isVisible());
+
+  // Shown again while the map shows results: the selection is made anew.
+  env.exec("update RS_GIS_R_5 set wert = 2 where merkmal_id = 1 and objekt_id = 170;");
+  w().show();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(wert()[2], 2);
+  w().Button4Click();
+  EXPECT_FALSE(result_mode);
+  region_map = region_map_hooks{};
+}
