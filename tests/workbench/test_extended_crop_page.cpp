@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 #include "workbench/extended_crop_page.h"
+#include "workbench/plot_workbench.h"
 #include "workbench/species_editor.h"
 
 namespace platform = gorvo::platform;
@@ -216,6 +218,20 @@ TEST_F(ExtendedCropPage, TestDrawsTheCurvesOfTheFields) {
   EXPECT_EQ(page.Series1->count(), 101);
   page.resize(1150, 640);
   gorvo::test::screenshot(page);
+}
+
+TEST_F(ExtendedCropPage, DevelopmentListsTheWorkbenchStationsAndChoosesTheSecond) {
+  env.exec("insert into gvo_cldat (wstat, DATUM, LTEM, NIED) values ('DEM', '2001-01-01', 1, 0),"
+           " ('DEM', '2001-01-02', 2, 0), ('HAL', '2001-01-01', 0, 1)");
+  Trange_select workbench;
+  range_select = &workbench;
+  page.PageControl2->setCurrentWidget(page.TabSheet13);
+  ASSERT_EQ(page.ComboBox1->count(), workbench.fda_wett->count());
+  ASSERT_GE(page.ComboBox1->findText("DEM"), 0);
+  ASSERT_GE(page.ComboBox1->findText("HAL"), 0);
+  EXPECT_EQ(page.ComboBox1->currentIndex(), 1);
+  EXPECT_EQ(page.Edit25->text(), "51");
+  range_select = nullptr;
 }
 
 }  // namespace
