@@ -242,7 +242,11 @@ void Tfrm_om_result::Button2Click() {
 void open_om_result(long long management_key, QWidget* parent) {
   if (!frm_om_result) frm_om_result = new Tfrm_om_result(parent);
   else if (frm_om_result->parentWidget() != parent) frm_om_result->setParent(parent, Qt::Dialog);
-  if (!frm_om_result->prepare(management_key)) return;
+  if (!frm_om_result->prepare(management_key)) {
+    // Never left showing the boxes of another measure.
+    frm_om_result->hide();
+    return;
+  }
   frm_om_result->PageControl1->setCurrentWidget(frm_om_result->TabSheet1);
   frm_om_result->show();
   frm_om_result->raise();

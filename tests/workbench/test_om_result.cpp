@@ -158,6 +158,13 @@ TEST(LabDataWindow, OnTheDemoPlotTheCattleSlurryMeasureLinksToLabRowOne) {
   w.Button2->click();
   EXPECT_EQ(env.db().query_value("select SPEC from gvo_madat where KEY = ?", {key})->text(), "1");
   EXPECT_EQ(count("select count(*) from gvo_madat where SPEC is not null"), 1);
+
+  // A measure that is gone: a message, and the window is not left open on
+  // the boxes of the last one.
+  open_om_result(key, nullptr);
+  EXPECT_TRUE(w.isVisible());
+  open_om_result(-1, nullptr);
+  EXPECT_FALSE(w.isVisible());
   delete frm_om_result;
   frm_om_result = nullptr;
 }
