@@ -23,6 +23,7 @@
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
+#include "soil/pesticide_list.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
@@ -47,6 +48,7 @@ void connect_model_modules() {
   connect_pore_space_modules();
   connect_structure_modules();
   connect_trace_gas_modules();
+  connect_pesticide_modules();
 
   connect_schedule_modules();
   connect_manure_modules();

@@ -463,6 +463,7 @@ void fill_cursor(measured_cursor& c, plat::cursor rows) {
   while (rows.next()) {
     obs_row r;
     r.ix = rows.as_string("ix");
+    if (rows.column_index("row_id") >= 0) r.rowid = rows.value("row_id").integer();
     const std::string date = rows.as_dmy("DATUM");
     r.day = date_to_day(date);
     r.year = sdate_year(date);
@@ -526,7 +527,10 @@ void report_observation(obs_manager& m, sysstat& state, const obs_row& r) {
   std::optional<double> v = m.current_var->value_of(obs_args{d, src, first, second, m.s0, m.s1});
   double value = v && std::isfinite(*v) ? *v : 0.0;
   if (d.aggregation == "av") value = value / (m.s1 - m.s0);
-  workbench().ado_gvoprm().exec("update gvo_msdat set S_WERT = ? where ix = ?", {value, r.ix});
+  if (m.patch_mode)
+    workbench().ado_gvoprm().exec("update gvo_mgdat set S_WERT = ? where rowid = ?", {value, r.rowid});
+  else
+    workbench().ado_gvoprm().exec("update gvo_msdat set S_WERT = ? where ix = ?", {value, r.ix});
   if (m.msg_level > 60) add_message(date + ": observation reported:" + d.name, 0);
 }
 
@@ -636,25 +640,25 @@ void open_measured_values(obs_manager& m, const std::string& data_set, int field
   m.data_set = data_set;
   m.plot_key.clear();
   m.plot_part.clear();
-  if (patch_mode) return;
-
   const plat::connection db = workbench().ado_gvoprm();
-  fill_cursor(m.correction_query,
-              db.query("select * from gvo_msdat where not KORREKTUR = 'N' and fname = ? and SNR = ? and UTLG = ? "
-                       "order by DATUM, ix",
-                       {data_set, field_nr, part}));
+  // Rows of one date keep their key order; rowid settles equal keys.
+  const std::string rows_of =
+      patch_mode ? "select rowid as row_id, * from gvo_mgdat where fname = ? and patch = ? "
+                 : "select * from gvo_msdat where fname = ? and SNR = ? and UTLG = ? ";
+  const std::string order = patch_mode ? "order by DATUM, ix, rowid" : "order by DATUM, ix";
+  const auto key = [&] {
+    return patch_mode ? plat::params{data_set, field_nr} : plat::params{data_set, field_nr, part};
+  };
+  fill_cursor(m.correction_query, db.query(rows_of + "and not KORREKTUR = 'N' " + order, key()));
   m.correction_count = static_cast<int>(m.correction_query.rows.size());
   m.corr_day = m.correction_query.day;
   m.corr_year = m.correction_query.year;
 
-  fill_cursor(m.report_table,
-              db.query("select * from gvo_msdat where fname = ? and SNR = ? and UTLG = ? and KORREKTUR = 'N' "
-                       "order by DATUM, ix",
-                       {data_set, field_nr, part}));
+  fill_cursor(m.report_table, db.query(rows_of + "and KORREKTUR = 'N' " + order, key()));
   m.has_rows = !m.report_table.rows.empty();
   if (m.has_rows) {
     m.plot_key = std::to_string(field_nr);
-    m.plot_part = std::to_string(part);
+    m.plot_part = patch_mode ? "0" : std::to_string(part);
     m.report_day = m.report_table.day;
     m.report_year = m.report_table.year;
   }
@@ -685,7 +689,7 @@ void connect_observation_modules() {
     if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, false, utlg);
   };
   o.load_patch = [data_set](int snr) {
-    if (cur_observations) prepare_observations_for_run(*cur_observations);
+    if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, true, 0);
     mw_patch_set = load_measurements(data_set(), true, 0, snr);
   };
   o.adapt_state = [](sysstat& s, int msg_class) {

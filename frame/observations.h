@@ -125,6 +125,7 @@ std::optional<double> resistivity(const obs_args& a);  // electrical resistivity
 
 struct obs_row {
   std::string ix;  // key of the row
+  long long rowid = 0;  // where the simulated value goes in a patch's table
   int day = 0;     // day of the year of DATUM
   int year = 0;
   int m_ix = 0;
@@ -221,9 +222,11 @@ void restore_pore_space_variables(obs_manager& m);
 // runs.
 void prepare_observations_for_run(obs_manager& m);
 
-// Opens the plot's measured values of `gvo_msdat`: the data set, field
-// number and part select the rows. A patch of a map (patch_mode) opens
-// nothing: the run reads no measured values into the manager then.
+// Opens the measured values of the run's object: for a plot the rows of
+// `gvo_msdat` of the data set, field number and part; for a patch of a map
+// (patch_mode) the rows of `gvo_mgdat` of the data set and the patch number
+// `field_nr` (part unused). A patch's simulated values are written by rowid,
+// since its `ix` is neither unique nor always set.
 void open_measured_values(obs_manager& m, const std::string& data_set, int field_nr, bool patch_mode, int part);
 
 // The corrections of the state's date.
@@ -233,5 +236,6 @@ void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class
 
 // Fills the observation entries of `daily_modules` with calls on
 // `cur_observations` (nothing happens while there is no manager); map runs
-// load the patch's measured values through the measured-value classes.
+// open their patch's measured values in the manager and, as before, load
+// them through the measured-value classes.
 void connect_observation_modules();

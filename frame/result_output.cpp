@@ -59,17 +59,6 @@ long long object_id_of(const std::string& text) {
   return id;
 }
 
-void create_result_table(const db::connection& con, const std::string& name) {
-  std::string q = db::quote_identifier(name);
-  db::transaction tx(con);
-  con.exec("create table if not exists " + q +
-           " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
-  // Rows come day by day: with the date before the result number each
-  // year's rows go to the end of the index instead of into sixteen places.
-  con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
-           " (objekt_id, datum, merkmal_id)");
-  tx.commit();
-}
 
 // The object's rows go. A table that holds no other object's rows is
 // emptied as a whole, which SQLite does page by page instead of row by row:
@@ -180,6 +169,18 @@ void connect_hooks() {
 }
 
 }  // namespace
+
+void create_result_table(const db::connection& con, const std::string& name) {
+  std::string q = db::quote_identifier(name);
+  db::transaction tx(con);
+  con.exec("create table if not exists " + q +
+           " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
+  // Rows come day by day: with the date before the result number each
+  // year's rows go to the end of the index instead of into sixteen places.
+  con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
+           " (objekt_id, datum, merkmal_id)");
+  tx.commit();
+}
 
 result_list::~result_list() {
   if (writing_list == this) writing_list = nullptr;

@@ -33,6 +33,13 @@
 #include "frame/result_registry.h"
 
 struct Tsimparm;
+namespace gorvo::platform {
+class connection;
+}
+
+// Creates the result table `name` (checked against [A-Za-z0-9_]+) with its
+// index, when it does not exist yet.
+void create_result_table(const gorvo::platform::connection& con, const std::string& name);
 
 enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
 

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDate>
@@ -10,18 +14,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "frame/message_dialog.h"
 #include "frame/model_utils.h"
+#include "frame/station_climate.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
@@ -132,6 +142,37 @@ Tcli_tool::Tcli_tool(Tgvo_UIF* uif, QWidget* parent) : QWidget(parent, Qt::Windo
   data_layout->addWidget(DBGrid1, 1);
   data_layout->addLayout(data_side);
 
+  // Graphics
+  auto* graph_page = named(new QWidget, "Graphics");
+  elm_grp = named(new QListWidget, "elm_grp");
+  elm_grp->setMaximumWidth(160);
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  Series1 = new QLineSeries;
+  Series1->setObjectName(QStringLiteral("Series1"));
+  chart->addSeries(Series1);
+  auto* date_axis = new QDateTimeAxis;
+  date_axis->setFormat(QStringLiteral("dd.MM"));
+  date_axis->setTickCount(7);
+  auto* value_axis = new QValueAxis;
+  chart->addAxis(date_axis, Qt::AlignBottom);
+  chart->addAxis(value_axis, Qt::AlignLeft);
+  Series1->attachAxis(date_axis);
+  Series1->attachAxis(value_axis);
+  w_g = named(new QChartView(chart), "w_g");
+  w_g->setRenderHint(QPainter::Antialiasing);
+  w_g->viewport()->installEventFilter(this);
+  Label7 = named(new QLabel, "Label7");
+  auto* elements = new QVBoxLayout;
+  elements->addWidget(new QLabel(QStringLiteral("Elements")));
+  elements->addWidget(elm_grp, 1);
+  auto* chart_side = new QVBoxLayout;
+  chart_side->addWidget(w_g, 1);
+  chart_side->addWidget(Label7);
+  auto* graph_layout = new QHBoxLayout(graph_page);
+  graph_layout->addLayout(elements);
+  graph_layout->addLayout(chart_side, 1);
+
   // Generator
   auto* gen_page = named(new QWidget, "Generator");
   Edit1 = named(new QLineEdit(QStringLiteral("51")), "Edit1");
@@ -163,6 +204,7 @@ Tcli_tool::Tcli_tool(Tgvo_UIF* uif, QWidget* parent) : QWidget(parent, Qt::Windo
 
   pages = named(new QTabWidget, "PageControl1");
   pages->addTab(data_page, QStringLiteral("DataTable"));
+  pages->addTab(graph_page, QStringLiteral("Graphics"));
   pages->addTab(gen_page, QStringLiteral("Generator"));
   pages->setCurrentWidget(gen_page);
 
@@ -174,6 +216,7 @@ Tcli_tool::Tcli_tool(Tgvo_UIF* uif, QWidget* parent) : QWidget(parent, Qt::Windo
   connect(DBGrid2, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) add_to_check_list(wyr->index(i.row(), 0).data().toString().toStdString());
   });
+  connect(elm_grp, &QListWidget::currentRowChanged, this, [this](int row) { draw_element(row); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { close(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -220,6 +263,7 @@ void Tcli_tool::closeEvent(QCloseEvent* event) {
 }
 
 void Tcli_tool::activate() {
+  lastindex = -1;
   wcnt->setQuery(QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"), db());
   if (a_wstat.empty()) return;
   const int i = DBLookupComboBox1->findText(QString::fromStdString(a_wstat), Qt::MatchFixedString);
@@ -248,6 +292,127 @@ void Tcli_tool::show_station_year(const std::string& widx) {
   Table1->set_order(QStringLiteral("DATUM"));
   Table1->select();
   show_table_model(*DBGrid1, *Table1);
+  load_chart_year(widx);
+}
+
+void Tcli_tool::load_chart_year(const std::string& widx) {
+  const QSignalBlocker quiet(elm_grp);
+  elm_grp->clear();
+  Series1->clear();
+  Label7->clear();
+  const auto lat = real_of_text(Edit1->text().trimmed().toStdString(), true);
+  if (!lat || !std::isfinite(*lat)) {
+    message("The latitude \"" + Edit1->text().toStdString() + "\" is no number.");
+    return;
+  }
+  const auto [station, year] = split_station_year(widx);
+  try {
+    if (!dwo_ || dwo_station_ != station || dwo_latitude_ != *lat) {
+      dwo_.reset();
+      dwo_ = init_climate_source(station, 1, 1, 1, *lat);
+      dwo_station_ = station;
+      dwo_latitude_ = *lat;
+    }
+    // A year without rows keeps the list as it was: start from an empty one,
+    // and let the year given decide, not a date left in the object.
+    dwo_->reset_day_list();
+    dwo_->day.datum.clear();
+    load_climate_year(*dwo_, station, year);
+    // Its "missing data" box is no reason to stop the next run.
+    abbruch = false;
+  } catch (const gorvo::platform::program_end&) {
+    throw;
+  } catch (const std::exception& e) {
+    abbruch = false;
+    dwo_.reset();
+    message(e.what());
+    return;
+  }
+  QStringList names = {QStringLiteral("Temperature"), QStringLiteral("Precipitation (kor)"),
+                       QStringLiteral("Precipitation (obs)")};
+  if (dwo_->has_sonn) names << QStringLiteral("Sunshine") << QStringLiteral("Glob.Radiation(wg)");
+  if (dwo_->has_glob)
+    names << QStringLiteral("Glob.Radiation(db)");
+  else if (dwo_->has_sonn)
+    names << QStringLiteral("Glob.Radiation(gvo)");
+  if (dwo_->has_ltmax) names << QStringLiteral("Temp (max)");
+  if (dwo_->has_ltmin) names << QStringLiteral("Temp (min)");
+  elm_grp->addItems(names);
+  const int row = lastindex >= 0 && lastindex < elm_grp->count() ? lastindex : 0;
+  elm_grp->setCurrentRow(row);
+  draw_element(row);
+}
+
+void Tcli_tool::draw_element(int index) {
+  Series1->clear();
+  if (!dwo_ || index < 0 || index >= elm_grp->count()) return;
+  lastindex = index;
+  const QString element = elm_grp->item(index)->text();
+  auto* value_axis = qobject_cast<QValueAxis*>(w_g->chart()->axes(Qt::Vertical).value(0));
+  value_axis->setTitleText(element);
+  QList<QPointF> points;
+  double low = 0, high = 1;
+  bool any = false;
+  try {
+    for (const wett_item* e = dwo_->first; e && e->datum != "*"; e = e->next) {
+      wettrec day;
+      day.datum = e->datum;
+      dwo_->get_day(day, true, true);
+      const QDate date = QDate::fromString(QString::fromStdString(e->datum), QStringLiteral("dd.MM.yyyy"));
+      const bool last = e->datum.starts_with("31.12");
+      double value = day.lt;
+      if (element == QLatin1String("Precipitation (kor)")) value = day.niedk;
+      else if (element == QLatin1String("Precipitation (obs)")) value = day.nied;
+      else if (element == QLatin1String("Sunshine")) value = day.sonn;
+      else if (element.startsWith(QLatin1String("Glob.Radiation(wg)")))
+        // Without a sunshine duration there is nothing to estimate from.
+        value = day.sonn >= 0 ? gorvo::workbench::glob_from_sunshine(date.dayOfYear(), dwo_latitude_, day.sonn)
+                              : std::nan("");
+      else if (element.startsWith(QLatin1String("Glob.Radiation"))) value = day.glob;
+      else if (element == QLatin1String("Temp (min)")) value = day.ltmin;
+      else if (element == QLatin1String("Temp (max)")) value = day.ltmax;
+      if (day.valid && date.isValid() && std::isfinite(value)) {
+        points.append(QPointF(static_cast<double>(QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch()), value));
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+      }
+      if (last) break;
+    }
+  } catch (const gorvo::platform::program_end&) {
+    throw;
+  } catch (const std::exception& e) {
+    message(e.what());
+  }
+  Series1->replace(points);
+  auto* date_axis = qobject_cast<QDateTimeAxis*>(w_g->chart()->axes(Qt::Horizontal).value(0));
+  if (!points.isEmpty()) {
+    const QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.front().x())).date();
+    date_axis->setRange(QDateTime(QDate(first.year(), 1, 1), QTime(0, 0)),
+                        QDateTime(QDate(first.year(), 12, 31), QTime(0, 0)));
+  }
+  const double pad = high > low ? (high - low) * 0.05 : 1;
+  value_axis->setRange(low - pad, high + pad);
+  value_axis->applyNiceNumbers();
+}
+
+void Tcli_tool::chart_pressed(const QPointF& at) {
+  QChart* chart = w_g->chart();
+  const QPointF scene = w_g->mapToScene(at.toPoint()) + (at - QPointF(at.toPoint()));
+  const QPointF value = chart->mapToValue(chart->mapFromScene(scene), Series1);
+  if (!std::isfinite(value.x()) || !std::isfinite(value.y())) return;
+  // Points sit at midnight: the nearest one names the day.
+  constexpr qint64 half_day = 12LL * 3600 * 1000;
+  const QDate date =
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(value.x())) + half_day).date();
+  Label7->setText(date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(";  ") +
+                  QString::fromStdString(general_format(std::round(value.y() * 100) / 100)));
+}
+
+bool Tcli_tool::eventFilter(QObject* watched, QEvent* event) {
+  if (w_g && watched == w_g->viewport() && event->type() == QEvent::MouseButtonPress)
+    chart_pressed(static_cast<QMouseEvent*>(event)->position());
+  return QWidget::eventFilter(watched, event);
 }
 
 void Tcli_tool::add_to_check_list(const std::string& widx) {
@@ -359,14 +524,21 @@ void Tcli_tool::paste_text(const QString& text) {
 
 Tcli_tool* climate_tool() { return the_tool; }
 
+void open_climate_tool(Tgvo_UIF& uif, const std::string& station) {
+  if (!the_tool) the_tool = new Tcli_tool(&uif, &uif);
+  the_tool->a_wstat = station;
+  // Showing reopens the stations; a window already open does it here.
+  if (the_tool->isVisible())
+    the_tool->activate();
+  else
+    the_tool->show();
+  the_tool->raise();
+  the_tool->activateWindow();
+}
+
 void connect_climate_tool(Tgvo_UIF& uif) {
   Tgvo_UIF* main_window = &uif;
-  uif.set_button_action(QStringLiteral("Button11"), [main_window] {
-    if (!the_tool) the_tool = new Tcli_tool(main_window, main_window);
-    the_tool->show();
-    the_tool->raise();
-    the_tool->activateWindow();
-  });
+  uif.set_button_action(QStringLiteral("Button11"), [main_window] { open_climate_tool(*main_window, {}); });
   static bool hooked = false;
   if (hooked) return;
   hooked = true;

@@ -4,11 +4,14 @@
 // values, copy them to a workbook, create the rows of a new station-year, and
 // estimate the weather generator's ".per" file from marked station-years.
 
+#include <memory>
 #include <string>
 
 #include <QWidget>
 
+class QChartView;
 class QComboBox;
+class QLineSeries;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -19,6 +22,7 @@ class sql_table_model;
 class QTabWidget;
 class QTableView;
 class Tgvo_UIF;
+class dbfwetter;
 
 class Tcli_tool : public QWidget {
   Q_OBJECT
@@ -39,6 +43,12 @@ class Tcli_tool : public QWidget {
   void paste_text(const QString& text);
   // Models on the connection made anew (the database changed).
   void rebuild_models();
+
+  // "Graphics": the element chosen (its row in `elm_grp`) drawn for the
+  // station-year on show; a row outside the list clears the chart.
+  void draw_element(int index);
+  // A press into the chart at a point of the view: the date and value there in `Label7`.
+  void chart_pressed(const QPointF& at);
 
   void Button1Click();  // "build wg file from selected data sets"
   void Button3Click();  // "copy to EXCEL"
@@ -65,6 +75,11 @@ class Tcli_tool : public QWidget {
   QPushButton* Button5 = nullptr;
   QPushButton* Button6 = nullptr;
   QPushButton* Button7 = nullptr;
+  QListWidget* elm_grp = nullptr;  // "Elements"
+  QChartView* w_g = nullptr;
+  QLineSeries* Series1 = nullptr;
+  QLabel* Label7 = nullptr;  // read-out of a press into the chart
+  int lastindex = -1;        // the element drawn last; -1 after each activation
 
   QSqlQueryModel* wcnt = nullptr;
   QSqlQueryModel* wyr = nullptr;
@@ -78,14 +93,24 @@ class Tcli_tool : public QWidget {
   void reopen_years();
   void set_marks(int how);  // 1 all, 0 none, -1 invert
   void message(const std::string& text) const;
+  // The station-year into the weather object and its elements into `elm_grp`.
+  void load_chart_year(const std::string& widx);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   Tgvo_UIF* uif_;
   bool hints_loaded_ = false;
   std::string shown_widx_;
+  // The chart's weather object, made anew for another station or latitude.
+  std::unique_ptr<dbfwetter> dwo_;
+  std::string dwo_station_;
+  double dwo_latitude_ = 0;
 };
 
 // The window, made on first use.
 Tcli_tool* climate_tool();
+// Shows the window (made on first use) with `station` preselected when it is
+// one of the table's stations; an empty station keeps the current choice.
+void open_climate_tool(Tgvo_UIF& uif, const std::string& station);
 // The station-year key's parts: the text before its last "_", and after it.
 std::pair<std::string, std::string> split_station_year(const std::string& widx);
 // Connects "&Climate Data" of the main window and the database-change rebuild.

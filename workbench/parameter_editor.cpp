@@ -19,11 +19,14 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "workbench/extended_crop_page.h"
 #include "workbench/hints.h"
 #include "workbench/main_window.h"
+#include "workbench/pradomix_page.h"
 #include "workbench/soil_profile_page.h"
 #include "workbench/table_editor.h"
 #include "workbench/table_model.h"
+#include "workbench/web_import.h"
 
 namespace platform = gorvo::platform;
 
@@ -62,7 +65,7 @@ Tgvo_parms::Tgvo_parms(QWidget* parent) : QDialog(parent) {
   page = add_page("TabSheet2", "Crop-Parm");
   Button5 = new QPushButton(QStringLiteral("web data interface"));
   Button5->setObjectName(QStringLiteral("Button5"));
-  // The web import is not built yet.
+  // Shown once the web site's parameter page answers.
   Button5->hide();
   page->layout()->addWidget(Button5);
   add_grid(page, "crops", QStringLiteral("GVOPFLAN"), {});
@@ -72,7 +75,8 @@ Tgvo_parms::Tgvo_parms(QWidget* parent) : QDialog(parent) {
   add_grid(page, "lives", QStringLiteral("GVOLIVES"), QStringLiteral("Livestock"));
 
   page = add_page("TabSheet_pradomix", "Pradomix");
-  page->layout()->addWidget(new QLabel(QString::fromLatin1(not_available_text)));
+  pradomix_page = new Tpradomix_page;
+  page->layout()->addWidget(pradomix_page);
 
   page = add_page("TabSheet_om", "OM-Parm");
   RadioGroup1 = new QGroupBox(QStringLiteral("filter"));
@@ -137,7 +141,13 @@ Tgvo_parms::Tgvo_parms(QWidget* parent) : QDialog(parent) {
   page = add_page("TabSheet_tmodel", "T_model");
   add_grid(page, "btprm", QStringLiteral("GVObtprm"), {});
   page = add_page("TabSheet_ext", "extended crop parm");
-  page->layout()->addWidget(new QLabel(QString::fromLatin1(not_available_text)));
+  extended_page = new Textended_crop_page;
+  page->layout()->addWidget(extended_page);
+  // Both pages add crop rows; the crop grid shows them at once.
+  extended_page->saved = pradomix_page->crops_changed = [this] {
+    grid& crops = grid_named("crops");
+    if (crops.open) crops.model->select();
+  };
 
   page = add_page("TabSheet_sba", "SBA parameters");
   Label55 = new QLabel(QStringLiteral("reading sba data ..."));
@@ -203,12 +213,17 @@ Tgvo_parms::Tgvo_parms(QWidget* parent) : QDialog(parent) {
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { ListBox1DblClick(item); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
     if (PageControl1->widget(index) == TabSheet9) TabSheet9Show();
+    if (PageControl1->widget(index) == pradomix_page->parentWidget()) pradomix_page->PradomixShow();
+    if (PageControl1->widget(index) == extended_page->parentWidget()) extended_page->TabSheet11Show();
   });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 Tgvo_parms::~Tgvo_parms() {
   if (gvo_parms == this) gvo_parms = nullptr;
+  // The pages are deleted after this body; a tab change on the way must not
+  // reach the handlers of pages that are already gone.
+  PageControl1->disconnect(this);
 }
 
 QWidget* Tgvo_parms::add_page(const char* name, const char* page_caption) {
@@ -308,6 +323,10 @@ void Tgvo_parms::FormActivate() {
   if (!hints_fetched_) {
     hints_fetched_ = true;
     get_hints("gvo_parms", *this);
+  }
+  if (!web_checked_) {
+    web_checked_ = true;
+    offer_web_import(*Button5, *Button14, *this);
   }
   in_activate_ = false;
 }

@@ -20,6 +20,8 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class Tgvo_UIF;
+class Textended_crop_page;
+class Tpradomix_page;
 class Tsoil_profile_page;
 class sql_table_model;
 
@@ -68,6 +70,8 @@ class Tgvo_parms : public QDialog {
   QPushButton* Button5;  // "web data interface" (crops)
   QPushButton* Button14;  // "web data interface" (organic matter)
   Tsoil_profile_page* soil_page;
+  Tpradomix_page* pradomix_page;  // on "Pradomix"
+  Textended_crop_page* extended_page;  // on "extended crop parm"
 
   // The grids on tables, by dataset name (opspa, crops, fert, Sbacrop, ...).
   struct grid {
@@ -93,6 +97,7 @@ class Tgvo_parms : public QDialog {
 
   bool hints_fetched_ = false;
   bool in_activate_ = false;
+  bool web_checked_ = false;  // the web site asked once whether its parameter page is there
 };
 
 extern Tgvo_parms* gvo_parms;

@@ -40,10 +40,14 @@
 #include "results/map_window.h"
 #include "results/state_viewer.h"
 #include "results/window_guard.h"
+#include "workbench/climate_tool.h"
 #include "workbench/main_window.h"
+#include "workbench/management_tab.h"
+#include "workbench/measured_values_tab.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/plot_workbench_run.h"
 #include "workbench/settings_window.h"
+#include "workbench/start_status.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -130,11 +134,6 @@ W* named(W* w, const char* name) {
   return w;
 }
 
-void not_yet(QWidget* w) {
-  w->setEnabled(false);
-  w->setToolTip(not_available_text);
-}
-
 }  // namespace
 
 node_kind kind_of(const QTreeWidgetItem* node) {
@@ -162,6 +161,10 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   TabSheet1 = named(new QWidget(PageControl1), "TabSheet1");
   PageControl1->addTab(TabSheet1, "Basic-Info");
+  management_page = new management_tab(*this, PageControl1);
+  PageControl1->addTab(management_page, "Management");
+  values_page = new measured_values_tab(*this, PageControl1);
+  PageControl1->addTab(values_page, "Experimental Values");
 
   auto line = [this](QLineEdit*& box, const char* name) { box = named(new QLineEdit(TabSheet1), name); };
   line(fda_sbez, "fda_sbez");
@@ -189,7 +192,6 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
   // Their double clicks open the parameter editor and the climate tool.
   Label5->setToolTip(not_available_text);
-  Label_weather->setToolTip(not_available_text);
 
   auto button = [this](QPushButton*& b, const char* name, const char* caption) {
     b = named(new QPushButton(caption, TabSheet1), name);
@@ -198,8 +200,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   Button6->hide();
   button(Button7, "Button7", "create status");
   button(Button16, "Button16", "N - prediction");
-  not_yet(Button7);
-  not_yet(Button16);
+  Button16->setEnabled(false);
   button(gvo_run, "gvo_run", "model run (plot)");
   quick_start = named(new QCheckBox("quick start", TabSheet1), "quick_start");
   obs_dlg = named(new QCheckBox("show dialog with experimental values", TabSheet1), "obs_dlg");
@@ -259,6 +260,11 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(db_nlevel, &QComboBox::currentIndexChanged, this, [this](int i) { fda_nlevel = i + 1; });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(gvo_run, &QPushButton::clicked, this, [this] { gvo_runClick(); });
+  connect(Button7, &QPushButton::clicked, this, [this] { create_statusClick(*this); });
+  connect(Button16, &QPushButton::clicked, this, [this] { n_predictionClick(*this); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    if (PageControl1->currentWidget() == values_page && a_gvo_item) values_page->toggle_property_filter();
+  });
   connect(fda_sbez, &QLineEdit::editingFinished, this, [this] { Button6Click(); });
   connect(end_button, &QPushButton::clicked, this, &QWidget::close);
   auto store_switch = [](const char* name, bool on) {
@@ -286,8 +292,12 @@ Trange_select::~Trange_select() {
 }
 
 bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
-  // The windows these double clicks open are not part of this version.
-  if ((watched == Label5 || watched == Label_weather) && event->type() == QEvent::MouseButtonDblClick) return true;
+  if (watched == Label_weather && event->type() == QEvent::MouseButtonDblClick) {
+    if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
+    return true;
+  }
+  // The window this double click opens is not part of this version.
+  if (watched == Label5 && event->type() == QEvent::MouseButtonDblClick) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -556,6 +566,8 @@ void Trange_select::activate_plot(QTreeWidgetItem* node) {
     show_plot_row();
     data.open_messwerte(gvo_db, item->snr, item->utlg);
   });
+  management_page->plot_chosen();
+  values_page->plot_chosen();
 }
 
 void Trange_select::show_plot_row() {
@@ -581,6 +593,7 @@ void Trange_select::show_plot_row() {
   a_gvo_item->last_st = r.value("STATUSEND").isNull() ? -1 : r.value("STATUSEND").toInt();
   a_gvo_item->first_st = r.value("STATUSANF").isNull() ? -1 : r.value("STATUSANF").toInt();
   a_gvo_item->last_day = date_of_iso(r.value("SIMSTAND")).isValid() ? dmy_of(date_of_iso(r.value("SIMSTAND"))) : "";
+  Button16->setEnabled(a_gvo_item->last_st >= 1);
 }
 
 void Trange_select::click_on_item(const std::string& db_name, const std::string& text, bool exact_match) {
@@ -614,13 +627,13 @@ void Trange_select::click_on_item(const std::string& db_name, const std::string&
 
 // ---- site data ---------------------------------------------------------------------
 
-bool Trange_select::Button6Click() {
+bool Trange_select::Button6Click(bool wmz_may_be_text) {
   if (pages->currentIndex() != 1 || PageControl1->currentWidget() != TabSheet1 || !a_gvo_item || !active_item)
     return true;
-  return save_site_data();
+  return save_site_data(wmz_may_be_text);
 }
 
-bool Trange_select::save_site_data() {
+bool Trange_select::save_site_data(bool wmz_may_be_text) {
   // Every number is read before anything is written.
   std::vector<std::pair<std::string, platform::sql_value>> set;
   set.emplace_back("SBEZ", ss(fda_sbez->text()));
@@ -648,8 +661,8 @@ bool Trange_select::save_site_data() {
   if (has_wmz_ && db.column_exists("gvo_fxdat", "WMZ")) {
     const QString text = fda_wmz->text().trimmed();
     std::optional<double> v = text.isEmpty() ? std::optional<double>(0.0) : number(text);
-    if (!v) return refuse("biol. active time", fda_wmz->text());
-    set.emplace_back("WMZ", *v);
+    if (!v && !wmz_may_be_text) return refuse("biol. active time", fda_wmz->text());
+    if (v) set.emplace_back("WMZ", *v);
   }
   if (has_stopdat_ && db.column_exists("gvo_fxdat", "STOPDAT"))
     set.emplace_back("STOPDAT", platform::date_param(dmy_of(simstop->date())));

@@ -28,6 +28,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Tgvo_UIF;
+class management_tab;
+class measured_values_tab;
 
 // The plot of a plot node.
 struct Tgvo_item {
@@ -95,8 +97,10 @@ class Trange_select : public QWidget {
   void item_click(bool shift);
   void click_on_item(const std::string& db_name, const std::string& text, bool exact_match);
   // Saves the site data of the shown plot: true unless a number box holds
-  // no number (then nothing is written and the message names the box).
-  bool Button6Click();
+  // no number (then nothing is written and the message names the box). With
+  // `wmz_may_be_text` a WMZ box that holds no number is left unsaved: the
+  // status and forecast actions estimate it.
+  bool Button6Click(bool wmz_may_be_text = false);
   void gvo_runClick();
   void find_wetter_stat();
   // The plot node of a data set and plot key; null when there is none.
@@ -130,6 +134,8 @@ class Trange_select : public QWidget {
   QCheckBox* obs_dlg;
   QCheckBox* win_mode;     // "WIN-mode"
   QPushButton* end_button; // "End"
+  management_tab* management_page;      // "Management"
+  measured_values_tab* values_page;     // "Experimental Values"
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -143,7 +149,7 @@ class Trange_select : public QWidget {
   void refresh_item_states();
   void set_mark(QTreeWidgetItem* node, int role, bool on);
   void popup_for(QTreeWidgetItem* node);
-  bool save_site_data();
+  bool save_site_data(bool wmz_may_be_text);
   void after_run();
   bool stations_loaded_ = false;
   std::vector<std::unique_ptr<Tgvo_item>> items_;

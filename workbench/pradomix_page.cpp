@@ -240,6 +240,7 @@ void Tpradomix_page::B_new_cropClick() {
   }
   B_new_crop->setEnabled(false);
   pdx_crop_LCB->setEnabled(true);
+  if (crops_changed) crops_changed();
 }
 
 void Tpradomix_page::add_species_row() {

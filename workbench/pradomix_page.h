@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ class Tpradomix_page : public QWidget {
 
   // The population shown, when there is one.
   std::optional<long long> population() const;
+
+  // Called after "define new" added its crop row, so that the editor's crop
+  // grid shows it.
+  std::function<void()> crops_changed;
 
   QComboBox* pdx_crop_LCB;
   QComboBox* litter_green;

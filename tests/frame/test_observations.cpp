@@ -562,3 +562,47 @@ TEST_F(Observations, DemoPlotRowsAreReportedAndCorrected) {
 }
 
 }  // namespace
+
+// A map run's patch: its rows of gvo_mgdat are corrected and compared like a
+// plot's, the simulated values go to the very rows (their ix repeats), and
+// nothing of another patch or of the plots' table is touched.
+TEST_F(Observations, MapRunOpensItsPatchAndWritesItsRowsOnly) {
+  connect_observation_modules();
+  for (int i = 1; i <= 20; ++i) state.ks.nin[i] = state.ks.amn[i] = 1;
+  auto patch_row = [&](int patch, const std::string& date, int s0, int s1, const std::string& k, double v) {
+    env.db().exec(
+        "insert into gvo_mgdat (fname, patch, DATUM, M_IX, S0, S1, KORREKTUR, M_WERT, ix) "
+        "values ('DEMO_', ?, ?, 1, ?, ?, ?, ?, 'same')",
+        {patch, date, s0, s1, k, v});
+    return env.db().last_insert_id();
+  };
+  const long long corrected = patch_row(17, "2001-03-01", 0, 1, "J", 9);
+  const long long top = patch_row(17, "2001-03-02", 0, 1, "N", 0);
+  const long long second = patch_row(17, "2001-03-02", 1, 2, "N", 0);
+  const long long other_patch = patch_row(18, "2001-03-02", 0, 1, "N", 0);
+  add_rows({{"plot17", "2001-03-02", 1, 0, 1, "N", 0}}, "DEMO_", 17);
+
+  daily_modules.observations.load_patch(17);
+  EXPECT_TRUE(cur_observations->patch_mode);
+  EXPECT_EQ(cur_observations->key_column, "PATCH");
+  days("28.02.2001", "02.03.2001", 61);
+
+  auto mg = [&](long long rowid) {
+    return env.db().query_value("select S_WERT from gvo_mgdat where rowid = ?", {rowid})->real();
+  };
+  EXPECT_DOUBLE_EQ(state.ks.nin[1], 9);
+  EXPECT_DOUBLE_EQ(mg(top), 9);
+  EXPECT_DOUBLE_EQ(mg(second), 1);
+  EXPECT_DOUBLE_EQ(mg(corrected), -99);
+  EXPECT_DOUBLE_EQ(mg(other_patch), -99);
+  EXPECT_EQ(s_wert("plot17"), -99);
+  EXPECT_EQ(queued(), (std::vector<std::string>{"01.03.2001: gvo adapted:nitrate N",
+                                                 "02.03.2001: observation reported:nitrate N",
+                                                 "02.03.2001: observation reported:nitrate N"}));
+
+  // The plot run after it reads the plots' table again.
+  daily_modules.observations.open_plot(17, 0);
+  EXPECT_FALSE(cur_observations->patch_mode);
+  ASSERT_EQ(cur_observations->report_table.rows.size(), 1u);
+  EXPECT_EQ(cur_observations->report_table.rows[0].ix, "plot17");
+}

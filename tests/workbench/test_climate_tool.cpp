@@ -2,7 +2,15 @@
 // the station-years of a station, and the generator file from marked years.
 #include <gtest/gtest.h>
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QFile>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,15 +19,20 @@
 #include <QTableView>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "frame/message_dialog.h"
 #include "platform/dialogs.h"
+#include "tests/support/gorvo_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 #include "workbench/climate_tool.h"
 #include "workbench/main_window.h"
+#include "workbench/plot_workbench.h"
 #include "workbench/table_model.h"
+#include "workbench/wg_estimation.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;
@@ -43,6 +56,21 @@ bool message_seen(TestEnv& env, const std::string& text) {
   for (const auto& box : env.dialogs().log())
     if (box.text == text) return true;
   return false;
+}
+
+QStringList elements(const Tcli_tool& tool) {
+  QStringList out;
+  for (int i = 0; i < tool.elm_grp->count(); ++i) out << tool.elm_grp->item(i)->text();
+  return out;
+}
+
+QDate point_date(const QPointF& p) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x())).date(); }
+
+// The chart's point for `date`, or none.
+std::optional<double> value_on(const Tcli_tool& tool, QDate date) {
+  for (const QPointF& p : tool.Series1->points())
+    if (point_date(p) == date) return p.y();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -124,6 +152,9 @@ TEST(ClimateTool, PasteStopsAtTheLastRowAndCountsTheRest) {
 
 TEST(ClimateTool, DemoYearsMarkedGiveTheDemoGeneratorFile) {
   TestEnv env{TestEnv::with_schema, TestEnv::demo_rows()};
+  // What a run of the demo plot needs, without the generator file: the tool writes it.
+  gorvo::test::make_demo_data_path(env.data_path());
+  QFile::remove(QString::fromStdString(env.data_path() + "DEM.per"));
   Tgvo_UIF uif;
   uif.set_data_path(env.data_path());
   connect_climate_tool(uif);
@@ -156,4 +187,137 @@ TEST(ClimateTool, DemoYearsMarkedGiveTheDemoGeneratorFile) {
   tool->pages->setCurrentIndex(0);
   gorvo::test::screenshot(*tool, "data");
   tool->close();
+  delete tool;
+
+  // A run that draws its weather from the generator reads the written file.
+  env.db().close();
+  const auto r = gorvo::test::run_gorvo(
+      {"PDB=" + env.db_path(), "DP=" + env.data_path(), "A=01.01.2001", "E=31.12.2002", "D=DEMO_", "S=___10",
+       "P=LOESS1", "W=DEM", "Z+", "S+", "W-", "GO"},
+      {env.config_dir(), env.dir(), {}});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("DEM.per"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Datenfehler"), std::string::npos) << r.err;
+}
+
+TEST(ClimateTool, GraphicsListsTheSourcesElementsAndDrawsTheYear) {
+  // A station with sunshine and no global radiation: the radiation comes from sunshine.
+  TestEnv env{TestEnv::plain,
+              "create table gvo_cldat (wstat TEXT, DATUM TEXT, KIND TEXT, WIDX TEXT, LTEM REAL, NIED REAL, SONN REAL);"
+              "insert into gvo_cldat values ('AB12', '2003-06-20', null, 'AB12_2003', 15, 0, 5);"
+              "insert into gvo_cldat values ('AB12', '2003-06-21', null, 'AB12_2003', 16.5, 2, 8);"
+              "insert into gvo_cldat values ('AB12', '2003-12-31', null, 'AB12_2003', -2, 1, 0)"};
+  Tgvo_UIF uif;
+  Tcli_tool tool(&uif);
+  tool.Edit1->setText("51");
+  tool.show_station_year("AB12_2003");
+  EXPECT_EQ(elements(tool), (QStringList{"Temperature", "Precipitation (kor)", "Precipitation (obs)", "Sunshine",
+                                         "Glob.Radiation(wg)", "Glob.Radiation(gvo)"}));
+  EXPECT_EQ(tool.elm_grp->currentRow(), 0);
+  ASSERT_EQ(tool.Series1->count(), 3);
+  EXPECT_EQ(value_on(tool, QDate(2003, 6, 21)), 16.5);
+  EXPECT_EQ(point_date(tool.Series1->points().back()), QDate(2003, 12, 31));
+
+  // day 172 at 51 degrees with 8 hours of sunshine
+  tool.elm_grp->setCurrentRow(4);
+  EXPECT_EQ(tool.lastindex, 4);
+  ASSERT_TRUE(value_on(tool, QDate(2003, 6, 21)));
+  EXPECT_NEAR(*value_on(tool, QDate(2003, 6, 21)), 1901.1, 0.05);
+  // another latitude is another weather object
+  tool.Edit1->setText("60,5");
+  tool.show_station_year("AB12_2003");
+  EXPECT_EQ(tool.elm_grp->currentRow(), 4);
+  EXPECT_NEAR(*value_on(tool, QDate(2003, 6, 21)), gorvo::workbench::glob_from_sunshine(172, 60.5, 8), 1e-9);
+  tool.elm_grp->setCurrentRow(3);
+  EXPECT_EQ(value_on(tool, QDate(2003, 6, 20)), 5.0);
+  // the element chosen stays for the next station-year shown
+  tool.show_station_year("AB12_2003");
+  EXPECT_EQ(tool.elm_grp->currentRow(), 3);
+
+  // a latitude that is no number: a message and no chart
+  tool.Edit1->setText("5x");
+  tool.show_station_year("AB12_2003");
+  EXPECT_TRUE(message_seen(env, "The latitude \"5x\" is no number."));
+  EXPECT_EQ(tool.elm_grp->count(), 0);
+  EXPECT_EQ(tool.Series1->count(), 0);
+}
+
+TEST(ClimateTool, GraphicsOfTheDemoYearEndsOnTheLastDayAndReadsOutPresses) {
+  TestEnv env{TestEnv::with_schema, TestEnv::demo_rows()};
+  Tgvo_UIF uif;
+  uif.set_data_path(env.data_path());
+  connect_climate_tool(uif);
+  uif.Button11->click();
+  Tcli_tool& tool = *climate_tool();
+  tool.DBLookupComboBox1->setCurrentIndex(tool.DBLookupComboBox1->findText("DEM"));
+  tool.station_chosen();
+  tool.pages->setCurrentWidget(tool.pages->findChild<QWidget*>("Graphics"));
+  tool.DBGrid2->selectRow(2);
+  ASSERT_EQ(tool.wyr->index(2, 0).data().toString(), "DEM_2003");
+  EXPECT_EQ(elements(tool), (QStringList{"Temperature", "Precipitation (kor)", "Precipitation (obs)", "Sunshine",
+                                         "Glob.Radiation(wg)", "Glob.Radiation(db)", "Temp (max)", "Temp (min)"}));
+  ASSERT_EQ(tool.Series1->count(), 365);
+  EXPECT_EQ(point_date(tool.Series1->points().front()), QDate(2003, 1, 1));
+  EXPECT_EQ(point_date(tool.Series1->points().back()), QDate(2003, 12, 31));
+  tool.elm_grp->setCurrentRow(2);  // observed precipitation as stored
+  const auto stored = env.db().query_value("select NIED from gvo_cldat where WIDX = 'DEM_2003' and DATUM = '2003-07-15'");
+  EXPECT_EQ(value_on(tool, QDate(2003, 7, 15)), stored->real());
+
+  // a press on a point of the curve reads out its day and value
+  tool.elm_grp->setCurrentRow(0);
+  QCoreApplication::processEvents();
+  const QPointF point = tool.Series1->points().at(180);  // 30 June
+  QChart* chart = tool.w_g->chart();
+  const QPoint at = tool.w_g->mapFromScene(chart->mapToScene(chart->mapToPosition(point, tool.Series1)));
+  QMouseEvent press(QEvent::MouseButtonPress, at, tool.w_g->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tool.w_g->viewport(), &press);
+  const QStringList read_out = tool.Label7->text().split(";  ");
+  ASSERT_EQ(read_out.size(), 2) << tool.Label7->text().toStdString();
+  EXPECT_EQ(read_out[0], "30.06.2003");
+  // a pixel of the view spans less than a tenth of a degree here
+  EXPECT_NEAR(read_out[1].toDouble(), point.y(), 0.1);
+  gorvo::test::screenshot(tool, "graphics");
+
+  // A station-year without rows: its "missing data" box informs, no stale curve stays, and
+  // the next run is not told to stop.
+  abbruch = false;
+  tool.show_station_year("DEM_1999");
+  EXPECT_FALSE(abbruch);
+  EXPECT_TRUE(message_seen(env, "no climate data found for DEM in 1999"));
+  EXPECT_EQ(tool.Series1->count(), 0);
+  tool.close();
+}
+
+TEST(ClimateTool, DoubleClickOnWeatherOpensTheToolOnThePlotsStation) {
+  TestEnv env{TestEnv::with_schema,
+              TestEnv::demo_rows() + ";insert into gvo_cldat (wstat, WIDX, DATUM, LTEM, NIED) values "
+                                     "('ABC', 'ABC_2004', '2004-01-01', 1, 0)"};
+  Tgvo_UIF uif;
+  uif.set_data_path(env.data_path());
+  connect_climate_tool(uif);
+  Trange_select workbench;
+  auto double_click = [&](const QString& station) {
+    workbench.fda_wett->addItem(station);
+    workbench.fda_wett->setCurrentText(station);
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(3, 3), workbench.Label_weather->mapToGlobal(QPointF(3, 3)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(workbench.Label_weather, &e);
+  };
+  double_click("DEM");
+  Tcli_tool* tool = climate_tool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_EQ(tool->a_wstat, "DEM");
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "DEM");
+  EXPECT_EQ(tool->wyr->rowCount(), 10);
+  // the window already open follows the next plot's station
+  double_click("ABC");
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "ABC");
+  ASSERT_EQ(tool->wyr->rowCount(), 1);
+  EXPECT_EQ(tool->wyr->index(0, 0).data().toString(), "ABC_2004");
+  tool->close();
+  EXPECT_EQ(tool->a_wstat, "");
+  delete tool;
 }

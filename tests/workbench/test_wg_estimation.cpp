@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/message_list.h"
+#include "frame/weather_generator.h"
 #include "platform/files.h"
 #include "tests/support/test_env.h"
 #include "workbench/wg_estimation.h"
@@ -237,4 +239,46 @@ TEST(WgEstimation, DemoStationYearsGiveTheDemoFile) {
   ASSERT_TRUE(build_wg_file(env.db().qt(), years, 51.5, env.data_path(), "DEM", protocol));
   EXPECT_EQ(file_bytes(env.data_path() + "DEM.per"), file_bytes(TestEnv::source_dir() + "/data/demo/DEM.per"));
   EXPECT_EQ(protocol.back(), " End of Calculation.");
+}
+
+TEST(WgEstimation, ThirtyGeneratedYearsGiveTheirFileBack) {
+  TestEnv env;
+  init_messages();
+  const std::string per = TestEnv::source_dir() + "/data/demo/DEM.per";
+  auto generator = init_weather_generator(per, 1, 1, 1, 51.5, 20260101);
+  std::vector<wg_day_row> rows;
+  for (int year = 1981; year <= 2010; ++year) {
+    generator->load_year(year);
+    for (const wett_item* e = generator->first; e && e->datum != "*"; e = e->next)
+      rows.push_back({e->datum.substr(6, 4) + "-" + e->datum.substr(3, 2) + "-" + e->datum.substr(0, 2), e->lt,
+                      e->nied, e->glob, {}});
+  }
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.5, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  const auto file = gorvo::platform::read_lines(per);
+  const auto wet_mean = fields(file[0]), dry_mean = fields(file[1]);
+  const auto alpha = fields(file[10]), beta = fields(file[11]);
+  const auto est_wet = fields((*lines)[0]), est_dry = fields((*lines)[1]);
+  const auto est_alpha = fields((*lines)[10]), est_beta = fields((*lines)[11]);
+  // The mean wet-day amount of the law p = (-ln v / alpha)^(1 / beta).
+  auto amount = [](double a, double b) { return std::pow(a, -1 / b) * std::tgamma(1 + 1 / b); };
+  // Thirty years hold some 450 wet days a month, with days that follow each
+  // other alike: a month's wet-day mean scatters by about 0.3 degC and its
+  // amount by about 5 %. Each month is held to the season; the year's
+  // averages of the twelve months to the tight bounds.
+  double wet_off = 0, dry_off = 0, amount_off = 0;
+  for (std::size_t m = 0; m < 12; ++m) {
+    EXPECT_NEAR(est_wet[m], wet_mean[m], 1.5) << "month " << m + 1;
+    EXPECT_NEAR(est_dry[m], dry_mean[m], 1.5) << "month " << m + 1;
+    const double expected = amount(alpha[m], beta[m]);
+    const double got = amount(est_alpha[m], est_beta[m]);
+    EXPECT_NEAR(got, expected, 0.3 * expected) << "month " << m + 1;
+    wet_off += (est_wet[m] - wet_mean[m]) / 12;
+    dry_off += (est_dry[m] - dry_mean[m]) / 12;
+    amount_off += (got / expected - 1) / 12;
+  }
+  EXPECT_LT(std::abs(wet_off), 0.5);
+  EXPECT_LT(std::abs(dry_off), 0.5);
+  EXPECT_LT(std::abs(amount_off), 0.1);
 }

@@ -1,0 +1,134 @@
+#include "results/gis_dynamics.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QRadioButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/db.h"
+#include "results/widget_naming.h"
+#include "results/window_guard.h"
+
+namespace db = gorvo::platform;
+
+TGis_dynamics* Gis_dynamics = nullptr;
+
+TGis_dynamics& gis_dynamics_window() {
+  if (!Gis_dynamics) Gis_dynamics = new TGis_dynamics;
+  return *Gis_dynamics;
+}
+
+TGis_dynamics::TGis_dynamics(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Gis_dynamics"));
+  setProperty("gvoClass", QStringLiteral("TGis_dynamics"));
+  setWindowTitle(QStringLiteral("Dynamics"));
+
+  chart_ = new QChart;
+  chart_->legend()->hide();
+  Series1 = new QLineSeries;
+  Series1->setObjectName(QStringLiteral("Series1"));
+  chart_->addSeries(Series1);
+  date_axis_ = new QDateTimeAxis;
+  date_axis_->setFormat(QStringLiteral("dd.MM.yyyy"));
+  date_axis_->setTickCount(6);
+  value_axis_ = new QValueAxis;
+  chart_->addAxis(date_axis_, Qt::AlignBottom);
+  chart_->addAxis(value_axis_, Qt::AlignLeft);
+  Series1->attachAxis(date_axis_);
+  Series1->attachAxis(value_axis_);
+  diagr = named(new QChartView(chart_), "diagr", "TChart");
+  diagr->setRenderHint(QPainter::Antialiasing);
+  diagr->setMinimumSize(640, 400);
+
+  // Offered, without effect: the courses are drawn as stored.
+  RadioButton1 = named(new QRadioButton(QStringLiteral("quarterly")), "RadioButton1", "TRadioButton");
+  RadioButton2 = named(new QRadioButton(QStringLiteral("monthly")), "RadioButton2", "TRadioButton");
+  RadioButton3 = named(new QRadioButton(QStringLiteral("daily")), "RadioButton3", "TRadioButton");
+  auto* radios = new QHBoxLayout;
+  radios->addWidget(RadioButton1);
+  radios->addWidget(RadioButton2);
+  radios->addWidget(RadioButton3);
+  radios->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(radios);
+  layout->addWidget(diagr, 1);
+  resize(760, 500);
+}
+
+std::vector<QLineSeries*> TGis_dynamics::series() const {
+  std::vector<QLineSeries*> out{Series1};
+  out.insert(out.end(), added_.begin(), added_.end());
+  return out;
+}
+
+void TGis_dynamics::reset() {
+  for (QLineSeries* s : added_) {
+    chart_->removeSeries(s);
+    delete s;
+  }
+  added_.clear();
+  Series1->clear();
+  ser = 0;
+}
+
+void TGis_dynamics::get_data(long long gis_id, int attribute, const std::string& result_table,
+                             const std::string& start, const std::string& stop, const std::string& region_key) {
+  ++ser;
+  QLineSeries* target = Series1;
+  if (ser > 1) {
+    target = new QLineSeries;
+    target->setObjectName(QStringLiteral("Series%1").arg(ser));
+    chart_->addSeries(target);
+    target->attachAxis(date_axis_);
+    target->attachAxis(value_axis_);
+    added_.push_back(target);
+  }
+  run_guarded("Dynamics", [&] {
+    const auto a = db::dmy_to_iso(start), e = db::dmy_to_iso(stop);
+    if (!a || !e) throw db::db_error("period " + start + " - " + stop + " is no period");
+    // Map object numbers repeat across regions: only the region's links.
+    db::cursor rows = db::main_db().query(
+        "select substr(r.datum, 1, 10) as d, r.wert from " + db::quote_identifier(result_table) +
+            " r, gvo_sob2gis s where r.objekt_id = s.sim_obj and s.gis_id = ? and s.fname = ? "
+            "and r.merkmal_id = ? and substr(r.datum, 1, 10) >= ? and substr(r.datum, 1, 10) <= ? "
+            "order by r.datum, s.sim_obj",
+        {gis_id, region_key, attribute, *a, *e});
+    QList<QPointF> points;
+    while (rows.next()) {
+      const QDate day = QDate::fromString(QString::fromStdString(rows.as_string("d")), Qt::ISODate);
+      const QDateTime at(day, QTime(0, 0), Qt::UTC);
+      points.append(QPointF(static_cast<double>(at.toMSecsSinceEpoch()), rows.as_double("wert")));
+    }
+    target->append(points);
+  });
+  rescale();
+}
+
+void TGis_dynamics::rescale() {
+  double x0 = std::numeric_limits<double>::max(), x1 = std::numeric_limits<double>::lowest();
+  double y0 = x0, y1 = x1;
+  for (QLineSeries* s : series())
+    for (const QPointF& p : s->points()) {
+      x0 = std::min(x0, p.x());
+      x1 = std::max(x1, p.x());
+      y0 = std::min(y0, p.y());
+      y1 = std::max(y1, p.y());
+    }
+  if (x0 > x1) return;
+  if (x0 == x1) x1 = x0 + 86400000.0;
+  if (y0 == y1) {
+    y0 -= 1;
+    y1 += 1;
+  }
+  date_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x0), Qt::UTC),
+                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x1), Qt::UTC));
+  value_axis_->setRange(y0, y1);
+}

@@ -1,0 +1,86 @@
+#include "results/region_dialogs.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/dialogs.h"
+#include "results/widget_naming.h"
+
+namespace platform = gorvo::platform;
+
+Ty_n_can_dlg* y_n_can_dlg = nullptr;
+Tfrm_wait* frm_wait = nullptr;
+
+Ty_n_can_dlg& yes_no_cancel_dialog() {
+  if (!y_n_can_dlg) y_n_can_dlg = new Ty_n_can_dlg;
+  return *y_n_can_dlg;
+}
+
+Tfrm_wait& wait_window() {
+  if (!frm_wait) frm_wait = new Tfrm_wait;
+  return *frm_wait;
+}
+
+Ty_n_can_dlg::Ty_n_can_dlg(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("y_n_can_dlg"));
+  setProperty("gvoClass", QStringLiteral("Ty_n_can_dlg"));
+  Label1 = named(new QLabel, "Label1", "TLabel");
+  Label1->setWordWrap(true);
+  Label1->setMaximumWidth(400);
+  Button1 = named(new QPushButton(QStringLiteral("&Yes")), "Button1", "TButton");
+  Button2 = named(new QPushButton(QStringLiteral("&No")), "Button2", "TButton");
+  Button3 = named(new QPushButton(QStringLiteral("&Cancel")), "Button3", "TButton");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button1);
+  row->addWidget(Button2);
+  row->addWidget(Button3);
+  layout->addLayout(row);
+  auto close_with = [this](int a) {
+    answer = a;
+    if (a == cancel)
+      reject();
+    else
+      accept();
+  };
+  connect(Button1, &QPushButton::clicked, this, [close_with] { close_with(yes); });
+  connect(Button2, &QPushButton::clicked, this, [close_with] { close_with(no); });
+  connect(Button3, &QPushButton::clicked, this, [close_with] { close_with(cancel); });
+}
+
+int Ty_n_can_dlg::ask(const std::string& caption, const std::string& text) {
+  setWindowTitle(QString::fromStdString(caption));
+  Label1->setText(QString::fromStdString(text));
+  answer = cancel;
+  const platform::answer a = platform::exec_dialog(*this, platform::answer::cancel);
+  if (a != platform::answer::ok) answer = cancel;
+  return answer;
+}
+
+Tfrm_wait::Tfrm_wait(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("frm_wait"));
+  setProperty("gvoClass", QStringLiteral("Tfrm_wait"));
+  setWindowTitle(QStringLiteral("just a moment"));
+  Label1 = named(new QLabel, "Label1", "TLabel");
+  ProgressBar1 = named(new QProgressBar, "ProgressBar1", "TProgressBar");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  layout->addWidget(ProgressBar1);
+  resize(360, 90);
+}
+
+void Tfrm_wait::start(const std::string& text, int maximum) {
+  Label1->setText(QString::fromStdString(text));
+  ProgressBar1->setRange(0, std::max(maximum, 1));
+  ProgressBar1->setValue(0);
+  show();
+  QCoreApplication::processEvents();
+}
+
+void Tfrm_wait::step(int position) { ProgressBar1->setValue(position); }

@@ -1,0 +1,233 @@
+#include "results/region_runs.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frame/model_utils.h"
+#include "platform/db.h"
+#include "platform/files.h"
+#include "workbench/group_run.h"
+#include "workbench/plot_workbench_run.h"
+
+namespace db = gorvo::platform;
+namespace files = gorvo::platform;
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The value of a run-line key ("D=", "O="), nothing when the line lacks it.
+std::string token_value(const std::string& line, const std::string& key) {
+  std::size_t at = 0;
+  while ((at = line.find(key, at)) != std::string::npos) {
+    if (at == 0 || line[at - 1] == ' ') {
+      const std::size_t from = at + key.size();
+      return line.substr(from, line.find(' ', from) - from);
+    }
+    at += key.size();
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---- settings -------------------------------------------------------------
+
+std::string settings_string(const region_settings& s) {
+  std::string out;
+  out += s.lysimeter ? "L+ " : "L- ";
+  out += s.generated ? "Z+ " : "Z- ";
+  out += s.adapt_soil ? "D+ " : "D- ";
+  out += s.raw_rainfall ? "K+ " : "K- ";
+  if (s.repeat) out += "Z=" + trimmed(s.repeat_years);
+  return out;
+}
+
+region_settings parse_settings(const std::string& settings) {
+  region_settings s;
+  const std::size_t z = settings.find("Z=");
+  s.repeat = z != std::string::npos;
+  s.repeat_years = s.repeat ? trimmed(settings.substr(z + 2)) : "0";
+  s.raw_rainfall = contains(settings, "K+");
+  s.adapt_soil = contains(settings, "D+");
+  s.generated = contains(settings, "Z+");
+  s.lysimeter = contains(settings, "L+");
+  return s;
+}
+
+std::string apply_settings(const std::string& line, const std::string& settings) {
+  std::string base = line;
+  const std::size_t bracket = base.find('[');
+  if (bracket != std::string::npos) base = base.substr(0, bracket > 0 && base[bracket - 1] == ' ' ? bracket - 1 : bracket);
+  return base + " [ " + settings + " ]";
+}
+
+// ---- object lines ---------------------------------------------------------
+
+std::string object_line(const std::string& plot_key, const simulation_object& o) {
+  return "  S=" + plot_key + " P=" + o.soil + " W=" + o.station + " D=" + o.data_set +
+         " RF=" + general_format(o.r_factor) + " O=" + std::to_string(o.sim_obj);
+}
+
+std::optional<long long> object_number(const std::string& line) {
+  const std::size_t at = line.find("O=");
+  if (at == std::string::npos) return std::nullopt;
+  std::string text = line.substr(at + 2);
+  text = trimmed(text.substr(0, text.find('[')));
+  long long n = 0;
+  std::size_t used = 0;
+  try {
+    n = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size()) return std::nullopt;
+  return n;
+}
+
+prepared_region prepare_region(const db::connection& con, const std::string& region) {
+  prepared_region out;
+  std::string start_iso, stop_iso;
+  db::cursor objects = con.query("select * from gvo_simob where fname = ? order by sim_obj", {region});
+  while (objects.next()) {
+    simulation_object o;
+    o.sim_obj = objects.value("sim_obj").integer();
+    o.data_set = objects.as_string("fname");
+    o.soil = objects.as_string("soil");
+    o.station = objects.as_string("climate");
+    o.r_factor = objects.as_double("r_faktor");
+    db::cursor plot = con.query("select SNR, UTLG, STARTDAT, STOPDAT from gvo_fxdat where fname = ? and SBEZ = ? "
+                                "order by SNR, UTLG limit 1",
+                                {region, objects.as_string("plot")});
+    if (!plot.next()) continue;
+    // ISO dates compare as dates.
+    const std::string a = plot.as_string("STARTDAT"), e = plot.as_string("STOPDAT");
+    if (!a.empty() && (start_iso.empty() || a < start_iso)) start_iso = a;
+    if (!e.empty() && (stop_iso.empty() || e < stop_iso)) stop_iso = e;
+    out.lines.push_back(object_line(plot_key(plot.as_int("SNR"), plot.as_int("UTLG")), o));
+  }
+  out.start = db::iso_to_dmy(start_iso).value_or("");
+  out.stop = db::iso_to_dmy(stop_iso).value_or("");
+  return out;
+}
+
+// ---- batch file -------------------------------------------------------------
+
+std::string region_batch_line(const region_batch& b, const std::string& line) {
+  std::string dp = files::normalise_path(b.data_path);
+  while (dp.size() > 1 && dp.back() == '/') dp.pop_back();
+  std::string dir = files::normalise_path(b.program_dir);
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  std::string out = dir + "/gorvo " + " A=" + b.start + " E=" + b.stop + " S+ SS " + line + " DP=" + dp +
+                    " R=" + b.result_table + " W- P- GO !  G+ ";
+  if (b.lysimeter) out += " L+ ";
+  out += output_frequency_piece(b.output_frequency + 1);
+  return out;
+}
+
+std::vector<std::string> read_region_batch(const std::string& path) {
+  std::vector<std::string> out;
+  for (std::string& l : files::read_lines(path))
+    if (!trimmed(l).empty()) out.push_back(std::move(l));
+  return out;
+}
+
+std::vector<std::string> write_region_batch(const std::string& data_path, const std::vector<std::string>& lines) {
+  const std::string file = files::join_path(files::normalise_dir(data_path), region_batch_file_name);
+  files::write_lines(file, lines, files::line_end::crlf);
+  return read_region_batch(file);
+}
+
+// ---- result table -------------------------------------------------------------
+
+std::string normalise_result_table(const std::string& name) {
+  std::string n = trimmed(name);
+  if (lower(n.substr(0, 3)) == "rs_") return n;
+  return "RS_" + n;
+}
+
+bool valid_result_table_name(const std::string& name) { return db::is_valid_identifier(name); }
+
+bool result_table_exists(const db::connection& con, const std::string& name) { return con.table_exists(name); }
+
+std::string free_result_table_name(const db::connection& con, const std::string& name) {
+  for (int i = 1;; ++i) {
+    std::string candidate = name + std::to_string(i);
+    if (!con.table_exists(candidate)) return candidate;
+  }
+}
+
+void delete_object_results(const db::connection& con, const std::string& table,
+                           const std::vector<long long>& objects) {
+  db::transaction tx(con);
+  db::statement del(con, "delete from " + db::quote_identifier(table) + " where objekt_id = ?");
+  for (long long o : objects) del.exec({o});
+  tx.commit();
+}
+
+// ---- measured values of the patches ---------------------------------------
+
+void rewrite_patch_measurements(const db::connection& con) {
+  db::transaction tx(con);
+  con.exec("drop table if exists tmp_mgdat");
+  con.exec("create table tmp_mgdat as select * from gvo_mgdat");
+  con.exec("delete from gvo_mgdat");
+  con.exec(
+      "insert into gvo_mgdat (fname, patch, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR, ix, S_WERT) "
+      "select fname, patch, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR, ix, S_WERT from tmp_mgdat "
+      "order by patch, DATUM, S0, KORREKTUR");
+  tx.commit();
+}
+
+// ---- scenarios -------------------------------------------------------------------
+
+long long new_scenario(const db::connection& con) {
+  con.exec("insert into SIM_SCEN (precursor) values (-99)");
+  return con.query_value("select id from SIM_SCEN where precursor = -99 order by id limit 1")->integer();
+}
+
+// ---- the runs ------------------------------------------------------------------
+
+std::string map_run_stem(const std::string& data_path, const std::string& line) {
+  return files::normalise_dir(data_path) + "GIS" + token_value(line, "D=") + token_value(line, "O=");
+}
+
+region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
+                                   const std::string& gvo_db,
+                                   const std::function<bool(const std::string& batch_line)>& run) {
+  region_run_report report;
+  const std::string collected = files::normalise_dir(data_path) + gvo_db + ".msg";
+  files::write_text_file(collected, "");
+  for (const std::string& line : lines) {
+    const std::string batch = batch_line_of(line);
+    const bool ran = run(batch);
+    ++report.runs;
+    const std::string stem = map_run_stem(data_path, line);
+    files::append_line(collected, line);
+    if (auto msg = files::find_existing(stem + ".MSG")) {
+      for (const std::string& l : files::read_lines(*msg)) files::append_line(collected, l);
+    }
+    if (!ran || files::find_existing(stem + ".ERR")) {
+      if (auto n = object_number(" O=" + token_value(line, "O="))) report.failed.push_back(*n);
+    }
+  }
+  return report;
+}
+
+std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db) {
+  std::string list;
+  for (long long n : r.failed) list += (list.empty() ? "" : ",") + std::to_string(n);
+  return std::to_string(r.failed.size()) + " of " + std::to_string(total) + " objects failed: O=" + list + "; see " +
+         gvo_db + ".msg";
+}

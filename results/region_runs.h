@@ -1,0 +1,145 @@
+#pragma once
+// The texts and database steps of a regional run: the object lines of a
+// region's simulation objects, the scenario's settings string, the lines of
+// "GISRUN.BAT", the check of the scenario's result table, the rewrite of the
+// patches' measured values, and the loop that runs the lines one after the
+// other. Plain functions, so that each piece can be checked without the
+// region window.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gorvo::platform {
+class connection;
+}
+
+inline constexpr const char* region_batch_file_name = "GISRUN.BAT";
+
+// ---- settings -------------------------------------------------------------
+
+struct region_settings {
+  bool lysimeter = false;      // "L+": prevent runoff
+  bool generated = false;      // "Z+": generated climate
+  bool adapt_soil = false;     // "D+": adapt soil physics to SOM (runs ignore it)
+  bool raw_rainfall = true;    // "K+": precipitation not yet corrected
+  bool repeat = false;         // "Z=" + repeat_years
+  std::string repeat_years = "0";
+};
+
+// "L- Z- D- K+ " (each flag followed by a blank), then "Z=" + the trimmed
+// years when repeating.
+std::string settings_string(const region_settings& s);
+// The boxes as a stored settings string sets them.
+region_settings parse_settings(const std::string& settings);
+// The line cut before the blank that precedes its "[" (when it has one),
+// followed by " [ " + settings + " ]".
+std::string apply_settings(const std::string& line, const std::string& settings);
+
+// ---- object lines ---------------------------------------------------------
+
+struct simulation_object {
+  long long sim_obj = 0;
+  std::string data_set;  // fname
+  std::string soil;
+  std::string station;   // climate
+  double r_factor = 0;
+};
+
+// "  S=<plot key> P=<soil> W=<station> D=<data set> RF=<factor> O=<number>".
+std::string object_line(const std::string& plot_key, const simulation_object& o);
+// The object number of a line: the trimmed text after "O=" up to its "[",
+// or to the end of the line when it has none; nothing without "O=".
+std::optional<long long> object_number(const std::string& line);
+
+struct prepared_region {
+  std::vector<std::string> lines;  // in the order of gvo_simob
+  std::string start;               // earliest STARTDAT, "dd.mm.yyyy" ("" without lines)
+  std::string stop;                // earliest STOPDAT
+};
+
+// One line per simulation object of the region whose plot (SBEZ = the
+// object's plot) is found among the region's plots; the period is the
+// earliest start and the earliest stop of those plots.
+prepared_region prepare_region(const gorvo::platform::connection& db, const std::string& region);
+
+// ---- batch file -------------------------------------------------------------
+
+// The output-frequency box of the region window, in order; "annually" preset.
+inline constexpr const char* region_output_frequencies[] = {"dayly", "pentades", "dekades", "monthly",
+                                                            "annually"};
+
+struct region_batch {
+  std::string program_dir;   // folder of the program file
+  std::string start, stop;   // "dd.mm.yyyy"
+  std::string data_path;     // its trailing separator is dropped
+  std::string result_table;  // normalised
+  bool lysimeter = false;
+  int output_frequency = 4;  // index into region_output_frequencies
+};
+
+// "<program dir>/gorvo " + " A=.." + " E=.." + " S+ SS " + the object line +
+// " DP=.." + " R=.." + " W- P- GO !  G+ " + (" L+ ") + " OF=..".
+std::string region_batch_line(const region_batch& b, const std::string& object_line);
+
+// Writes the lines as "GISRUN.BAT" (CR LF) and reads them back: what the
+// file holds, empty lines skipped. A file that cannot be written or read
+// throws file_error.
+std::vector<std::string> write_region_batch(const std::string& data_path, const std::vector<std::string>& lines);
+// The lines of a batch file (CR LF or LF), empty lines skipped.
+std::vector<std::string> read_region_batch(const std::string& path);
+
+// ---- result table -------------------------------------------------------------
+
+// The run line's rule: "RS_" in front unless the name begins with it
+// (ignoring case); surrounding blanks dropped.
+std::string normalise_result_table(const std::string& name);
+// Only letters, digits and "_".
+bool valid_result_table_name(const std::string& name);
+inline constexpr const char* invalid_table_text = "invalid result table name: ";
+
+// A table of that name exists (ignoring case).
+bool result_table_exists(const gorvo::platform::connection& db, const std::string& name);
+// The first name + i (i = 1, 2, ...) that no table has.
+std::string free_result_table_name(const gorvo::platform::connection& db, const std::string& name);
+// Deletes the rows of the objects from the table.
+void delete_object_results(const gorvo::platform::connection& db, const std::string& table,
+                           const std::vector<long long>& objects);
+
+inline constexpr const char* table_exists_text =
+    "The result table is allready existing ! Do you want to overwrite the results  - click YES to delete "
+    "plots of the current selection data and NO to create a new table ";
+
+// ---- measured values of the patches ---------------------------------------
+
+// Rewrites gvo_mgdat ordered by patch, DATUM, S0, KORREKTUR through the copy
+// tmp_mgdat, in one transaction: a failure leaves gvo_mgdat as it was.
+void rewrite_patch_measurements(const gorvo::platform::connection& db);
+
+// ---- scenarios -------------------------------------------------------------------
+
+// Appends a scenario row at precursor -99 and returns the id of the first
+// row still at -99.
+long long new_scenario(const gorvo::platform::connection& db);
+
+// ---- the runs ------------------------------------------------------------------
+
+struct region_run_report {
+  int runs = 0;
+  std::vector<long long> failed;  // object numbers whose run failed
+};
+
+// "<data path>GIS<data set><object>": the stem of a map run's files.
+std::string map_run_stem(const std::string& data_path, const std::string& batch_line);
+
+// Runs the lines one after the other through `run` (given the line from
+// " A=" on; false when the job was abandoned). "<data path><gvo_db>.msg" is
+// emptied first and gets, after each run, the run's line and its "<stem>.MSG".
+// A run that returned false or left its "<stem>.ERR" has failed; the loop
+// goes on. `program_end` of a run passes through.
+region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
+                                   const std::string& gvo_db,
+                                   const std::function<bool(const std::string& batch_line)>& run);
+
+// "<k> of <n> objects failed: O=<list>; see <gvo_db>.msg".
+std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db);
