@@ -31,7 +31,7 @@
 
 namespace platform = gorvo::platform;
 
-std::function<void(long long management_key)> open_om_result;
+std::function<void(long long management_key)> change_attributes_hook;
 
 namespace {
 
@@ -347,9 +347,9 @@ void management_tab::printClick() {
 void management_tab::change_attributesClick() {
   const int row = current_row();
   if (row < 0) return;
-  if (!open_om_result) {
+  if (!change_attributes_hook) {
     platform::show_message(management_caption, not_available_text);
     return;
   }
-  open_om_result(data_module().mas_sql.value(row, "KEY").toLongLong());
+  change_attributes_hook(data_module().mas_sql.value(row, "KEY").toLongLong());
 }

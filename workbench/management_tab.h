@@ -21,7 +21,7 @@ class picked_columns_model;
 // Opens the lab data of an organic amendment for the management row with
 // this KEY ("change attributes"); the window that shows them fills it. While
 // it is empty the button tells that the window is missing.
-extern std::function<void(long long management_key)> open_om_result;
+extern std::function<void(long long management_key)> change_attributes_hook;
 
 class management_tab : public QWidget {
   Q_OBJECT

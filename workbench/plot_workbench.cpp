@@ -44,6 +44,7 @@
 #include "workbench/main_window.h"
 #include "workbench/management_tab.h"
 #include "workbench/measured_values_tab.h"
+#include "workbench/om_result.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/plot_workbench_run.h"
 #include "workbench/settings_window.h"
@@ -796,6 +797,7 @@ void connect_plot_workbench(Tgvo_UIF& uif) {
   static bool hooked = false;
   if (hooked) return;
   hooked = true;
+  change_attributes_hook = [](long long management_key) { open_om_result(management_key, range_select); };
   uif_hooks.database_changed.push_back([](Tgvo_UIF&) {
     if (gvo_edit) gvo_edit->rebuild_models();
     if (range_select && range_select->isVisible())

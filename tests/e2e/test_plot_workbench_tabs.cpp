@@ -40,6 +40,7 @@
 #include "workbench/main_window.h"
 #include "workbench/management_tab.h"
 #include "workbench/measured_values_tab.h"
+#include "workbench/om_result.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/program_start.h"
@@ -294,13 +295,22 @@ TEST_F(WorkbenchTabs, ChangeAttributesOpensTheLabDataOfASampleByKey) {
   EXPECT_TRUE(ma().change_attributes->isHidden());
   ma().select_row(management_row(key));
   ASSERT_TRUE(ma().change_attributes->isVisibleTo(&ma()));
+  // The program's start-up connects the lab data window.
+  ma().change_attributes->click();
+  ASSERT_NE(frm_om_result, nullptr);
+  EXPECT_TRUE(frm_om_result->isVisible());
+  EXPECT_EQ(frm_om_result->stx_label->text().trimmed(), "4");
+  frm_om_result->close();
+
+  const auto wired = change_attributes_hook;
   plot.env.dialogs().clear_log();
-  ma().change_attributes->click();  // no lab data window connected
+  change_attributes_hook = nullptr;
+  ma().change_attributes->click();
   EXPECT_TRUE(box_shown(not_available_text));
   long long opened = -1;
-  open_om_result = [&](long long k) { opened = k; };
+  change_attributes_hook = [&](long long k) { opened = k; };
   ma().change_attributes->click();
-  open_om_result = nullptr;
+  change_attributes_hook = wired;
   EXPECT_EQ(opened, key);
 }
 
