@@ -24,6 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "results/region_window.h"
 #include "results/widget_naming.h"
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
@@ -32,7 +33,6 @@
 namespace platform = gorvo::platform;
 
 std::array<int, 8> result_class_colors = {15000, 30000, 45000, 60000, 75000, 90000, 105000, 12000};
-map_window_hooks map_hooks;
 TKarte* Karte = nullptr;
 
 namespace {
@@ -302,14 +302,13 @@ void TKarte::InitializeMap() {
     platform::show_message("error", no_dbf_text);
     return;
   }
-  bool region = static_cast<bool>(map_hooks.open_region);
+  bool region = true;
   for (const char* f : region_fields) {
     bool found = false;
     for (const std::string& have : fields_) found = found || qs(have).compare(f, Qt::CaseInsensitive) == 0;
     region = region && found;
   }
   region_button->setEnabled(region);
-  region_button->setToolTip(map_hooks.open_region ? QString() : QString(not_available_text));
 
   try {
     layer_ = platform::ShapeLayer::open(*shp);
@@ -482,11 +481,22 @@ void TKarte::soil_double_click() {
 }
 
 void TKarte::region_click() {
-  if (!map_hooks.open_region) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  map_hooks.open_region(result_map);
+  open_region_window(platform::file_name(ss(shapes->currentText())), result_map);
   QApplication::restoreOverrideCursor();
   hide();
+}
+
+void TKarte::show_result_map(const std::string& attribute, const std::string& patch) {
+  res_name = attribute;
+  show_values = true;
+  result_map = true;
+  show();
+  shapesClick();
+  Edit1->show();
+  Label3->show();
+  Edit3->setText(qs(patch));
+  Panel2->setText(qs(attribute));
 }
 
 void TKarte::set_mode_button(QToolButton* pressed, bool down) {
@@ -516,10 +526,41 @@ bool TKarte::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// What the region window does to the map window.
+void connect_region_hooks() {
+  region_map.hide_map = [] {
+    if (Karte) Karte->hide();
+  };
+  // A new series of result maps starts from the window as it was made,
+  // keeping only the shapefile it shows.
+  region_map.reset_map = [] {
+    if (!Karte) return;
+    const QString first = Karte->shapes->count() > 0 ? Karte->shapes->itemText(0) : QString();
+    Karte->reset();
+    if (first.isEmpty() || first == no_shape_text) return;
+    QSignalBlocker quiet(Karte->shapes);
+    Karte->shapes->clear();
+    Karte->shapes->addItem(first);
+    Karte->shapes->setCurrentIndex(0);
+  };
+  region_map.result_mode = [] { return Karte && Karte->result_mode; };
+  region_map.set_result_mode = [](bool on) {
+    if (Karte) Karte->result_mode = on;
+  };
+  region_map.show_result_map = [](const std::string& attribute, const std::string& patch) {
+    if (Karte) Karte->show_result_map(attribute, patch);
+  };
+}
+
+}  // namespace
+
 TKarte* create_map_window(QWidget* parent) {
   if (Karte) return Karte;
   try {
     Karte = new TKarte(parent);
+    connect_region_hooks();
   } catch (const platform::program_end&) {
     throw;
   } catch (const std::exception& e) {

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,14 +48,6 @@ struct Tgisleg_rec {
 // chooses for a row of a result map replaces its entry for the rest of the
 // program run.
 extern std::array<int, 8> result_class_colors;
-
-// The region window fills `open_region` with what "GORVO  region" does to
-// it (`result_map`: the map shows results); the map window hides itself
-// afterwards. Without it the button stays disabled.
-struct map_window_hooks {
-  std::function<void(bool result_map)> open_region;
-};
-extern map_window_hooks map_hooks;
 
 class TKarte : public QWidget {
   Q_OBJECT
@@ -96,6 +87,9 @@ class TKarte : public QWidget {
   void to_database();               // "-> database"
   void soil_double_click();         // double click on "soil"
   void region_click();              // "GORVO  region"
+  // The region window's "show map": the classes of `WERT` under the
+  // attribute's name, the patch in the search box.
+  void show_result_map(const std::string& attribute, const std::string& patch);
 
   // The value of `field` for shape `s` (its record of the table); "" when
   // there is none.
@@ -147,7 +141,8 @@ class TKarte : public QWidget {
 extern TKarte* Karte;
 
 // Makes the map window, guarded: without it (no map support) the program
-// runs on and the map doors stay disabled. Returns Karte (or nullptr).
+// runs on and the map doors stay disabled. Returns Karte (or nullptr). The
+// region window's map hooks are filled when the window exists.
 TKarte* create_map_window(QWidget* parent);
 
 // The plot workbench's shapefile node: the map of `shape_name` in the data

@@ -22,6 +22,7 @@
 #include "platform/dbase.h"
 #include "platform/files.h"
 #include "results/map_window.h"
+#include "results/region_window.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/test_env.h"
@@ -45,16 +46,17 @@ class MapWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_colors = result_class_colors;
-    saved_hooks = map_hooks;
-    map_hooks.open_region = [this](bool result_map) { region_calls.push_back(result_map); };
+    saved_hooks = region_map;
     write("GISREG");
     ASSERT_NE(create_map_window(nullptr), nullptr);
     window.reset(Karte);
   }
   void TearDown() override {
     window.reset();
+    delete frm_gvo_region2;
+    frm_gvo_region2 = nullptr;
     result_class_colors = saved_colors;
-    map_hooks = saved_hooks;
+    region_map = saved_hooks;
   }
 
   void write(const std::string& base, const std::vector<std::string>& without = {},
@@ -96,8 +98,7 @@ class MapWindow : public ::testing::Test {
   TestEnv env;
   std::unique_ptr<TKarte> window;
   std::array<int, 8> saved_colors{};
-  map_window_hooks saved_hooks;
-  std::vector<bool> region_calls;
+  region_map_hooks saved_hooks;
 };
 
 }  // namespace
@@ -250,17 +251,39 @@ TEST_F(MapWindow, RegionDoorOpensOnlyWithTheSixFields) {
   open();
   EXPECT_TRUE(k().region_button->isEnabled());
   k().region_button->click();
-  EXPECT_EQ(region_calls, (std::vector<bool>{false}));
+  ASSERT_NE(frm_gvo_region2, nullptr);
+  EXPECT_TRUE(frm_gvo_region2->isVisible());
+  EXPECT_TRUE(frm_gvo_region2->gis_mode);
+  EXPECT_EQ(frm_gvo_region2->shape_file, "GISREG.shp");
   EXPECT_FALSE(k().isVisible());
 
   write("GISREG", {"WETTER"});
   open();
   EXPECT_FALSE(k().region_button->isEnabled());
+}
 
-  write("GISREG");
-  map_hooks.open_region = nullptr;
+TEST_F(MapWindow, TheRegionWindowResetsTheMapAndShowsItsResults) {
   open();
-  EXPECT_FALSE(k().region_button->isEnabled());
+  click_map(inside(0));
+  ASSERT_TRUE(region_map.reset_map && region_map.show_result_map && region_map.set_result_mode);
+  region_map.reset_map();
+  EXPECT_FALSE(k().patrec.valid);
+  EXPECT_EQ(k().StringGrid1->rowCount(), 0);
+  ASSERT_EQ(k().shapes->count(), 1);
+  EXPECT_EQ(k().shapes->itemText(0), "GISREG.shp");  // the map keeps its shapefile
+
+  region_map.show_result_map("NMIN", "3");
+  region_map.set_result_mode(true);
+  EXPECT_TRUE(region_map.result_mode());
+  EXPECT_TRUE(k().isVisible());
+  EXPECT_TRUE(k().Edit1->isVisible());
+  EXPECT_EQ(k().Panel2->text(), "NMIN");
+  EXPECT_EQ(k().Edit3->text(), "3");
+  EXPECT_EQ(legend_names().front(), "0 .. 2");
+  click_map(inside(3));
+  EXPECT_EQ(k().Label2->text().toStdString().rfind("NMIN=7", 0), 0u);
+  region_map.hide_map();
+  EXPECT_FALSE(k().isVisible());
 }
 
 TEST_F(MapWindow, AMissingShapefileDrawsNothingSilently) {
