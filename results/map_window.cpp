@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,6 +58,14 @@ std::string label_text(const std::string& value) {
   if (std::optional<double> v = number_in(value)) return platform::shortest_text(*v);
   return value;
 }
+
+// The hourglass while the map is built, whatever way the building ends.
+struct busy_cursor {
+  busy_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~busy_cursor() { QApplication::restoreOverrideCursor(); }
+  busy_cursor(const busy_cursor&) = delete;
+  busy_cursor& operator=(const busy_cursor&) = delete;
+};
 
 std::string base_name(const std::string& name) {
   const std::string file = platform::file_name(name);
@@ -243,13 +249,12 @@ void TKarte::reset() {
 }
 
 void TKarte::shapesClick() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  busy_cursor busy;
   shp_fname = ss(shapes->currentText());
   shapes->setEnabled(false);
   chosen_colors_.clear();
   InitializeMap();
   Panel2->setText("plots");
-  QApplication::restoreOverrideCursor();
 }
 
 void TKarte::read_table() {
@@ -481,9 +486,10 @@ void TKarte::soil_double_click() {
 }
 
 void TKarte::region_click() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  open_region_window(platform::file_name(ss(shapes->currentText())), result_map);
-  QApplication::restoreOverrideCursor();
+  {
+    busy_cursor busy;
+    open_region_window(platform::file_name(ss(shapes->currentText())), result_map);
+  }
   hide();
 }
 
