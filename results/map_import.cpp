@@ -196,6 +196,10 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
     log("no data set chosen");
     return false;
   }
+  if (trim(data_path).empty()) {
+    log("no data path chosen");
+    return false;
+  }
 
   auto number = [&](int r, const char* field) -> platform::sql_value {
     const std::string text = table.read_string(r, field);

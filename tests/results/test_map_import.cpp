@@ -275,3 +275,13 @@ TEST_F(MapImport, ATextWhereANumberBelongsStopsBeforeTheCopies) {
   EXPECT_EQ(count("gvo_gsdat"), 0);
   EXPECT_FALSE(in_data_path("GISREG.shp"));
 }
+
+TEST_F(MapImport, WithoutADataSetNothingIsCopiedOrWritten) {
+  write_region("region");
+  const std::vector<std::string> p = import("region.shp", "  ");
+  ASSERT_GE(p.size(), 2u);
+  EXPECT_EQ(p[p.size() - 2], "no data set chosen");
+  EXPECT_EQ(p.back(), import_impossible_text);
+  EXPECT_EQ(count("gvo_gsdat"), 0);
+  EXPECT_FALSE(in_data_path("GIS.shp"));
+}
