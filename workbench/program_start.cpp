@@ -6,6 +6,7 @@
 #include "results/result_viewer.h"
 #include "workbench/climate_tool.h"
 #include "workbench/group_panel.h"
+#include "workbench/network_runs.h"
 #include "workbench/plot_editing_menus.h"
 #include "workbench/plot_table_view.h"
 #include "workbench/online_news.h"
@@ -32,6 +33,7 @@ gorvo_program::gorvo_program() {
   connect_group_panel();
   connect_plot_editing_menus();
   connect_plot_table_view();
+  connect_network_runs();
   connect_sql_console(*uif_);
   connect_parameter_editor(*uif_);
   connect_climate_tool(*uif_);
