@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frame/run_job.h"
+#include "frame/ui/result_selection_dialog.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -130,6 +131,11 @@ TEST_F(GroupPanel, OpensWithTheDataSetsPlotsAndTheSettingsBoxes) {
   EXPECT_EQ(p.CheckListBox1->item(1)->checkState(), Qt::Unchecked);
   p.Button14->click();
   EXPECT_EQ(p.CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+
+  // "select results" shows the run frame's result selection.
+  p.Button11->click();
+  EXPECT_TRUE(result_selection_dialog().isVisible());
+  result_selection_dialog().close();
 
   // Choosing another node leaves the panel.
   w().press_item(demo_set()->child(1)->child(0), Qt::LeftButton);

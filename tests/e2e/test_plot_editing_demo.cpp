@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -185,7 +188,12 @@ TEST_F(PlotEditing, DeletingAFolderAsksAndKeepsItsStatusCatalogue) {
   plot.env.exec(two_plots_with_lab_rows);
   platform::write_lines(plot.env.data_path() + "S__DEMO_.dbf", {"x"});
   platform::write_lines(plot.env.data_path() + "S__DEMO_.stc", {"x"});
-  // "esc" (also the unattended answer) deletes nothing.
+  // "esc" deletes nothing, and neither does the unattended answer.
+  plot.env.dialogs().answer_next([](const platform::shown_box&, QDialog* d) {
+    qobject_cast<TAnfrageDlg*>(d)->CancelBtn->click();
+    return platform::answer::ok;
+  });
+  menu(demo_set(), "delete folder");
   menu(demo_set(), "delete folder");
   EXPECT_GT(count("select count(*) from gvo_fxdat"), 0);
   plot.env.dialogs().answer_next([](const platform::shown_box&, QDialog* d) {
@@ -247,6 +255,22 @@ TEST_F(PlotEditing, DroppingTheActivePlotCopiesWhatTheTabShows) {
   EXPECT_DOUBLE_EQ(row.as_double("WMZ", -1), 0);
   EXPECT_DOUBLE_EQ(row.as_double("LTEM"), 9);
   EXPECT_EQ(plot_node("___80")->text(0), "___80: copied site");
+
+  // The same through the tree's drop event.
+  w().fda_sbez->setText("dropped site");
+  ASSERT_TRUE(start_plot_drag(w(), plot_node("___10")));
+  w().TreeView1->expandAll();
+  const QPoint at = w().TreeView1->visualItemRect(plot_node("___80")).center();
+  ASSERT_EQ(w().TreeView1->itemAt(at), plot_node("___80")) << at.x() << "," << at.y();
+  QMimeData mime;
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w().TreeView1->viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w().TreeView1->viewport(), &move);
+  EXPECT_TRUE(move.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w().TreeView1->viewport(), &drop);
+  EXPECT_EQ(plot.env.db().query_value("select SBEZ from gvo_fxdat where SNR = 8")->text(), "dropped site");
 }
 
 // ---- the table view -------------------------------------------------------------
