@@ -137,6 +137,9 @@ Tplot_table_view::Tplot_table_view(QWidget* parent) : QWidget(parent) {
 void Tplot_table_view::open_table(const QString& name, const std::string& data_set) {
   gvo_db = data_set;
   table = name;
+  // A fresh model each time: the database may have been changed since.
+  replace_grid_model(*DBGrid3, help_table, new sql_table_model(this));
+  help_table->setObjectName("help_table");
   help_table->open_table(name);
   where_.clear();
   values_.clear();

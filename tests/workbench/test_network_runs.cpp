@@ -12,6 +12,8 @@
 #include "frame/driver.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
+#include "platform/program_end.h"
+#include "frame/state_records.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 #include "workbench/main_window.h"
@@ -72,6 +74,101 @@ TEST(NetworkRuns, TheDriverAsksTheMainWindowWhetherANetworkRuns) {
   gvo_UIF = nullptr;
   EXPECT_FALSE(driver_hooks.plot_network_run());
   gvo_UIF = saved;
+}
+
+// ---- the call, with stand-in runs ------------------------------------------------------
+
+// One network with two links: object 7 on plot D/___10 and object 8 on plot
+// D/___20, both stopped at the end of 2019.
+const char* const small_network =
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STOPDAT) values ('D', 1, 0, 'a', '2019-12-31'),"
+    " ('D', 2, 0, 'b', '2019-12-31');"
+    "insert into net (Id, active) values (1, 1);"
+    "insert into netsoil (soil_id, profile) values (1, 'P1');"
+    "insert into netclim (climate_id, wstat) values (1, 'W1');"
+    "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values"
+    " (1, 7, 1, 1, 1, 1), (1, 8, 1, 1, 1, 1);"
+    "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values (1, 7, 'D', 1, 0, 5), (1, 8, 'D', 2, 0, 6)";
+
+// A stand-in for the map run: it leaves the object's final state as the
+// run frame does (an empty file, then one state appended).
+void leave_state(const std::string& dir, const std::string& obj, int day) {
+  const std::string file = dir + "GISD" + obj + ".stc";
+  QFile::remove(QString::fromStdString(file));
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  statrec s;
+  s.tag = day;
+  s.jahr = 2020;
+  int link = -1;
+  stc_append(file, s, link);
+}
+
+TEST(RunNetwork, RefusesAMissingEndDateOrResultTableBeforeAnyRun) {
+  TestEnv env{TestEnv::with_schema, small_network};
+  int runs = 0;
+  auto run = [&](const std::string&) { return ++runs > 0; };
+  auto quiet = [](const std::string&) {};
+  for (const network_call& call : {network_call{"*", env.dir(), "r", false}, network_call{"31.02.2020", env.dir(), "r", false},
+                                   network_call{"31.12.2020", env.dir(), "*", false}}) {
+    try {
+      run_network(env.db(), call, run, quiet);
+      ADD_FAILURE() << call.end << " " << call.rs;
+    } catch (const gorvo::platform::program_end& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+  }
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(env.db().query_value("select count(*) from gvo_fxdat where STOPDAT = '2019-12-31'")->integer(), 2);
+}
+
+TEST(RunNetwork, AnEmptySelectionRunsNothing) {
+  TestEnv env;
+  int runs = 0;
+  std::string notes;
+  run_network(env.db(), {"31.12.2020", env.dir(), "r", false}, [&](const std::string&) { return ++runs > 0; },
+              [&](const std::string& n) { notes += n; });
+  EXPECT_EQ(runs, 0);
+  EXPECT_NE(notes.find("nothing was run"), std::string::npos);
+}
+
+TEST(RunNetwork, APlotWhoseRunFailedKeepsItsStopDateAndLosesItsState) {
+  TestEnv env{TestEnv::with_schema, small_network};
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  std::vector<std::string> lines;
+  std::string notes;
+  run_network(
+      env.db(), {"31.12.2020", dp, "r", true},
+      [&](const std::string& line) {
+        lines.push_back(line);
+        if (line.find(" O=7 ") == std::string::npos) return false;  // object 8 fails
+        leave_state(env.data_path(), "7", 366);
+        return true;
+      },
+      [&](const std::string& n) { notes += n + "\n"; });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" S- GO ST=" + dp + "/D.stc#5"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" S- GO ST=" + dp + "/D.stc#6"), std::string::npos) << lines[1];
+  EXPECT_NE(notes.find("D:___20 (object 8) did not end normally"), std::string::npos) << notes;
+  auto db = env.db();
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 1")->text(), "2020-12-31");
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 2")->text(), "2019-12-31");
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 7")->integer(), 1);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 8")->integer(), -99);
+  EXPECT_EQ(stc_read(env.data_path() + "D.stc", 1).tag, 366);
+
+  // The next call starts object 8 from a generated state and says so.
+  lines.clear();
+  notes.clear();
+  run_network(
+      env.db(), {"31.12.2021", dp, "r", true}, [&](const std::string& line) { lines.push_back(line); return true; },
+      [&](const std::string& n) { notes += n + "\n"; });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("A=01.01.2021 E=31.12.2021 ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("A=01.01.2020 E=31.12.2021 ")) << lines[1];
+  EXPECT_NE(lines[1].find(" S+ SS GO "), std::string::npos) << lines[1];
+  EXPECT_NE(notes.find("D:___20 (object 8) has no stored state"), std::string::npos) << notes;
 }
 
 // ---- the built program --------------------------------------------------------------
