@@ -41,6 +41,13 @@ struct drag_source {
 };
 drag_source dragged;
 
+// A data set with a map of its own is not deleted from here.
+bool has_shape_file(const QTreeWidgetItem* data_set) {
+  for (int i = 0; i < data_set->childCount(); ++i)
+    if (kind_of(data_set->child(i)) == node_kind::shape_file) return true;
+  return false;
+}
+
 TAnfrageDlg& question_dialog() {
   if (!AnfrageDlg) {
     AnfrageDlg = new TAnfrageDlg(gvo_UIF);
@@ -132,12 +139,7 @@ void create_new_folder(Trange_select& w) {
 }
 
 void delete_folder(Trange_select& w, QTreeWidgetItem* data_set) {
-  if (kind_of(data_set) != node_kind::data_set) return;
-  for (int i = 0; i < data_set->childCount(); ++i)
-    if (kind_of(data_set->child(i)) == node_kind::shape_file) {
-      platform::show_message(workbench_caption, "a data set with a shape file cannot be deleted here");
-      return;
-    }
+  if (kind_of(data_set) != node_kind::data_set || has_shape_file(data_set)) return;
   const std::string fname = ss(data_set->text(0));
   w.gvo_db = fname;
   if (!question_dialog().ask("The Folder " + fname + " is to be deleted!")) return;
@@ -278,6 +280,7 @@ void connect_plot_editing_menus() {
   tree_hooks.menu["delete this plot"] = [](Trange_select& w, QTreeWidgetItem*) { delete_active_plot(w); };
   tree_hooks.menu["create a new folder"] = [](Trange_select& w, QTreeWidgetItem*) { create_new_folder(w); };
   tree_hooks.menu["delete folder"] = [](Trange_select& w, QTreeWidgetItem* node) { delete_folder(w, node); };
+  tree_hooks.menu_enabled["delete folder"] = [](const QTreeWidgetItem* node) { return !has_shape_file(node); };
   static bool hooked = false;
   if (hooked) return;
   hooked = true;

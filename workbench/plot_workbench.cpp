@@ -486,6 +486,8 @@ void Trange_select::popup_for(QTreeWidgetItem* node) {
   for (const QString& e : entries) {
     QAction* a = popup_->addAction(e);
     if (auto action = tree_hooks.menu.find(ss(e)); action != tree_hooks.menu.end()) {
+      auto enabled = tree_hooks.menu_enabled.find(ss(e));
+      a->setEnabled(enabled == tree_hooks.menu_enabled.end() || enabled->second(node));
       connect(a, &QAction::triggered, this, [this, node, act = action->second] { act(*this, node); });
       continue;
     }

@@ -167,6 +167,8 @@ extern Trange_select* range_select;
 using tree_action = std::function<void(Trange_select&, QTreeWidgetItem*)>;
 struct workbench_tree_hooks {
   std::map<std::string, tree_action> menu;
+  // Whether an entry with an action is enabled for the node; without one it is.
+  std::map<std::string, std::function<bool(const QTreeWidgetItem*)>> menu_enabled;
   tree_action open_table_file;
   // Called at the end of the window's construction.
   std::vector<std::function<void(Trange_select&)>> window_made;

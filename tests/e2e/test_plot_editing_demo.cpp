@@ -212,6 +212,18 @@ TEST_F(PlotEditing, DeletingAFolderAsksAndKeepsItsStatusCatalogue) {
   EXPECT_EQ(top()->childCount(), 0);
 }
 
+TEST_F(PlotEditing, AFolderWithAShapeFileCannotBeDeletedHere) {
+  platform::write_lines(plot.env.data_path() + "GISDEMO_.shp", {"x"});
+  w().rebuilt_treeview();
+  w().press_item(demo_set(), Qt::RightButton);
+  auto* popup = w().findChild<QMenu*>("tree_popup");
+  ASSERT_NE(popup, nullptr);
+  for (QAction* a : popup->actions()) {
+    const bool enabled = a->text() == "group simulation";
+    EXPECT_EQ(a->isEnabled(), enabled) << a->text().toStdString();
+  }
+}
+
 TEST_F(PlotEditing, DroppingTheActivePlotCopiesWhatTheTabShows) {
   plot.env.exec(
       "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ) values ('DEMO_', 8, 0, 'target');"
