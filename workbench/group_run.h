@@ -83,7 +83,8 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 // LF), read back and handed one after the other to `run`, which gets the line
 // from its first "A=" on and tells whether the job ran to its end. After each
 // run "<data path>/GORVOMSG.msg" is copied to "<data path>/<ds><plot key>.msg",
-// replacing an older copy (no source, no copy). A plot whose line would hold
+// replacing an older copy (no source, no copy); the message file is removed
+// before each run, so a run that wrote none leaves no copy. A plot whose line would hold
 // a blank is not written and a plot whose run failed is named in `problems`;
 // the others run. "use all measurements" rebuilds each written plot's
 // simulation values first; a database error there ends the group run (it
