@@ -175,4 +175,22 @@ TEST_F(MeasuredValuesRun, GoingBackMakesNoRun) {
   EXPECT_FALSE(range_select->call_gorvo);
 }
 
+TEST_F(MeasuredValuesRun, StartEvaluationOpensTheActivePlotWithoutCopyBack) {
+  bool seen = false;
+  plot.env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    auto* v = qobject_cast<Tmw_show*>(d);
+    if (!v) return platform::answer::cancel;
+    seen = true;
+    v->show();
+    EXPECT_EQ(v->windowTitle(), "DEMO_");
+    EXPECT_EQ(v->DBLookupComboBox2->currentText(), "demo plot");
+    EXPECT_GT(v->DBLookupComboBox1->count(), 0);
+    EXPECT_TRUE(v->Button2->isHidden());
+    v->Button1->click();
+    return platform::answer::ok;
+  });
+  range_select->start_evaluation();
+  EXPECT_TRUE(seen);
+}
+
 }  // namespace
