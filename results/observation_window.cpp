@@ -376,10 +376,12 @@ void Tmw_modul::DBLookupComboBox1CloseUp() {
   }
 }
 
-void Tmw_modul::choose_property(long long m_ix) {
+bool Tmw_modul::choose_property(long long m_ix) {
   const int i = DBLookupComboBox1->findData(QVariant::fromValue(m_ix));
+  if (i < 0) return false;
   DBLookupComboBox1->setCurrentIndex(i);
   DBLookupComboBox1CloseUp();
+  return true;
 }
 
 bool Tmw_modul::depth_values(long long& s0, long long& s1) {
@@ -465,8 +467,9 @@ void Tmw_modul::Button10Click() {
       Date_a->setDate(item.start);
       Date_e->setDate(item.end);
       set_interval_index(static_cast<int>(item.interval));
-      // Each item's own property decides whether it has one depth only.
-      choose_property(item.m_ix);
+      // Each item's own property decides whether it has one depth only; an
+      // item whose property has left the catalogue requests nothing.
+      if (!choose_property(item.m_ix)) continue;
       Edit1->setText(QString::number(item.s0));
       Edit2->setText(QString::number(item.s1));
       import_dataset();

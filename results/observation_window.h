@@ -117,7 +117,7 @@ class Tmw_modul : public QDialog {
   void open_schemes(long long select_scheme = -1);
   void set_greyed(QListWidgetItem* entry);
   void check_all(int how);  // 0 all, 1 none, 2 invert
-  void choose_property(long long m_ix);
+  bool choose_property(long long m_ix);
   bool depth_values(long long& s0, long long& s1);
 
   struct property {

@@ -365,6 +365,15 @@ TEST_F(ObservationWindow, UtilizedSchemeItemsKeepTheirOwnDepths) {
   EXPECT_EQ(staged("M_IX = 54 and S0 = 5 and S1 = 5"), 2);
   EXPECT_EQ(staged("M_IX = 1 and S0 = 0 and S1 = 3"), 2);
   EXPECT_EQ(staged(), 4);
+
+  // An item whose property is gone from the catalogue requests nothing.
+  env.exec("insert into gvo_obslt (sch_ix, intervall, m_ix, s0, s1, start, enddat)"
+           " select sch_ix, 0, 77, 0, 3, '2001-04-01', '2001-04-02' from gvo_obslt limit 1");
+  w.Button4->click();
+  w.DBLookupComboBox2->setCurrentIndex(0);
+  w.DBLookupComboBox2CloseUp();
+  w.Button10->click();
+  EXPECT_EQ(staged(), 4);
 }
 
 TEST_F(ObservationWindow, ResetRemovesOnlyThisPlotsRows) {
