@@ -193,4 +193,24 @@ TEST_F(MeasuredValuesRun, StartEvaluationOpensTheActivePlotWithoutCopyBack) {
   EXPECT_TRUE(seen);
 }
 
+TEST_F(MeasuredValuesRun, WithNothingToCompareTheRunIsMadeAndNoEvaluationOffered) {
+  plot.env.exec("delete from gvo_mvdat where fname = 'DEMO_'");
+  bool asked = false;
+  std::function<platform::answer(const platform::shown_box&, QDialog*)> answer =
+      [&](const platform::shown_box& box, QDialog* d) -> platform::answer {
+    if (auto* m = qobject_cast<Tmw_modul*>(d)) {
+      m->show();
+      m->Button1->click();
+      return platform::answer::ok;
+    }
+    if (box.text == "launch evaluation module ?") asked = true;
+    return box.default_answer;
+  };
+  for (int i = 0; i < 6; ++i) plot.env.dialogs().answer_next(answer);
+  range_select->gvo_run->click();
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(plot.message_file())));
+  EXPECT_FALSE(settings::read_bool(settings::gorvo_key, "gvo_can", true));
+  EXPECT_FALSE(asked);
+}
+
 }  // namespace
