@@ -74,7 +74,7 @@ std::string measure_key(const std::string& fname, long long snr, long long utlg,
                         long long m_ix, long long s0, long long s1) {
   // "YYYY-MM-DD": the year as a number, month and day as their two digits.
   long long year = std::stoll(iso_date.substr(0, 4));
-  return fname + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
+  return trimmed(fname) + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
          str_of(m_ix) + str_of(s0) + str_of(s1);
 }
 

@@ -60,7 +60,7 @@ std::optional<std::string> group_value_with_blank(const group_run_options& o, co
 // the frequency piece and " R=<name>" + " " + add_prm + " GO ! ".
 std::string group_run_line(const group_run_options& o, const group_plot& p);
 
-// The text key `ix` of a measured value handed to runs: fname, then
+// The text key `ix` of a measured value handed to runs: the trimmed fname, then
 // Str(10*SNR+UTLG), Str(year), the month and the day in two digits, Str(M_IX),
 // Str(S0), Str(S1), where Str(n) puts a blank before a number that is not
 // negative. `iso_date` is "YYYY-MM-DD". TRIAL, 12, 1, 2001-03-05, 7, 0, 3

@@ -751,8 +751,8 @@ void Trange_select::gvo_runClick() {
   } catch (const settings::settings_error& e) {
     platform::show_message(workbench_caption, e.what());
   }
-  // The observation sets of a run are not part of this version: the run
-  // goes on as with the box unchecked.
+  no_evaluation_ = false;
+  if (obs_dlg->isChecked()) prepare_mwe();
 
   GVOmain->batch_line = batch_line_of(line);
   if (!call_gorvo) return;
@@ -773,6 +773,7 @@ void Trange_select::gvo_runClick() {
   }
   if (settings::read_bool(settings::gorvo_key, "gvo_can", false)) return;
   after_run();
+  if (obs_dlg->isChecked()) mw_evaluation();
 }
 
 void Trange_select::after_run() {

@@ -105,6 +105,9 @@ class Trange_select : public QWidget {
   bool Button6Click(bool wmz_may_be_text = false);
   void gvo_runClick();
   void find_wetter_stat();
+  // "start evaluation": the measured against simulated values of the
+  // active plot, without a run.
+  void start_evaluation();
   // The plot node of a data set and plot key; null when there is none.
   QTreeWidgetItem* plot_node(const std::string& db_name, const std::string& key) const;
   // The plot of a plot node; null for other nodes.
@@ -159,6 +162,11 @@ class Trange_select : public QWidget {
   void popup_for(QTreeWidgetItem* node);
   bool save_site_data(bool wmz_may_be_text);
   void after_run();
+  // The observation sets before a run (may withdraw it) and the offer to
+  // compare after it.
+  void prepare_mwe();
+  void mw_evaluation();
+  bool no_evaluation_ = false;
   bool stations_loaded_ = false;
   std::vector<std::unique_ptr<Tgvo_item>> items_;
   bool has_wmz_ = false, has_stopdat_ = false;
