@@ -189,7 +189,11 @@ TEST_F(MeasuredValuesRun, StartEvaluationOpensTheActivePlotWithoutCopyBack) {
     v->Button1->click();
     return platform::answer::ok;
   });
-  range_select->start_evaluation();
+  // The button of the "Experimental Values" tab.
+  auto* button = range_select->findChild<QPushButton*>("start_evaluation");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
   EXPECT_TRUE(seen);
 }
 
