@@ -74,7 +74,7 @@ std::string measure_key(const std::string& fname, long long snr, long long utlg,
                         long long m_ix, long long s0, long long s1) {
   // "YYYY-MM-DD": the year as a number, month and day as their two digits.
   long long year = std::stoll(iso_date.substr(0, 4));
-  return fname + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
+  return trimmed(fname) + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
          str_of(m_ix) + str_of(s0) + str_of(s1);
 }
 
@@ -136,12 +136,15 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
   for (size_t i = 0; i < read.size() && i < keys.size(); ++i) {
     const size_t at = read[i].find("A=");
+    // A run that ends before its message file is written must not leave the
+    // previous plot's messages to be copied under its own name.
+    const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
+    QFile::remove(msg);
     const bool ran = run(at == std::string::npos ? read[i] : read[i].substr(at));
     if (ran)
       ++report.runs;
     else
       report.problems.push_back("plot " + keys[i] + ": the run did not end normally");
-    const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
     if (QFile::exists(msg)) {
       const QString copy = QString::fromStdString(dir + ds + keys[i] + ".msg");
       QFile::remove(copy);

@@ -60,7 +60,7 @@ std::optional<std::string> group_value_with_blank(const group_run_options& o, co
 // the frequency piece and " R=<name>" + " " + add_prm + " GO ! ".
 std::string group_run_line(const group_run_options& o, const group_plot& p);
 
-// The text key `ix` of a measured value handed to runs: fname, then
+// The text key `ix` of a measured value handed to runs: the trimmed fname, then
 // Str(10*SNR+UTLG), Str(year), the month and the day in two digits, Str(M_IX),
 // Str(S0), Str(S1), where Str(n) puts a blank before a number that is not
 // negative. `iso_date` is "YYYY-MM-DD". TRIAL, 12, 1, 2001-03-05, 7, 0, 3
@@ -83,7 +83,8 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 // LF), read back and handed one after the other to `run`, which gets the line
 // from its first "A=" on and tells whether the job ran to its end. After each
 // run "<data path>/GORVOMSG.msg" is copied to "<data path>/<ds><plot key>.msg",
-// replacing an older copy (no source, no copy). A plot whose line would hold
+// replacing an older copy (no source, no copy); the message file is removed
+// before each run, so a run that wrote none leaves no copy. A plot whose line would hold
 // a blank is not written and a plot whose run failed is named in `problems`;
 // the others run. "use all measurements" rebuilds each written plot's
 // simulation values first; a database error there ends the group run (it

@@ -39,7 +39,7 @@ struct main_window_hooks {
   // activation (news of the program).
   std::function<void(Tgvo_UIF&)> on_show;
   std::function<void(Tgvo_UIF&)> on_activate;
-  // DBCALL: runs the plot network. Empty: the network runs are not built.
+  // DBCALL: runs the plot network (workbench/network_runs).
   std::function<void(Tgvo_UIF&)> network_runs;
   // The connection editor offered when the database cannot be opened:
   // returns whether the user confirmed, and the connection string. Empty:
@@ -61,9 +61,6 @@ struct start_outcome {
   bool end_now = false;
   int status = 0;
 };
-
-// Exit status of a DBCALL start while the network runs are not built.
-inline constexpr int network_runs_missing_status = 2;
 
 class Tgvo_UIF : public QMainWindow {
   Q_OBJECT

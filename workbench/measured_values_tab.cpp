@@ -92,10 +92,7 @@ measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) 
   mwupdt = named(new QPushButton("insert", edit), "mwupdt");
   mw_delete = named(new QPushButton("delete record", edit), "mw_delete");
   start_evaluation = named(new QPushButton("start evaluation", edit), "start_evaluation");
-  // The measured-value view opens with the comparison of measured and
-  // simulated values.
-  start_evaluation->setEnabled(false);
-  start_evaluation->setToolTip(not_available_text);
+  connect(start_evaluation, &QPushButton::clicked, this, [this] { owner_.start_evaluation(); });
   klasse = named(new QComboBox(this), "klasse");
   filtered = named(new QCheckBox("filtered", this), "filtered");
   mw_print = named(new QPushButton("print", this), "mw_print");

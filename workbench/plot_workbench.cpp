@@ -54,6 +54,7 @@ namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
 
 Trange_select* range_select = nullptr;
+workbench_tree_hooks tree_hooks;
 
 namespace {
 
@@ -286,6 +287,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   Label5->installEventFilter(this);
   Label_weather->installEventFilter(this);
   pages->setCurrentIndex(0);
+  for (const auto& made : tree_hooks.window_made) made(*this);
 }
 
 Trange_select::~Trange_select() {
@@ -430,6 +432,12 @@ QTreeWidgetItem* Trange_select::plot_node(const std::string& db_name, const std:
   return nullptr;
 }
 
+const Tgvo_item* Trange_select::item_of(const QTreeWidgetItem* node) const {
+  if (kind_of(node) != node_kind::plot) return nullptr;
+  const int i = node->data(0, item_role).toInt();
+  return i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)].get() : nullptr;
+}
+
 void Trange_select::set_mark(QTreeWidgetItem* node, int role, bool on) {
   if (node) node->setData(0, role, on);
 }
@@ -461,7 +469,7 @@ void Trange_select::press_item(QTreeWidgetItem* node, Qt::MouseButton button, Qt
 }
 
 void Trange_select::popup_for(QTreeWidgetItem* node) {
-  // Every entry belongs to a window or action of a later version: shown,
+  // An entry whose window or action is not part of this version is shown,
   // not enabled.
   QStringList entries;
   switch (kind_of(node)) {
@@ -492,6 +500,12 @@ void Trange_select::popup_for(QTreeWidgetItem* node) {
   popup_->setToolTipsVisible(true);
   for (const QString& e : entries) {
     QAction* a = popup_->addAction(e);
+    if (auto action = tree_hooks.menu.find(ss(e)); action != tree_hooks.menu.end()) {
+      auto enabled = tree_hooks.menu_enabled.find(ss(e));
+      a->setEnabled(enabled == tree_hooks.menu_enabled.end() || enabled->second(node));
+      connect(a, &QAction::triggered, this, [this, node, act = action->second] { act(*this, node); });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(not_available_text);
     if (e == "file mode") {
@@ -515,10 +529,9 @@ void Trange_select::item_click(bool shift) {
     case node_kind::measured_file:
     case node_kind::simulated_file:
     case node_kind::patch_file:
-      // The table views of the files come with the editing of plots and
-      // data sets.
       pages->setCurrentIndex(0);
       file_mode = true;
+      if (tree_hooks.open_table_file) tree_hooks.open_table_file(*this, node);
       return;
     case node_kind::status_file:
       file_mode = true;
@@ -634,7 +647,7 @@ bool Trange_select::Button6Click(bool wmz_may_be_text) {
   return save_site_data(wmz_may_be_text);
 }
 
-bool Trange_select::save_site_data(bool wmz_may_be_text) {
+int Trange_select::write_site_data(const std::string& fname, long long snr, long long utlg, bool wmz_may_be_text) {
   // Every number is read before anything is written.
   std::vector<std::pair<std::string, platform::sql_value>> set;
   set.emplace_back("SBEZ", ss(fda_sbez->text()));
@@ -643,7 +656,7 @@ bool Trange_select::save_site_data(bool wmz_may_be_text) {
   auto refuse = [](const char* caption, const QString& text) {
     platform::show_message("update FX data", std::string("\"") + caption + "\": \"" + ss(text) +
                                                  "\" is not a number; the site data were not saved");
-    return false;
+    return -1;
   };
   auto number = [](const QString& text) -> std::optional<double> {
     std::optional<double> v = real_of_text(trimmed(ss(text)), true);
@@ -675,11 +688,17 @@ bool Trange_select::save_site_data(bool wmz_may_be_text) {
     values.push_back(set[i].second);
   }
   sql += " where SNR = ? and UTLG = ? and fname = ?";
-  values.emplace_back(a_gvo_item->snr);
-  values.emplace_back(a_gvo_item->utlg);
-  values.emplace_back(a_gvo_item->db_name);
+  values.emplace_back(snr);
+  values.emplace_back(utlg);
+  values.emplace_back(fname);
+  return db.exec(sql, platform::params(std::move(values)));
+}
+
+bool Trange_select::save_site_data(bool wmz_may_be_text) {
   try {
-    if (db.exec(sql, platform::params(std::move(values))) != 1) {
+    const int written = write_site_data(a_gvo_item->db_name, a_gvo_item->snr, a_gvo_item->utlg, wmz_may_be_text);
+    if (written < 0) return false;
+    if (written != 1) {
       platform::show_message("error", "no update");
       return true;
     }
@@ -737,8 +756,8 @@ void Trange_select::gvo_runClick() {
   } catch (const settings::settings_error& e) {
     platform::show_message(workbench_caption, e.what());
   }
-  // The observation sets of a run are not part of this version: the run
-  // goes on as with the box unchecked.
+  no_evaluation_ = false;
+  if (obs_dlg->isChecked()) prepare_mwe();
 
   GVOmain->batch_line = batch_line_of(line);
   if (!call_gorvo) return;
@@ -759,6 +778,7 @@ void Trange_select::gvo_runClick() {
   }
   if (settings::read_bool(settings::gorvo_key, "gvo_can", false)) return;
   after_run();
+  if (obs_dlg->isChecked()) mw_evaluation();
 }
 
 void Trange_select::after_run() {

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,8 +105,17 @@ class Trange_select : public QWidget {
   bool Button6Click(bool wmz_may_be_text = false);
   void gvo_runClick();
   void find_wetter_stat();
+  // "start evaluation": the measured against simulated values of the
+  // active plot, without a run.
+  void start_evaluation();
   // The plot node of a data set and plot key; null when there is none.
   QTreeWidgetItem* plot_node(const std::string& db_name, const std::string& key) const;
+  // The plot of a plot node; null for other nodes.
+  const Tgvo_item* item_of(const QTreeWidgetItem* node) const;
+  // Writes the site-data boxes into the plot `fname`, `snr`, `utlg`: the
+  // number of rows written, or -1 when a box holds no number (named in a
+  // message, nothing written). Throws db_error.
+  int write_site_data(const std::string& fname, long long snr, long long utlg, bool wmz_may_be_text = false);
 
   // ---- controls
   QTreeWidget* TreeView1;
@@ -151,6 +162,11 @@ class Trange_select : public QWidget {
   void popup_for(QTreeWidgetItem* node);
   bool save_site_data(bool wmz_may_be_text);
   void after_run();
+  // The observation sets before a run (may withdraw it) and the offer to
+  // compare after it.
+  void prepare_mwe();
+  void mw_evaluation();
+  bool no_evaluation_ = false;
   bool stations_loaded_ = false;
   std::vector<std::unique_ptr<Tgvo_item>> items_;
   bool has_wmz_ = false, has_stopdat_ = false;
@@ -158,6 +174,20 @@ class Trange_select : public QWidget {
 };
 
 extern Trange_select* range_select;
+
+// What other units of the workbench add to the tree: the actions of its menu
+// entries (an entry without one is shown disabled) and the view of a table
+// file node (without one, the node shows nothing).
+using tree_action = std::function<void(Trange_select&, QTreeWidgetItem*)>;
+struct workbench_tree_hooks {
+  std::map<std::string, tree_action> menu;
+  // Whether an entry with an action is enabled for the node; without one it is.
+  std::map<std::string, std::function<bool(const QTreeWidgetItem*)>> menu_enabled;
+  tree_action open_table_file;
+  // Called at the end of the window's construction.
+  std::vector<std::function<void(Trange_select&)>> window_made;
+};
+extern workbench_tree_hooks tree_hooks;
 
 // "Plot &Selection" of the main window and the rebuild of the tree and the
 // data module after a change of the database.

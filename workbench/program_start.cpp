@@ -6,6 +6,10 @@
 #include "results/map_window.h"
 #include "results/result_viewer.h"
 #include "workbench/climate_tool.h"
+#include "workbench/group_panel.h"
+#include "workbench/network_runs.h"
+#include "workbench/plot_editing_menus.h"
+#include "workbench/plot_table_view.h"
 #include "workbench/online_news.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/plot_workbench.h"
@@ -27,6 +31,10 @@ gorvo_program::gorvo_program() {
   gvo_UIF = uif_.get();
   connect_result_views(*uif_);
   connect_plot_workbench(*uif_);
+  connect_group_panel();
+  connect_plot_editing_menus();
+  connect_plot_table_view();
+  connect_network_runs();
   connect_sql_console(*uif_);
   connect_parameter_editor(*uif_);
   connect_climate_tool(*uif_);

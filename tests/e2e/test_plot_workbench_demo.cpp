@@ -284,6 +284,7 @@ class PlotRun : public PlotWorkbench {
     plot.select_results({116, 100});
     w().press_item(demo_node(), Qt::LeftButton);
     w().simstop->setDate(QDate(2002, 12, 31));  // two years
+    w().obs_dlg->setChecked(false);  // the measured values of a run are tested on their own
   }
   std::string catalogue() { return plot.env.data_path() + "S__DEMO_.stc"; }
   long long result_rows() {

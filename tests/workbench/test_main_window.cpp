@@ -264,17 +264,16 @@ TEST_F(MainWindowTest, UnattendedStartWithoutDatabaseEndsWithAClearMessage) {
   EXPECT_EQ(driver_calls, 0);
 }
 
-TEST_F(MainWindowTest, DbcallSaysTheNetworkRunsAreNotBuiltAndRunsNothing) {
+TEST_F(MainWindowTest, DbcallReadsItsValuesAndAnEmptyNetworkRunsNothing) {
   Tgvo_UIF uif;
   start_outcome out = uif.form_init({"DBCALL", "E=31.12.2020", "RS=r", "DP=" + env.dir(), "STC_ON"});
   EXPECT_TRUE(out.end_now);
-  EXPECT_EQ(out.status, network_runs_missing_status);
+  EXPECT_EQ(out.status, 0);
   EXPECT_TRUE(uif.sql_call);
   EXPECT_EQ(uif.net_end, "31.12.2020");
   EXPECT_EQ(uif.net_rs, "r");
   EXPECT_EQ(uif.net_dpath, env.dir());
   EXPECT_TRUE(uif.stc_on);
-  EXPECT_TRUE(shown("DBCALL"));
   EXPECT_EQ(driver_calls, 0);
 }
 

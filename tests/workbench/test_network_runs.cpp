@@ -1,0 +1,308 @@
+// Runs of the plot network: the start day and run line of each plot, and
+// the built program called with DBCALL on a network of three plots in two
+// data sets, twice, the second time from the merged states.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+#include "frame/driver.h"
+#include "frame/status_catalogue.h"
+#include "platform/db.h"
+#include "platform/program_end.h"
+#include "frame/state_records.h"
+#include "tests/support/gorvo_process.h"
+#include "tests/support/test_env.h"
+#include "workbench/main_window.h"
+#include "workbench/network_runs.h"
+
+using gorvo::test::TestEnv;
+
+namespace {
+
+network_row row_121() {
+  network_row r;
+  r.net_id = 1;
+  r.obj = "7";
+  r.fname = "D";
+  r.snr = 12;
+  r.utlg = 1;
+  r.prfl = "P1";
+  r.wst = "W1";
+  r.rf = 0.95;
+  r.stopdat = "2019-12-31";
+  return r;
+}
+
+TEST(NetworkStart, DayAfterTheStopDateOrTheStartDate) {
+  network_row r = row_121();
+  EXPECT_EQ(network_start(r).value_or("-"), "01.01.2020");
+  r.stopdat = "2020-02-28";
+  EXPECT_EQ(network_start(r).value_or("-"), "29.02.2020");
+  r.stopdat.clear();
+  r.startdat = "2001-03-15";
+  EXPECT_EQ(network_start(r).value_or("-"), "15.03.2001");
+  r.startdat.clear();
+  EXPECT_FALSE(network_start(r).has_value());
+}
+
+TEST(NetworkRunLine, GeneratedStateOrTheMergedRecord) {
+  network_call call{"31.12.2020", "/d", "r", false};
+  network_row r = row_121();
+  EXPECT_EQ(network_run_line(r, "01.01.2020", call),
+            "A=01.01.2020 E=31.12.2020 D=D S=__121 O=7 W=W1 RF=0.95 P=P1 R=r DP=/d OF=1"
+            " W- P- G+ L- Z- D- K+ S+ SS GO ");
+  call.stc_on = true;
+  r.srecno = 2;
+  EXPECT_EQ(network_run_line(r, "01.01.2020", call),
+            "A=01.01.2020 E=31.12.2020 D=D S=__121 O=7 W=W1 RF=0.95 P=P1 R=r DP=/d OF=1"
+            " W- P- G+ L- Z- D- K+ S- GO ST=/d/D.stc#2");
+  for (std::optional<long long> none : {std::optional<long long>(-99), std::optional<long long>(0),
+                                        std::optional<long long>()}) {
+    r.srecno = none;
+    EXPECT_NE(network_run_line(r, "01.01.2020", call).find(" S+ SS GO "), std::string::npos);
+  }
+}
+
+TEST(NetworkRuns, TheDriverAsksTheMainWindowWhetherANetworkRuns) {
+  connect_network_runs();
+  ASSERT_TRUE(driver_hooks.plot_network_run);
+  Tgvo_UIF* saved = gvo_UIF;
+  gvo_UIF = nullptr;
+  EXPECT_FALSE(driver_hooks.plot_network_run());
+  gvo_UIF = saved;
+}
+
+// ---- the call, with stand-in runs ------------------------------------------------------
+
+// One network with two links: object 7 on plot D/___10 and object 8 on plot
+// D/___20, both stopped at the end of 2019.
+const char* const small_network =
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STOPDAT) values ('D', 1, 0, 'a', '2019-12-31'),"
+    " ('D', 2, 0, 'b', '2019-12-31');"
+    "insert into net (Id, active) values (1, 1);"
+    "insert into netsoil (soil_id, profile) values (1, 'P1');"
+    "insert into netclim (climate_id, wstat) values (1, 'W1');"
+    "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values"
+    " (1, 7, 1, 1, 1, 1), (1, 8, 1, 1, 1, 1);"
+    "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values (1, 7, 'D', 1, 0, 5), (1, 8, 'D', 2, 0, 6)";
+
+// A stand-in for the map run: it leaves the object's final state as the
+// run frame does (an empty file, then one state appended).
+void leave_state(const std::string& dir, const std::string& obj, int day) {
+  const std::string file = dir + "GISD" + obj + ".stc";
+  QFile::remove(QString::fromStdString(file));
+  QFile f(QString::fromStdString(file));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  statrec s;
+  s.tag = day;
+  s.jahr = 2020;
+  int link = -1;
+  stc_append(file, s, link);
+}
+
+TEST(RunNetwork, RefusesAMissingEndDateOrResultTableBeforeAnyRun) {
+  TestEnv env{TestEnv::with_schema, small_network};
+  int runs = 0;
+  auto run = [&](const std::string&) { return ++runs > 0; };
+  auto quiet = [](const std::string&) {};
+  for (const network_call& call : {network_call{"*", env.dir(), "r", false}, network_call{"31.02.2020", env.dir(), "r", false},
+                                   network_call{"31.12.2020", env.dir(), "*", false}}) {
+    try {
+      run_network(env.db(), call, run, quiet);
+      ADD_FAILURE() << call.end << " " << call.rs;
+    } catch (const gorvo::platform::program_end& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+  }
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(env.db().query_value("select count(*) from gvo_fxdat where STOPDAT = '2019-12-31'")->integer(), 2);
+}
+
+TEST(RunNetwork, AnEmptySelectionRunsNothing) {
+  TestEnv env;
+  int runs = 0;
+  std::string notes;
+  run_network(env.db(), {"31.12.2020", env.dir(), "r", false}, [&](const std::string&) { return ++runs > 0; },
+              [&](const std::string& n) { notes += n; });
+  EXPECT_EQ(runs, 0);
+  EXPECT_NE(notes.find("nothing was run"), std::string::npos);
+}
+
+TEST(RunNetwork, APlotWhoseRunFailedKeepsItsStopDateAndLosesItsState) {
+  TestEnv env{TestEnv::with_schema, small_network};
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  std::vector<std::string> lines;
+  std::string notes;
+  run_network(
+      env.db(), {"31.12.2020", dp, "r", true},
+      [&](const std::string& line) {
+        lines.push_back(line);
+        if (line.find(" O=7 ") == std::string::npos) return false;  // object 8 fails
+        leave_state(env.data_path(), "7", 366);
+        return true;
+      },
+      [&](const std::string& n) { notes += n + "\n"; });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(" S- GO ST=" + dp + "/D.stc#5"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(" S- GO ST=" + dp + "/D.stc#6"), std::string::npos) << lines[1];
+  EXPECT_NE(notes.find("D:___20 (object 8) did not end normally"), std::string::npos) << notes;
+  auto db = env.db();
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 1")->text(), "2020-12-31");
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 2")->text(), "2019-12-31");
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 7")->integer(), 1);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 8")->integer(), -99);
+  EXPECT_EQ(stc_read(env.data_path() + "D.stc", 1).tag, 366);
+
+  // The next call starts object 8 from a generated state and says so.
+  lines.clear();
+  notes.clear();
+  run_network(
+      env.db(), {"31.12.2021", dp, "r", true}, [&](const std::string& line) { lines.push_back(line); return true; },
+      [&](const std::string& n) { notes += n + "\n"; });
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("A=01.01.2021 E=31.12.2021 ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("A=01.01.2020 E=31.12.2021 ")) << lines[1];
+  EXPECT_NE(lines[1].find(" S+ SS GO "), std::string::npos) << lines[1];
+  EXPECT_NE(notes.find("D:___20 (object 8) has no stored state"), std::string::npos) << notes;
+}
+
+// ---- the built program --------------------------------------------------------------
+
+// Objects 101 and 102 in DEMO_ (fields 1 and 8), 103 in NET2_ (field 1),
+// all on the demo site with the demo plot's measures; field 8 has never
+// run (no stop date) and leaves out the mineral fertilisations of 2002
+// (intensity 0).
+const char* const network =
+    "update gvo_fxdat set STOPDAT = '2001-12-31' where fname = 'DEMO_' and SNR = 1;"
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
+    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select 'DEMO_', 8, 0, 'net b', STANDORT, WETTER, IMMISSION, LTEM, NIED,"
+    " CREP, NLEVEL, NFK0, GEOBREITE, '2002-01-01', NULL, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
+    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select 'NET2_', 1, 0, 'net c', STANDORT, WETTER, IMMISSION, LTEM, NIED,"
+    " CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, '2001-12-31', WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
+    "delete from net; delete from gvo_link; delete from netplot; delete from gvo_madat_f; delete from gvo_mplot;"
+    "delete from netsoil; delete from netclim;"
+    "insert into net (Id, active) values (1, 1), (2, 0);"
+    "insert into netsoil (soil_id, profile) values (1, 'LOESS1');"
+    "insert into netclim (climate_id, wstat) values (1, 'DEM');"
+    "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values"
+    " (1, 101, 1, 1, 1, 1), (1, 102, 1, 1, 1, 1), (1, 103, 1, 1, 1, 1), (1, 104, 1, 1, 1, 0), (2, 105, 1, 1, 1, 1);"
+    "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values"
+    " (1, 101, 'DEMO_', 1, 0, NULL), (1, 102, 'DEMO_', 8, 0, NULL), (1, 103, 'NET2_', 1, 0, NULL),"
+    " (1, 104, 'DEMO_', 1, 0, NULL), (2, 105, 'DEMO_', 1, 0, NULL);"
+    "insert into gvo_madat_f (fname, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN)"
+    " select p.f, p.s, 0, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN from gvo_madat,"
+    " (select 'DEMO_' as f, 1 as s union all select 'DEMO_', 8 union all select 'NET2_', 1) p"
+    " where FNAME = 'DEMO_' and SNR = 1;"
+    "insert into gvo_mplot (plot_id, ma_id, intensity) select 102, \"key\", 0 from gvo_madat_f"
+    " where fname = 'DEMO_' and SNR = 8 and MACODE = 4 and DATUM like '2002-%';"
+    "update GVO_RSLT set AUSWAHL = ' '; update GVO_RSLT set AUSWAHL = '*' where RESULTNR in (116, 119)";
+
+class NetworkBinary : public ::testing::Test {
+ protected:
+  NetworkBinary() : env(TestEnv::with_schema, gorvo::test::demo_rows()) {
+    gorvo::test::make_demo_data_path(env.data_path());
+    env.exec(network);
+    env.db().close();  // the program opens it itself
+  }
+  ~NetworkBinary() override { env.db().close(); }
+  gorvo::test::process_result dbcall(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"PDB=" + env.db_path(), "DBCALL", "DP=" + dp(), "RS=net"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return gorvo::test::run_gorvo(args, {env.config_dir(), env.dir(), {}});
+  }
+  std::string dp() const { return env.data_path().substr(0, env.data_path().size() - 1); }
+  gorvo::platform::connection db() {
+    gorvo::platform::connection c;
+    if (!c.is_open()) c.open(env.db_path());
+    return c;
+  }
+  long long value(const std::string& sql) { return db().query_value(sql)->integer(); }
+  std::string text(const std::string& sql) { return db().query_value(sql)->text(); }
+  const std::string in_network =
+      " and ((fname = 'DEMO_' and SNR in (1, 8)) or (fname = 'NET2_' and SNR = 1))";
+  bool exists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(env.data_path() + name)); }
+  TestEnv env;
+};
+
+TEST_F(NetworkBinary, WithoutAnEndDateNothingRuns) {
+  gorvo::test::process_result r = dbcall({});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("E=dd.mm.yyyy"), std::string::npos) << r.err;
+  EXPECT_FALSE(exists("GISDEMO_101.stc"));
+  EXPECT_FALSE(exists("DEMO_.stc"));
+  EXPECT_EQ(text("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 1"), "2001-12-31");
+}
+
+TEST_F(NetworkBinary, TwoCallsRunMergeAndContinueEveryPlot) {
+  stc_create(env.data_path() + "DEMO_.stc");  // the catalogue of an earlier call
+  gorvo::test::process_result r = dbcall({"E=31.12.2002"});
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* obj : {"101", "102"}) EXPECT_TRUE(exists(std::string("GISDEMO_") + obj + ".MSG")) << obj;
+  EXPECT_TRUE(exists("GISNET2_103.MSG"));
+  EXPECT_FALSE(exists("GISDEMO_104.MSG"));  // not called
+  EXPECT_FALSE(exists("GISDEMO_105.MSG"));  // network not active
+
+  EXPECT_TRUE(exists("DEMO_.bst"));
+  EXPECT_EQ(stc_size(env.data_path() + "DEMO_.stc"), 3);
+  EXPECT_EQ(stc_size(env.data_path() + "NET2_.stc"), 2);
+  EXPECT_EQ(value("select srecno from netplot where plot_id = 101"), 1);
+  EXPECT_EQ(value("select srecno from netplot where plot_id = 102"), 2);
+  EXPECT_EQ(value("select srecno from netplot where plot_id = 103"), 1);
+  EXPECT_TRUE(db().query_value("select srecno from netplot where plot_id = 104")->is_null());
+  EXPECT_EQ(value("select count(*) from gvo_fxdat where STOPDAT = '2002-12-31'" + in_network), 3);
+  // The plot that never ran started at its start date; every object ran 2002.
+  for (const char* obj : {"101", "102", "103"}) {
+    EXPECT_EQ(text(std::string("select min(datum) from RS_net where objekt_id = ") + obj), "2002-01-01") << obj;
+    EXPECT_EQ(text(std::string("select max(datum) from RS_net where objekt_id = ") + obj), "2002-12-31") << obj;
+  }
+  // Object 102 left out the year's mineral fertilisations.
+  const double input_101 = db().query_value("select sum(wert) from RS_net where merkmal_id = 119 and objekt_id = 101")->real();
+  const double input_102 = db().query_value("select sum(wert) from RS_net where merkmal_id = 119 and objekt_id = 102")->real();
+  EXPECT_GT(input_101, input_102 + 1);
+  EXPECT_EQ(value("select count(*) from RS_net where wert <> wert"), 0);  // no NaN
+
+  // The next period from the merged states.
+  r = dbcall({"E=31.12.2003", "STC_ON"});
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("generated state"), std::string::npos) << r.err;
+  EXPECT_EQ(value("select count(*) from gvo_fxdat where STOPDAT = '2003-12-31'" + in_network), 3);
+  for (const char* obj : {"101", "102", "103"})
+    EXPECT_EQ(text(std::string("select min(datum) from RS_net where objekt_id = ") + obj), "2003-01-01") << obj;
+  EXPECT_EQ(stc_size(env.data_path() + "DEMO_.stc"), 3);
+  EXPECT_EQ(stc_size(env.data_path() + "DEMO_.bst"), 3);
+}
+
+// The README's call on the demo's own network.
+TEST(NetworkDemo, TheReadmeCallRunsTheDemoNetwork) {
+  TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
+  gorvo::test::make_demo_data_path(env.data_path());
+  env.db().close();
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  gorvo::test::process_result r = gorvo::test::run_gorvo(
+      {"PDB=" + env.db_path(), "DBCALL", "E=31.12.2011", "DP=" + dp, "RS=net"}, {env.config_dir(), env.dir(), {}});
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.status, 0) << r.err;
+  gorvo::platform::connection db;
+  db.open(env.db_path());
+  EXPECT_GT(db.query_value("select count(*) from RS_net where objekt_id = 101")->integer(), 0);
+  EXPECT_EQ(db.query_value("select count(*) from RS_net where wert <> wert")->integer(), 0);
+  QFile msg(QString::fromStdString(env.data_path() + "GISDEMO_101.MSG"));
+  ASSERT_TRUE(msg.open(QIODevice::ReadOnly));
+  const std::string messages = msg.readAll().toStdString();
+  EXPECT_NE(messages.find("GORVO finished"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("Diff. in N-Budget"), std::string::npos);
+  EXPECT_EQ(messages.find("nan"), std::string::npos);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 101")->integer(), 1);
+  db.close();
+}
+
+}  // namespace

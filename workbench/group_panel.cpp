@@ -1,0 +1,264 @@
+#include "workbench/group_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <vector>
+
+#include "frame/ui/result_selection_dialog.h"
+#include "frame/ui/run_window.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "workbench/group_run.h"
+#include "workbench/plot_workbench.h"
+#include "workbench/plot_workbench_run.h"
+#include "workbench/settings_window.h"
+
+namespace platform = gorvo::platform;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+const QString dmy_format = QStringLiteral("dd.MM.yyyy");
+
+std::string trimmed(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
+// One run of the group through the run window, as the single run of the
+// workbench starts it; false when nothing ran or the job was abandoned.
+bool run_in_run_window(const std::string& line) {
+  if (!GVOmain) return false;
+  GVOmain->batch_line = line;
+  GVOmain->show();
+  const bool ran = GVOmain->do_it();
+  return ran && !GVOmain->job_abandoned;
+}
+
+}  // namespace
+
+Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
+  setObjectName("scenario_cntrl");
+  setProperty("gvoClass", "TPanel");
+
+  Label23 = named(new QLabel(this), "Label23");
+  QFont heading = Label23->font();
+  heading.setBold(true);
+  Label23->setFont(heading);
+  CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
+  auto date_box = [this](QDateEdit*& box, const char* name) {
+    box = named(new QDateEdit(this), name);
+    box->setDisplayFormat(dmy_format);
+    box->setCalendarPopup(true);
+  };
+  date_box(sc_start, "sc_start");
+  date_box(sc_stop, "sc_stop");
+  gvo_sgen = named(new QCheckBox("generate initial state", this), "gvo_sgen");
+  gvo_sgen->setChecked(true);
+  gvo_ss = named(new QCheckBox("SOM in steady state", this), "gvo_ss");
+  lys_chkbx = named(new QCheckBox("lysimeter mode", this), "lys_chkbx");
+  p_korr = named(new QCheckBox("precipitation data not yet corrected", this), "p_korr");
+  p_korr->setChecked(true);
+  add_prm = named(new QLineEdit(this), "add_prm");
+  gvo_of = named(new QComboBox(this), "gvo_of");
+  for (const char* f : output_frequencies) gvo_of->addItem(f);
+  gvo_of->setCurrentIndex(annually);
+  res_file = named(new QLineEdit("*", this), "res_file");
+  CheckBox6 = named(new QCheckBox("use all measurements", this), "CheckBox6");
+  Button11 = named(new QPushButton("select results", this), "Button11");
+  Button12 = named(new QPushButton(group_run_caption, this), "Button12");
+  Button13 = named(new QPushButton("all", this), "Button13");
+  Button14 = named(new QPushButton("none", this), "Button14");
+  Button15 = named(new QPushButton("invert", this), "Button15");
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(Label23, 0, 0, 1, 2);
+  auto* list = new QVBoxLayout;
+  list->addWidget(CheckListBox1, 1);
+  auto* marks = new QHBoxLayout;
+  for (QPushButton* b : {Button13, Button14, Button15}) marks->addWidget(b);
+  list->addLayout(marks);
+  layout->addLayout(list, 1, 0);
+
+  auto* options = new QVBoxLayout;
+  auto* period = new QFormLayout;
+  period->addRow("start:", sc_start);
+  period->addRow("stop:", sc_stop);
+  options->addLayout(period);
+  for (QCheckBox* c : {gvo_sgen, gvo_ss, lys_chkbx, p_korr}) options->addWidget(c);
+  auto* more = new QFormLayout;
+  more->addRow("parms:", add_prm);
+  more->addRow("output frequency", gvo_of);
+  more->addRow("table:", res_file);
+  options->addLayout(more);
+  options->addWidget(CheckBox6);
+  options->addWidget(Button11);
+  options->addWidget(Button12);
+  options->addStretch(1);
+  layout->addLayout(options, 1, 1);
+  layout->setColumnStretch(0, 1);
+
+  connect(Button13, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < CheckListBox1->count(); ++i) CheckListBox1->item(i)->setCheckState(Qt::Checked);
+  });
+  connect(Button14, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < CheckListBox1->count(); ++i) CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+  });
+  connect(Button15, &QPushButton::clicked, this, [this] {
+    for (int i = 0; i < CheckListBox1->count(); ++i) {
+      QListWidgetItem* e = CheckListBox1->item(i);
+      e->setCheckState(e->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+  });
+  connect(Button11, &QPushButton::clicked, this, [] { show_result_selection(); });
+  connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
+}
+
+void Tscenario_cntrl::open_for(const std::string& data_set) {
+  gvo_db = data_set;
+  settings_model settings;
+  settings.load();
+  p_korr->setChecked(settings.value("k_prec") == "1");
+  gvo_sgen->setChecked(settings.value("sgen") == "1");
+  gvo_ss->setChecked(settings.value("stst") == "1");
+  lys_chkbx->setChecked(settings.value("lysm") == "1");
+  Label23->setText(qs(gvo_db));
+
+  CheckListBox1->clear();
+  const platform::connection db = platform::main_db();
+  const bool has_stop = db.column_exists("gvo_fxdat", "STOPDAT");
+  auto rows = db.query(std::string("select SNR, UTLG, SBEZ, STARTDAT") + (has_stop ? ", STOPDAT" : "") +
+                           " from gvo_fxdat where fname = ? order by SNR, UTLG",
+                       {gvo_db});
+  bool first = true;
+  while (rows.next()) {
+    if (first) {
+      const QDate start = QDate::fromString(qs(rows.as_dmy("STARTDAT")), dmy_format);
+      if (start.isValid()) sc_start->setDate(start);
+      if (has_stop) {
+        const QDate stop = QDate::fromString(qs(rows.as_dmy("STOPDAT")), dmy_format);
+        if (stop.isValid()) sc_stop->setDate(stop);
+      }
+      first = false;
+    }
+    const long long snr = rows.as_int64("SNR"), utlg = rows.as_int64("UTLG");
+    auto* entry = new QListWidgetItem(
+        qs("Plot " + std::to_string(snr) + std::to_string(utlg) + ": " + rows.as_string("SBEZ")), CheckListBox1);
+    entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+    entry->setCheckState(Qt::Unchecked);
+    entry->setData(plot_snr_role, snr);
+    entry->setData(plot_utlg_role, utlg);
+  }
+}
+
+void Tscenario_cntrl::Button12Click() {
+  std::string data_path = workbench().gvodpath();
+  if (data_path.empty() && range_select) data_path = range_select->a_path;
+
+  group_run_options o;
+  o.program_dir = ss(QCoreApplication::applicationDirPath());
+  o.start = ss(QLocale::c().toString(sc_start->date(), dmy_format));
+  o.stop = ss(QLocale::c().toString(sc_stop->date(), dmy_format));
+  o.gvo_db = gvo_db;
+  o.data_path = data_path;
+  o.new_state = gvo_sgen->isChecked();
+  o.steady_state = gvo_ss->isChecked();
+  o.lysimeter = lys_chkbx->isChecked();
+  o.raw_rainfall = p_korr->isChecked();
+  o.output_frequency = gvo_of->currentIndex();
+  o.res_file = ss(res_file->text());
+  o.add_prm = ss(add_prm->text());
+
+  std::vector<group_plot> checked;
+  std::vector<std::string> problems;
+  try {
+    const platform::connection db = platform::main_db();
+    for (int i = 0; i < CheckListBox1->count(); ++i) {
+      const QListWidgetItem* e = CheckListBox1->item(i);
+      if (e->checkState() != Qt::Checked) continue;
+      group_plot p;
+      p.snr = e->data(plot_snr_role).toLongLong();
+      p.utlg = e->data(plot_utlg_role).toLongLong();
+      auto row = db.query("select SBEZ, STANDORT, WETTER from gvo_fxdat where fname = ? and SNR = ? and UTLG = ?",
+                          {trimmed(gvo_db), p.snr, p.utlg});
+      if (!row.next()) {
+        problems.push_back("plot " + plot_key(p.snr, p.utlg) + ": no longer in the data set");
+        continue;
+      }
+      p.description = row.as_string("SBEZ");
+      p.soil = trimmed(row.as_string("STANDORT"));
+      p.station = trimmed(row.as_string("WETTER"));
+      checked.push_back(std::move(p));
+    }
+
+    // A second run from here would enter the day loop of the running one.
+    QWidget* host = window();
+    host->setEnabled(false);
+    struct enable_again {
+      QWidget* w;
+      ~enable_again() { w->setEnabled(true); }
+    } again{host};
+    group_run_report report = run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window);
+    problems.insert(problems.end(), report.problems.begin(), report.problems.end());
+  } catch (const platform::file_error& e) {
+    platform::show_message("I/O error", e.what());
+    return;
+  } catch (const platform::db_error& e) {
+    platform::show_message(group_run_caption, e.what());
+    return;
+  }
+  if (problems.empty()) return;
+  std::string text;
+  for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+  platform::show_message(group_run_caption, text);
+}
+
+Tscenario_cntrl& show_group_panel(Trange_select& w, const std::string& gvo_db) {
+  auto* panel = w.findChild<Tscenario_cntrl*>("scenario_cntrl");
+  if (!panel) {
+    panel = new Tscenario_cntrl(w.pages);
+    w.pages->addWidget(panel);
+  }
+  w.gvo_db = gvo_db;
+  panel->open_for(gvo_db);
+  w.pages->setCurrentWidget(panel);
+  return *panel;
+}
+
+void connect_group_panel() {
+  tree_hooks.menu["group simulation"] = [](Trange_select& w, QTreeWidgetItem* node) {
+    if (kind_of(node) != node_kind::data_set) return;
+    try {
+      show_group_panel(w, ss(node->text(0)));
+    } catch (const platform::db_error& e) {
+      platform::show_message(workbench_caption, e.what());
+    }
+  };
+}
