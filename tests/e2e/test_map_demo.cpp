@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -59,8 +60,24 @@ class DemoMap : public ::testing::Test {
 TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   ASSERT_NE(Karte, nullptr);  // made with the program's windows
 
-  show_gis_import(&uif(), plot.env.data_path(), " DEMO_ ");
+  // "create GIS support" on the data set's node of the plot workbench.
+  uif().Button5->click();  // "Plot &Selection"
+  ASSERT_NE(range_select, nullptr);
+  QTreeWidgetItem* set = range_select->TreeView1->topLevelItem(0)->child(0);
+  ASSERT_EQ(set->text(0), "DEMO_");
+  range_select->press_item(set, Qt::RightButton);
+  auto* menu = range_select->findChild<QMenu*>("tree_popup");
+  ASSERT_NE(menu, nullptr);
+  QAction* create = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == "create GIS support") create = a;
+  ASSERT_NE(create, nullptr);
+  EXPECT_TRUE(create->isEnabled());
+  create->trigger();
+  menu->close();
   ASSERT_NE(frm_gis_menu, nullptr);
+  EXPECT_TRUE(frm_gis_menu->isVisible());
+  EXPECT_EQ(frm_gis_menu->gvo_db, "DEMO_");
   EXPECT_EQ(frm_gis_menu->directory(), plot.env.data_path());
   ASSERT_TRUE(frm_gis_menu->select_file("GISDEMO_.shp"));
   frm_gis_menu->CheckBox1->setChecked(true);
@@ -73,8 +90,6 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   EXPECT_EQ(count("gvo_simob"), 3);  // one per plot
   EXPECT_EQ(count("gvo_sob2gis"), 6);
 
-  uif().Button5->click();  // "Plot &Selection"
-  ASSERT_NE(range_select, nullptr);
   QTreeWidgetItem* node = shape_node();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->text(0), "GISDEMO_.shp");
