@@ -6,6 +6,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -274,6 +275,28 @@ void dbase_file::write_string(int record, int field, std::string_view value) {
 void dbase_file::write_null(int record, int field) {
   check(record, field, true);
   if (!DBFWriteNULLAttribute(h(handle_), record, field)) throw dbase_error("cannot write field of " + path_);
+}
+
+std::vector<std::string> dbase_file::distinct_values(std::string_view field) const {
+  const int f = checked_field(field);
+  std::vector<std::string> out;
+  for (int r = 0; r < record_count(); ++r) {
+    std::string v = read_string(r, f);
+    if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(std::move(v));
+  }
+  return out;
+}
+
+int dbase_file::find_record(std::string_view field, double value) const {
+  const int f = checked_field(field);
+  for (int r = 0; r < record_count(); ++r) {
+    if (is_null(r, f)) continue;
+    std::string t = read_string(r, f);
+    if (field_kind(f) == dbf_kind::number)
+      if (size_t comma = t.find(','); comma != std::string::npos) t[comma] = '.';
+    if (std::optional<double> v = parse_number(t); v && *v == value) return r;
+  }
+  return -1;
 }
 
 bool dbase_file::is_null(int record, std::string_view field) const { return is_null(record, checked_field(field)); }

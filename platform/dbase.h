@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gorvo::platform {
 
@@ -77,6 +78,13 @@ class dbase_file {
   void write_string(int record, int field, std::string_view value);
   void write_string(int record, std::string_view field, std::string_view value);
   void write_null(int record, int field);
+
+  // The distinct texts of a field (as read_string gives them), in the order
+  // of their first record.
+  std::vector<std::string> distinct_values(std::string_view field) const;
+  // The first record whose number in `field` equals `value`; -1 when none
+  // does. Records whose field holds no number are passed over.
+  int find_record(std::string_view field, double value) const;
 
  private:
   dbase_file(void* handle, std::string path, bool writable);

@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "results/map_window.h"
 #include "results/state_viewer.h"
 #include "results/window_guard.h"
 #include "workbench/climate_tool.h"
@@ -412,7 +413,10 @@ void Trange_select::rebuilt_treeview() {
     node(files, "MG_" + fname + "_dat", node_kind::patch_file);
     if (std::optional<std::string> stc = file_in(a_path, "S__" + fname + ".STC"))
       node(files, "S__" + fname + ".STC", node_kind::status_file)->setData(0, file_role, qs(*stc));
-    if (file_in(a_path, "GIS" + fname + ".shp")) node(set, "GIS" + fname + ".shp", node_kind::shape_file);
+    if (file_in(a_path, "GIS" + fname + ".shp")) {
+      QTreeWidgetItem* map = node(set, "GIS" + fname + ".shp", node_kind::shape_file);
+      if (!Karte) map->setDisabled(true), map->setToolTip(0, not_available_text);
+    }
   }
   top->setExpanded(true);
   a_item = top;
@@ -535,6 +539,7 @@ void Trange_select::item_click(bool shift) {
       show_state_viewer(ss(node->data(0, file_role).toString()));
       return;
     case node_kind::shape_file:
+      open_map_window(a_path, ss(node->text(0)));
       return;
     case node_kind::data_set:
       file_mode = false;

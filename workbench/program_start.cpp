@@ -3,6 +3,8 @@
 #include "frame/model_wiring.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
+#include "results/map_import.h"
+#include "results/map_window.h"
 #include "results/result_viewer.h"
 #include "workbench/climate_tool.h"
 #include "workbench/group_panel.h"
@@ -38,6 +40,8 @@ gorvo_program::gorvo_program() {
   connect_parameter_editor(*uif_);
   connect_climate_tool(*uif_);
   connect_online_news(*uif_);
+  create_map_window(uif_.get());
+  connect_gis_import();
   run_window_ = std::make_unique<TGVOmain>();
   GVOmain = run_window_.get();
   // The small dialogs are made when first used: a command-line run needs

@@ -22,16 +22,21 @@ std::string read_file(const QString& path) {
   return f.readAll().toStdString();
 }
 
-}  // namespace
-
-void generate_sysdat(const std::string& folder) {
-  const QString script = QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/gen_sysdat.py");
+void run_demo_script(const char* script_name, const std::string& folder) {
+  const QString script = QString::fromStdString(test::TestEnv::source_dir() + "/data/demo/" + script_name);
   QProcess python;
   python.start("python3", {script, QString::fromStdString(folder)});
-  if (!python.waitForStarted()) throw std::runtime_error("python3 not found for data/demo/gen_sysdat.py");
+  if (!python.waitForStarted()) throw std::runtime_error(std::string("python3 not found for data/demo/") + script_name);
   if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-    throw std::runtime_error("data/demo/gen_sysdat.py failed: " + python.readAllStandardError().toStdString());
+    throw std::runtime_error(std::string("data/demo/") + script_name + " failed: " +
+                             python.readAllStandardError().toStdString());
 }
+
+}  // namespace
+
+void generate_sysdat(const std::string& folder) { run_demo_script("gen_sysdat.py", folder); }
+
+void generate_region(const std::string& folder) { run_demo_script("gen_region.py", folder); }
 
 // The switches scripts/demo writes into build/demo/config/gorvo.ini.
 const char* const demo_switches = R"ini([switches]

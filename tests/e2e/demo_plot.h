@@ -21,6 +21,10 @@ std::string demo_rows();
 // (created when missing), as scripts/demo does.
 void generate_sysdat(const std::string& folder);
 
+// Writes the demo region of data/demo/gen_region.py (GISDEMO_.shp, .shx,
+// .dbf) into `folder`, as scripts/demo does.
+void generate_region(const std::string& folder);
+
 // The settings file scripts/demo writes (gorvo.ini).
 extern const char* const demo_switches;
 

@@ -219,7 +219,7 @@ TEST_F(PlotEditing, AFolderWithAShapeFileCannotBeDeletedHere) {
   auto* popup = w().findChild<QMenu*>("tree_popup");
   ASSERT_NE(popup, nullptr);
   for (QAction* a : popup->actions()) {
-    const bool enabled = a->text() == "group simulation";
+    const bool enabled = a->text() == "group simulation" || a->text() == "create GIS support";
     EXPECT_EQ(a->isEnabled(), enabled) << a->text().toStdString();
   }
 }
