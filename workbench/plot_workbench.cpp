@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlRecord>
@@ -45,6 +46,7 @@
 #include "workbench/management_tab.h"
 #include "workbench/measured_values_tab.h"
 #include "workbench/om_result.h"
+#include "workbench/parameter_editor.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/plot_workbench_run.h"
 #include "workbench/settings_window.h"
@@ -192,8 +194,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   Label5 = named(new QLabel("soil", TabSheet1), "Label5");
   Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
-  // Their double clicks open the parameter editor and the climate tool.
-  Label5->setToolTip(not_available_text);
+  // Their double clicks open the soil profile editor and the climate tool.
 
   auto button = [this](QPushButton*& b, const char* name, const char* caption) {
     b = named(new QPushButton(caption, TabSheet1), name);
@@ -285,6 +286,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (gvo_UIF) gvo_UIF->mw_dlg = on;
   });
   Label5->installEventFilter(this);
+  fda_soil->installEventFilter(this);
   Label_weather->installEventFilter(this);
   pages->setCurrentIndex(0);
   for (const auto& made : tree_hooks.window_made) made(*this);
@@ -299,8 +301,13 @@ bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
     if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
     return true;
   }
-  // The window this double click opens is not part of this version.
-  if (watched == Label5 && event->type() == QEvent::MouseButtonDblClick) return true;
+  const bool soil_label = watched == Label5 && event->type() == QEvent::MouseButtonDblClick;
+  const bool soil_box = watched == fda_soil && event->type() == QEvent::MouseButtonPress &&
+                        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  if (soil_label || soil_box) {
+    open_soil_profile_editor(ss(fda_soil->currentText().trimmed()));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -506,12 +513,20 @@ void Trange_select::popup_for(QTreeWidgetItem* node) {
       connect(a, &QAction::triggered, this, [this, node, act = action->second] { act(*this, node); });
       continue;
     }
+    if (e == "file mode" || e == "evaluation mode") {
+      const bool evaluation = e == "evaluation mode";
+      a->setCheckable(true);
+      a->setChecked(evaluation == evaluation_mode);
+      // The view compares the values of a plot, so it needs one.
+      a->setEnabled(!evaluation || (active_item && a_gvo_item));
+      connect(a, &QAction::triggered, this, [this, evaluation] {
+        evaluation_mode = evaluation;
+        item_click(false);
+      });
+      continue;
+    }
     a->setEnabled(false);
     a->setToolTip(not_available_text);
-    if (e == "file mode") {
-      a->setCheckable(true);
-      a->setChecked(true);
-    }
   }
   popup_->popup(QCursor::pos());
 }
@@ -527,11 +542,20 @@ void Trange_select::item_click(bool shift) {
   switch (kind) {
     case node_kind::table_file:
     case node_kind::measured_file:
-    case node_kind::simulated_file:
     case node_kind::patch_file:
       pages->setCurrentIndex(0);
       file_mode = true;
       if (tree_hooks.open_table_file) tree_hooks.open_table_file(*this, node);
+      return;
+    case node_kind::simulated_file:
+      pages->setCurrentIndex(0);
+      file_mode = true;
+      if (evaluation_mode) evaluate_simulated_values();
+      if (tree_hooks.open_table_file) tree_hooks.open_table_file(*this, node);
+      // In evaluation mode the file's plot becomes the active plot.
+      if (!evaluation_mode || node->data(0, item_role).toInt() < 0) return;
+      activate_plot(node);
+      PageControl1->setCurrentWidget(shift && tab ? tab : TabSheet1);
       return;
     case node_kind::status_file:
       file_mode = true;
@@ -563,11 +587,13 @@ void Trange_select::item_click(bool shift) {
 void Trange_select::activate_plot(QTreeWidgetItem* node) {
   Tgvo_item* item = items_[static_cast<size_t>(node->data(0, item_role).toInt())].get();
   a_gvo_item = item;
+  const bool plot = kind_of(node) == node_kind::plot;
   set_mark(active_item, active_role, false);
-  set_mark(node, active_role, true);
+  set_mark(node, active_role, plot);
   active_item = node;
-  file_mode = false;
-  pages->setCurrentIndex(1);
+  // A simulation-values file keeps its table in view.
+  if (plot) file_mode = false;
+  if (!file_mode) pages->setCurrentIndex(1);
   gvo_db = item->db_name;
   snr_ = std::to_string(item->snr);
   utlg_ = std::to_string(item->utlg);

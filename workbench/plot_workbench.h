@@ -89,6 +89,9 @@ class Trange_select : public QWidget {
   bool file_mode = false;
   bool gis_call = false;
   bool call_gorvo = false;
+  // A click on the simulation-values file compares measured and simulated
+  // values instead of only listing the file.
+  bool evaluation_mode = false;
   int fda_nlevel = 2;
   bool wert2changed = false;
   std::string a_path;  // where the tree looks for files
@@ -108,6 +111,9 @@ class Trange_select : public QWidget {
   // "start evaluation": the measured against simulated values of the
   // active plot, without a run.
   void start_evaluation();
+  // The comparison a simulation-values file opens in evaluation mode: the
+  // active plot (none: no plot chosen) of the active data set.
+  void evaluate_simulated_values();
   // The plot node of a data set and plot key; null when there is none.
   QTreeWidgetItem* plot_node(const std::string& db_name, const std::string& key) const;
   // The plot of a plot node; null for other nodes.

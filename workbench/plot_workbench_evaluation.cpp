@@ -38,3 +38,8 @@ void Trange_select::start_evaluation() {
   if (!a_gvo_item) return;
   show_measured_view(a_gvo_item->db_name, 10 * a_gvo_item->snr + a_gvo_item->utlg, a_gvo_item->db_name, false);
 }
+
+void Trange_select::evaluate_simulated_values() {
+  const int plot = active_item && a_gvo_item ? 10 * a_gvo_item->snr + a_gvo_item->utlg : 0;
+  show_measured_view(gvo_db, plot, gvo_db, false);
+}
