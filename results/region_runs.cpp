@@ -183,10 +183,10 @@ void rewrite_patch_measurements(const db::connection& con) {
   con.exec("drop table if exists tmp_mgdat");
   con.exec("create table tmp_mgdat as select * from gvo_mgdat");
   con.exec("delete from gvo_mgdat");
-  con.exec(
-      "insert into gvo_mgdat (fname, patch, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR, ix, S_WERT) "
-      "select fname, patch, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR, ix, S_WERT from tmp_mgdat "
-      "order by patch, DATUM, S0, KORREKTUR");
+  // Every column comes back: the rows are only put in order, and values
+  // entered on the patch's tab (part, spread, count, first mark) must not
+  // be lost on the way.
+  con.exec("insert into gvo_mgdat select * from tmp_mgdat order by patch, DATUM, S0, KORREKTUR");
   tx.commit();
 }
 

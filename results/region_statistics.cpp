@@ -79,8 +79,12 @@ std::string region_key_of(const std::string& shapefile) {
 }
 
 std::string attribute_table_of(const std::string& shapefile) {
-  const std::size_t dot = shapefile.find('.');
-  return (dot == std::string::npos ? shapefile + "." : shapefile.substr(0, dot + 1)) + "dbf";
+  // Only the extension goes: a dot earlier in the name or in a folder
+  // would name another file.
+  const std::size_t slash = shapefile.find_last_of("/\\");
+  const std::size_t dot = shapefile.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? shapefile.substr(0, dot + 1) : shapefile + ".") + "dbf";
 }
 
 std::optional<double> result_time_step(const db::connection& con, const std::string& table) {

@@ -418,7 +418,10 @@ bool Textended_crop_page::save_prm(bool is_new, const std::string& name) {
       continue;
     }
     const auto v = real_of_text(text.toStdString(), true);
-    if (!v || !std::isfinite(*v) || (f.whole && *v != std::floor(*v))) {
+    // A record number must be a whole number that a 64-bit integer holds.
+    const bool usable =
+        v && std::isfinite(*v) && (!f.whole || (*v == std::floor(*v) && std::fabs(*v) < 9.0e18));
+    if (!usable) {
       platform::show_message(page_caption,
                              std::string(f.caption) + ": '" + text.toStdString() + "' is not a valid number");
       return false;

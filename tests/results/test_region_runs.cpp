@@ -123,6 +123,28 @@ TEST(RegionLines, BatchFileIsWrittenWithCrLfAndReadFromEitherLineEnd) {
   EXPECT_EQ(read_region_batch(env.path("lf.bat")), lines);
 }
 
+// Putting the patches' measured values in order keeps every column of every
+// row, those entered on the patch's tab included.
+TEST(RegionLines, OrderingThePatchMeasurementsKeepsEveryColumn) {
+  TestEnv env;
+  env.exec(
+      "insert into gvo_mgdat (fname, FIRST, patch, UTLG, DATUM, M_IX, S0, S1, M_WERT, VARIATION, ANZAHL, KORREKTUR,"
+      " ix, S_WERT) values"
+      " ('TRIAL', '*', 170, 2, '2001-01-01', 1, 0, 3, 5, 0.5, 4, 'J', 'b', 6),"
+      " ('TRIAL', NULL, 17, 1, '2001-01-01', 2, 0, 3, 3, 0.25, 3, 'N', 'a', -99);");
+  rewrite_patch_measurements(env.db());
+  auto rows = env.db().query(
+      "select ix, coalesce(FIRST, '-') as f, UTLG, patch, VARIATION, ANZAHL, KORREKTUR, S_WERT from gvo_mgdat"
+      " order by rowid");
+  std::vector<std::string> got;
+  while (rows.next())
+    got.push_back(rows.as_string("ix") + " " + rows.as_string("f") + " " + rows.as_string("UTLG") + " " +
+                  rows.as_string("patch") + " " + rows.as_string("VARIATION") + " " + rows.as_string("ANZAHL") + " " +
+                  rows.as_string("KORREKTUR") + " " + rows.as_string("S_WERT"));
+  // By patch first; nothing of either row is lost.
+  EXPECT_EQ(got, (std::vector<std::string>{"a - 1 17 0.25 3 N -99", "b * 2 170 0.5 4 J 6"}));
+}
+
 TEST(RegionLines, ResultTableNamesFollowTheRunLineRule) {
   EXPECT_EQ(normalise_result_table("GIS1"), "RS_GIS1");
   EXPECT_EQ(normalise_result_table(" rs_gis "), "rs_gis");

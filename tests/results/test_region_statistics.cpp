@@ -234,6 +234,8 @@ TEST(RegionNames, RegionKeyAndAttributeTableOfAShapefile) {
   EXPECT_EQ(region_key_of("GISDEMO_.shp"), "DEMO_");
   EXPECT_EQ(region_key_of("gisTRIAL.shp"), "TRIAL");
   EXPECT_EQ(attribute_table_of("GISDEMO_.shp"), "GISDEMO_.dbf");
+  EXPECT_EQ(attribute_table_of("GIS.v2.shp"), "GIS.v2.dbf");
+  EXPECT_EQ(attribute_table_of("maps.old/GISDEMO_"), "maps.old/GISDEMO_.dbf");
 }
 
 TEST_F(RegionResults, MapWindowHooksForResultMapsAndResultMode) {

@@ -162,6 +162,14 @@ TEST_F(ExtendedCropPage, SaveAsLeftWithoutSaveOrWithABadNameOrFieldWritesNothing
   page.hrvi->setText("0.6");
   EXPECT_FALSE(page.Button8Click());
   EXPECT_EQ(value("GVOSIWAP", "HRVI", 30).real(), 0.45);
+  // A record number no integer holds is refused, not stored as another number.
+  page.t_2->setText("25");
+  page._ewr_id->setText("1e30");
+  env.dialogs().clear_log();
+  EXPECT_FALSE(page.Button8Click());
+  ASSERT_FALSE(env.dialogs().log().empty());
+  EXPECT_NE(env.dialogs().log().back().text.find("1e30"), std::string::npos);
+  EXPECT_EQ(value("GVOSIWAP", "HRVI", 30).real(), 0.45);
   EXPECT_EQ(value("GVOSIWAP", "T_2", 30).real(), 25);
 }
 
