@@ -37,8 +37,8 @@ namespace gorvo::platform {
 class connection;
 }
 
-// Creates the result table `name` (checked against [A-Za-z0-9_]+) with its
-// index, when it does not exist yet.
+// Creates the result table `name` with its index, when it does not exist
+// yet. The name is quoted; callers check it against [A-Za-z0-9_]+ first.
 void create_result_table(const gorvo::platform::connection& con, const std::string& name);
 
 enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
