@@ -13,16 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -31,10 +28,10 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/map.h"
-#include "results/map_import.h"
 #include "results/map_window.h"
 #include "results/region_window.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/demo_region.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
@@ -57,36 +54,6 @@ class DemoRegionMap : public ::testing::Test {
     frm_gvo_region2 = nullptr;
   }
   Tgvo_UIF& uif() { return program.main_window(); }
-  QTreeWidgetItem* shape_node() {
-    for (QTreeWidgetItemIterator it(range_select->TreeView1); *it; ++it)
-      if (kind_of(*it) == node_kind::shape_file) return *it;
-    return nullptr;
-  }
-  // "create GIS support" on DEMO_, the shapefile imported with one
-  // simulation object per plot.
-  void import_region() {
-    uif().Button5->click();  // "Plot &Selection"
-    ASSERT_NE(range_select, nullptr);
-    QTreeWidgetItem* set = range_select->TreeView1->topLevelItem(0)->child(0);
-    ASSERT_EQ(set->text(0), "DEMO_");
-    range_select->press_item(set, Qt::RightButton);
-    auto* menu = range_select->findChild<QMenu*>("tree_popup");
-    ASSERT_NE(menu, nullptr);
-    QAction* create = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == "create GIS support") create = a;
-    ASSERT_NE(create, nullptr);
-    create->trigger();
-    menu->close();
-    ASSERT_NE(frm_gis_menu, nullptr);
-    ASSERT_TRUE(frm_gis_menu->select_file("GISDEMO_.shp"));
-    frm_gis_menu->CheckBox1->setChecked(true);
-    frm_gis_menu->Button1->click();
-    ASSERT_GT(frm_gis_menu->ListBox1->count(), 0);
-    ASSERT_EQ(frm_gis_menu->ListBox1->item(frm_gis_menu->ListBox1->count() - 1)->text().toStdString(),
-              import_success_text);
-  }
-
   demo_plot plot;
   gorvo_program program;
 };
@@ -95,12 +62,12 @@ class DemoRegionMap : public ::testing::Test {
 
 TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   ASSERT_NE(Karte, nullptr);
-  import_region();
+  gorvo::e2e::import_demo_region(uif());
   if (HasFatalFailure()) return;
   // Objects 1 (patches 1, 2: demo plot), 2 (3, 4: grassland), 3 (5, 6).
   ASSERT_EQ(plot.env.db().query_value("select count(*) from gvo_simob where fname = 'DEMO_'")->integer(), 3);
 
-  QTreeWidgetItem* node = shape_node();
+  QTreeWidgetItem* node = gorvo::e2e::shape_file_node();
   ASSERT_NE(node, nullptr);
   range_select->press_item(node, Qt::LeftButton);
   TKarte& map = *Karte;
@@ -167,12 +134,7 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
       EXPECT_TRUE(std::isfinite(rows.as_double("wert"))) << "object " << object;
     }
     EXPECT_EQ(n, 2) << "object " << object;  // annual output, two years
-    const std::string stem = dp + "GISDEMO_" + std::to_string(object);
-    EXPECT_FALSE(platform::find_existing(stem + ".ERR")) << stem;
-    auto msg = platform::find_existing(stem + ".MSG");
-    ASSERT_TRUE(msg) << stem;
-    for (const std::string& line : platform::read_lines(*msg))
-      EXPECT_EQ(line.find("Diff. in N-Budget"), std::string::npos) << line;
+    gorvo::e2e::expect_clean_map_run(dp + "GISDEMO_" + std::to_string(object));
   }
   EXPECT_EQ(plot.env.db().query_value("select count(*) from " + table + " where objekt_id = 3")->integer(), 0);
   ASSERT_NE(GVOmain, nullptr);
