@@ -236,4 +236,15 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_FALSE(map.isVisible());
   EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet2);
+
+  // A new selection starts a new result map on the same shapefile.
+  w.Button23->click();
+  ASSERT_EQ(w.DBGrid1->rowCount(), 4);
+  w.Button24->click();
+  ASSERT_TRUE(map.isVisible());
+  EXPECT_EQ(map.shapes->currentText(), "GISDEMO_.shp");
+  EXPECT_EQ(map.Map1->layer().count(), 6);
+  ASSERT_EQ(map.StringGrid1->rowCount(), 5);
+  EXPECT_EQ(map.StringGrid1->item(0, 0)->text().section(" .. ", 0, 0).toDouble(), bound(lo));
+  EXPECT_EQ(map.Map1->fillColor(4), QColor(Qt::white));
 }
