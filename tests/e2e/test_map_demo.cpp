@@ -5,19 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <string>
 
@@ -25,6 +21,7 @@
 #include "results/map_import.h"
 #include "results/map_window.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/demo_region.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
@@ -45,11 +42,6 @@ class DemoMap : public ::testing::Test {
   long long count(const std::string& table) {
     return plot.env.db().query_value("select count(*) from " + table)->integer();
   }
-  QTreeWidgetItem* shape_node() {
-    for (QTreeWidgetItemIterator it(range_select->TreeView1); *it; ++it)
-      if (kind_of(*it) == node_kind::shape_file) return *it;
-    return nullptr;
-  }
 
   demo_plot plot;
   gorvo_program program;
@@ -61,36 +53,18 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   ASSERT_NE(Karte, nullptr);  // made with the program's windows
 
   // "create GIS support" on the data set's node of the plot workbench.
-  uif().Button5->click();  // "Plot &Selection"
-  ASSERT_NE(range_select, nullptr);
-  QTreeWidgetItem* set = range_select->TreeView1->topLevelItem(0)->child(0);
-  ASSERT_EQ(set->text(0), "DEMO_");
-  range_select->press_item(set, Qt::RightButton);
-  auto* menu = range_select->findChild<QMenu*>("tree_popup");
-  ASSERT_NE(menu, nullptr);
-  QAction* create = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == "create GIS support") create = a;
-  ASSERT_NE(create, nullptr);
-  EXPECT_TRUE(create->isEnabled());
-  create->trigger();
-  menu->close();
-  ASSERT_NE(frm_gis_menu, nullptr);
-  EXPECT_TRUE(frm_gis_menu->isVisible());
+  gorvo::e2e::open_gis_import(uif());
+  if (HasFatalFailure()) return;
   EXPECT_EQ(frm_gis_menu->gvo_db, "DEMO_");
   EXPECT_EQ(frm_gis_menu->directory(), plot.env.data_path());
-  ASSERT_TRUE(frm_gis_menu->select_file("GISDEMO_.shp"));
-  frm_gis_menu->CheckBox1->setChecked(true);
-  frm_gis_menu->Button1->click();
-  ASSERT_GT(frm_gis_menu->ListBox1->count(), 0);
-  EXPECT_EQ(frm_gis_menu->ListBox1->item(frm_gis_menu->ListBox1->count() - 1)->text().toStdString(),
-            import_success_text);
+  gorvo::e2e::run_demo_import();
+  if (HasFatalFailure()) return;
   gorvo::test::screenshot(*frm_gis_menu);
   EXPECT_EQ(count("gvo_gsdat"), 6);
   EXPECT_EQ(count("gvo_simob"), 3);  // one per plot
   EXPECT_EQ(count("gvo_sob2gis"), 6);
 
-  QTreeWidgetItem* node = shape_node();
+  QTreeWidgetItem* node = gorvo::e2e::shape_file_node();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->text(0), "GISDEMO_.shp");
   range_select->press_item(node, Qt::LeftButton);
@@ -146,7 +120,7 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   delete Karte;
   ASSERT_EQ(Karte, nullptr);
   range_select->rebuilt_treeview();
-  ASSERT_NE(shape_node(), nullptr);
-  EXPECT_TRUE(shape_node()->isDisabled());
-  EXPECT_EQ(shape_node()->toolTip(0), not_available_text);
+  ASSERT_NE(gorvo::e2e::shape_file_node(), nullptr);
+  EXPECT_TRUE(gorvo::e2e::shape_file_node()->isDisabled());
+  EXPECT_EQ(gorvo::e2e::shape_file_node()->toolTip(0), not_available_text);
 }

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "results/region_window.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/demo_region.h"
 #include "tests/results/region_map_table.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
@@ -84,12 +85,7 @@ TEST(RegionDemo, TwoPatchesRunInMapModeAndGiveRegionalFigures) {
       EXPECT_TRUE(std::isfinite(rows.as_double("wert")));
     }
     EXPECT_EQ(n, 2) << "object " << object;  // annual output, two years
-    const std::string stem = dp + "GISDEMO_" + std::to_string(object);
-    EXPECT_FALSE(platform::find_existing(stem + ".ERR"));
-    auto msg = platform::find_existing(stem + ".MSG");
-    ASSERT_TRUE(msg);
-    for (const std::string& line : platform::read_lines(*msg))
-      EXPECT_EQ(line.find("Diff. in N-Budget"), std::string::npos) << line;
+    gorvo::e2e::expect_clean_map_run(dp + "GISDEMO_" + std::to_string(object));
   }
   // The map run of patch 1 compared its measured nitrate.
   EXPECT_NE(plot.env.db().query_value("select S_WERT from gvo_mgdat where ix = 'p1'")->real(), -99);
