@@ -158,13 +158,18 @@ void Tfrm_gis_menu::Button1Click() {
   const std::string base = without_final_extension(ss(chosen->text()));
   log("SHAPE=" + base);
   try {
-    if (!import(dir_ + base, base)) log(import_impossible_text);
+    if (!import(dir_ + base, base)) {
+      log(import_impossible_text);
+      return;
+    }
   } catch (const platform::program_end&) {
     throw;
   } catch (const std::exception& e) {
     log(e.what());
     log(import_impossible_text);
+    return;
   }
+  if (imported) imported();
 }
 
 bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base) {
@@ -321,5 +326,6 @@ void show_gis_import(QWidget* parent, const std::string& data_path, const std::s
 void connect_gis_import() {
   tree_hooks.menu["create GIS support"] = [](Trange_select& w, QTreeWidgetItem* node) {
     show_gis_import(&w, w.a_path, node ? ss(node->text(0)) : w.gvo_db);
+    frm_gis_menu->imported = [&w] { w.rebuilt_treeview(); };
   };
 }

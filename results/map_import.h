@@ -7,6 +7,7 @@
 // transaction. The protocol list reports every step.
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -33,6 +34,9 @@ class Tfrm_gis_menu : public QWidget {
   bool select_file(const std::string& name);
 
   void Button1Click();  // "CREATE GORVO_GIS"
+  // Called after an import that wrote the region, so that the opener can show
+  // the new shapefile.
+  std::function<void()> imported;
 
   // ---- controls
   QTreeView* DirectoryListBox1;

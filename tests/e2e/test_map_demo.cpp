@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -123,4 +124,22 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   ASSERT_NE(gorvo::e2e::shape_file_node(), nullptr);
   EXPECT_TRUE(gorvo::e2e::shape_file_node()->isDisabled());
   EXPECT_EQ(gorvo::e2e::shape_file_node()->toolTip(0), not_available_text);
+}
+
+TEST_F(DemoMap, AnImportFromAnotherFolderShowsItsShapefileInThePlotTree) {
+  const std::string src = plot.env.data_path() + "source/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src)));
+  for (const char* ext : {".shp", ".shx", ".dbf"})
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(plot.env.data_path() + "GISDEMO_" + ext),
+                              QString::fromStdString(src + "GISDEMO_" + ext)));
+  gorvo::e2e::open_gis_import(uif());
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(gorvo::e2e::shape_file_node(), nullptr);
+  frm_gis_menu->set_directory(src);
+  gorvo::e2e::run_demo_import();
+  if (HasFatalFailure()) return;
+  // The copy in the data path is on the tree without reopening Plot Selection.
+  QTreeWidgetItem* node = gorvo::e2e::shape_file_node();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->text(0), "GISDEMO_.shp");
 }
