@@ -5,6 +5,7 @@
 
 #include "frame/fatal_error.h"
 #include "frame/message_dialog.h"
+#include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "soil/soil_profile.h"
 
@@ -22,11 +23,6 @@ double pest_dispersion(double disp_par, double fc) { return disp_par * 900 / (3 
 double pest_freundlich(double frn) { return frn > 0 && frn <= 1 ? frn : 1; }
 
 namespace {
-
-std::string without_blanks(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-  return s;
-}
 
 // A dry layer or an empty capacity moves and holds nothing.
 double ratio(double a, double b) { return b == 0 ? 0 : a / b; }
@@ -75,7 +71,7 @@ std::unique_ptr<pestobj> pest_init(const std::string& data_path, int key, const 
     if (key == 0) return p;
     pest_error("Pestizidname- oder -Index- Fehler!");
   }
-  p->name = without_blanks(agchm->string_value("NAME"));
+  p->name = strip_blanks(agchm->string_value("NAME"));
   p->h_r = agchm->value("H") / p->r_gas;
   p->koc = agchm->value("KOC");
   p->d_air = agchm->value("DIFAIR") * 86400;  // per second to per day

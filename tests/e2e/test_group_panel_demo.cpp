@@ -28,6 +28,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/group_panel.h"
 #include "workbench/main_window.h"
@@ -54,7 +55,7 @@ const char* const second_plot =
     "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)"
     " select FNAME, 8, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC from gvo_madat where SNR = 1;";
 
-class GroupPanel : public ::testing::Test {
+class GroupPanel : public gorvo::e2e::plot_workbench_test {
  protected:
   void SetUp() override {
     plot.env.exec(second_plot);
@@ -65,12 +66,8 @@ class GroupPanel : public ::testing::Test {
     s.value("stst") = "1";
     s.value("lysm") = "0";
     ASSERT_FALSE(s.save().has_value());
-    ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
-    program.main_window().set_data_path(plot.env.data_path());
-    program.main_window().Button5->click();
-    ASSERT_NE(range_select, nullptr);
+    open_plot_selection();
   }
-  Trange_select& w() { return *range_select; }
   QTreeWidgetItem* demo_set() { return w().TreeView1->topLevelItem(0)->child(0); }
 
   Tscenario_cntrl& open_panel() {
@@ -94,14 +91,6 @@ class GroupPanel : public ::testing::Test {
   }
   std::string data_path() const { return plot.env.data_path(); }
   std::string batch_file() const { return data_path() + "SZERUN.BAT"; }
-  bool box_shown(const std::string& text) {
-    const auto& log = plot.env.dialogs().log();
-    return std::any_of(log.begin(), log.end(),
-                       [&](const platform::shown_box& b) { return b.text.find(text) != std::string::npos; });
-  }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 TEST_F(GroupPanel, OpensWithTheDataSetsPlotsAndTheSettingsBoxes) {

@@ -29,6 +29,7 @@
 #include "results/measured_vs_simulated.h"
 #include "results/observation_window.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/grid_export.h"
 #include "workbench/main_window.h"
@@ -42,7 +43,7 @@ using gorvo::e2e::demo_plot;
 
 namespace {
 
-class MeasuredValuesRun : public ::testing::Test {
+class MeasuredValuesRun : public gorvo::e2e::plot_workbench_test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
@@ -60,9 +61,6 @@ class MeasuredValuesRun : public ::testing::Test {
     range_select->quick_start->setChecked(true);
     range_select->obs_dlg->setChecked(true);
   }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 TEST_F(MeasuredValuesRun, ChosenValuesRunAndAreComparedAfterwards) {

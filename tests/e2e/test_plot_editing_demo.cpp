@@ -30,6 +30,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_editing_menus.h"
@@ -44,15 +45,8 @@ using gorvo::e2e::demo_plot;
 
 namespace {
 
-class PlotEditing : public ::testing::Test {
+class PlotEditing : public gorvo::e2e::plot_workbench_test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
-    program.main_window().set_data_path(plot.env.data_path());
-    program.main_window().Button5->click();
-    ASSERT_NE(range_select, nullptr);
-  }
-  Trange_select& w() { return *range_select; }
   QTreeWidgetItem* top() { return w().TreeView1->topLevelItem(0); }
   QTreeWidgetItem* data_set(const QString& name) {
     for (int i = 0; i < top()->childCount(); ++i)
@@ -82,14 +76,6 @@ class PlotEditing : public ::testing::Test {
     FAIL() << "no entry " << entry.toStdString();
   }
   long long count(const std::string& sql) { return plot.env.db().query_value(sql)->integer(); }
-  bool box_shown(const std::string& text) {
-    const auto& log = plot.env.dialogs().log();
-    return std::any_of(log.begin(), log.end(),
-                       [&](const platform::shown_box& b) { return b.text.find(text) != std::string::npos; });
-  }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 TEST_F(PlotEditing, ANewPlotFollowsTheHighestFieldWithTheDefaults) {

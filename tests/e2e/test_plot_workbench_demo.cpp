@@ -26,6 +26,7 @@
 #include "results/state_viewer.h"
 #include "platform/settings.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
@@ -51,16 +52,8 @@ std::string file_bytes(const std::string& path) {
   return f.readAll().toStdString();
 }
 
-class PlotWorkbench : public ::testing::Test {
+class PlotWorkbench : public gorvo::e2e::plot_workbench_test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
-    uif().set_data_path(plot.env.data_path());
-    uif().Button5->click();
-    ASSERT_NE(range_select, nullptr);
-  }
-  Tgvo_UIF& uif() { return program.main_window(); }
-  Trange_select& w() { return *range_select; }
   QTreeWidgetItem* demo_set() { return w().TreeView1->topLevelItem(0)->child(0); }
   QTreeWidgetItem* demo_node() { return demo_set()->child(1)->child(0); }
   std::string stored(const std::string& column) {
@@ -73,13 +66,6 @@ class PlotWorkbench : public ::testing::Test {
         .query_value("select " + column + " from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0")
         ->real();
   }
-  bool box_shown(const std::string& text) {
-    const auto& log = plot.env.dialogs().log();
-    return std::any_of(log.begin(), log.end(), [&](const platform::shown_box& b) { return b.text.find(text) != std::string::npos; });
-  }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 TEST_F(PlotWorkbench, TheTreeShowsTheDemoDataSetWithItsFilesAndPlot) {

@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "results/measured_vs_simulated.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
@@ -32,15 +33,8 @@ using gorvo::e2e::demo_plot;
 
 namespace {
 
-class WorkbenchDoors : public ::testing::Test {
+class WorkbenchDoors : public gorvo::e2e::plot_workbench_test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
-    program.main_window().set_data_path(plot.env.data_path());
-    program.main_window().Button5->click();
-    ASSERT_NE(range_select, nullptr);
-  }
-  Trange_select& w() { return *range_select; }
   QTreeWidgetItem* demo_set() {
     QTreeWidgetItem* top = w().TreeView1->topLevelItem(0);
     for (int i = 0; i < top->childCount(); ++i)
@@ -98,9 +92,6 @@ class WorkbenchDoors : public ::testing::Test {
       return platform::answer::ok;
     });
   }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 TEST_F(WorkbenchDoors, FileModeListsTheSimulationValuesAndEvaluationModeNeedsAPlot) {

@@ -35,6 +35,7 @@
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
@@ -68,17 +69,9 @@ void press_delete(QWidget* grid) {
   QCoreApplication::sendEvent(grid, &key);
 }
 
-class WorkbenchTabs : public ::testing::Test {
+class WorkbenchTabs : public gorvo::e2e::plot_workbench_test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
-    uif().set_data_path(plot.env.data_path());
-    uif().Button5->click();
-    ASSERT_NE(range_select, nullptr);
-  }
   void TearDown() override { release_n_forecast_windows(); }
-  Tgvo_UIF& uif() { return program.main_window(); }
-  Trange_select& w() { return *range_select; }
   management_tab& ma() { return *w().management_page; }
   measured_values_tab& mv() { return *w().values_page; }
   QTreeWidgetItem* demo_node() { return w().TreeView1->topLevelItem(0)->child(0)->child(1)->child(0); }
@@ -91,11 +84,6 @@ class WorkbenchTabs : public ::testing::Test {
     return db().query_value(sql, p)->text();
   }
   double real(const std::string& sql, const platform::params& p = {}) { return db().query_value(sql, p)->real(); }
-  bool box_shown(const std::string& part) {
-    const auto& log = plot.env.dialogs().log();
-    return std::any_of(log.begin(), log.end(),
-                       [&](const platform::shown_box& b) { return b.text.find(part) != std::string::npos; });
-  }
   // The grid row of the management row with this key.
   int management_row(long long key) {
     const calc_query_model& m = gvo_edit->mas_sql;
@@ -121,9 +109,6 @@ class WorkbenchTabs : public ::testing::Test {
     rq.boxes = boxes;
     return rq;
   }
-
-  demo_plot plot;
-  gorvo_program program;
 };
 
 // ---- Management ---------------------------------------------------------------------

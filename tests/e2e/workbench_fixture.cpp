@@ -1,0 +1,28 @@
+#include "tests/e2e/workbench_fixture.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "platform/dialogs.h"
+#include "workbench/main_window.h"
+#include "workbench/plot_workbench.h"
+
+namespace gorvo::e2e {
+
+void plot_workbench_test::open_plot_selection() {
+  ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
+  uif().set_data_path(plot.env.data_path());
+  uif().Button5->click();
+  ASSERT_NE(range_select, nullptr);
+}
+
+Trange_select& plot_workbench_test::w() { return *range_select; }
+
+bool plot_workbench_test::box_shown(const std::string& part) {
+  const auto& log = plot.env.dialogs().log();
+  return std::any_of(log.begin(), log.end(),
+                     [&](const platform::shown_box& b) { return b.text.find(part) != std::string::npos; });
+}
+
+}  // namespace gorvo::e2e
