@@ -13,6 +13,7 @@
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
+#include "gorvo_build_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

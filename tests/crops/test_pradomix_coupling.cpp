@@ -2,6 +2,7 @@
 // against the stand-in library of the tests, which logs every call: the
 // set-up's calls in order, the daily hand-over and what is booked from the
 // library's answers, the cut, and the refusals.
+#include "gorvo_build_paths.h"
 #include <gtest/gtest.h>
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // The demo data set: loads data/schema.sql and data/demo/*.sql the way scripts/demo does
 // (sqlite3 CLI, -bail, file-name order) and checks the facts a demo run and the workbench
 // rely on, plus the weather-generator file DEM.per as the run's reader takes it.
+#include "gorvo_build_paths.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>

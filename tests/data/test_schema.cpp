@@ -1,6 +1,7 @@
 // The parameter-database schema: a new database made from data/schema.sql holds every table the
 // program names (in any spelling), the optional columns with the defaults that keep their
 // "column absent" behaviour, ISO date checks, case-insensitive keys and the auto numbers.
+#include "gorvo_build_paths.h"
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>

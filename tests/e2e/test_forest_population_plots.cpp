@@ -2,6 +2,7 @@
 // the forest for five years, the meadow with the stand-in of the outside
 // grassland-population library for two. Both end cleanly, write finite
 // results, keep the daily N budget, and leave the traces of their models.
+#include "gorvo_build_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // A grassland population made on the parameter editor's page "Pradomix" is
 // sown by its crop number and run with the stand-in of the outside library:
 // the run finds the population through the crop that the page made with it.
+#include "gorvo_build_paths.h"
 #include <gtest/gtest.h>
 
 #include <QComboBox>

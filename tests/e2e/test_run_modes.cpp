@@ -1,6 +1,7 @@
 // The demo plot run the ways users run it: the built program from the
 // command line against this harness, the unit mode on a monthly climate
 // database, and a run on a fixed climate year.
+#include "gorvo_build_paths.h"
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -1,3 +1,4 @@
+#include "gorvo_build_paths.h"
 #include "tests/support/gorvo_process.h"
 
 #include <QDir>

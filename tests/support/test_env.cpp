@@ -1,3 +1,4 @@
+#include "gorvo_build_paths.h"
 #include "tests/support/test_env.h"
 
 #include "platform/files.h"
