@@ -22,6 +22,7 @@
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "platform/screen_fit.h"
 #include "workbench/command_line.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("gorvo");
   QApplication::setApplicationDisplayName("gorvo");
+  platform::install_screen_fit(app);
   set_program_directory(QCoreApplication::applicationDirPath().toStdString());
   const QString qpa = QApplication::platformName();
   const bool headless = qpa == "offscreen" || qpa == "minimal";

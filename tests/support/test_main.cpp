@@ -7,11 +7,16 @@
 
 #include <clocale>
 
+#include "gorvo_build_paths.h"
 #include "platform/dialogs.h"
+#include "platform/screen_fit.h"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A laptop's screen, 1280x800: every window must open inside it.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" GORVO_SOURCE_DIR "/tests/support/screen_1280x800.json");
   QApplication app(argc, argv);
+  gorvo::platform::install_screen_fit(app);
   // As the program does: numbers in texts never follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   gorvo::platform::install_dialogs(std::make_unique<gorvo::platform::scripted_dialogs>());

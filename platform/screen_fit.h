@@ -1,0 +1,21 @@
+// Every top-level window opens fully inside the available area of its
+// screen, at any scale factor: a window asks for the size it would like
+// (resize in its constructor), and when it is shown it is shrunk and moved,
+// frame included, so that no edge lies off the screen.
+#pragma once
+
+class QCoreApplication;
+class QWidget;
+
+namespace gorvo::platform {
+
+// Installs, once per application, the filter that fits every top-level
+// window into its screen each time it is shown.
+void install_screen_fit(QCoreApplication& app);
+
+// Shrinks and moves `window` so that its frame lies inside its screen's
+// available geometry. A layout whose minimum is larger than the screen keeps
+// its minimum; the window is then placed at the screen's top left corner.
+void fit_into_screen(QWidget& window);
+
+}  // namespace gorvo::platform
