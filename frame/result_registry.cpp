@@ -248,8 +248,6 @@ double pore_age(const result_item&) {
 
 // The turnover object keeps a field for the day's NO emission that none of
 // its steps sets.
-double no_emission(const result_item&) { return 0; }
-
 double constant_dummy(const result_item&) { return -9999; }
 
 constexpr std::uint8_t base = result_item::base_kind;
@@ -270,7 +268,7 @@ constexpr registry_entry registry[] = {
     {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, turnover_value<&boden::n_immi>},
     {999, "CO2", "CO2-emission", "kg/ha CO2", "FP", single, 0, 0, 0, turnover_value<&boden::co2_day>},
     {995, "CO2_mass", "CO2-mass in soil pores (TGM)", "kg/ha CO2", "ZP", base, 0, 0, 0, co2_column_amount},
-    {998, "NO", "NO-emission (TGM)", "m³/m²", "FP", single, 0, 0, 0, no_emission},
+    {998, "NO", "NO-emission (TGM)", "m³/m²", "FP", single, 0, 0, 0, turnover_value<&boden::no_day>},
     {997, "N2O", "N2O-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2o_day>},
     {996, "N2", "N2-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2_day>},
     {104, "BAT_top", "BAT in top soil", "d", "FP", single, 0, 0, 1, active_time_mean},

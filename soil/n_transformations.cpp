@@ -150,7 +150,9 @@ void boden::denitrification(sysstat& s) {
     // The split depends on the zone's carbon mineralised since the start,
     // not on the day's.
     f = n2o_split_factors(std::min(1.0, ks.bofeu[z] / pv[z]), co2c_cum[z], ks.nin[z] / trd[z]);
-    n2o += n2o_of(e, f);
+    n2o_zone[z] = n2o_of(e, f);
+    n2_zone[z] = e - n2o_zone[z];
+    n2o += n2o_zone[z];
   }
   s.ngfv = total;
   n2o_day = n2o;

@@ -1,14 +1,18 @@
 #include "soil/pesticide_list.h"
 
+#include <exception>
+
 #include "frame/daily_modules.h"
 #include "frame/driver.h"
 #include "frame/message_list.h"
+#include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_job.h"
 #include "frame/run_records.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
+#include "platform/files.h"
 
 std::unique_ptr<pestlist> pest_list;
 
@@ -34,10 +38,14 @@ void pest_list_reset(pestlist& list) {
   std::string name = "DOC";
   bool found = false;
   if (agchm_tab) ado_table_find(*agchm_tab, key, name, found);
-  if (found)
+  if (found) {
     pest_apply(list, key, 0);
-  else
+    // Nothing of the model brings carbon into this solute: it is carried,
+    // but stays empty.
+    write_msg("no DOC source");
+  } else {
     write_msg("NO DOC processing");
+  }
 }
 
 void pest_apply(pestlist& list, int key, double kg_per_ha) {
@@ -62,6 +70,41 @@ void pest_list_daily(pestlist& list, const sysstat& state) {
     pest_daily(*list.cur, state, *soil_profile);
     if (pest_applied(*list.cur)) pest_clear_application(*list.cur);
   }
+  const int last_day = is_leap_year(state.ks.jahr) ? 366 : 365;
+  if (state.ks.tag == last_day)
+    for (const pestobj* p = list.first.get(); p; p = p->next.get())
+      if (p->applied_sum > 0) write_msg(pest_budget_message(*p, state.ks.jahr));
+}
+
+std::string pest_budget_message(const pestobj& p, int year) {
+  return real_to_str2(4, 0, year) + " " + p.name + ": applied" + real_to_str2(9, 3, p.applied_sum) +
+         ", in soil" + real_to_str2(9, 3, pest_amount_in_soil(p)) + ", decayed" +
+         real_to_str2(9, 3, p.decay_sum * 1e5) + ", leached" + real_to_str2(9, 3, p.leach_bot_sum * 1e5) +
+         ", volatilised" + real_to_str2(9, 3, p.volat_sum * 1e5) + " kg/ha";
+}
+
+std::string pest_listing_line(const pestobj& p, const sysstat& state) {
+  std::string line = day_to_date(state.ks.tag, state.ks.jahr);
+  if (line.size() < 8) line.insert(0, 8 - line.size(), ' ');
+  line += real_to_str2(4, 0, state.ks.tag) + real_to_str2(4, 0, p.agchm_ix) + "   ";
+  line += real_to_str2(6, 3, p.applied_sum);
+  line += real_to_str2(10, 3, pest_amount_in_soil(p));
+  line += real_to_str2(8, 3, pest_amount_in_layers(p, 3));
+  for (double v : {p.decay_sum, p.leach_bot_sum, p.volat_sum, 0.0}) line += real_to_str2(8, 3, v * 1e5);
+  return line;
+}
+
+void write_pest_output(pestlist& list, const sysstat& state) {
+  if (!list.daily_listing || list.listing_failed) return;
+  const std::string file = gorvo::platform::join_path(list.data_path, pest_listing_file);
+  try {
+    for (const pestobj* p = list.first.get(); p; p = p->next.get())
+      gorvo::platform::append_line(gorvo::platform::resolve_case(file), pest_listing_line(*p, state));
+  } catch (const std::exception& e) {
+    // The run does not depend on its listing.
+    list.listing_failed = true;
+    write_msg("pesticide listing not written: " + std::string(e.what()));
+  }
 }
 
 void connect_pesticide_modules() {
@@ -75,6 +118,9 @@ void connect_pesticide_modules() {
   };
   daily_modules.pesticides.daily = [](sysstat& s) {
     if (pest_list) pest_list_daily(*pest_list, s);
+  };
+  daily_modules.pesticides.write_output = [](const sysstat& s) {
+    if (pest_list) write_pest_output(*pest_list, s);
   };
   daily_modules.pesticides.apply = [](int key, double kg_per_ha) {
     if (pest_list) pest_apply(*pest_list, key, kg_per_ha);

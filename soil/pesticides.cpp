@@ -45,6 +45,27 @@ void pest_tridag(int n, const profil_t& sub, const profil_t& diag, const profil_
   for (int j = n - 1; j >= 1; --j) u[j] = clip(u[j] - gam[j + 1] * u[j + 1]);
 }
 
+// Density and field capacity as the profile has them today: the soil
+// structure changes them during a run.
+void take_profile(pestobj& p, const soilprofil& profile) {
+  for (int i = 1; i <= p.n_lay; ++i) {
+    p.bd[i] = profile.bd_layer[i];
+    p.pd[i] = profile.pd_layer[i];
+    p.fc[i] = profile.fc_layer[i];
+  }
+}
+
+// Porosity and dispersion of an object read from its row.
+void take_pore_space(pestobj& p) {
+  if (!p.from_row) return;
+  for (int i = 1; i <= p.n_lay; ++i) {
+    // A layer without a particle density has no pore space to speak of.
+    p.phi[i] = p.pd[i] > 0 ? 1 - p.bd[i] / p.pd[i] : 0;
+    if (p.phi[i] <= 0) pest_error("pestdyn: thetas <= 0");
+    p.d_liq[i] = pest_dispersion(p.disp_par, p.fc[i]);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<pestobj> pest_init(const std::string& data_path, int key, const soilprofil& profile,
@@ -53,11 +74,7 @@ std::unique_ptr<pestobj> pest_init(const std::string& data_path, int key, const 
   p->agchm_ix = key;
   p->sysdat_path = data_path + "SYSDAT/";
   p->n_lay = std::clamp(profile.get_layer_count(), 0, 20);
-  for (int i = 1; i <= p->n_lay; ++i) {
-    p->bd[i] = profile.bd_layer[i];
-    p->pd[i] = profile.pd_layer[i];
-    p->fc[i] = profile.fc_layer[i];
-  }
+  take_profile(*p, profile);
   p->cap[1] = p->cap_old[1] = -99.9;
   std::string name;
   if (key == 0) {
@@ -78,13 +95,9 @@ std::unique_ptr<pestobj> pest_init(const std::string& data_path, int key, const 
   p->volgre = agchm->value("VOLGRE");
   p->frn = pest_freundlich(agchm->value("FRN"));
   const double rate = pest_decay_rate(agchm->value("DEC_COEF"), agchm->value("TEMPERATUR"));
-  for (int i = 1; i <= p->n_lay; ++i) {
-    // A layer without a particle density has no pore space to speak of.
-    p->phi[i] = p->pd[i] > 0 ? 1 - p->bd[i] / p->pd[i] : 0;
-    if (p->phi[i] <= 0) pest_error("pestdyn: thetas <= 0");
-    p->d_liq[i] = pest_dispersion(p->disp_par, p->fc[i]);
-    p->decay[i] = rate;
-  }
+  for (int i = 1; i <= p->n_lay; ++i) p->decay[i] = rate;
+  p->from_row = true;
+  take_pore_space(*p);
   return p;
 }
 
@@ -106,6 +119,8 @@ void pest_clear_application(pestobj& p) {
 void pest_daily(pestobj& p, const sysstat& s, const soilprofil& profile) {
   const int n = p.n_lay;
   if (n < 1) return;
+  take_profile(p, profile);
+  take_pore_space(p);
   for (int i = 1; i <= n; ++i) p.oc[i] = profile.ct_layer[i];
   if (p.volgre == 0) p.volgre = 0.5;
 
@@ -173,8 +188,10 @@ void pest_daily(pestobj& p, const sysstat& s, const soilprofil& profile) {
   }
 }
 
-double pest_amount_in_soil(const pestobj& p) {
+double pest_amount_in_layers(const pestobj& p, int last) {
   double sum = 0;
-  for (int i = 1; i <= p.n_lay; ++i) sum += p.conc[i] * 1e5 * p.dz * p.cap[i];
+  for (int i = 1; i <= std::min(last, p.n_lay); ++i) sum += p.conc[i] * 1e5 * p.dz * p.cap[i];
   return sum;
 }
+
+double pest_amount_in_soil(const pestobj& p) { return pest_amount_in_layers(p, p.n_lay); }

@@ -38,6 +38,7 @@ struct pestobj {
   double h_r = 0;        // H / r_gas
   double d_air = 0;      // DIFAIR per day
   double volgre = 0;     // boundary layer, cm
+  bool from_row = false; // the agrochemical's row was read
   profil_t decay{}, d_liq{}, bd{}, pd{}, phi{}, fc{}, oc{}, kh{}, kd{}, bio_act{}, eps{}, d_gas{}, theta{}, vel{};
   profil_t cap{}, cap_old{}, conc{};
   double leach_root = 0, leach_root_sum = 0;
@@ -70,5 +71,6 @@ void pest_clear_application(pestobj& p);
 // The day's step on `state`, with the organic carbon of `profile`.
 void pest_daily(pestobj& p, const sysstat& state, const soilprofil& profile);
 
-// The amount in the soil, kg/ha.
+// The amount in the soil, kg/ha; in layers 1..last.
 double pest_amount_in_soil(const pestobj& p);
+double pest_amount_in_layers(const pestobj& p, int last);

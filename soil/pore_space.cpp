@@ -160,6 +160,7 @@ void vesk_add_fom(vesk_state& v, const fom_partition& part, double a) {
 
 void vesk_rates(vesk_state& v, const vesk_classes& w, const vesk_table& y, vesk_table& r, vesk_flux_rec& f) {
   r = vesk_table{};
+  f.dom_co2 = 0;
   const vesk_table& age = v.vesk_age;
   const double d = y[dom][1];
   double co2_rate = 0, co2_age = 0;
@@ -190,8 +191,9 @@ void vesk_rates(vesk_state& v, const vesk_classes& w, const vesk_table& y, vesk_
     f.aom_dom[c] = aom_to_dom * y[aom][c] * wc;
     f.rom_co2[c] = rom_to_co2 * y[rom][c] * wc;
     const double dom_co2 = dom_to_co2 * d * wc;
-    // Calibrated with the DOM respiration of the last class only.
-    f.dom_co2 = dom_co2;
+    // DOM respires in every class; the flow counts all of them, as the CO2
+    // pool does.
+    f.dom_co2 += dom_co2;
 
     r[aom][c] = f.dom_aom[c] + f.rom_aom[c] + f.fom_r_om_aom[c] + f.fom_r_cr_aom[c] + f.fom_l_om_aom[c] +
                 f.fom_l_cr_aom[c] - k_aom * y[aom][c] * wc;

@@ -38,7 +38,7 @@ struct vesk_flux_rec {
   vesk_classes fom_l_cr_aom{}, fom_l_om_aom{}, fom_r_cr_aom{}, fom_r_om_aom{};
   vesk_classes rom_aom{}, aom_rom{}, dom_aom{}, aom_dom{};
   vesk_classes rom_co2{}, fom_l_cr_co2{}, fom_r_cr_co2{}, fom_l_om_co2{}, fom_r_om_co2{};
-  double dom_co2 = 0;  // the DOM respiration of the macro class
+  double dom_co2 = 0;  // the DOM respiration of all classes
 };
 
 struct vesk_state {

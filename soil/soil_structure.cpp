@@ -88,6 +88,9 @@ bddynobj::bddynobj(const soilprofil& p, bool is_active, double bioturb) : active
     fc_start[i] = p.fc_layer[i];
   }
   bd_mean_prev = mean3(bd);
+  // The results of a day the step skips (no carbon yet) show the start.
+  bd_mean = bd_mean_prev;
+  ap_height = plough_layer_height(p);
   has_ard_ = p.ard[1] > 0;
   ard_now = p.ard[1];
   ard_porosity = 1 - p.ard[1] / p.pd_layer[1];
@@ -104,6 +107,12 @@ bddynobj::bddynobj(const soilprofil& p, bool is_active, double bioturb) : active
         write_msg("soil structure: " + std::string(what) + " of layer " + std::to_string(i) +
                   " at or below the residual water content of its retention curve; it stays as it is");
   }
+}
+
+double bddynobj::plough_layer_height(const soilprofil& p) const {
+  double h = 0;
+  for (int i = 1; i <= std::min(p.topsoil_depth, 20); ++i) h += p.bd_horizon[i] / (i <= 3 ? bd[i] : p.bd_layer[i]);
+  return 10 * h;
 }
 
 void bddynobj::reset_stress() {
@@ -191,10 +200,7 @@ void bddynobj::bd_dynamics_step(const sysstat& s, soilprofil& p, double ct, cons
   // Traffic would compact here; it is only recorded.
   traffic_pending = false;
 
-  ap_height = 0;
-  for (int i = 1; i <= std::min(p.topsoil_depth, 20); ++i)
-    ap_height += p.bd_horizon[i] / (i <= 3 ? bd[i] : p.bd_layer[i]);
-  ap_height *= 10;
+  ap_height = plough_layer_height(p);
   bd_mean = mean3(bd);
 
   for (int i = 1; i <= 3; ++i) {

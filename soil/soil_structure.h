@@ -93,6 +93,8 @@ class bddynobj {
 
  private:
   void reset_stress();
+  // Equivalent height of the plough layer (cm) at the current densities.
+  double plough_layer_height(const soilprofil& p) const;
   bool has_ard_ = false;  // ARD of layer 1 was given
 };
 

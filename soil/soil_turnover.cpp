@@ -156,21 +156,10 @@ boden::boden(const sysstat& state, double annual_deposition, const turnover_parm
   nit2 = parms.nit2;
 
   n_lay = std::clamp(profile.layer_count, 0, 20);
-  for (int i = 1; i <= 20; ++i) {
-    trd[i] = profile.bd_layer[i];
-    fk[i] = profile.fc_layer[i];
-    pv[i] = profile.pv_layer[i];
-  }
-  for (int i = 1; i <= 20; ++i) {
-    if (i <= 6) {
-      pv_fk[i] = pv[i] * fk[i];
-      fat_term[i] = 0.2844 * std::max(profile.fat[i], 6.0) - 1.4586;
-    }
-    double m = 0.1;
-    // A layer without field capacity cannot hold back nitrate.
-    if (i < n_lay && fk[i] > 0) m = 1 - parms.disp_kf * profile.pwp_layer[i] / fk[i];
-    mobile[i] = std::max(m, 0.1);
-  }
+  for (int i = 1; i <= 6; ++i) fat_term[i] = 0.2844 * std::max(profile.fat[i], 6.0) - 1.4586;
+  take_profile();
+  // The soil structure reads the carbon before the first day's turnover.
+  c_org = mean_organic_carbon(state);
 
   if (contains(gdmode, "CO2") || contains(gdmode, "TRG")) {
     if (gas_module.gas_create) co2_gas = gas_module.gas_create("CO2", true, 1, n_lay * 10, 50, state.ks.bofeu, pv);
@@ -179,6 +168,27 @@ boden::boden(const sysstat& state, double annual_deposition, const turnover_parm
   }
 
   if (prmdlgf.dbg_table == "INH") write_inh_header();
+}
+
+void boden::take_profile() {
+  const soilprofil& profile = prof_;
+  for (int i = 1; i <= 20; ++i) {
+    trd[i] = profile.bd_layer[i];
+    fk[i] = profile.fc_layer[i];
+    pv[i] = profile.pv_layer[i];
+    if (i <= 6) pv_fk[i] = pv[i] * fk[i];
+    double m = 0.1;
+    // A layer without field capacity cannot hold back nitrate.
+    if (i < n_lay && fk[i] > 0) m = 1 - parms_.disp_kf * profile.pwp_layer[i] / fk[i];
+    mobile[i] = std::max(m, 0.1);
+  }
+}
+
+double boden::mean_organic_carbon(const sysstat& s) const {
+  if (pore_space_on() && pore_space.total_pool_carbon) return pore_space.total_pool_carbon();
+  double sum = 0;
+  for (int z = 1; z <= 3; ++z) sum += prof_.c_inert + (s.ks.aos[z] + s.ks.sos[z]) / (10000 * prof_.bd_layer[z]);
+  return sum / 3;
 }
 
 void boden::write_inh_header() {
@@ -199,6 +209,7 @@ void boden::soil_turnover(sysstat& s) {
   n_inert = 0;
 
   if (s.new_ops) reload_kinds(s);
+  take_profile();
 
   soil_aeration(s);
   denit_zone_factors(s);
@@ -212,13 +223,7 @@ void boden::soil_turnover(sysstat& s) {
   s.c_rep = c_rep_;
   som_turnover(s);
 
-  if (vesk_on && pore_space.total_pool_carbon) {
-    c_org = pore_space.total_pool_carbon();
-  } else {
-    double sum = 0;
-    for (int z = 1; z <= 3; ++z) sum += prof_.c_inert + (s.ks.aos[z] + s.ks.sos[z]) / (10000 * prof_.bd_layer[z]);
-    c_org = sum / 3;
-  }
+  c_org = mean_organic_carbon(s);
 
   if (co2_gas) {
     co2_gas->gas_value(1, 25);
@@ -226,12 +231,14 @@ void boden::soil_turnover(sysstat& s) {
     co2_gas->gas_value(1, 25);
   }
 
-  const bool trace_on = tg_loaded && tracegas;
-  if (!trace_on) {
-    nitrification(s);
-    n_deposition(s);
-    denitrification(s);
-  } else {
+  // The trace-gas module has no nitrogen processes of its own: the
+  // turnover's keep running, and the module carries their gases out of the soil.
+  const double co2_emission = co2_day;
+  nitrification(s);
+  n_deposition(s);
+  denitrification(s);
+  if (tg_loaded && tracegas) {
+    co2_day = co2_emission;
     trace_gas_day(s);
   }
 }
@@ -354,8 +361,9 @@ void boden::som_turnover(sysstat& s) {
 
 void boden::trace_gas_day(sysstat& s) {
   statrec& ks = s.ks;
-  double before = 0;
-  for (int l = 1; l <= n_lay; ++l) before += ks.amn[l] + ks.nin[l];
+  // The mineral N that became gas today counts as lost, whether or not the
+  // gas has reached the surface yet, so that the day's N budget closes.
+  const double formed = s.ngfv;
 
   if (co2_gas) {
     const int air = co2_gas->air_cells();
@@ -371,14 +379,19 @@ void boden::trace_gas_day(sysstat& s) {
     }
   }
   tracegas->gas_rate_factors(s, anox);
+  tracegas->set_formed_gases(profil_t{}, n2o_zone, n2_zone);
+  double before = 0;
+  for (int l = 1; l <= n_lay; ++l) before += ks.amn[l] + ks.nin[l];
   tracegas->gas_step(pv, ks.bofeu, s);
-
   double after = 0;
   for (int l = 1; l <= n_lay; ++l) after += ks.amn[l] + ks.nin[l];
-  s.ngfv = before - after;
+  s.ngfv = formed + (before - after);
   tracegas->gas_excel_row(ks.tag, s.ngfv);
 
-  n_deposition(s);
+  const gas_emissions e = tracegas->day_emissions();
+  no_day = e.no;
+  n2o_day = e.n2o;
+  n2_day = e.n2;
 }
 
 // ---- the run's object ------------------------------------------------------------

@@ -88,10 +88,20 @@ class gas_column {
                            double& emission, double& column) = 0;
 };
 
+// What left the soil surface as NO, N2O and N2 in a day, kg N/ha.
+struct gas_emissions {
+  double no = 0, n2o = 0, n2 = 0;
+};
+
 // The trace-gas module with its parameters and nitrogen pools.
 class trace_gas_module {
  public:
   virtual ~trace_gas_module() = default;
+  // The NO, N2O and N2 the turnover formed today per layer (kg N/ha): they
+  // enter the next `gas_step` as sources.
+  virtual void set_formed_gases(const profil_t& no, const profil_t& n2o, const profil_t& n2) = 0;
+  // The emissions of the last `gas_step`.
+  virtual gas_emissions day_emissions() const = 0;
   // The day's factors from the state and an aeration value per layer.
   virtual void gas_rate_factors(const sysstat& state, const profil_t& anox) = 0;
   // The trace-gas day; moves mineral N of the state; returns the N lost.
@@ -168,8 +178,11 @@ class boden {
   double c_org = 0;     // mean organic carbon of zones 1..3, per cent
   double cnr_obs = 0;
   double co2_day = 0;   // CO2 of the day (mass of CO2)
-  double no_day = 0;    // kept for the results; nothing sets it
+  // NO of the day; with the trace-gas module N2O, N2 and NO of the day are
+  // what left the soil surface, else N2O and N2 are what denitrification formed.
+  double no_day = 0;
   double n2o_day = 0, n2_day = 0;
+  profil_t n2o_zone{}, n2_zone{};  // today's denitrification gases per zone
   double co2_column = 0;
   profil_t anox{};
   profil_t pv{}, fk{};
@@ -197,6 +210,10 @@ class boden {
  private:
   void write_inh_header();
   void trace_gas_day(sysstat& state);
+  // Pore volume, field capacity, density and the terms made of them, from
+  // the profile as it is now (the soil structure changes it daily).
+  void take_profile();
+  double mean_organic_carbon(const sysstat& state) const;
 
   soilprofil& prof_;
   turnover_parms parms_;

@@ -75,7 +75,12 @@ void gas_obj::update_pores(const profil_t& pv, const profil_t& w) {
     pore[k] = pv[l];
     water[k] = w[l];
     // A saturated layer keeps a trace of air so that the step stays defined.
+    const long double before = air[k];
     air[k] = std::max<long double>(pore[k] - water[k], 0.01L);
+    // The gas of a cell stays when its air volume changes with the day's
+    // water: the concentration follows, so that wetting neither destroys gas
+    // nor drying makes any.
+    if (before > 0 && before != air[k]) conc[k] = conc[k] * before / air[k];
     diff[k] = soil_gas_diffusivity(d0_, static_cast<double>(air[k]), static_cast<double>(pore[k]));
   }
 }
@@ -157,15 +162,20 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
   column = 0;
   if (n_ < 2) return 0;
   update_pores(pv, w);
+  // The sources are kg N/ha of a layer for this step; the system takes them
+  // as a concentration change of the layer's cells.
+  const long double to_system = 100.0L / (static_cast<long double>(dz_m_) * rho_ * step_s_ * per_layer_);
   gas_cells s{};
+  long double added = 0;
   for (int k = air_ + 1; k <= n_; ++k) {
     const int l = layer_of(k);
-    if (l <= 20) s[k] = source[l];
+    if (l > 20) continue;
+    s[k] = source[l] * to_system;
+    added += source[l] / per_layer_;
   }
   for (int k = 1; k <= n_; ++k) conc[k] = amount[k] * 1e7L / (dz_m_ * rho_ * air[k]);
+  const long double in_soil_before = soil_amount();
   diffusion_step(s);
-  const int a = std::max(air_, 1);
-  const long double flux = a < n_ ? 0.5L * step_s_ * (diff[a] + diff[a + 1]) * (conc[a + 1] - conc[a]) / dz_m_ : 0;
   long double col = 0;
   for (int k = 1; k <= n_; ++k) {
     col += conc[k] * air[k] * dz_m_ * rho_;
@@ -173,7 +183,15 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
     amount[k] = conc[k] * rho_ * dz_m_ * air[k] * 1e-7L;
   }
   column = static_cast<double>(col);
-  return static_cast<double>(flux);
+  // What the soil formed and no longer holds has left it through the
+  // surface (negative: taken up from the air).
+  return static_cast<double>(added - (soil_amount() - in_soil_before));
+}
+
+long double gas_obj::soil_amount() const {
+  long double sum = 0;
+  for (int k = air_ + 1; k <= n_; ++k) sum += amount[k];
+  return sum;
 }
 
 // ---- the trace-gas module ---------------------------------------------------------
@@ -329,12 +347,12 @@ double trace_gas_obj::gas_step(const profil_t& pv, const profil_t& water, syssta
       }
       const double x = p.gasfr_no[i] * p6[i];
       const double y = std::min(dt * p.rate[7][i] * p.sol_no[i] * static_cast<double>(no_gas->conc[k]), 0.9 * x);
-      src_no[i] = x - y;
+      src_no[i] = x - y + dt * formed_no_[i];
       const double z = p.gasfr_n2o[i] * p9[i] + y;
       const double v =
           std::min(dt * p.rate[8][i] * p.sol_n2o[i] * static_cast<double>(n2o_gas->conc[k]), 0.9 * z);
-      src_n2o[i] = z - v;
-      src_n2[i] = v;
+      src_n2o[i] = z - v + dt * formed_n2o_[i];
+      src_n2[i] = v + dt * formed_n2_[i];
     }
     if (negative) break;
     em_no += no_gas->gas_substep(pv, water, src_no, am_no);
@@ -349,7 +367,14 @@ double trace_gas_obj::gas_step(const profil_t& pv, const profil_t& water, syssta
     after += state.ks.amn[i] + state.ks.nin[i];
   }
   state.ngfv = before - after;
+  formed_no_ = formed_n2o_ = formed_n2_ = profil_t{};
   return state.ngfv;
+}
+
+void trace_gas_obj::set_formed_gases(const profil_t& no, const profil_t& n2o, const profil_t& n2) {
+  formed_no_ = no;
+  formed_n2o_ = n2o;
+  formed_n2_ = n2;
 }
 
 void connect_trace_gas_modules() {

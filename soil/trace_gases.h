@@ -39,9 +39,12 @@ class gas_obj final : public gas_column {
   void gas_diffuse(const profil_t& pv, const profil_t& water, const profil_t& production, double& emission,
                    double& column) override;
 
-  // One trace-gas step: source per layer; returns the flux through the soil
-  // surface (positive upward) and the column amount.
+  // One trace-gas step with the gas formed in each layer during the step
+  // (kg N/ha); returns what left the soil through its surface in the step
+  // (kg N/ha, negative when taken up) and the column amount.
   double gas_substep(const profil_t& pv, const profil_t& water, const profil_t& source, double& column);
+  // The gas held in the soil cells, kg N/ha.
+  long double soil_amount() const;
 
   int n_cells() const { return n_; }
   double c_air() const { return c_air_; }
@@ -85,6 +88,8 @@ class trace_gas_obj final : public trace_gas_module {
   void gas_rate_factors(const sysstat& state, const profil_t& anox) override;
   double gas_step(const profil_t& pv, const profil_t& water, sysstat& state) override;
   void gas_excel_row(int, double) override {}
+  void set_formed_gases(const profil_t& no, const profil_t& n2o, const profil_t& n2) override;
+  gas_emissions day_emissions() const override { return {em_no, em_n2o, em_n2}; }
 
   tg_parms parm;
   std::unique_ptr<gas_obj> no_gas, n2o_gas, n2_gas;
@@ -94,6 +99,9 @@ class trace_gas_obj final : public trace_gas_module {
   // Advances the pools by dt; p6/p9 the NO and N2O produced per layer.
   void pool_step(double dt, sysstat& state, profil_t& p6, profil_t& p9);
   profil_t pv_{};
+  // Gas formed today by the turnover per layer (kg N/ha), spread evenly
+  // over the day's steps.
+  profil_t formed_no_{}, formed_n2o_{}, formed_n2_{};
   bool loaded_ = false;
 };
 

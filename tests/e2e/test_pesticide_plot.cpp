@@ -11,6 +11,7 @@
 
 #include "frame/daily_modules.h"
 #include "frame/state_records.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "soil/pesticide_list.h"
 #include "tests/e2e/demo_plot.h"
@@ -82,6 +83,22 @@ TEST(DemoPesticides, TheHerbicideMeasureEntersTheSoilAndItsBudgetCloses) {
   EXPECT_GT(herbicide.lost, 0);
   EXPECT_NEAR((herbicide.in_soil + herbicide.lost) / herbicide.applied_sum, 1, 1e-9);
   EXPECT_FALSE(has_line(plot, "VESK is active"));
+  // Each year's end shows the budget in the run's messages.
+  EXPECT_TRUE(has_line(plot, "2001 herbicideX: applied    0.500, in soil"));
+  EXPECT_TRUE(has_line(plot, "2002 herbicideX: applied    0.500, in soil"));
+  // Without presentation mode no listing is written.
+  EXPECT_FALSE(gorvo::platform::find_existing(plot.env.data_path() + pest_listing_file));
+}
+
+TEST(DemoPesticides, APresentationRunWithDailyOutputListsTheBudgetEveryDay) {
+  demo_plot plot;
+  plot.select_results({106});
+  ASSERT_TRUE(plot.run(plot.run_line("01.05.2001", "31.05.2001", "RS_LST", 1, "P+")));
+  const auto lines = gorvo::platform::read_lines(plot.env.data_path() + pest_listing_file);
+  // One line a day from the application on 20 May.
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.front().substr(0, 24), "20.05.2001 140   1    0.");
+  EXPECT_EQ(lines.back().substr(0, 24), "31.05.2001 151   1    0.");
 }
 
 TEST(DemoPesticides, WithThePoreSpaceSubmodelDissolvedCarbonIsFollowed) {

@@ -131,11 +131,11 @@ TEST(DemoPoreStructure, StructureAloneFollowsTheTurnoverCarbon) {
   ASSERT_EQ(bd.size(), 365u);
   EXPECT_GT(changes(bd), 300);
   EXPECT_LT(bd.at("2001-10-12"), bd.at("2001-10-11") - 0.01);
-  // The first day has no carbon of the turnover yet and is skipped.
-  for (const auto& [date, v] : series(plot, "RS_BD", 703)) {
-    if (date == "2001-01-01") continue;
-    EXPECT_TRUE(std::isfinite(v) && v != -99) << date;
-  }
+  // The turnover's carbon is known from the set-up on: the first day is a
+  // day of the structure like any other.
+  EXPECT_GT(bd.at("2001-01-01"), 1.2);
+  EXPECT_LT(std::fabs(bd.at("2001-01-01") - bd.at("2001-01-02")), 0.01);
+  for (const auto& [date, v] : series(plot, "RS_BD", 703)) EXPECT_TRUE(std::isfinite(v) && v != -99) << date;
   for (const auto& [date, v] : series(plot, "RS_BD", 991)) EXPECT_EQ(v, -99) << date;
 }
 

@@ -1,7 +1,8 @@
 // The demo plot with gas diffusion switched on, started as a user starts a GO
 // run: the CO2 column fills from the turnover and emits in summer; the trace
 // gases without parameters are reported once and the run goes on; with
-// parameters they take no nitrogen.
+// parameters the nitrogen turns over as without them and the gases formed
+// leave the soil through the module.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,15 +74,35 @@ TEST(DemoTraceGas, WithoutParametersTheTraceGasesAreReportedOnceAndTheRunGoesOn)
   }
 }
 
-TEST(DemoTraceGas, TraceGasesWithParametersTakeNoNitrogen) {
+TEST(DemoTraceGas, WithParametersTheNitrogenTurnsOverAsWithoutAndItsGasesLeaveTheSoil) {
+  std::map<std::string, std::map<std::string, double>> plain;
+  {
+    demo_plot plot;
+    plot.select_results({106, 112});
+    expect_clean_run(plot, "RS_N");
+    plain["106"] = series(plot, "RS_N", 106);
+    plain["112"] = series(plot, "RS_N", 112);
+  }
   demo_plot plot;
   plot.env.exec("delete from GVOTGPRM;"
                 "insert into GVOTGPRM values (1, 0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1, 0.5,0.5,0.5,0.5,0.01,0.01)");
   settings::write_string(settings::switches_key, "gdmode", "TRG");
-  plot.select_results({106});
+  plot.select_results({106, 112, 996, 997, 998});
   expect_clean_run(plot, "RS_TRG");
   EXPECT_EQ(boxes_with(plot, "TRACEGAS subsystem can not be initialized", " GVOTGPRM table not available"), 0);
-  const auto loss = series(plot, "RS_TRG", 106);
-  ASSERT_EQ(loss.size(), 730u);
-  for (const auto& [date, v] : loss) EXPECT_EQ(v, 0) << date;
+  // Nitrification and denitrification run as they do without the module.
+  EXPECT_EQ(series(plot, "RS_TRG", 106), plain["106"]);
+  EXPECT_EQ(series(plot, "RS_TRG", 112), plain["112"]);
+  double loss = 0, n2o = 0, n2 = 0, no = 0;
+  for (const auto& [date, v] : plain["106"]) loss += v;
+  for (const auto& [date, v] : series(plot, "RS_TRG", 997)) n2o += v;
+  for (const auto& [date, v] : series(plot, "RS_TRG", 996)) n2 += v;
+  for (const auto& [date, v] : series(plot, "RS_TRG", 998)) no += v;
+  EXPECT_GT(loss, 5);  // kg N/ha in two years
+  // What was formed reaches the surface, some of it later than it was formed.
+  EXPECT_GT(n2o, 0.1);
+  EXPECT_GT(n2, 5 * n2o);
+  EXPECT_LT(n2o + n2, loss);
+  EXPECT_GT(n2o + n2, 0.5 * loss);
+  EXPECT_NEAR(no, 0, 1e-6);  // nothing forms NO
 }

@@ -220,7 +220,6 @@ TEST_F(ValueRules, ManagementResultsOfTheDay) {
 
 TEST_F(ValueRules, ConstantsAndMissingSources) {
   EXPECT_EQ(value_of(0), -9999);
-  EXPECT_EQ(value_of(998), 0);
   EXPECT_EQ(value_of(995), result_missing);  // no CO2 gas object
   for (int n : {701, 702, 703, 704})         // no soil structure object
     EXPECT_EQ(value_of(n), result_missing) << n;
@@ -235,7 +234,7 @@ TEST_F(ValueRules, ConstantsAndMissingSources) {
 }
 
 TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
-  const int from_turnover[] = {145, 999, 997, 996, 136, 137, 138};
+  const int from_turnover[] = {145, 999, 998, 997, 996, 136, 137, 138};
   for (int n : from_turnover) EXPECT_EQ(value_of(n), result_missing) << n;  // no turnover object
 
   soilprofil profile;
@@ -244,14 +243,15 @@ TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
   turnover.co2_day = 12.5;
   turnover.n2o_day = 0.25;
   turnover.n2_day = 0.75;
+  turnover.no_day = 0.125;
   for (int i = 1; i <= 4; ++i) {
     turnover.act_mac[i] = i;       // layers 1-3: (1 + 2 + 3) / 3 = 2
     turnover.act_mes[i] = 2 * i;   // 4
     turnover.act_mic[i] = 10 * i;  // 20
   }
   result_src.turnover = &turnover;
-  const std::map<int, double> expected = {{145, 0.05}, {999, 12.5}, {997, 0.25}, {996, 0.75},
-                                          {136, 2},    {137, 4},    {138, 20}};
+  const std::map<int, double> expected = {{145, 0.05}, {999, 12.5}, {998, 0.125}, {997, 0.25},
+                                          {996, 0.75}, {136, 2},    {137, 4},     {138, 20}};
   for (auto [n, v] : expected) EXPECT_DOUBLE_EQ(value_of(n), v) << n;
   result_src.turnover = nullptr;
 }

@@ -12,6 +12,8 @@
 #include "frame/message_list.h"
 #include "frame/parameter_tables.h"
 #include "frame/message_dialog.h"
+#include "frame/model_utils.h"
+#include "platform/files.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
 #include "soil/pesticide_list.h"
@@ -307,6 +309,7 @@ TEST_F(PesticideList, TheResetReportsThePoreSpaceAndAddsDoc) {
   EXPECT_TRUE(said("VESK is active"));
   EXPECT_TRUE(said("NO BD dynamics"));
   EXPECT_FALSE(said("NO DOC processing"));
+  EXPECT_TRUE(said("no DOC source"));  // the solute is carried, but nothing feeds it
   auto objs = chain(*list);
   ASSERT_EQ(objs.size(), 1u);
   EXPECT_EQ(objs[0]->name, "DOC");
@@ -346,4 +349,61 @@ TEST_F(PesticideList, ChainOrderIsFirstApplicationAndOneDayAddsUp) {
   EXPECT_DOUBLE_EQ(objs[1]->applied_sum, 0.6);
   pest_list_free(*list);
   EXPECT_TRUE(chain(*list).empty());
+}
+
+TEST_F(Pesticides, EachDayUsesTheDensityAndFieldCapacityTheProfileHasNow) {
+  soilprofil p = loam(5);
+  auto o = make(1, p);
+  pest_add_application(*o, 1);
+  pest_daily(*o, day(1), p);
+  // the soil structure loosens layer 1 and raises its field capacity
+  p.bd_layer[1] = 1.1;
+  p.fc_layer[1] = 33;
+  pest_daily(*o, day(2), p);
+  EXPECT_DOUBLE_EQ(o->bd[1], 1.1);
+  EXPECT_NEAR(o->phi[1], 1 - 1.1 / 2.6, 1e-15);
+  EXPECT_NEAR(o->d_liq[1], pest_dispersion(0.2, 33), 1e-15);
+  // capacity: theta + bd·kd (KOC 100 at 1 % carbon) + no air partitioning
+  EXPECT_NEAR(o->cap[1], o->theta[1] + 1.1 * 1.0, 1e-12);
+}
+
+TEST_F(PesticideList, TheDailyListingAndTheYearEndBudget) {
+  const std::string dir = env.data_path();
+  auto list = pest_list_create(true);
+  list->data_path = dir;
+  pest_apply(*list, 1, 1.5);
+  sysstat s = day(1);
+  s.ks.jahr = 2003;
+  pest_list_daily(*list, s);
+  write_pest_output(*list, s);
+  pestobj& o = *list->first;
+  const std::string line = pest_listing_line(o, s);
+  // date, day, key, three blanks, then applied (6.3), in the soil (10.3),
+  // layers 1-3 (8.3), decayed, leached, volatilised and uptake (8.3 each)
+  EXPECT_EQ(line.substr(0, 21), "01.01.2003   1   1   ");
+  EXPECT_EQ(line.size(), 21u + 6 + 10 + 8 + 4 * 8);
+  EXPECT_EQ(line.substr(21, 6), " 1.500");
+  EXPECT_EQ(std::stod(line.substr(27, 10)), std::stod(real_to_str2(10, 3, pest_amount_in_soil(o))));
+  EXPECT_EQ(line.substr(line.size() - 8), "   0.000");
+  const auto lines = gorvo::platform::read_lines(dir + pest_listing_file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], line);
+
+  // the budget closes in the listing's own figures and reaches the messages at the year's end
+  for (int d = 2; d <= 365; ++d) {
+    sysstat t = day(d);
+    t.ks.jahr = 2003;
+    pest_list_daily(*list, t);
+  }
+  EXPECT_NEAR(pest_amount_in_soil(o) + losses_kg_per_ha(o), 1.5, 1e-6);
+  ASSERT_FALSE(msg_list.empty());
+  EXPECT_TRUE(said(pest_budget_message(o, 2003)));
+  EXPECT_EQ(pest_budget_message(o, 2003).substr(0, 28), "2003 herbX: applied    1.500");
+
+  // without the daily output choice nothing is listed
+  auto quiet = pest_list_create(false);
+  quiet->data_path = dir + "q/";
+  pest_apply(*quiet, 1, 1);
+  write_pest_output(*quiet, s);
+  EXPECT_FALSE(gorvo::platform::find_existing(dir + "q/" + pest_listing_file));
 }

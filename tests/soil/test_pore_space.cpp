@@ -243,6 +243,29 @@ TEST(PoreSpaceStep, CarbonIsConservedOverAStep) {
   EXPECT_EQ(n_min, 0);  // no C:N ratios: left as it was
 }
 
+TEST(PoreSpaceStep, TheRespirationFlowsAddUpToWhatThePoolsLost) {
+  // DOM respires in all three classes; the flows (the CO2 production and N
+  // mineralisation the results report) must hold all of it.
+  vesk_state v;
+  v.vesk_pool[dom][1] = 400;
+  v.vesk_pool[aom][1] = 900;
+  v.vesk_pool[aom][2] = 700;
+  v.vesk_pool[rom][3] = 5000;
+  v.vesk_pool[fom_l_cr][2] = 80;
+  double n_min = 0;
+  vesk_step(v, "05.06.2001", {0.2, 0.5, 0.3}, n_min, 0.8);
+  const vesk_flux_rec& f = v.vesk_flux;
+  double flows = f.dom_co2;
+  for (int c = 1; c <= 3; ++c)
+    flows += f.rom_co2[c] + f.fom_l_cr_co2[c] + f.fom_r_cr_co2[c] + f.fom_l_om_co2[c] + f.fom_r_om_co2[c];
+  EXPECT_NEAR(flows, v.vesk_pool[co2][1], 1e-9);
+  // one rate evaluation at the start: DOM respires 0.09867·400·(0.2 + 0.5 + 0.3)
+  vesk_table rate;
+  vesk_flux_rec f0;
+  vesk_rates(v, {0.2, 0.5, 0.3}, v.vesk_pool, rate, f0);
+  EXPECT_NEAR(f0.dom_co2, 0.09867 * v.vesk_pool[dom][1], 1e-12);
+}
+
 TEST(PoreSpaceStep, TheRespiredCarbonHasTheAgeOfItsSource) {
   vesk_state v;
   v.vesk_pool[rom][1] = 1000;

@@ -256,7 +256,9 @@ TEST_F(Structure, NoCarbonSkipsTheDay) {
   EXPECT_FALSE(o.limits_changed);
   EXPECT_EQ(o.bd[1], 1.45);
   EXPECT_EQ(p.pd_layer, before.pd_layer);
-  EXPECT_EQ(o.ap_height, 0);
+  // the results of such a day show the start, not 0
+  EXPECT_DOUBLE_EQ(o.bd_mean, 1.45);
+  EXPECT_DOUBLE_EQ(o.ap_height, 30);
 }
 
 TEST_F(Structure, StabilityIndexWithAndWithoutTheCompactionLimit) {

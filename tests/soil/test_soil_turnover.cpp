@@ -124,14 +124,28 @@ struct fake_trace : trace_gas_module {
   profil_t anox{};
   int rows = 0;
   double loss_seen = -1;
+  profil_t formed_n2o{}, formed_n2{};
   void gas_rate_factors(const sysstat&, const profil_t& a) override { anox = a; }
   double gas_step(const profil_t&, const profil_t&, sysstat& s) override {
-    s.ks.nin[1] -= 0.4;  // stands for the module's gaseous loss
-    return 0.4;
+    s.ngfv = 0;  // the module's own pools move nothing
+    return 0;
   }
   void gas_excel_row(int, double loss) override {
     ++rows;
     loss_seen = loss;
+  }
+  void set_formed_gases(const profil_t&, const profil_t& n2o, const profil_t& n2) override {
+    formed_n2o = n2o;
+    formed_n2 = n2;
+  }
+  // Half of what was formed has reached the surface.
+  gas_emissions day_emissions() const override {
+    double a = 0, b = 0;
+    for (int z = 1; z <= 3; ++z) {
+      a += formed_n2o[z] / 2;
+      b += formed_n2[z] / 2;
+    }
+    return {0.001, a, b};
   }
 };
 
@@ -474,7 +488,7 @@ TEST_F(Turnover, CarbonDioxideThroughTheGasModule) {
   EXPECT_EQ(co2_gas, nullptr);
 }
 
-TEST_F(Turnover, TraceGasModuleTakesOverTheNitrogenSteps) {
+TEST_F(Turnover, WithTheTraceGasModuleNitrogenStillTurnsOverAndItsGasesLeaveThroughTheModule) {
   auto* gas = new fake_gas;
   auto* trace = new fake_trace;
   gas_module.gas_create = [&](auto&&...) { return std::unique_ptr<gas_column>(gas); };
@@ -485,19 +499,46 @@ TEST_F(Turnover, TraceGasModuleTakesOverTheNitrogenSteps) {
   };
   for (int z = 1; z <= 3; ++z) {
     s.ks.amn[z] = 10;
-    s.ks.nin[z] = 10;
+    s.ks.nin[z] = 50;
+    s.ks.aos[z] = 5000;
+  }
+  s.wett.niedk = 0;
+  s.perko = profil_t{};
+  // the same day without the module
+  sysstat plain = s;
+  {
+    sysstat keep = s;
+    s = plain;
+    make("-", 10)->soil_turnover(s);
+    plain = s;
+    s = keep;
   }
   auto b = make("CO2TRG", 10);
   ASSERT_TRUE(tg_loaded);
-  s.wett.niedk = 0;
-  s.perko = profil_t{};
   b->soil_turnover(s);
-  EXPECT_DOUBLE_EQ(s.ks.amn[1], 10);  // no nitrification of our own
-  EXPECT_NEAR(s.ngfv, 0.4, 1e-12);
+  // the nitrogen moves as it does without the module
+  for (int z = 1; z <= 5; ++z) {
+    EXPECT_DOUBLE_EQ(s.ks.amn[z], plain.ks.amn[z]) << z;
+    EXPECT_DOUBLE_EQ(s.ks.nin[z], plain.ks.nin[z]) << z;
+  }
+  EXPECT_DOUBLE_EQ(s.ngfv, plain.ngfv);
+  double formed = 0, n2o = 0;
+  for (int z = 1; z <= 3; ++z) {
+    EXPECT_GT(trace->formed_n2o[z], 0) << z;
+    EXPECT_GT(trace->formed_n2[z], trace->formed_n2o[z]) << z;
+    formed += trace->formed_n2o[z] + trace->formed_n2[z];
+    n2o += trace->formed_n2o[z];
+  }
+  // the gaseous loss of the day is what left the mineral N ...
+  EXPECT_GT(formed, 0.01);
+  EXPECT_NEAR(s.ngfv, formed, 1e-12);
+  EXPECT_NEAR(trace->loss_seen, formed, 1e-12);
+  // ... and the emissions are what the module let out of the soil
+  EXPECT_NEAR(b->n2o_day, n2o / 2, 1e-12);
+  EXPECT_NEAR(b->n2_day, (formed - n2o) / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(b->no_day, 0.001);
   EXPECT_DOUBLE_EQ(b->co2_day, 7);  // the emission of the gas module stays
-  EXPECT_EQ(b->n2o_day, 0);
   EXPECT_EQ(trace->rows, 1);
-  EXPECT_NEAR(trace->loss_seen, 0.4, 1e-12);
   for (int l = 1; l <= 5; ++l) EXPECT_NEAR(trace->anox[l], 0.4765 + 0.0752 * std::log(11.0), 1e-12) << l;
   EXPECT_NEAR(s.ks.nobfl, 10 / 365.25, 1e-12);  // deposition still arrives
 
@@ -505,6 +546,34 @@ TEST_F(Turnover, TraceGasModuleTakesOverTheNitrogenSteps) {
   EXPECT_EQ(co2_gas, nullptr);
   EXPECT_EQ(tracegas, nullptr);
   EXPECT_FALSE(tg_loaded);
+}
+
+TEST_F(Turnover, EachDayReadsThePoreVolumeFieldCapacityAndDensityTheProfileHasNow) {
+  auto b = make();
+  // the soil structure has compacted layer 1: less pore space than water
+  prof.pv_layer[1] = 24;
+  prof.fc_layer[1] = 22;
+  prof.bd_layer[1] = 1.9;
+  b->soil_turnover(s);
+  EXPECT_DOUBLE_EQ(b->pv[1], 24);
+  EXPECT_DOUBLE_EQ(b->fk[1], 22);
+  EXPECT_DOUBLE_EQ(b->trd[1], 1.9);
+  EXPECT_DOUBLE_EQ(b->pv_fk[1], 24 * 22);
+  EXPECT_NEAR(b->mobile[1], 1 - 0.5 * 10 / 22, 1e-12);
+  // no air: the aeration depth is 100 and the layer sits above field capacity
+  EXPECT_NEAR(s.wmz[1], temp_factor(15) * safe_exp(-10 * 100 * 0.5), 1e-300);
+  EXPECT_DOUBLE_EQ(b->f_mac[1], 1);
+}
+
+TEST_F(Turnover, TheCarbonIsKnownFromTheSetUpOn) {
+  for (int z = 1; z <= 3; ++z) {
+    s.ks.aos[z] = 9000;
+    s.ks.sos[z] = 36000;
+  }
+  prof.c_inert = 0.2;
+  auto b = make();
+  // 0.2 + 45000/(10000·1.5) = 3.2 per cent, before the first day
+  EXPECT_NEAR(b->c_org, 3.2, 1e-12);
 }
 
 TEST_F(Turnover, DebugHeadersForTheNamedModule) {

@@ -73,6 +73,35 @@ TEST(GasColumn, ProductionRaisesTheSoilAndLeavesThroughTheTop) {
   for (int k = 1; k <= 25; ++k) EXPECT_TRUE(std::isfinite(static_cast<double>(co2.conc[k])));
 }
 
+TEST(GasColumn, CarbonDioxideIsKeptWhenTheLayersWetAndDry) {
+  // Over days whose water changes the air of the layers, what was produced
+  // either left through the top or is still in the column.
+  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
+  profil_t prod{};
+  for (int l = 1; l <= 5; ++l) prod[l] = 2e-3 / l;
+  double produced = 0;
+  for (int l = 1; l <= 20; ++l) produced += prod[l] * 171.072;  // kg CO2/ha a day
+  const double start = co2.gas_value(1, 25);
+  double emitted = 0, column = 0;
+  const double water_of_day[] = {20, 38, 41, 30, 12, 25};
+  for (double w : water_of_day) {
+    double e = 0;
+    co2.gas_diffuse(filled(45), filled(w), prod, e, column);
+    emitted += e;
+  }
+  const double produced_total = 6 * produced;
+  EXPECT_NEAR(column - start + emitted, produced_total, 1e-4 * produced_total);
+  // A rain day alone: the layers' air shrinks from 25 to 4 %, the gas stays.
+  gas_obj wet("CO2", true, 1, 200, 50, filled(20), filled(45));
+  wet.conc[8] = 90000;
+  const double held = wet.gas_value(6, 25);
+  profil_t rain = filled(20);
+  for (int l = 1; l <= 5; ++l) rain[l] = 41;
+  double e = 0, c = 0;
+  wet.gas_diffuse(filled(45), rain, profil_t{}, e, c);
+  EXPECT_NEAR(c + e, held + 5 * 5.94e-3, 1e-4 * held);
+}
+
 TEST(GasColumn, ASaturatedLayerKeepsATraceOfAir) {
   profil_t water = filled(20);
   water[3] = 45;
@@ -164,6 +193,9 @@ class TraceGas : public ::testing::Test {
     connect_trace_gas_modules();
   }
   void TearDown() override { tg_loaded = false; }
+  static trace_gas_obj* module(const std::unique_ptr<trace_gas_module>& made) {
+    return dynamic_cast<trace_gas_obj*>(made.get());
+  }
 
   static sysstat day_state() {
     sysstat s;
@@ -231,10 +263,43 @@ TEST_F(TraceGas, ZeroPoolRatesLeaveTheNitrogenAndTheGasesStartFromNothing) {
   EXPECT_GT(tg->am_n2o, 0);
 }
 
+TEST_F(TraceGas, GasFormedInTheSoilLeavesItOrStaysInItsPores) {
+  TestEnv env{TestEnv::with_schema, "insert into GVOTGPRM (ITEM_IX, K1) values (1, 0);"};
+  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  trace_gas_obj* tg = module(made);
+  ASSERT_NE(tg, nullptr);
+  sysstat s = day_state();
+  profil_t n2o{}, n2{};
+  n2o[1] = 0.05;
+  n2o[2] = 0.02;
+  n2[1] = 0.6;
+  n2[3] = 0.3;
+  double held_n2o = 0, held_n2 = 0, out_n2o = 0, out_n2 = 0;
+  for (int day = 1; day <= 3; ++day) {
+    tg->gas_rate_factors(s, filled(0.5));
+    tg->set_formed_gases(profil_t{}, n2o, n2);
+    const double loss = tg->gas_step(filled(45), filled(20 + 5 * day), s);
+    EXPECT_EQ(loss, 0);  // the module's own pools move no nitrogen
+    out_n2o += tg->em_n2o;
+    out_n2 += tg->em_n2;
+    EXPECT_GT(tg->em_n2o, 0) << day;
+    EXPECT_GT(tg->em_n2, tg->em_n2o) << day;
+  }
+  held_n2o = static_cast<double>(tg->n2o_gas->soil_amount());
+  held_n2 = static_cast<double>(tg->n2_gas->soil_amount());
+  // kg N/ha in = kg N/ha out + kg N/ha in the soil air (the uptake of the
+  // air's own 2e-5 is far below the tolerance)
+  EXPECT_NEAR(out_n2o + held_n2o, 3 * 0.07, 1e-9);
+  EXPECT_NEAR(out_n2 + held_n2, 3 * 0.9, 1e-9);
+  // the sources are for one day only
+  tg->gas_step(filled(45), filled(20), s);
+  EXPECT_NEAR(tg->em_n2o + static_cast<double>(tg->n2o_gas->soil_amount()), held_n2o, 1e-9);
+}
+
 TEST_F(TraceGas, ANegativeConcentrationIsShownOnceAndEndsTheDaysStep) {
   TestEnv env{TestEnv::with_schema, "insert into GVOTGPRM (ITEM_IX, K1) values (1, 1);"};
   auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
-  auto* tg = dynamic_cast<trace_gas_obj*>(made.get());
+  trace_gas_obj* tg = module(made);
   ASSERT_NE(tg, nullptr);
   sysstat s = day_state();
   tg->gas_rate_factors(s, filled(0.5));
