@@ -8,7 +8,8 @@
 // built program in a child process (`gorvo PDB=… … GO`, headless), whose CPU
 // time includes its start-up and its window. Then the program for 1000 years
 // (monthly output), to show that time and memory grow linearly with the run,
-// its one-day run and its start-up alone. The summary at the end sets the
+// its one-day run and its start-up alone; the memory a run keeps per
+// simulated year (200 against 1000 years). The summary at the end sets the
 // figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
@@ -315,6 +316,44 @@ void BM_program_1000_years_monthly(benchmark::State& s) {
   program_years(s, long_plot_years, 30, true, "program 1000 monthly");
 }
 
+// ---- memory per simulated year ----------------------------------------------------
+// The program's peak memory after a short and a long run of the same plot
+// (monthly output): the difference over the years between them is what a
+// run keeps in memory per simulated year, which should be nothing once the
+// first years have filled the caches.
+constexpr int memory_short_years = 200;
+constexpr int memory_long_years = 1000;
+
+struct memory_per_year_figures {
+  double short_peak_mb = 0, long_peak_mb = 0, kb_per_year = 0;
+  bool measured = false;
+} memory_per_year;
+
+void BM_program_memory_per_year(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  double short_peak = 0, long_peak = 0;
+  for (auto _ : state) {
+    const child_result a = run_program(program_line(memory_short_years, 30));
+    const child_result b = run_program(program_line(memory_long_years, 30));
+    if (a.status != 0 || b.status != 0) {
+      state.SkipWithError("the program ended with an unexpected status");
+      return;
+    }
+    state.SetIterationTime(a.cpu_seconds + b.cpu_seconds);
+    short_peak = std::max(short_peak, a.peak_mb);
+    long_peak = std::max(long_peak, b.peak_mb);
+  }
+  memory_per_year.short_peak_mb = short_peak;
+  memory_per_year.long_peak_mb = long_peak;
+  memory_per_year.kb_per_year = (long_peak - short_peak) * 1024.0 / (memory_long_years - memory_short_years);
+  memory_per_year.measured = true;
+  state.counters["KB_per_year"] = memory_per_year.kb_per_year;
+}
+
 }  // namespace
 
 BENCHMARK(BM_demo_100_years_monthly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -327,6 +366,7 @@ BENCHMARK(BM_program_100_years_monthly)->Unit(benchmark::kMillisecond)->UseManua
 BENCHMARK(BM_program_100_years_daily)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_program_100_years_no_results)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_program_memory_per_year)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -385,6 +425,10 @@ int main(int argc, char** argv) {
   if (at("program start-up cpu") > 0)
     std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
                 at("program start-up peak MB"));
+  if (memory_per_year.measured)
+    std::printf("program, memory per simulated year: peak %.1f MB after %d years, %.1f MB after %d years: %.2f KB/year\n",
+                memory_per_year.short_peak_mb, memory_short_years, memory_per_year.long_peak_mb, memory_long_years,
+                memory_per_year.kb_per_year);
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }
