@@ -8,6 +8,7 @@
 #include <clocale>
 
 #include "platform/dialogs.h"
+#include "tests/support/test_env.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   // As the program does: numbers in texts never follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   gorvo::platform::install_dialogs(std::make_unique<gorvo::platform::scripted_dialogs>());
+  gorvo::test::use_test_config_folders();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
