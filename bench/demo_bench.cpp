@@ -9,7 +9,7 @@
 // time includes its start-up and its window. Then the program for 1000 years
 // (monthly output), to show that time and memory grow linearly with the run,
 // its one-day run and its start-up alone; the memory a run keeps per
-// simulated year (200 against 1000 years). The summary at the end sets the
+// simulated year (200, 1000 and 2000 years). The summary at the end sets the
 // figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
@@ -317,16 +317,19 @@ void BM_program_1000_years_monthly(benchmark::State& s) {
 }
 
 // ---- memory per simulated year ----------------------------------------------------
-// The program's peak memory after a short and a long run of the same plot
-// (monthly output): the difference over the years between them is what a
-// run keeps in memory per simulated year, which should be nothing once the
-// first years have filled the caches.
-constexpr int memory_short_years = 200;
-constexpr int memory_long_years = 1000;
+// The program's peak memory after runs of 200, 1000 and 2000 years of the
+// same plot (monthly output): the difference over the years between two of
+// them is what a run keeps in memory per simulated year. It should be
+// nothing once the first years have filled the caches (SQLite's page cache
+// of the result table among them, 2 MB at most).
+constexpr int memory_years[3] = {200, 1000, 2000};
 
 struct memory_per_year_figures {
-  double short_peak_mb = 0, long_peak_mb = 0, kb_per_year = 0;
+  double peak_mb[3] = {0, 0, 0};
   bool measured = false;
+  double kb_per_year(int from, int to) const {
+    return (peak_mb[to] - peak_mb[from]) * 1024.0 / (memory_years[to] - memory_years[from]);
+  }
 } memory_per_year;
 
 void BM_program_memory_per_year(benchmark::State& state) {
@@ -335,23 +338,22 @@ void BM_program_memory_per_year(benchmark::State& state) {
     return;
   }
   data->select_default();
-  double short_peak = 0, long_peak = 0;
   for (auto _ : state) {
-    const child_result a = run_program(program_line(memory_short_years, 30));
-    const child_result b = run_program(program_line(memory_long_years, 30));
-    if (a.status != 0 || b.status != 0) {
-      state.SkipWithError("the program ended with an unexpected status");
-      return;
+    double cpu = 0;
+    for (int i = 0; i < 3; ++i) {
+      const child_result r = run_program(program_line(memory_years[i], 30));
+      if (r.status != 0) {
+        state.SkipWithError("the program ended with an unexpected status");
+        return;
+      }
+      cpu += r.cpu_seconds;
+      memory_per_year.peak_mb[i] = std::max(memory_per_year.peak_mb[i], r.peak_mb);
     }
-    state.SetIterationTime(a.cpu_seconds + b.cpu_seconds);
-    short_peak = std::max(short_peak, a.peak_mb);
-    long_peak = std::max(long_peak, b.peak_mb);
+    state.SetIterationTime(cpu);
   }
-  memory_per_year.short_peak_mb = short_peak;
-  memory_per_year.long_peak_mb = long_peak;
-  memory_per_year.kb_per_year = (long_peak - short_peak) * 1024.0 / (memory_long_years - memory_short_years);
   memory_per_year.measured = true;
-  state.counters["KB_per_year"] = memory_per_year.kb_per_year;
+  state.counters["KB_per_year_200_1000"] = memory_per_year.kb_per_year(0, 1);
+  state.counters["KB_per_year_1000_2000"] = memory_per_year.kb_per_year(1, 2);
 }
 
 }  // namespace
@@ -425,10 +427,13 @@ int main(int argc, char** argv) {
   if (at("program start-up cpu") > 0)
     std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
                 at("program start-up peak MB"));
-  if (memory_per_year.measured)
-    std::printf("program, memory per simulated year: peak %.1f MB after %d years, %.1f MB after %d years: %.2f KB/year\n",
-                memory_per_year.short_peak_mb, memory_short_years, memory_per_year.long_peak_mb, memory_long_years,
-                memory_per_year.kb_per_year);
+  if (memory_per_year.measured) {
+    const memory_per_year_figures& m = memory_per_year;
+    std::printf("program, peak memory after 200 / 1000 / 2000 years: %.1f / %.1f / %.1f MB\n", m.peak_mb[0],
+                m.peak_mb[1], m.peak_mb[2]);
+    std::printf("program, memory per simulated year: %.2f KB (200 to 1000 years), %.2f KB (1000 to 2000 years)\n",
+                m.kb_per_year(0, 1), m.kb_per_year(1, 2));
+  }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }
