@@ -8,7 +8,8 @@
 // built program in a child process (`gorvo PDB=… … GO`, headless), whose CPU
 // time includes its start-up and its window. Then the program for 1000 years
 // (monthly output), to show that time and memory grow linearly with the run,
-// its one-day run and its start-up alone. The summary at the end sets the
+// its one-day run and its start-up alone; the memory a run keeps per
+// simulated year (200, 1000 and 2000 years). The summary at the end sets the
 // figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
@@ -315,6 +316,46 @@ void BM_program_1000_years_monthly(benchmark::State& s) {
   program_years(s, long_plot_years, 30, true, "program 1000 monthly");
 }
 
+// ---- memory per simulated year ----------------------------------------------------
+// The program's peak memory after runs of 200, 1000 and 2000 years of the
+// same plot (monthly output): the difference over the years between two of
+// them is what a run keeps in memory per simulated year. It should be
+// nothing once the first years have filled the caches (SQLite's page cache
+// of the result table among them, 2 MB at most).
+constexpr int memory_years[3] = {200, 1000, 2000};
+
+struct memory_per_year_figures {
+  double peak_mb[3] = {0, 0, 0};
+  bool measured = false;
+  double kb_per_year(int from, int to) const {
+    return (peak_mb[to] - peak_mb[from]) * 1024.0 / (memory_years[to] - memory_years[from]);
+  }
+} memory_per_year;
+
+void BM_program_memory_per_year(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  for (auto _ : state) {
+    double cpu = 0;
+    for (int i = 0; i < 3; ++i) {
+      const child_result r = run_program(program_line(memory_years[i], 30));
+      if (r.status != 0) {
+        state.SkipWithError("the program ended with an unexpected status");
+        return;
+      }
+      cpu += r.cpu_seconds;
+      memory_per_year.peak_mb[i] = std::max(memory_per_year.peak_mb[i], r.peak_mb);
+    }
+    state.SetIterationTime(cpu);
+  }
+  memory_per_year.measured = true;
+  state.counters["KB_per_year_200_1000"] = memory_per_year.kb_per_year(0, 1);
+  state.counters["KB_per_year_1000_2000"] = memory_per_year.kb_per_year(1, 2);
+}
+
 }  // namespace
 
 BENCHMARK(BM_demo_100_years_monthly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -327,6 +368,7 @@ BENCHMARK(BM_program_100_years_monthly)->Unit(benchmark::kMillisecond)->UseManua
 BENCHMARK(BM_program_100_years_daily)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_program_100_years_no_results)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_program_memory_per_year)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -385,6 +427,13 @@ int main(int argc, char** argv) {
   if (at("program start-up cpu") > 0)
     std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
                 at("program start-up peak MB"));
+  if (memory_per_year.measured) {
+    const memory_per_year_figures& m = memory_per_year;
+    std::printf("program, peak memory after 200 / 1000 / 2000 years: %.1f / %.1f / %.1f MB\n", m.peak_mb[0],
+                m.peak_mb[1], m.peak_mb[2]);
+    std::printf("program, memory per simulated year: %.2f KB (200 to 1000 years), %.2f KB (1000 to 2000 years)\n",
+                m.kb_per_year(0, 1), m.kb_per_year(1, 2));
+  }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "frame/cycle.h"
 #include "frame/daily_modules.h"
@@ -236,14 +237,17 @@ void release_weather() {
 void rewrite_setup_messages() {
   const std::size_t lines = msg_list.size();
   if (lines <= 1) return;
-  write_msg("MESSAGES");
+  // The texts are taken first: writing may drop the oldest lines of the list.
+  std::vector<std::string> texts;
+  texts.reserve(lines - 1);
   for (std::size_t i = 1; i < lines; ++i) {
     std::string& line = msg_list[i];
     const std::size_t colon = line.find(':');
-    std::string text = colon == std::string::npos ? line : line.substr(colon + 1);
+    texts.push_back(colon == std::string::npos ? line : line.substr(colon + 1));
     line.clear();
-    write_msg(text);
   }
+  write_msg("MESSAGES");
+  for (const std::string& text : texts) write_msg(text);
 }
 
 void move_queued_messages(TEssGvoConnex& cx) {

@@ -29,21 +29,26 @@ int days_in_month(int month, bool leap) {
   return month == 2 && leap ? 29 : month_length[month - 1];
 }
 
-int days_in_year(int year) {
-  return is_leap_year(year) ? 366 : 365;
+// Wide, so that the years next to the ends of int can be reached.
+bool leap_year(long long year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_year(long long year) {
+  return leap_year(year) ? 366 : 365;
 }
 
 // n with leading zeros to at least `width` digits, as "%0*d" writes it.
 // Dates are formatted several times a simulated day, so the usual case
 // (no sign) does without printf.
-void append_padded(std::string& out, int n, int width) {
+void append_padded(std::string& out, long long n, int width) {
   if (n < 0) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", width, n);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*lld", width, n);
     out += buf;
     return;
   }
-  char digits[12];
+  char digits[24];
   int len = 0;
   do {
     digits[len++] = static_cast<char>('0' + n % 10);
@@ -59,20 +64,23 @@ std::string two_digits(int n) {
   return s;
 }
 
-std::string four_digits(int n) {
+std::string four_digits(long long n) {
   std::string s;
   append_padded(s, n, 4);
   return s;
 }
 
-// Day and month of a day number within its year (after roll-over).
+// Day and month of a day number within its year (after roll-over). The
+// year is wide: a roll-over from the first or last representable year leaves
+// the range of int.
 struct day_month_year {
   int day;
   int month;
-  int year;
+  long long year;
 };
 
-day_month_year split_day(int day, int year) {
+day_month_year split_day(int day, int year_in) {
+  long long year = year_in;
   while (day > days_in_year(year)) {
     day -= days_in_year(year);
     ++year;
@@ -81,7 +89,7 @@ day_month_year split_day(int day, int year) {
     --year;
     day += days_in_year(year);
   }
-  bool leap = is_leap_year(year);
+  bool leap = leap_year(year);
   int month = 1;
   while (month < 12 && day > days_in_month(month, leap)) {
     day -= days_in_month(month, leap);
@@ -155,11 +163,12 @@ std::string part(const std::string& s, std::size_t pos, std::size_t len) {
 // ---- dates ---------------------------------------------------------------
 
 bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return leap_year(year);
 }
 
 std::string day_to_date(int day, int year) {
-  if (day == 0) return "31.12." + two_digits(((year - 1) % 100 + 100) % 100);
+  // The last two digits of year - 1, formed without forming year - 1.
+  if (day == 0) return "31.12." + two_digits((year % 100 + 99) % 100);
   return date_text(split_day(day, year));
 }
 
@@ -190,7 +199,7 @@ std::optional<int> int_of_text(std::string_view text) {
 }
 
 std::string day_to_datestr(int day, int year) {
-  if (day == 0) return "31.12." + four_digits(year - 1);
+  if (day == 0) return "31.12." + four_digits(static_cast<long long>(year) - 1);
   if (day == 366 && !is_leap_year(year)) day = 365;
   return date_text(split_day(day, year));
 }
@@ -248,7 +257,10 @@ int sdate_to_daynr(const std::string& sdate) {
 
 calendar_date calendar_of_day(int day, int year) {
   day_month_year d = split_day(day, year);
-  return {d.day, d.month, d.year};
+  if (d.year < std::numeric_limits<int>::min() || d.year > std::numeric_limits<int>::max())
+    throw std::out_of_range("day " + std::to_string(day) + " of year " + std::to_string(year) +
+                            " lies outside the years a date can hold");
+  return {d.day, d.month, static_cast<int>(d.year)};
 }
 
 int month_of_day(int day, int year) {

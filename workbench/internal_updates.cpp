@@ -140,17 +140,32 @@ std::optional<checked_update> check_item(const platform::connection& db, const s
 
 using log_fn = std::function<void(const std::string&)>;
 
-void update_internal_data(const platform::connection& db, const QString& data, const log_fn& log) {
-  qsizetype i = data.indexOf('[');
-  while (i >= 0) {
-    const qsizetype e = data.indexOf("</p", i);
-    const std::string item = (e < 0 ? data.mid(i) : data.mid(i, e - i)).toStdString();
-    log(item);
-    if (!process_dataset(db, item)) log("... not successful");
-    if (e < 0) break;
-    i = data.indexOf('[', e + 3);
+// All items of a version in one transaction: true when every item ran and
+// the whole was committed; otherwise nothing of the version stays.
+bool update_internal_data(const platform::connection& db, const QString& data, const log_fn& log) {
+  try {
+    platform::transaction t(db);
+    bool all_ran = true;
+    qsizetype i = data.indexOf('[');
+    while (i >= 0) {
+      const qsizetype e = data.indexOf("</p", i);
+      const std::string item = (e < 0 ? data.mid(i) : data.mid(i, e - i)).toStdString();
+      log(item);
+      if (!process_dataset(db, item)) {
+        log("... not successful");
+        all_ran = false;
+      }
+      if (e < 0) break;
+      i = data.indexOf('[', e + 3);
+    }
+    if (!all_ran) return false;  // the transaction undoes the items that ran
+    t.commit();
+  } catch (const platform::db_error& e) {
+    log(e.what());
+    return false;
   }
   log(" version update finished ");
+  return true;
 }
 
 }  // namespace
@@ -219,7 +234,11 @@ void run_internal_updates(const platform::connection& db, const QStringList& pag
       return;
     }
     log(" going for version " + version);
-    update_internal_data(db, data, log);
+    if (!update_internal_data(db, data, log)) {
+      // Recording a later version would skip this one for good.
+      log(" version " + version + " not applied; it is tried again at the next update");
+      return;
+    }
     try {
       settings::write_string(settings::gorvo_key, "vsnr", version);
     } catch (const settings::settings_error& e) {

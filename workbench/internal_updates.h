@@ -7,7 +7,10 @@
 // the database unchecked: table and columns must exist, the value must be a
 // number, NULL or a quoted text, the condition "<column> <op> <literal>"
 // joined by "and"; values and literals are bound. Anything else is logged
-// "... not successful" and skipped. `vsnr` records the last version applied.
+// "... not successful". A version's items are applied in one transaction:
+// when any of them fails, none stays, the version is not recorded and the
+// later versions wait, so that the next update tries it again. `vsnr`
+// records the last version applied.
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -33,7 +36,8 @@ bool is_a_new_version(const std::string& new_version, const std::string& current
 // item is refused or the statement fails.
 bool process_dataset(const gorvo::platform::connection& db, const std::string& item);
 
-// Applies every block of the page newer than `vsnr` and records each in turn.
+// Applies every block of the page newer than `vsnr`, in order, and records
+// each in turn; stops at the first block that cannot be applied whole.
 void run_internal_updates(const gorvo::platform::connection& db, const QStringList& page,
                           const std::function<void(const std::string&)>& log);
 

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -28,6 +29,8 @@
 #include <charconv>
 #include <fstream>
 #include <stdexcept>
+
+#include <sqlite3.h>
 
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -75,7 +78,46 @@ std::string name_at(const std::string& line, size_t at) {
 
 bool same_name(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
 
+// The console asks SQLite itself what its statements are: Qt's driver tells
+// neither whether a statement gives rows before running it nor whether a
+// transaction is open.
+sqlite3* sqlite_of(const platform::connection& db) {
+  const QVariant v = db.qt().driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// Whether the (first) statement of `text` gives rows: its prepared form has
+// columns. A statement SQLite cannot prepare gives false, so that running it
+// reports the database's own message.
+bool gives_rows(const platform::connection& db, const std::string& text) {
+  sqlite3* handle = sqlite_of(db);
+  if (!handle) return true;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, text.c_str(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  const bool rows = stmt && sqlite3_column_count(stmt) > 0;
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
 }  // namespace
+
+std::string end_script_transaction(const platform::connection& db) {
+  sqlite3* handle = sqlite_of(db);
+  if (!handle || sqlite3_get_autocommit(handle)) return {};
+  const std::string note =
+      "The script left a transaction open (BEGIN or SAVEPOINT without COMMIT or RELEASE); it has been rolled "
+      "back. A transaction must end in the script that begins it.";
+  try {
+    db.exec("ROLLBACK");
+  } catch (const platform::db_error& e) {
+    return note + "\nThe rollback failed: " + e.what();
+  }
+  return note;
+}
 
 // ---- the parts without a window ---------------------------------------------------
 
@@ -330,6 +372,7 @@ void Tsql_form::Button1Click() {
   Query1->clear();
   std::string text;
   bool drop_seen = false;
+  std::string failure;
   // A statement that fails after a "drop" does not stop the script.
   auto run = [&](bool last) {
     const bool tolerant = drop_seen;
@@ -340,12 +383,13 @@ void Tsql_form::Button1Click() {
       throw;
     } catch (const std::exception& e) {
       if (!tolerant || last) {
-        platform::show_message(caption, e.what());
+        failure = e.what();
         return false;
       }
     }
     return true;
   };
+  bool stopped = false;
   for (const std::string& raw : script_lines()) {
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == '\'') continue;
@@ -358,9 +402,18 @@ void Tsql_form::Button1Click() {
     QCoreApplication::processEvents();
     const bool ok = run(false);
     text.clear();
-    if (!ok) return;
+    if (!ok) {
+      stopped = true;
+      break;
+    }
   }
-  if (!text.empty()) run(true);
+  if (!stopped && !text.empty()) run(true);
+  // The program's own writes share this connection: a transaction the
+  // script opened and left must not hold them (or take them with it later).
+  std::string note;
+  if (const platform::connection db = workbench().ado_gvoprm(); db.is_open()) note = end_script_transaction(db);
+  if (!failure.empty() || !note.empty())
+    platform::show_message(caption, failure + (failure.empty() || note.empty() ? "" : "\n") + note);
 }
 
 void Tsql_form::exec_statement(std::string text) {
@@ -383,6 +436,12 @@ void Tsql_form::exec_statement(std::string text) {
       return;
     }
     db.exec(text);
+    return;
+  }
+  // CREATE, ALTER, VACUUM, PRAGMA with a value, BEGIN ...: no rows to show.
+  if (!gives_rows(db, text)) {
+    db.exec(text);
+    PageControl1->setCurrentWidget(DBGrid1);
     return;
   }
   QSqlQuery query(db.qt());

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db.h"
+
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -59,6 +61,11 @@ std::vector<std::string> parameter_names(const std::vector<std::string>& lines);
 // Replaces whole parameter names (ignoring case) by their values.
 std::string substitute_parameters(const std::string& line,
                                   const std::vector<std::pair<std::string, std::string>>& values);
+
+// Rolls back the transaction a script left open on `db` (a BEGIN or
+// SAVEPOINT without its COMMIT or RELEASE) and returns the note telling so;
+// "" when none is open.
+std::string end_script_transaction(const gorvo::platform::connection& db);
 
 class Tsql_form : public QWidget {
   Q_OBJECT

@@ -214,7 +214,24 @@ void TGVOmain::refresh_view() {
 void TGVOmain::show_message_list() {
   // Rebuilding the whole list at each refresh would cost more than the
   // simulation itself, so only what changed is touched.
-  if (msg_list.size() < shown_lines_.size() || static_cast<std::size_t>(ListBox1->count()) != shown_lines_.size()) {
+  if (msg_lines_dropped < shown_dropped_ || static_cast<std::size_t>(ListBox1->count()) != shown_lines_.size()) {
+    ListBox1->clear();
+    shown_lines_.clear();
+    shown_dropped_ = msg_lines_dropped;
+  }
+  // The lines the message list has dropped since the last refresh leave the
+  // window too (behind the heading), so that it holds no more than the list.
+  if (const std::size_t gone = msg_lines_dropped - shown_dropped_; gone > 0) {
+    if (shown_lines_.size() > 1 + gone) {
+      ListBox1->model()->removeRows(1, static_cast<int>(gone));
+      shown_lines_.erase(shown_lines_.begin() + 1, shown_lines_.begin() + 1 + static_cast<std::ptrdiff_t>(gone));
+    } else {
+      ListBox1->clear();
+      shown_lines_.clear();
+    }
+    shown_dropped_ = msg_lines_dropped;
+  }
+  if (msg_list.size() < shown_lines_.size()) {
     ListBox1->clear();
     shown_lines_.clear();
   }

@@ -77,6 +77,8 @@ class TGVOmain : public QWidget {
   // A hash of each line the list widget shows now: a long run writes tens of
   // thousands of lines, which the window need not hold twice.
   std::vector<std::size_t> shown_lines_;
+  // `msg_lines_dropped` when the list widget last followed the message list.
+  std::size_t shown_dropped_ = 0;
 
   // What the run has shown, kept until the next refresh.
   bool messages_pending_ = false;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/ui/run_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/program_start.h"
@@ -56,6 +57,33 @@ TEST(DemoSqlConsole, ThePlotsOfTheDemoGoIntoATextFileOfTheDataPath) {
   });
   uif.Button1->click();
   EXPECT_TRUE(seen);
+}
+
+// A user's script begins a transaction and never ends it; the console
+// rolls it back and says so, and the plot then runs from the same program
+// and writes its results.
+TEST(DemoSqlConsole, ATransactionLeftOpenByAScriptHoldsNoRunWrites) {
+  demo_plot plot;
+  gorvo_program program;
+  const start_outcome outcome = program.start({"PDB=" + plot.env.db_path(), "DP=" + plot.env.data_path()});
+  ASSERT_FALSE(outcome.end_now);
+  program.main_window().Button6->click();
+  ASSERT_NE(sql_form, nullptr);
+  sql_form->Memo1->setPlainText("begin\ngo\nupdate gvo_fxdat set SBEZ = 'held' where snr = 1");
+  sql_form->Button1->click();
+  bool told = false;
+  for (const auto& box : plot.env.dialogs().log()) told = told || box.text.find("rolled back") != std::string::npos;
+  EXPECT_TRUE(told);
+
+  ASSERT_NE(GVOmain, nullptr);
+  GVOmain->batch_line = plot.run_line("01.01.2001", "31.03.2001", "RS_CONSOLE", 30);
+  EXPECT_TRUE(GVOmain->do_it());
+  EXPECT_FALSE(GVOmain->job_abandoned);
+  platform::connection other("console_check");
+  other.open(plot.env.db_path());
+  EXPECT_GT(other.query_value("select count(*) from RS_CONSOLE")->integer(), 0);
+  EXPECT_EQ(other.query_value("select count(*) from gvo_fxdat where SBEZ = 'held'")->integer(), 0);
+  other.close();
 }
 
 }  // namespace

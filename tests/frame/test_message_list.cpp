@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "frame/message_list.h"
+#include "frame/model_utils.h"
 #include "frame/state_records.h"
 
 namespace {
@@ -82,6 +83,56 @@ TEST_F(MessageList, FileGetsLinesOnlyWhileACycleExists) {
 
   EXPECT_EQ(read_file(file), "  2: Bodentemperatur 5 °C\n  4: again\n");
   EXPECT_EQ(msg_list.size(), 6u);  // the list has every line
+}
+
+// A long run: the file gets every line, the list its heading and a bounded
+// window of the latest lines, numbered on.
+TEST_F(MessageList, TheListKeepsAWindowOfTheLatestLinesTheFileAll) {
+  init_messages();
+  msg_file_on = true;
+  cycle_exists = true;
+  const int lines = static_cast<int>(5 * msg_lines_kept + 7);
+  std::string expected;
+  for (int i = 1; i <= lines; ++i) {
+    write_msg("year line " + std::to_string(i));
+    EXPECT_LE(msg_list.size(), 1 + 2 * msg_lines_kept) << i;
+    expected += real_to_str(3, i) + ": year line " + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(read_file(file), expected);
+  ASSERT_GE(msg_list.size(), 1 + msg_lines_kept);
+  EXPECT_EQ(msg_list.front(), "Meldungen:");
+  EXPECT_EQ(msg_list.back(), real_to_str(3, lines) + ": year line " + std::to_string(lines));
+  // Line i of the list is line i + msg_lines_dropped of the run.
+  EXPECT_EQ(msg_list.size() - 1 + msg_lines_dropped, static_cast<std::size_t>(lines));
+  EXPECT_EQ(msg_list[1], real_to_str(3, static_cast<int>(msg_lines_dropped) + 1) + ": year line " +
+                             std::to_string(msg_lines_dropped + 1));
+  EXPECT_EQ(msg_count, lines);
+
+  init_messages();  // a new list starts whole
+  EXPECT_EQ(msg_lines_dropped, 0u);
+  EXPECT_EQ(msg_list.size(), 1u);
+}
+
+// Lines that are in no file are never dropped: without a cycle (set-up), and
+// after the file has failed to take a line.
+TEST_F(MessageList, LinesThatMissedTheFileAreAllKept) {
+  const int lines = static_cast<int>(2 * msg_lines_kept + 10);
+  init_messages();
+  msg_file_on = true;
+  for (int i = 1; i <= lines; ++i) write_msg("set-up " + std::to_string(i));
+  EXPECT_EQ(msg_list.size(), static_cast<std::size_t>(lines) + 1);
+
+  init_messages();
+  cycle_exists = true;
+  write_msg("filed");
+  const std::string good = msg_file_name;
+  msg_file_name = (dir / "no_such_folder" / "GORVOMSG.msg").string();
+  write_msg("missed");
+  msg_file_name = good;
+  for (int i = 1; i <= lines; ++i) write_msg("filed again " + std::to_string(i));
+  EXPECT_EQ(msg_list.size(), static_cast<std::size_t>(lines) + 3);
+  EXPECT_EQ(msg_list[2], "  2: missed");
+  EXPECT_EQ(msg_lines_dropped, 0u);
 }
 
 TEST_F(MessageList, UnwritableFileKeepsTheListGoing) {

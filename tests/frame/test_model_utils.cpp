@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <stdexcept>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -59,6 +61,33 @@ TEST(Dates, DayToDateAndDatestrEdges) {
     EXPECT_EQ(day_to_date(c.day, c.year), c.date) << c.day << "/" << c.year;
     EXPECT_EQ(day_to_datestr(c.day, c.year), c.datestr) << c.day << "/" << c.year;
   }
+}
+
+// Roll-overs from the first and the last year an int holds: the year before
+// INT_MIN and the year after INT_MAX are written in full, never wrapped.
+TEST(Dates, RollOverAtTheEndsOfTheYearRange) {
+  constexpr int lo = std::numeric_limits<int>::min();
+  constexpr int hi = std::numeric_limits<int>::max();
+  struct Case {
+    int day, year;
+    const char* date;
+    const char* datestr;
+  };
+  const Case cases[] = {
+      {0, lo, "31.12.51", "31.12.-2147483649"},  // 2147483649 ends in 49: 100 - 49 = 51
+      {0, lo + 1, "31.12.52", "31.12.-2147483648"},
+      {-5, lo, "26.12.-2147483649", "26.12.-2147483649"},  // a common year: day 360
+      {366, hi, "01.01.2147483648", "31.12.2147483647"},   // 2147483647 is a common year
+      {1, lo, "01.01.-2147483648", "01.01.-2147483648"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(day_to_date(c.day, c.year), c.date) << c.day << "/" << c.year;
+    EXPECT_EQ(day_to_datestr(c.day, c.year), c.datestr) << c.day << "/" << c.year;
+  }
+  EXPECT_THROW(calendar_of_day(0, lo), std::out_of_range);
+  EXPECT_THROW(calendar_of_day(366, hi), std::out_of_range);
+  EXPECT_EQ(month_of_day(0, lo), 12);
+  EXPECT_EQ(day_of_month(366, hi), 1);
 }
 
 TEST(Dates, DateToDayTakesLeapFlagFromTheYear) {

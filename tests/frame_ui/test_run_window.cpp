@@ -22,6 +22,7 @@
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;
@@ -263,6 +264,33 @@ TEST_F(RunWindowTest, WhatARunShowsIsCompleteWhenItEnds) {
   EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
   EXPECT_EQ(window.simdat->text().toStdString(), label_of(500));
   EXPECT_EQ(window.ProgressBar1->value(), 100);
+}
+
+// A run of many lines: the window's list follows the message list's window
+// of the latest lines instead of holding every line of the run.
+TEST_F(RunWindowTest, TheWindowHoldsNoMoreLinesThanTheMessageList) {
+  window.refresh_interval_ms = 0;
+  last_day = 3000;
+  msg_file_on = true;
+  msg_file_name = env.path("GORVOMSG.msg");
+  int most_shown = 0;
+  on_day = [&](int day) {
+    cycle_exists = true;  // as while the driver's cycle exists: lines reach the file
+    write_msg("day " + std::to_string(day));
+    if (day % 7 == 0 && run_view.show_messages) run_view.show_messages();
+    most_shown = std::max(most_shown, window.ListBox1->count());
+  };
+  EXPECT_TRUE(window.do_it());
+  cycle_exists = false;
+  msg_file_name.clear();
+  EXPECT_GT(msg_lines_dropped, 0u);
+  EXPECT_LE(most_shown, static_cast<int>(1 + 2 * msg_lines_kept));
+  ASSERT_EQ(window.ListBox1->count(), static_cast<int>(msg_list.size()));
+  for (int i = 0; i < window.ListBox1->count(); ++i)
+    ASSERT_EQ(window.ListBox1->item(i)->text().toStdString(), msg_list[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(window.ListBox1->item(0)->text(), "Meldungen:");
+  EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
+  gorvo::test::screenshot(window, "long_run");
 }
 
 TEST_F(RunWindowTest, StopToggleShowsStateOfTheRun) {

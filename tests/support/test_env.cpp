@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -42,7 +43,34 @@ const std::string& schema_template() {
   return file;
 }
 
+std::unique_ptr<QTemporaryDir>& config_home_holder() {
+  static std::unique_ptr<QTemporaryDir> holder;
+  return holder;
+}
+
 }  // namespace
+
+void use_test_config_folders() {
+  std::unique_ptr<QTemporaryDir>& holder = config_home_holder();
+  if (holder) return;
+  auto dir = std::make_unique<QTemporaryDir>();
+  if (!dir->isValid()) throw std::runtime_error("cannot make a temp folder for the tests' settings");
+  const QString home = dir->path();
+  const QString gorvo = home + QStringLiteral("/gorvo");
+  QDir().mkpath(gorvo);
+  qputenv("XDG_CONFIG_HOME", home.toLocal8Bit());
+  qputenv("GORVO_CONFIG_DIR", gorvo.toLocal8Bit());
+  // QSettings fixes its user paths at its first use, which may have come
+  // before the environment changed.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home);
+  holder = std::move(dir);
+}
+
+std::string test_config_home() {
+  const std::unique_ptr<QTemporaryDir>& holder = config_home_holder();
+  return holder ? holder->path().toStdString() : std::string();
+}
 
 std::string TestEnv::source_dir() {
   QByteArray env = qgetenv("GORVO_SOURCE_DIR");
@@ -63,6 +91,7 @@ std::string TestEnv::demo_rows() {
 }
 
 TestEnv::TestEnv(schema s, std::string_view rows) : tmp_(std::make_unique<QTemporaryDir>()) {
+  use_test_config_folders();
   if (!tmp_->isValid()) throw std::runtime_error("cannot make a temp folder");
   dir_ = platform::normalise_dir(tmp_->path().toStdString());
   data_ = dir_ + "data/";

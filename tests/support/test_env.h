@@ -19,6 +19,16 @@ class QTemporaryDir;
 
 namespace gorvo::test {
 
+// Points every user-scope settings file of the test program at a folder of
+// its own, made once per process and removed at its end: Qt's (file-dialog
+// history, "QtProject.conf"), through XDG_CONFIG_HOME and QSettings' user
+// paths, and the program's (GORVO_CONFIG_DIR, where no TestEnv sets its
+// own). Called by the tests' main before any test and by every TestEnv;
+// a test program never writes the settings of the user who runs it.
+void use_test_config_folders();
+// The folder of `use_test_config_folders` ("" before the first call).
+std::string test_config_home();
+
 class TestEnv {
  public:
   enum schema { plain, with_schema };

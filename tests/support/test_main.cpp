@@ -10,6 +10,7 @@
 #include "gorvo_build_paths.h"
 #include "platform/dialogs.h"
 #include "platform/screen_fit.h"
+#include "tests/support/test_env.h"
 
 int main(int argc, char** argv) {
   // A laptop's screen, 1280x800: every window must open inside it.
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // As the program does: numbers in texts never follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
   gorvo::platform::install_dialogs(std::make_unique<gorvo::platform::scripted_dialogs>());
+  gorvo::test::use_test_config_folders();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -125,12 +125,48 @@ TEST(InternalUpdates, ItemsThatAreNoPlainUpdateAreRefused) {
     settings::write_string(settings::gorvo_key, "vsnr", "0.0.0.0");
     const auto log =
         run(env, QString("### internal_updates #version: [1.0.0.1] *data <p>") + item + "</p> *end");
-    ASSERT_EQ(log.size(), 5u) << item;
+    ASSERT_EQ(log.size(), 4u) << item;
     EXPECT_EQ(log[2], "... not successful") << item;
-    // As before: a block's version is recorded even when an item failed.
-    EXPECT_EQ(settings::read_string(settings::gorvo_key, "vsnr"), "1.0.0.1");
+    EXPECT_EQ(log[3], " version 1.0.0.1 not applied; it is tried again at the next update") << item;
+    EXPECT_EQ(settings::read_string(settings::gorvo_key, "vsnr"), "0.0.0.0");
   }
   EXPECT_EQ(dump(env), before);
+}
+
+// The second item of a version fails: the first is undone, the version is
+// not recorded and the next version waits. Once the database takes both
+// items, the next update applies the version and the one after it.
+TEST(InternalUpdates, AVersionWithAFailedItemIsUndoneAndTriedAgain) {
+  TestEnv env{TestEnv::with_schema, rows};
+  settings::write_string(settings::gorvo_key, "vsnr", "1.0.0.1");
+  const QString page =
+      "### internal_updates"
+      "#version: [1.0.0.2] *data <p>[gvopflan][item_ix=12][hi][0.45]</p><p>[gvopflan][item_ix=13][hi_new][0.5]</p> *end"
+      "#version: [1.0.0.3] *data <p>[gvopflan][item_ix=13][hi][0.7]</p> *end";
+  const std::string before = dump(env);
+  auto log = run(env, page);
+  EXPECT_EQ(log, (std::vector<std::string>{" going for version 1.0.0.2", "[gvopflan][item_ix=12][hi][0.45]",
+                                           "[gvopflan][item_ix=13][hi_new][0.5]", "... not successful",
+                                           " version 1.0.0.2 not applied; it is tried again at the next update"}));
+  EXPECT_EQ(dump(env), before);
+  EXPECT_EQ(settings::read_string(settings::gorvo_key, "vsnr"), "1.0.0.1");
+
+  // A failing statement (not only a refused item) undoes the version too:
+  // ITEM_IX is the key, 12 is taken.
+  log = run(env, "### internal_updates #version: [1.0.0.2] *data <p>[gvopflan][item_ix=13][hi][0.9]</p>"
+                 "<p>[gvopflan][item_ix=13][item_ix][12]</p> *end");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "... not successful"), 1);
+  EXPECT_EQ(dump(env), before);
+  EXPECT_EQ(settings::read_string(settings::gorvo_key, "vsnr"), "1.0.0.1");
+
+  env.db().exec("alter table gvopflan add column hi_new real");
+  log = run(env, page);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "... not successful"), 0);
+  EXPECT_EQ(log.back(), " no further updates found - end of processing");
+  EXPECT_DOUBLE_EQ(hi(env, 12), 0.45);
+  EXPECT_DOUBLE_EQ(env.db().query_value("select hi_new from gvopflan where item_ix = 13")->real(), 0.5);
+  EXPECT_DOUBLE_EQ(hi(env, 13), 0.7);
+  EXPECT_EQ(settings::read_string(settings::gorvo_key, "vsnr"), "1.0.0.3");
 }
 
 TEST(InternalUpdates, ColumnNamesWithBlanksAreUpdated) {

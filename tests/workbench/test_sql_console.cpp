@@ -16,10 +16,16 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/workbench_services.h"
@@ -168,6 +174,93 @@ TEST_F(SqlConsole, StatementsSplitOnlyAtAnExactGoAndADropFailureIsForgiven) {
     EXPECT_EQ(form.Query1->rowCount() > 0 ? cell(0, 0) : std::string(), r.grid) << r.script;
     EXPECT_EQ(!boxes().empty(), r.error) << r.script;
   }
+}
+
+// A statement that never returns ends the test program with a message
+// instead of holding the suite until its time-out.
+class hang_guard {
+ public:
+  explicit hang_guard(std::string what) : what_(std::move(what)) {
+    thread_ = std::thread([this] {
+      std::unique_lock lock(m_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) {
+        std::fprintf(stderr, "the SQL console did not return from: %s\n", what_.c_str());
+        std::_Exit(1);
+      }
+    });
+  }
+  ~hang_guard() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::string what_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Statements that are neither queries nor data-change words: each returns,
+// does what it says, and tells a failure.
+TEST_F(SqlConsole, StatementsWithoutRowsRunAsChangesAndReturn) {
+  auto count = [&](const std::string& sql) { return env.db().query_value(sql)->integer(); };
+  struct row {
+    const char* script;
+    const char* check;  // a query giving 1 when the statement took effect
+    bool error;
+  };
+  for (row r : {row{"create table t1 (a integer)", "select count(*) from sqlite_master where name = 't1'", false},
+                row{"CREATE INDEX i1 ON gvo_fxdat (SBEZ)", "select count(*) from sqlite_master where name = 'i1'", false},
+                row{"alter table t1 add column b text", "select count(*) from pragma_table_info('t1') where name = 'b'",
+                    false},
+                row{"vacuum", "select 1", false},
+                row{"analyze", "select count(*) > 0 from sqlite_master where name = 'sqlite_stat1'", false},
+                row{"pragma user_version = 7", "select user_version = 7 from pragma_user_version", false},
+                row{"begin\ngo\nupdate gvo_fxdat set SBEZ = 'in tx' where SNR = 1\ngo\ncommit",
+                    "select count(*) from gvo_fxdat where SBEZ = 'in tx'", false},
+                row{"create table bad (", "select 1", true}}) {
+    env.dialogs().clear_log();
+    {
+      hang_guard guard(r.script);
+      run(r.script);
+    }
+    EXPECT_EQ(count(r.check), 1) << r.script;
+    EXPECT_EQ(!boxes().empty(), r.error) << r.script;
+  }
+  // A statement about the database that gives rows is shown.
+  run("pragma user_version");
+  ASSERT_EQ(form.Query1->rowCount(), 1);
+  EXPECT_EQ(cell(0, 0), "7");
+}
+
+// A transaction the script leaves open is rolled back at its end, with a
+// note, so the program's own writes on the connection go on as before.
+TEST_F(SqlConsole, ATransactionLeftOpenIsRolledBackAndTheProgramWritesOn) {
+  for (const char* script : {"begin\ngo\nupdate gvo_fxdat set SBEZ = 'lost' where SNR = 1",
+                             "savepoint s1\ngo\nupdate gvo_fxdat set SBEZ = 'lost' where SNR = 1",
+                             "begin\ngo\nupdate gvo_fxdat set SBEZ = 'lost' where SNR = 1\ngo\nupdate nope set x = 1"}) {
+    env.dialogs().clear_log();
+    {
+      hang_guard guard(script);
+      run(script);
+    }
+    ASSERT_EQ(boxes().size(), 1u) << script;
+    EXPECT_NE(boxes()[0].find("rolled back"), std::string::npos) << boxes()[0];
+    EXPECT_EQ(env.db().query_value("select SBEZ from gvo_fxdat where SNR = 1")->text(), "loess plot") << script;
+    platform::transaction t(env.db());
+    env.db().exec("update gvo_fxdat set SBEZ = 'program' where SNR = 2");
+    t.commit();
+    EXPECT_EQ(env.db().query_value("select SBEZ from gvo_fxdat where SNR = 2")->text(), "program") << script;
+  }
+  // The failure of the last script is told together with the rollback.
+  EXPECT_NE(boxes()[0].find("nope"), std::string::npos) << boxes()[0];
+  EXPECT_EQ(end_script_transaction(env.db()), "");
 }
 
 TEST_F(SqlConsole, DataChangeIsExecutedAndTicked) {
