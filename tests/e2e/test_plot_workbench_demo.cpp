@@ -428,6 +428,7 @@ TEST_F(PlotWorkbench, FatalErrorKeepsTheProgram) {
   EXPECT_FALSE(GVOmain->running);
   EXPECT_TRUE(w().isEnabled());
   EXPECT_TRUE(holds(plot.message_lines(), " GVE  1:  error opening file / file not found"));
+  gorvo::test::screenshot(*GVOmain, "after_fatal_error");
   gorvo::test::screenshot(w(), "after_fatal_error");
   // The plot's row is untouched (the run's output is annual: no row yet).
   auto db = plot.env.db();
