@@ -95,6 +95,13 @@ std::variant<status_made, std::string> create_start_status(const status_request&
   double bat = wmz_box.value_or(0);
   {
     build_scope scope;
+    // The start values keep the inert carbon of method "PS" for the profile
+    // of the run that follows them; no run follows here, and a later run
+    // from the stored state must not take it, also when a fatal error ends
+    // the build half way.
+    struct no_inert_carbon_left {
+      ~no_inert_carbon_left() { ps_start_inert_carbon.reset(); }
+    } inert_carbon_dropped;
     open_parm_tables(parm_dir);
     driver_hooks.setup_start_profile(parm_dir, rq.profile);
     driver_hooks.estimate_som_pools(bat, *state, nied, ltem, crep);
@@ -105,10 +112,6 @@ std::variant<status_made, std::string> create_start_status(const status_request&
     // The header clears the layers below the profile, so it needs it.
     init_state_header(rq.start, plot, *soil_profile, *state);
   }
-  // The start values keep the inert carbon of method "PS" for the profile of
-  // the run that follows them; no run follows here, and a later run from the
-  // stored state must not take it.
-  ps_start_inert_carbon.reset();
 
   status_made made;
   if (!wmz_box) made.wmz_estimate = bat;
