@@ -290,7 +290,8 @@ bool TGVOmain::do_it() {
 }
 
 job_outcome TGVOmain::run(const std::string& line) {
-  batch_line = line;
+  // The line of a run still going stays as it was run.
+  if (!running) batch_line = line;
   do_it();
   return outcome;
 }

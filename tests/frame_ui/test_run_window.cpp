@@ -213,9 +213,10 @@ TEST_F(RunWindowTest, ARunWhileAnotherIsGoingIsRefusedWithTheReason) {
   window.batch_line += " W-";
   job_outcome nested;
   bool nested_result = true;
+  const std::string line = window.batch_line;
   on_day = [&](int day) {
     if (day != 2) return;
-    nested = window.run(window.batch_line);
+    nested = window.run("A=01.01.2002 E=31.12.2002 GO");
     nested_result = !window.job_abandoned;
   };
   EXPECT_TRUE(window.do_it());
@@ -224,6 +225,7 @@ TEST_F(RunWindowTest, ARunWhileAnotherIsGoingIsRefusedWithTheReason) {
   EXPECT_EQ(nested.how, job_outcome::end::refused);
   EXPECT_EQ(nested.reason, run_going_text);
   EXPECT_FALSE(nested_result);
+  EXPECT_EQ(window.batch_line, line);
   EXPECT_TRUE(window.outcome.ok());
   EXPECT_FALSE(window.running);
 }
