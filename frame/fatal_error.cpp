@@ -74,11 +74,12 @@ void fatal_error(int code) {
   std::string text = fatal_error_text(code) + subtext;
   // Without the dialog the text still reaches the user: main writes the
   // text of every program end to stderr.
-  if (workbench().wait_on_error() && !gorvo::platform::unattended()) ok_dialog_show("error message", text);
-  end_after_fatal_error(text);
+  const bool shown = workbench().wait_on_error() && !gorvo::platform::unattended();
+  if (shown) ok_dialog_show("error message", text);
+  end_after_fatal_error(text, shown);
 }
 
-void end_after_fatal_error(const std::string& text) {
+void end_after_fatal_error(const std::string& text, bool shown) {
   // An error raised while committing comes back here: it must not commit
   // again.
   static bool committing = false;
@@ -93,5 +94,12 @@ void end_after_fatal_error(const std::string& text) {
     }
     committing = false;
   }
-  throw gorvo::platform::program_end(fatal_exit_status, text);
+  throw gorvo::platform::program_end(fatal_exit_status, text, shown);
+}
+
+void report_action_end(const gorvo::platform::program_end& end, const std::string& caption) {
+  if (end.shown) return;
+  gorvo::platform::show_message(gorvo::platform::message_box{caption, end.text, gorvo::platform::answer::ok,
+                                                             gorvo::platform::answer::none,
+                                                             gorvo::platform::icon::critical});
 }

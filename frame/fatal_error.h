@@ -1,7 +1,8 @@
 #pragma once
 // Fatal model errors with numbered codes: the code's fixed text followed by
 // the caller's detail in `subtext` is shown in the message dialog with the
-// caption "error message", then the program ends.
+// caption "error message", then the work that met it ends: the program in a
+// command-line run, the job or action in a window session.
 //
 // Exit status: a program ended by a fatal error exits with
 // `fatal_exit_status` (1), so batch callers can tell it from a normal end
@@ -33,6 +34,16 @@ std::string fatal_error_text(int code);
 extern std::function<void()> on_fatal_commit;
 
 // Commits through on_fatal_commit and throws
-// gorvo::platform::program_end{fatal_exit_status, text}. Used by every stop
-// that follows an error message (fatal errors, bad dBASE values).
-[[noreturn]] void end_after_fatal_error(const std::string& text);
+// gorvo::platform::program_end{fatal_exit_status, text, shown}. Used by every
+// stop that follows an error message (fatal errors, bad dBASE values);
+// `shown` tells whether that message reached a box.
+[[noreturn]] void end_after_fatal_error(const std::string& text, bool shown = true);
+
+namespace gorvo::platform {
+struct program_end;
+}
+
+// A window action that met a fatal error ends there and the program stays
+// open: the end's text goes to a box with `caption`, unless the fatal error
+// has shown it already, so that the user meets it once.
+void report_action_end(const gorvo::platform::program_end& end, const std::string& caption);

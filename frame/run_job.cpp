@@ -138,7 +138,18 @@ void done_job(grvjob& /*job*/) {
   if (simparm.gis_mode && !gis_err_file.empty()) platform::remove_existing(gis_err_file);
 }
 
-bool gorvo_go(grvjob& job, const std::string& batch_line) {
+namespace {
+
+std::string trimmed_text(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  const size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+}  // namespace
+
+job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   if (run_view.clear_messages) run_view.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
@@ -152,19 +163,60 @@ bool gorvo_go(grvjob& job, const std::string& batch_line) {
       free_pest_list();
     }
     done_job(job);
-    return true;
-  } catch (const platform::program_end&) {
+    return {};
+  } catch (const platform::program_end& end) {
+    // Written while the run's message file is still open, so that the file
+    // holds why the run ended.
+    write_msg(end.text);
+    if (run_view.show_messages) run_view.show_messages();
     abandon_job();
-    throw;
+    return {job_outcome::end::fatal, trimmed_text(end.text), end.status, end.shown};
   } catch (const std::exception& e) {
-    abandon_job();
     const std::string text = e.what();
     write_msg("run abandoned: " + text);
     if (run_view.show_messages) run_view.show_messages();
+    abandon_job();
     platform::show_message(platform::message_box{"GORVO", text, platform::answer::ok,
                                                  platform::answer::none, platform::icon::critical});
-    return false;
+    return {job_outcome::end::abandoned, trimmed_text(text), 1, true};
   }
+}
+
+void end_program_on(const job_outcome& outcome) {
+  if (outcome.how == job_outcome::end::fatal) throw platform::program_end(outcome.status, outcome.reason, outcome.shown);
+}
+
+// ---- series of runs -------------------------------------------------------------
+
+job_outcome run_series::run_one(const std::string& who, const line_runner& run, const std::string& line) {
+  job_outcome outcome;
+  try {
+    outcome = run(line);
+  } catch (const platform::program_end& end) {
+    outcome = {job_outcome::end::fatal, trimmed_text(end.text), end.status, end.shown};
+  } catch (const std::exception& e) {
+    outcome = {job_outcome::end::abandoned, trimmed_text(e.what()), 1, false};
+  }
+  note(who, outcome);
+  return outcome;
+}
+
+void run_series::note(const std::string& who, const job_outcome& outcome) {
+  if (outcome.how != job_outcome::end::refused) ++runs;
+  if (outcome.ok()) return;
+  std::string reason = trimmed_text(outcome.reason);
+  if (reason.empty()) reason = "the run did not end normally";
+  failures.push_back({who, reason});
+}
+
+void run_series::note_not_run(const std::string& who, const std::string& reason) {
+  failures.push_back({who, trimmed_text(reason)});
+}
+
+std::string run_series::failure_lines() const {
+  std::string text;
+  for (const run_failure& f : failures) text += (text.empty() ? "" : "\n") + f.who + ": " + f.reason;
+  return text;
 }
 
 std::string sim_day_text(int day, int year) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xlsx.h"
 
@@ -138,16 +139,68 @@ void init_job(grvjob& job, const std::string& batch_line);
 // error marker deleted.
 void done_job(grvjob& job);
 
+// How a job ended, as its caller learns it.
+struct job_outcome {
+  enum class end {
+    done,       // ran to its end (a cancelled run-options dialog included)
+    refused,    // not started: another run is still going
+    abandoned,  // a platform error (database, file, conversion) ended it
+    fatal,      // a fatal model error ended it
+  };
+  end how = end::done;
+  // Why it did not end normally: the fatal error's text with its GVE code,
+  // the platform's error, or why it was not started.
+  std::string reason;
+  int status = 0;      // exit status a command-line run ends with
+  bool shown = false;  // the reason has been shown in a box already
+  bool ok() const { return how == end::done; }
+  explicit operator bool() const { return ok(); }
+};
+
 // One job: the window's list emptied, `init_job`, the driver (with the
 // pesticide list around it, handed the parser's `daily_output`) unless the
 // job is stopped, `done_job`.
-// A platform error (database, file, conversion) abandons the job: its text
-// goes to a message box (stderr when unattended), what the run made is
-// released, the map-mode error marker stays, and the call returns normally.
-// `program_end` (fatal errors) passes through. Returns false when the job
-// was abandoned by such an error, true otherwise (a cancelled dialog
-// included).
-bool gorvo_go(grvjob& job, const std::string& batch_line);
+// An error ends the job, never the caller: a platform error (database,
+// file, conversion) goes to a message box (stderr when unattended), a fatal
+// model error (`program_end`) keeps the box it had; its text is written to
+// the message list (and so to the message file while the run has one), what
+// the run made is released, the map-mode error marker stays, and the outcome
+// says what happened. A command-line run ends the program on a fatal
+// outcome itself (`end_program_on`).
+job_outcome gorvo_go(grvjob& job, const std::string& batch_line);
+
+// Throws the program end a fatal outcome stands for (its status and text,
+// marked as shown when it was); does nothing for any other outcome.
+void end_program_on(const job_outcome& outcome);
+
+// ---- series of runs (group, regional and network runs) --------------------
+
+// Runs one batch line and tells how its job ended.
+using line_runner = std::function<job_outcome(const std::string& batch_line)>;
+
+struct run_failure {
+  std::string who;     // the plot or object, as the series names it
+  std::string reason;  // trimmed
+};
+
+// The runs of a series, each noted here with how it ended: a failed plot or
+// object is kept with its reason and the series goes on with the next one.
+// The one place where a failure is noted, whoever ran the line (the run
+// window here, a worker process elsewhere).
+struct run_series {
+  int runs = 0;  // runs started, failed ones included
+  std::vector<run_failure> failures;
+
+  // Runs `line` through `run` and notes it under `who`. Whatever escapes
+  // `run` is that run's failure, so that one bad plot never ends the series.
+  job_outcome run_one(const std::string& who, const line_runner& run, const std::string& line);
+  // Notes a run whose outcome came from elsewhere.
+  void note(const std::string& who, const job_outcome& outcome);
+  // Notes a plot or object that could not be run at all.
+  void note_not_run(const std::string& who, const std::string& reason);
+  // One line "<who>: <reason>" per failure, in the order noted.
+  std::string failure_lines() const;
+};
 
 // ---- program version --------------------------------------------------------
 

@@ -204,30 +204,34 @@ std::string map_run_stem(const std::string& data_path, const std::string& line) 
 }
 
 region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
-                                   const std::string& gvo_db,
-                                   const std::function<bool(const std::string& batch_line)>& run) {
+                                   const std::string& gvo_db, const line_runner& run) {
   region_run_report report;
   const std::string collected = files::normalise_dir(data_path) + gvo_db + ".msg";
   files::write_text_file(collected, "");
+  run_series series;
   for (const std::string& line : lines) {
-    const std::string batch = batch_line_of(line);
-    const bool ran = run(batch);
-    ++report.runs;
+    const std::string object = token_value(line, "O=");
+    job_outcome outcome = series.run_one("O=" + object, run, batch_line_of(line));
     const std::string stem = map_run_stem(data_path, line);
     files::append_line(collected, line);
     if (auto msg = files::find_existing(stem + ".MSG")) {
       for (const std::string& l : files::read_lines(*msg)) files::append_line(collected, l);
     }
-    if (!ran || files::find_existing(stem + ".ERR")) {
-      if (auto n = object_number(" O=" + token_value(line, "O="))) report.failed.push_back(*n);
+    if (outcome.ok() && files::find_existing(stem + ".ERR")) {
+      outcome = {job_outcome::end::abandoned, map_run_marker_reason, 1, false};
+      series.note_not_run("O=" + object, outcome.reason);
     }
+    if (outcome.ok()) continue;
+    const std::string reason = series.failures.back().reason;
+    files::append_line(collected, "object " + object + " failed: " + reason);
+    if (auto n = object_number(" O=" + object)) report.failed.push_back({*n, reason});
   }
+  report.runs = series.runs;
   return report;
 }
 
 std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db) {
-  std::string list;
-  for (long long n : r.failed) list += (list.empty() ? "" : ",") + std::to_string(n);
-  return std::to_string(r.failed.size()) + " of " + std::to_string(total) + " objects failed: O=" + list + "; see " +
-         gvo_db + ".msg";
+  std::string text = std::to_string(r.failed.size()) + " of " + std::to_string(total) + " objects failed:";
+  for (const region_failure& f : r.failed) text += "\nO=" + std::to_string(f.object) + ": " + f.reason;
+  return text + "\nmessages of every object in " + gvo_db + ".msg";
 }

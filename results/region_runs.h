@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_job.h"
+
 namespace gorvo::platform {
 class connection;
 }
@@ -124,22 +126,30 @@ long long new_scenario(const gorvo::platform::connection& db);
 
 // ---- the runs ------------------------------------------------------------------
 
+struct region_failure {
+  long long object = 0;
+  std::string reason;
+};
+
 struct region_run_report {
   int runs = 0;
-  std::vector<long long> failed;  // object numbers whose run failed
+  std::vector<region_failure> failed;  // the objects whose run failed, with the reason
 };
 
 // "<data path>GIS<data set><object>": the stem of a map run's files.
 std::string map_run_stem(const std::string& data_path, const std::string& batch_line);
 
 // Runs the lines one after the other through `run` (given the line from
-// " A=" on; false when the job was abandoned). "<data path><gvo_db>.msg" is
-// emptied first and gets, after each run, the run's line and its "<stem>.MSG".
-// A run that returned false or left its "<stem>.ERR" has failed; the loop
-// goes on. `program_end` of a run passes through.
+// " A=" on). "<data path><gvo_db>.msg" is emptied first and gets, after each
+// run, the run's line, its "<stem>.MSG" and, for a failed run, a line
+// "object <n> failed: <reason>". A run whose outcome is not ok or that left
+// its "<stem>.ERR" has failed; the loop goes on with the next line.
 region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
-                                   const std::string& gvo_db,
-                                   const std::function<bool(const std::string& batch_line)>& run);
+                                   const std::string& gvo_db, const line_runner& run);
 
-// "<k> of <n> objects failed: O=<list>; see <gvo_db>.msg".
+// "<k> of <n> objects failed:", one line "O=<object>: <reason>" per failed
+// object, and "messages of every object in <gvo_db>.msg".
 std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db);
+
+inline constexpr const char* map_run_marker_reason =
+    "the run ended without removing its error marker (.ERR); see its messages";

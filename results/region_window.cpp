@@ -706,12 +706,8 @@ void Tfrm_gvo_region2::Button12Click() {
     const region_run_report report = run_region_lines(read, dp, gvo_db, [&](const std::string& line) {
       wait.Label1->setText(qs("object " + std::to_string(done + 1) + " of " + std::to_string(read.size())));
       wait.step(done++);
-      if (!GVOmain) return false;
-      GVOmain->batch_line = line;
-      GVOmain->show();
-      const bool ran = GVOmain->do_it();
-      while (GVOmain->running) QCoreApplication::processEvents();
-      return ran && !GVOmain->job_abandoned;
+      if (!GVOmain) return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
+      return GVOmain->run(line);
     });
     wait.hide();
     if (!report.failed.empty())

@@ -53,13 +53,10 @@ W* named(W* w, const char* name) {
 }
 
 // One run of the group through the run window, as the single run of the
-// workbench starts it; false when nothing ran or the job was abandoned.
-bool run_in_run_window(const std::string& line) {
-  if (!GVOmain) return false;
-  GVOmain->batch_line = line;
-  GVOmain->show();
-  const bool ran = GVOmain->do_it();
-  return ran && !GVOmain->job_abandoned;
+// workbench starts it.
+job_outcome run_in_run_window(const std::string& line) {
+  if (!GVOmain) return {job_outcome::end::refused, "the program has no run window", 1, false};
+  return GVOmain->run(line);
 }
 
 }  // namespace

@@ -111,8 +111,7 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 }
 
 group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
-                           const std::vector<group_plot>& checked, bool use_all,
-                           const std::function<bool(const std::string& batch_line)>& run) {
+                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run) {
   namespace platform = gorvo::platform;
   group_run_report report;
   const std::string dir = platform::normalise_dir(o.data_path);
@@ -134,21 +133,26 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   platform::write_lines(dir + group_batch_file_name, lines, platform::line_end::crlf);
 
   const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
+  run_series series;
   for (size_t i = 0; i < read.size() && i < keys.size(); ++i) {
     const size_t at = read[i].find("A=");
     // A run that ends before its message file is written must not leave the
     // previous plot's messages to be copied under its own name.
     const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
     QFile::remove(msg);
-    const bool ran = run(at == std::string::npos ? read[i] : read[i].substr(at));
-    if (ran)
-      ++report.runs;
-    else
-      report.problems.push_back("plot " + keys[i] + ": the run did not end normally");
+    const job_outcome outcome = series.run_one("plot " + keys[i], run, at == std::string::npos ? read[i] : read[i].substr(at));
+    bool copied = false;
     if (QFile::exists(msg)) {
       const QString copy = QString::fromStdString(dir + ds + keys[i] + ".msg");
       QFile::remove(copy);
-      QFile::copy(msg, copy);
+      copied = QFile::copy(msg, copy);
+    }
+    if (outcome.ok()) {
+      ++report.runs;
+    } else {
+      // The run's messages, the reason among them, stay in the plot's copy.
+      const run_failure& f = series.failures.back();
+      report.problems.push_back(f.who + ": " + f.reason + (copied ? "; messages in " + ds + keys[i] + ".msg" : ""));
     }
   }
   return report;

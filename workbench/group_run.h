@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_job.h"
+
 namespace gorvo::platform {
 class connection;
 }
@@ -81,19 +83,19 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 
 // The lines of a group run as run: written to "<data path>/SZERUN.BAT" (CR
 // LF), read back and handed one after the other to `run`, which gets the line
-// from its first "A=" on and tells whether the job ran to its end. After each
+// from its first "A=" on and tells how the job ended. After each
 // run "<data path>/GORVOMSG.msg" is copied to "<data path>/<ds><plot key>.msg",
 // replacing an older copy (no source, no copy); the message file is removed
 // before each run, so a run that wrote none leaves no copy. A plot whose line would hold
-// a blank is not written and a plot whose run failed is named in `problems`;
-// the others run. "use all measurements" rebuilds each written plot's
+// a blank is not written, and a plot whose run failed (a fatal error, a
+// platform error, a run still going) is named in `problems` with the reason
+// and its message copy; the others run. "use all measurements" rebuilds each written plot's
 // simulation values first; a database error there ends the group run (it
 // throws db_error, nothing ran); keys met twice are counted in one problem.
 // A batch file that cannot be written or read throws file_error.
 struct group_run_report {
-  int runs = 0;
+  int runs = 0;  // runs that ended normally
   std::vector<std::string> problems;
 };
 group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
-                           const std::vector<group_plot>& checked, bool use_all,
-                           const std::function<bool(const std::string& batch_line)>& run);
+                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run);

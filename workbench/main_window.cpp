@@ -409,13 +409,17 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (sim_call) {
     if (!platform::unattended()) GVOmain->show();  // nobody to see it in a headless run
     GVOmain->do_it();
+    // A fatal error ends a command-line run as it ends the program: its
+    // text on stderr, its status.
+    end_program_on(GVOmain->outcome);
     close();
     if (GVOmain->job_abandoned) return {true, 1};
     print_run_summary();
     return {true, 0};
   }
 
-  // 9. The plot network
+  // 9. The plot network; a plot that failed ends the call with status 1
+  // (the hook throws the end once every plot has had its run).
   if (sql_call) {
     if (uif_hooks.network_runs) uif_hooks.network_runs(*this);
     close();

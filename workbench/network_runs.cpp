@@ -6,8 +6,10 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
-#include <map>
+#include <stdexcept>
 
 #include "frame/driver.h"
 #include "frame/model_utils.h"
@@ -110,38 +112,123 @@ std::string network_run_line(const network_row& r, const std::string& anf, const
   return line;
 }
 
-std::vector<int> merge_gis_status(const platform::connection& db, const std::string& path, const std::string& d,
-                                  const std::vector<network_row>& rows) {
-  const std::string catalogue = path + d + ".stc";
-  if (const std::string old = existing(catalogue); !old.empty()) {
-    const std::string backup = path + d + ".bst";
-    if (const std::string old_backup = existing(backup); !old_backup.empty()) QFile::remove(qs(old_backup));
-    if (!QFile::rename(qs(old), qs(backup)))
-      throw platform::file_error("cannot rename " + old + " to " + backup);
-  }
-  stc_create(catalogue);
-  std::vector<int> numbers;
-  platform::statement store(db, "update netplot set srecno = ? where net_id = ? and plot_id = ? and fname = ?");
-  for (const network_row& r : rows) {
-    int n = -99;
-    // A map run creates its state file empty and fills it at its end: a
-    // run that did not end leaves no state to take.
-    const std::string g = existing(path + "GIS" + d + r.obj + ".stc");
-    if (!g.empty() && QFileInfo(qs(g)).size() >= static_cast<qint64>(stc_record_size)) {
-      const statrec state = stc_read(g, 0);
-      int link = -1;
-      stc_append(catalogue, state, link);
-      n = link;
-    }
-    store.exec({n, r.net_id, r.obj, r.fname});
-    numbers.push_back(n);
-  }
-  return numbers;
+namespace {
+
+// The catalogue of one data set while a merge is under way: the new one and
+// the copy of the old one wait under temporary names until the database has
+// taken their record numbers.
+struct pending_catalogue {
+  std::string target;        // "<path><d>.stc" (the existing file, found without regard to case)
+  std::string old;           // the existing catalogue, "" when there is none
+  std::string fresh;         // the new catalogue
+  std::string backup;        // "<path><d>.bst" (found without regard to case)
+  std::string backup_fresh;  // the copy of the old catalogue; "" without one
+};
+
+void remove_file(const std::string& name) {
+  if (!name.empty()) QFile::remove(qs(name));
 }
 
-void run_network(const platform::connection& db, const network_call& call,
-                 const std::function<bool(const std::string& line)>& run,
-                 const std::function<void(const std::string& note)>& note) {
+pending_catalogue prepare_catalogue(const std::string& path, const std::string& d) {
+  pending_catalogue c;
+  c.old = existing(path + d + ".stc");
+  c.target = c.old.empty() ? path + d + ".stc" : c.old;
+  const std::string old_backup = existing(path + d + ".bst");
+  c.backup = old_backup.empty() ? path + d + ".bst" : old_backup;
+  c.fresh = c.target + ".new";
+  remove_file(c.fresh);
+  stc_create(c.fresh);
+  if (!c.old.empty()) {
+    c.backup_fresh = c.backup + ".new";
+    remove_file(c.backup_fresh);
+    if (!QFile::copy(qs(c.old), qs(c.backup_fresh)))
+      throw platform::file_error("cannot copy " + c.old + " to " + c.backup_fresh);
+  }
+  return c;
+}
+
+void rename_over(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);  // replaces `to` in one step
+  if (ec) throw platform::file_error("cannot rename " + from + " to " + to + ": " + ec.message());
+}
+
+// The state a row carries into the new catalogue, as a chain of its own:
+// the state its run left when it ran, else the state it had. Nothing when a
+// row that did not run had no state to keep (its srecno stays as it is).
+std::optional<int> merged_state(const std::string& path, const std::string& d, const network_row& r, bool ran,
+                                const pending_catalogue& c, const std::function<void(const std::string&)>& note) {
+  int link = -1;
+  if (ran) {
+    // A map run creates its state file empty and fills it at its end.
+    const std::string g = existing(path + "GIS" + d + r.obj + ".stc");
+    if (g.empty() || QFileInfo(qs(g)).size() < static_cast<qint64>(stc_record_size)) return -99;
+    stc_append(c.fresh, stc_read(g, 0), link);
+    return link;
+  }
+  if (!r.srecno || *r.srecno < 1) return std::nullopt;
+  try {
+    if (c.old.empty() || *r.srecno >= stc_size(c.old)) throw std::runtime_error("no such record");
+    stc_append(c.fresh, stc_read(c.old, static_cast<int>(*r.srecno)), link);
+    return link;
+  } catch (const std::exception& e) {
+    note("DBCALL: plot " + plot_name(r) + ": its stored state (record " + std::to_string(*r.srecno) + " of " +
+         d + ".stc) cannot be read, and it is lost: " + e.what());
+    return -99;
+  }
+}
+
+}  // namespace
+
+void merge_network_states(const platform::connection& db, const network_call& call,
+                          const std::vector<network_row>& rows, const std::vector<bool>& ran,
+                          const std::function<void(const std::string& note)>& note) {
+  const std::string path = call.data_path + "/";
+  std::vector<std::string> data_sets;
+  for (const network_row& r : rows)
+    if (std::find(data_sets.begin(), data_sets.end(), r.fname) == data_sets.end()) data_sets.push_back(r.fname);
+
+  std::vector<pending_catalogue> pending;
+  struct drop_on_failure {
+    std::vector<pending_catalogue>& catalogues;
+    bool armed = true;
+    ~drop_on_failure() {
+      if (!armed) return;
+      for (const pending_catalogue& c : catalogues) {
+        remove_file(c.fresh);
+        remove_file(c.backup_fresh);
+      }
+    }
+  } guard{pending};
+
+  std::vector<std::optional<int>> numbers(rows.size());
+  for (const std::string& d : data_sets) {
+    pending.push_back(prepare_catalogue(path, d));
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].fname == d) numbers[i] = merged_state(path, d, rows[i], ran[i], pending.back(), note);
+  }
+
+  platform::transaction t(db);
+  platform::statement store(db, "update netplot set srecno = ? where net_id = ? and plot_id = ? and fname = ?");
+  platform::statement stop(db, "update gvo_fxdat set STOPDAT = ? where fname = ? and SNR = ? and UTLG = ?");
+  const std::string end_iso = platform::dmy_to_iso(call.end).value_or(call.end);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const network_row& r = rows[i];
+    if (numbers[i]) store.exec({*numbers[i], r.net_id, r.obj, r.fname});
+    if (ran[i]) stop.exec({end_iso, r.fname, r.snr, r.utlg});
+  }
+  t.commit();
+
+  // The database holds the new record numbers: now the files follow.
+  guard.armed = false;
+  for (const pending_catalogue& c : pending) {
+    if (!c.backup_fresh.empty()) rename_over(c.backup_fresh, c.backup);
+    rename_over(c.fresh, c.target);
+  }
+}
+
+network_report run_network(const platform::connection& db, const network_call& call, const line_runner& run,
+                           const std::function<void(const std::string& note)>& note) {
   const std::optional<std::string> end_iso = platform::dmy_to_iso(call.end);
   if (!end_iso)
     throw platform::program_end(1, "DBCALL needs the end of the period as E=dd.mm.yyyy; nothing was run");
@@ -149,44 +236,43 @@ void run_network(const platform::connection& db, const network_call& call,
   if (call.rs == "*" || trimmed(call.rs).empty())
     throw platform::program_end(1, "DBCALL needs a result table as RS=<name>; nothing was run");
 
+  network_report report;
   const std::vector<network_row> rows = network_selection(db);
+  report.plots = static_cast<int>(rows.size());
   if (rows.empty()) {
     note("DBCALL: no active plot in any active network; nothing was run");
-    return;
+    return report;
   }
   std::vector<bool> ran(rows.size(), false);
   for (size_t i = 0; i < rows.size(); ++i) {
     const network_row& r = rows[i];
+    const std::string who = "plot " + plot_name(r);
     const std::optional<std::string> anf = network_start(r);
     if (!anf) {
-      note("DBCALL: plot " + plot_name(r) + " has neither a stop nor a start date; not run");
+      report.series.note_not_run(who, "it has neither a stop nor a start date; not run");
+      note("DBCALL: " + who + " has neither a stop nor a start date; not run");
       continue;
     }
     if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj) ||
         has_blank(call.data_path)) {
-      note("DBCALL: plot " + plot_name(r) + ": a value of its run line holds a blank; not run");
+      report.series.note_not_run(who, "a value of its run line holds a blank; not run");
+      note("DBCALL: " + who + ": a value of its run line holds a blank; not run");
       continue;
     }
     if (call.stc_on && !(r.srecno && *r.srecno >= 1))
-      note("DBCALL: plot " + plot_name(r) + " has no stored state; it starts from a generated state");
-    ran[i] = run(network_run_line(r, *anf, call));
-    if (!ran[i]) note("DBCALL: the run of plot " + plot_name(r) + " did not end normally");
+      note("DBCALL: " + who + " has no stored state; it starts from a generated state");
+    ran[i] = report.series.run_one(who, run, network_run_line(r, *anf, call)).ok();
+    if (!ran[i])
+      note("DBCALL: " + who + " failed: " + report.series.failures.back().reason +
+           "; its stop date and state stay as they were");
   }
+  merge_network_states(db, call, rows, ran, note);
+  return report;
+}
 
-  // One catalogue per data set, its plots in selection order.
-  std::vector<std::string> data_sets;
-  std::map<std::string, std::vector<network_row>> by_set;
-  for (const network_row& r : rows) {
-    if (!by_set.count(r.fname)) data_sets.push_back(r.fname);
-    by_set[r.fname].push_back(r);
-  }
-  const std::string path = call.data_path + "/";
-  platform::transaction t(db);
-  for (const std::string& d : data_sets) merge_gis_status(db, path, d, by_set[d]);
-  platform::statement stop(db, "update gvo_fxdat set STOPDAT = ? where fname = ? and SNR = ? and UTLG = ?");
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (ran[i]) stop.exec({*end_iso, rows[i].fname, rows[i].snr, rows[i].utlg});
-  t.commit();
+std::string network_failure_text(const network_report& report) {
+  return "DBCALL: " + std::to_string(report.series.failures.size()) + " of " + std::to_string(report.plots) +
+         " plots failed; the others were merged and their stop dates advanced:\n" + report.series.failure_lines();
 }
 
 void connect_network_runs() {
@@ -197,16 +283,15 @@ void connect_network_runs() {
     call.rs = uif.net_rs;
     call.stc_on = uif.stc_on;
     uif.sim_call = true;
-    run_network(
+    const network_report report = run_network(
         platform::main_db(), call,
         [](const std::string& line) {
-          if (!GVOmain) return false;
-          GVOmain->batch_line = line;
-          if (!platform::unattended()) GVOmain->show();
-          const bool ran = GVOmain->do_it();
-          return ran && !GVOmain->job_abandoned;
+          if (!GVOmain) return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
+          return GVOmain->run(line);
         },
         [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; });
+    // A batch caller learns from the status that a plot did not run.
+    if (!report.series.failures.empty()) throw platform::program_end(1, network_failure_text(report));
   };
   driver_hooks.plot_network_run = [] { return gvo_UIF && gvo_UIF->sql_call; };
 }

@@ -4,12 +4,15 @@
 // plot's stop date to the end date of the call; afterwards the final states
 // of each data set's plots are merged into that data set's status catalogue
 // "<ds>.stc", their record numbers go into `netplot.srecno`, and the stop
-// date of each plot that ran becomes the end date. With `STC_ON` the next
-// call starts each plot from its merged state.
+// date of each plot that ran becomes the end date; a plot whose run failed
+// keeps its stop date and its state. With `STC_ON` the next call starts each
+// plot from its merged state.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "frame/run_job.h"
 
 namespace gorvo::platform {
 class connection;
@@ -51,21 +54,34 @@ std::optional<std::string> network_start(const network_row& row);
 // "<DP>/<fname>.stc"; otherwise from a generated state in steady state.
 std::string network_run_line(const network_row& row, const std::string& anf, const network_call& call);
 
-// Merges record 0 of each row's map-run state "<path>GIS<d><obj>.stc" into
-// a new catalogue "<path><d>.stc" (an older one becomes "<d>.bst") as one
-// chain each, in the order given, and stores each record number (-99 for a
-// plot without a state file) in netplot.srecno. `path` ends with a
-// separator. Returns the record numbers in the order of `rows`.
-std::vector<int> merge_gis_status(const gorvo::platform::connection& db, const std::string& path,
-                                  const std::string& d, const std::vector<network_row>& rows);
+// Merges the rows' states into one new catalogue "<DP>/<d>.stc" per data
+// set, each state a chain of its own in the order given: for a row that ran,
+// record 0 of its map run's "<DP>/GIS<d><obj>.stc" (-99 without one); for a
+// row that did not, the state it had (record `srecno` of the old catalogue),
+// so that it starts from there again. The new catalogues are built under
+// temporary names; then, in one transaction, each record number goes into
+// netplot.srecno and the stop date of each row that ran becomes the end
+// date; only after the commit do the files change places (the old catalogue
+// becomes "<d>.bst"). Any failure before the commit leaves the catalogues
+// and the database as they were.
+void merge_network_states(const gorvo::platform::connection& db, const network_call& call,
+                          const std::vector<network_row>& rows, const std::vector<bool>& ran,
+                          const std::function<void(const std::string& note)>& note);
 
-// The whole call: checks E=, runs each row through `run` (true: the run
-// ended normally), merges each data set and sets the stop dates of the
-// plots that ran. Notes go to `note`. Throws program_end (status 1) when E=
-// is no date or RS= is missing, before anything ran.
-void run_network(const gorvo::platform::connection& db, const network_call& call,
-                 const std::function<bool(const std::string& line)>& run,
-                 const std::function<void(const std::string& note)>& note);
+struct network_report {
+  int plots = 0;      // rows of the selection
+  run_series series;  // each plot's run; the plots that failed or were not run
+};
+
+// The whole call: checks E=, runs each row through `run`, noting a plot that
+// failed (or could not be run) with its reason and going on with the next,
+// then merges the states. Notes go to `note`. Throws program_end (status 1)
+// when E= is no date or RS= is missing, before anything ran.
+network_report run_network(const gorvo::platform::connection& db, const network_call& call, const line_runner& run,
+                           const std::function<void(const std::string& note)>& note);
+
+// "DBCALL: <k> of <n> plots failed; ...", then one line per failed plot.
+std::string network_failure_text(const network_report& report);
 
 // Connects DBCALL of the main window's start-up and the driver's question
 // whether a network is being run.

@@ -799,7 +799,9 @@ void Trange_select::gvo_runClick() {
     ran = GVOmain->do_it();
   }
   if (!ran || GVOmain->job_abandoned) {
-    platform::show_message(workbench_caption, run_incomplete_text);
+    // The reason is named once: a box the job showed already is not repeated.
+    const job_outcome& out = GVOmain->outcome;
+    if (!out.shown) platform::show_message(workbench_caption, std::string(run_incomplete_text) + ":\n" + out.reason);
     return;
   }
   if (settings::read_bool(settings::gorvo_key, "gvo_can", false)) return;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "frame/driver.h"
+#include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/state_records.h"
@@ -20,6 +21,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/program_end.h"
 #include "results/n_forecast_window.h"
 #include "results/window_guard.h"
 #include "soil/soil_profile.h"
@@ -93,6 +95,13 @@ std::variant<status_made, std::string> create_start_status(const status_request&
   double bat = wmz_box.value_or(0);
   {
     build_scope scope;
+    // The start values keep the inert carbon of method "PS" for the profile
+    // of the run that follows them; no run follows here, and a later run
+    // from the stored state must not take it, also when a fatal error ends
+    // the build half way.
+    struct no_inert_carbon_left {
+      ~no_inert_carbon_left() { ps_start_inert_carbon.reset(); }
+    } inert_carbon_dropped;
     open_parm_tables(parm_dir);
     driver_hooks.setup_start_profile(parm_dir, rq.profile);
     driver_hooks.estimate_som_pools(bat, *state, nied, ltem, crep);
@@ -103,10 +112,6 @@ std::variant<status_made, std::string> create_start_status(const status_request&
     // The header clears the layers below the profile, so it needs it.
     init_state_header(rq.start, plot, *soil_profile, *state);
   }
-  // The start values keep the inert carbon of method "PS" for the profile of
-  // the run that follows them; no run follows here, and a later run from the
-  // stored state must not take it.
-  ps_start_inert_carbon.reset();
 
   status_made made;
   if (!wmz_box) made.wmz_estimate = bat;
@@ -177,10 +182,17 @@ void create_statusClick(Trange_select& w) {
   rq.boxes = boxes_of(w);
   std::variant<status_made, std::string> out;
   bool done = false;
-  run_guarded(status_caption, [&] {
-    out = create_start_status(rq);
-    done = true;
-  });
+  try {
+    run_guarded(status_caption, [&] {
+      out = create_start_status(rq);
+      done = true;
+    });
+  } catch (const platform::program_end& end) {
+    // A fatal error (an unknown soil profile, a missing parameter) ends the
+    // action, not the session; nothing was stored.
+    report_action_end(end, status_caption);
+    return;
+  }
   if (!done) return;
   if (const std::string* msg = std::get_if<std::string>(&out)) {
     platform::show_message(status_caption, *msg);
@@ -196,27 +208,33 @@ void n_predictionClick(Trange_select& w) {
   if (!w.a_gvo_item) return;
   if (!w.Button6Click(true)) return;
   Tgvo_edit& data = data_module();
-  run_guarded(status_caption, [&] {
-    data.open_plot(w.gvo_db, w.a_gvo_item->snr, w.a_gvo_item->utlg);
-    if (data.fda_sql.rowCount() < 1) return;
-    const QSqlRecord row = data.fda_sql.record(0);
-    std::variant<double, std::string> wmz =
-        forecast_active_time(data_path_of(w), w.fda_soil->currentText().toStdString(), boxes_of(w));
-    if (const std::string* msg = std::get_if<std::string>(&wmz)) {
-      platform::show_message(status_caption, *msg);
-      return;
-    }
-    Tgrvprogf& f = n_forecast_window();
-    const QString description = w.fda_sbez->text();
-    f.Label1->setText(QString::fromStdString(w.gvo_db) + ": " + description);
-    f.a_schlagbez = description.toStdString();
-    f.a_profile = w.fda_soil->currentText().toStdString();
-    f.a_rest = 60.0;
-    f.Edit1->setText("60");
-    f.a_daba = w.gvo_db;
-    f.a_wmz = std::get<double>(wmz);
-    f.a_recno = row.value("STATUSEND").toInt();
-    f.a_immission = row.value("IMMISSION").toDouble();
-    f.show_forecast();
-  });
+  try {
+    run_guarded(status_caption, [&] {
+      data.open_plot(w.gvo_db, w.a_gvo_item->snr, w.a_gvo_item->utlg);
+      if (data.fda_sql.rowCount() < 1) return;
+      const QSqlRecord row = data.fda_sql.record(0);
+      std::variant<double, std::string> wmz =
+          forecast_active_time(data_path_of(w), w.fda_soil->currentText().toStdString(), boxes_of(w));
+      if (const std::string* msg = std::get_if<std::string>(&wmz)) {
+        platform::show_message(status_caption, *msg);
+        return;
+      }
+      Tgrvprogf& f = n_forecast_window();
+      const QString description = w.fda_sbez->text();
+      f.Label1->setText(QString::fromStdString(w.gvo_db) + ": " + description);
+      f.a_schlagbez = description.toStdString();
+      f.a_profile = w.fda_soil->currentText().toStdString();
+      f.a_rest = 60.0;
+      f.Edit1->setText("60");
+      f.a_daba = w.gvo_db;
+      f.a_wmz = std::get<double>(wmz);
+      f.a_recno = row.value("STATUSEND").toInt();
+      f.a_immission = row.value("IMMISSION").toDouble();
+      f.show_forecast();
+    });
+  } catch (const platform::program_end& end) {
+    // The profile of the plot is built to estimate the active time: a fatal
+    // error there ends the action, not the session.
+    report_action_end(end, status_caption);
+  }
 }

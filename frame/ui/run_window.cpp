@@ -256,6 +256,16 @@ void TGVOmain::show_message_list() {
 }
 
 bool TGVOmain::do_it() {
+  if (running) {
+    // Called from the events of a run on the stack: a second run would enter
+    // that run's day loop and tear down what it stands on.
+    outcome = {job_outcome::end::refused, run_going_text, 1, false};
+    job_abandoned = true;
+    std::fprintf(stderr, "gorvo: %s\n", run_going_text);
+    return false;
+  }
+  if (activated) close_waiting_window();
+
   reset_run_control();
   running = true;
   running_guard guard{running};
@@ -265,15 +275,6 @@ bool TGVOmain::do_it() {
   ProgressBar1->setValue(0);
   Label2->setText(qs(program_version()));
   resize(395, height());
-
-  if (activated) {
-    // The window of an earlier run still waits for the user; callers that
-    // run many lines must learn that this one was not run.
-    write_msg(run_skipped_text);
-    show_message_list();
-    std::fprintf(stderr, "gorvo: %s\n", run_skipped_text);
-    return false;
-  }
 
   // Headless nobody sees the window: it keeps its state but is not painted
   // (again once when the run has ended), and showing it would only make the
@@ -295,13 +296,27 @@ bool TGVOmain::do_it() {
         w.setUpdatesEnabled(true);
       }
     } shown_at_end{*this};
-    job_abandoned = !gorvo_go(run_job, batch_line);
+    outcome = gorvo_go(run_job, batch_line);
+    job_abandoned = !outcome.ok();
   }
   Button2->setEnabled(true);
   Button1->setEnabled(false);
   running = false;
   if (!run_abort && !simparm.waite_mode) Button2Click();
   return true;
+}
+
+job_outcome TGVOmain::run(const std::string& line) {
+  // The line of a run still going stays as it was run.
+  if (!running) batch_line = line;
+  do_it();
+  return outcome;
+}
+
+void TGVOmain::close_waiting_window() {
+  if (job_hooks.result_list_close) job_hooks.result_list_close();
+  close();
+  activated = false;
 }
 
 void TGVOmain::Button1Click() {
@@ -323,6 +338,7 @@ void TGVOmain::Button2Click() {
   run_abort = true;
   if (job_hooks.result_list_close) job_hooks.result_list_close();
   close();
+  activated = false;
 }
 
 void TGVOmain::Button3Click() {

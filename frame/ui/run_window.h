@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_job.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -29,16 +31,21 @@ class TGVOmain : public QWidget {
   explicit TGVOmain(QWidget* parent = nullptr);
   ~TGVOmain() override;
 
-  // Runs the job of `batch_line` and returns whether it ran. When the
-  // window of an earlier run still waits to be closed, nothing runs: the
-  // message list gets "previous run window still open; run skipped" and the
-  // result is false.
+  // Runs the job of `batch_line` and returns whether it ran; how it ended
+  // is in `outcome`. The window of an earlier run that only waits to be
+  // closed is closed first (its messages are in its message file). While a
+  // run is still going nothing runs: the outcome is refused with
+  // `run_going_text` and the result is false.
   bool do_it();
+
+  // `batch_line` := line, then do_it; how the job ended.
+  job_outcome run(const std::string& line);
 
   std::string batch_line;  // the run line of the next run
   bool running = false;    // a run started by do_it is under way
   bool activated = false;  // the window has run a job since it was last closed
-  bool job_abandoned = false;  // the last job was abandoned by an error
+  job_outcome outcome;     // how the last job ended
+  bool job_abandoned = false;  // the last job did not end normally (see outcome)
 
   // Button handlers; public so that tests and callers can press them.
   void Button1Click();  // "stop" / "go on"
@@ -68,6 +75,8 @@ class TGVOmain : public QWidget {
 
  private:
   void show_message_list();
+  // The window of the last run waits only for its "end": what "end" does.
+  void close_waiting_window();
   // Puts what the run has shown since the last refresh into the widgets.
   void refresh_view();
   // Something to show arrived: shown at once outside a run, else at the
@@ -91,7 +100,9 @@ class TGVOmain : public QWidget {
   QTimer* refresh_timer_ = nullptr;
 };
 
-inline constexpr const char* run_skipped_text = "previous run window still open; run skipped";
+inline constexpr const char* run_going_text =
+    "another run is still going in the run window (\"GORVO\"): end it or wait for its end, then start this run "
+    "again; this run was not started";
 
 // The run window of the program; set by its owner (the program entry or a
 // test), null while there is none.

@@ -196,7 +196,7 @@ TEST_F(GroupPanel, EachCheckedPlotRunsUnderItsOwnKeyAndAFailedRunIsReported) {
   EXPECT_EQ(db.query_value("select count(*) from gvo_msdat where ix = 'old'")->integer(), 0);
   EXPECT_EQ(file_bytes(data_path() + "DEMO____10.msg"), "messages of " + lines[0].substr(0, 40) + "\n");
   EXPECT_EQ(file_bytes(data_path() + "DEMO____80.msg"), "<missing>");
-  EXPECT_TRUE(box_shown("plot ___80: the run did not end normally"));
+  EXPECT_TRUE(box_shown("plot ___80: stand-in failure"));
   EXPECT_FALSE(box_shown("plot ___10"));
   EXPECT_TRUE(w().isEnabled());
 }

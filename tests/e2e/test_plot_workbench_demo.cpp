@@ -17,9 +17,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "frame/run_job.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/files.h"
@@ -377,21 +379,142 @@ TEST_F(PlotRun, NoStationOrNoBatchFileMeansNoRun) {
   EXPECT_FALSE(plot.env.db().table_exists("RS_DEMO_"));
 }
 
-TEST_F(PlotRun, ASecondRunWhileTheFirstWindowWaitsRunsNothing) {
-  two_chains(catalogue(), plot.env.db());
+// ---- failures end the job, not the session ------------------------------------
+
+std::vector<std::string> lines_of(const std::string& path) {
+  return QFile::exists(QString::fromStdString(path)) ? platform::read_lines(path) : std::vector<std::string>{};
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+// The demo meadow without its grassland-population library: its sowing
+// (01.04.2001) ends the run with GVE 1. One box names it, the days before
+// stay, the workbench and the run window stay, and the next run of the
+// demo plot starts clean and runs to its end.
+TEST_F(PlotWorkbench, FatalErrorKeepsTheProgram) {
+  plot.select_results({116, 100});
+  const std::string missing = plot.env.path("no_library_here/forpradomix.so");
+  setenv("GORVO_PRADOMIX", missing.c_str(), 1);
+  struct unset_library {
+    ~unset_library() { unsetenv("GORVO_PRADOMIX"); }
+  } unset;
+  QTreeWidgetItem* meadow = w().plot_node("DEMO_", "___70");
+  ASSERT_NE(meadow, nullptr);
+  w().press_item(meadow, Qt::LeftButton);
+  w().simstop->setDate(QDate(2001, 12, 31));
+  w().obs_dlg->setChecked(false);
+  w().quick_start->setChecked(true);
+  const long long end_before =
+      plot.env.db().query_value("select STATUSEND from gvo_fxdat where fname = 'DEMO_' and SNR = 7")->integer();
+  plot.env.dialogs().clear_log();
+  ASSERT_NO_THROW(w().gvo_run->click());
+
+  // The load error, then one box with the GVE text and the library's path.
+  int gve_boxes = 0;
+  for (const platform::shown_box& b : plot.env.dialogs().log())
+    if (b.text.find("GVE  1:  error opening file / file not found") != std::string::npos) {
+      ++gve_boxes;
+      EXPECT_NE(b.text.find(missing), std::string::npos) << b.text;
+      EXPECT_NE(b.text.find(run_incomplete_text), std::string::npos) << b.text;
+    }
+  EXPECT_EQ(gve_boxes, 1);
+  EXPECT_TRUE(std::any_of(plot.env.dialogs().log().begin(), plot.env.dialogs().log().end(),
+                          [](const platform::shown_box& b) { return b.caption == "DLL konnte nicht geladen werden."; }));
+  ASSERT_NE(GVOmain, nullptr);
+  EXPECT_EQ(GVOmain->outcome.how, job_outcome::end::fatal);
+  EXPECT_FALSE(GVOmain->running);
+  EXPECT_TRUE(w().isEnabled());
+  EXPECT_TRUE(holds(plot.message_lines(), " GVE  1:  error opening file / file not found"));
+  gorvo::test::screenshot(*GVOmain, "after_fatal_error");
+  gorvo::test::screenshot(w(), "after_fatal_error");
+  // The plot's row is untouched (the run's output is annual: no row yet).
+  auto db = plot.env.db();
+  EXPECT_EQ(db.query_value("select STATUSEND from gvo_fxdat where fname = 'DEMO_' and SNR = 7")->integer(),
+            end_before);
+
+  // The same session runs the demo plot to its end.
+  plot.env.dialogs().clear_log();
+  w().press_item(demo_node(), Qt::LeftButton);
+  w().simstop->setDate(QDate(2001, 12, 31));
+  w().obs_dlg->setChecked(false);
+  w().quick_start->setChecked(true);
+  w().gvo_run->click();
+  EXPECT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
+  EXPECT_FALSE(box_shown(run_incomplete_text));
+  EXPECT_EQ(db.query_value("select max(datum) from RS_DEMO_")->text(), "2001-12-31");
+  const std::vector<std::string> messages = plot.message_lines();
+  EXPECT_TRUE(holds(messages, " GORVO finished  "));
+  EXPECT_FALSE(holds(messages, "GVE"));
+  EXPECT_FALSE(holds(messages, "PRADOMIX"));
+  EXPECT_FALSE(holds(messages, "Diff. in N-Budget"));
+}
+
+// "create status" on a plot whose soil profile the database does not know:
+// GVE 10 in one box, nothing stored; with a known profile the same session
+// then stores the state.
+TEST_F(PlotWorkbench, CreateStatusWithUnknownSoilKeepsTheProgram) {
+  plot.env.exec("update gvo_fxdat set STANDORT = 'NOSOIL' where fname = 'DEMO_' and SNR = 1");
+  w().press_item(demo_set(), Qt::LeftButton);
+  w().press_item(demo_node(), Qt::LeftButton);
+  const std::string catalogue = plot.env.data_path() + "S__DEMO_.stc";
+  const std::string states_before = stored("ifnull(STATUSANF, 'none') || '/' || ifnull(STATUSEND, 'none')");
+  plot.env.dialogs().clear_log();
+  ASSERT_NO_THROW(w().Button7->click());  // "create status"
+  int gve_boxes = 0;
+  for (const platform::shown_box& b : plot.env.dialogs().log())
+    if (b.text.find(" GVE 10:  profile not found") != std::string::npos) {
+      ++gve_boxes;
+      EXPECT_EQ(b.caption, "create status");
+    }
+  EXPECT_EQ(gve_boxes, 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(catalogue)));
+  EXPECT_EQ(stored("ifnull(STATUSANF, 'none') || '/' || ifnull(STATUSEND, 'none')"), states_before);
+  EXPECT_TRUE(w().isVisible());
+  gorvo::test::screenshot(w(), "create_status_unknown_soil");
+
+  w().fda_soil->setCurrentIndex(w().fda_soil->findText("LOESS1"));
+  plot.env.dialogs().clear_log();
+  w().Button7->click();
+  EXPECT_FALSE(box_shown("GVE"));
+  EXPECT_EQ(stc_size(catalogue), 2);
+  EXPECT_EQ(plot.env.db().query_value("select STATUSEND from gvo_fxdat where SNR = 1 and fname = 'DEMO_'")->integer(), 1);
+  EXPECT_TRUE(w().Button16->isEnabled());
+}
+
+// With "quick start" off the run window of a finished run stays open and
+// waits; the next run closes it (its messages are in its message file) and
+// runs, without a refusal.
+TEST_F(PlotWorkbench, SecondRunAfterAWaitingRunWindow) {
+  plot.select_results({116, 100});
+  w().press_item(demo_node(), Qt::LeftButton);
+  w().simstop->setDate(QDate(2002, 12, 31));
+  w().obs_dlg->setChecked(false);
   w().quick_start->setChecked(false);
   plot.env.dialogs().answer_next(platform::answer::ok);  // "start simulation"; W+ keeps the window
   w().gvo_run->click();
+  ASSERT_NE(GVOmain, nullptr);
   ASSERT_TRUE(GVOmain->activated);
-  const std::string stc_after_first = file_bytes(catalogue());
-  ASSERT_FALSE(stc_after_first.empty());
-  const long long rows = result_rows();
-  plot.env.dialogs().clear_log();
+  ASSERT_TRUE(GVOmain->outcome.ok());
+  EXPECT_TRUE(holds(lines_of(plot.message_file()), " GORVO finished  "));
+  gorvo::test::screenshot(*GVOmain, "waiting");
+  auto db = plot.env.db();
+  ASSERT_EQ(db.query_value("select max(datum) from RS_DEMO_")->text(), "2002-12-31");
 
+  // A shorter second run: it replaces the plot's rows.
+  w().simstop->setDate(QDate(2001, 12, 31));
+  plot.env.dialogs().clear_log();
+  plot.env.dialogs().answer_next(platform::answer::ok);
   w().gvo_run->click();
-  EXPECT_TRUE(box_shown(run_incomplete_text));
-  EXPECT_EQ(file_bytes(catalogue()), stc_after_first);
-  EXPECT_EQ(result_rows(), rows);
+  EXPECT_FALSE(box_shown(run_incomplete_text));
+  EXPECT_FALSE(box_shown(run_going_text));
+  EXPECT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
+  EXPECT_TRUE(GVOmain->activated);  // the second run's window waits in its turn
+  EXPECT_EQ(db.query_value("select max(datum) from RS_DEMO_")->text(), "2001-12-31");
+  EXPECT_TRUE(holds(lines_of(plot.message_file()), " GORVO finished  "));
+  gorvo::test::screenshot(*GVOmain, "second_run_waiting");
   GVOmain->close();
 }
 

@@ -189,21 +189,59 @@ TEST_F(RunJobTest, MapRunEndingNormallyDeletesTheErrorMarker) {
   EXPECT_FALSE(exists(marker));
 }
 
-TEST_F(RunJobTest, MapRunEndedByFatalErrorKeepsTheMarkerAndPassesTheEndOn) {
+TEST_F(RunJobTest, MapRunEndedByFatalErrorKeepsTheMarkerAndEndsTheJobOnly) {
   driver_body = [](grvjob&) { throw platform::program_end(3, " GVE 17:  Nmin<0  "); };
   grvjob job;
-  try {
-    gorvo_go(job, line("R=RS_X O=7 S+ G+ GO"));
-    FAIL() << "program_end expected";
-  } catch (const platform::program_end& e) {
-    EXPECT_EQ(e.status, 3);
-  }
+  job_outcome out;
+  EXPECT_NO_THROW(out = gorvo_go(job, line("R=RS_X O=7 S+ G+ GO")));
+  EXPECT_EQ(out.how, job_outcome::end::fatal);
+  EXPECT_EQ(out.status, 3);
+  EXPECT_EQ(out.reason, "GVE 17:  Nmin<0");
+  EXPECT_FALSE(out.shown);
   EXPECT_TRUE(exists(env.data_path() + "GISDEMO_7.ERR"));
   EXPECT_FALSE(list_has(" GORVO finished  "));
+  // The message list holds why the run ended.
+  EXPECT_TRUE(list_has(" GVE 17:  Nmin<0  "));
   // What the run made is released for the next job.
   EXPECT_NE(std::find(events.begin(), events.end(), "release"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "free pest"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "free classes"), events.end());
+
+  // A command-line run ends the program on it, with its status and text.
+  try {
+    end_program_on(out);
+    FAIL() << "program_end expected";
+  } catch (const platform::program_end& e) {
+    EXPECT_EQ(e.status, 3);
+    EXPECT_EQ(e.text, "GVE 17:  Nmin<0");
+  }
+  EXPECT_NO_THROW(end_program_on(job_outcome{}));
+
+  // The next job starts clean and runs.
+  events.clear();
+  driver_body = nullptr;
+  EXPECT_TRUE(gorvo_go(job, line("GO")).ok());
+  EXPECT_TRUE(list_has(" GORVO finished  "));
+}
+
+// A series of runs notes each failure with its reason and goes on, also
+// when the run itself throws.
+TEST(RunSeries, NotesEachFailureWithItsReasonAndGoesOn) {
+  run_series series;
+  const line_runner run = [](const std::string& line) -> job_outcome {
+    if (line == "fatal") throw platform::program_end(1, " GVE 10:  profile not found  X ");
+    if (line == "db") throw platform::db_error("database is locked");
+    if (line == "going") return {job_outcome::end::refused, "another run is still going", 1, false};
+    return {};
+  };
+  for (const char* line : {"a", "fatal", "db", "going", "b"}) series.run_one(std::string("plot ") + line, run, line);
+  series.note_not_run("plot c", " no dates ");
+  EXPECT_EQ(series.runs, 4);  // the refused one never started
+  EXPECT_EQ(series.failure_lines(),
+            "plot fatal: GVE 10:  profile not found  X\n"
+            "plot db: database is locked\n"
+            "plot going: another run is still going\n"
+            "plot c: no dates");
 }
 
 TEST_F(RunJobTest, PlatformErrorAbandonsTheJobWithAMessage) {
@@ -211,7 +249,7 @@ TEST_F(RunJobTest, PlatformErrorAbandonsTheJobWithAMessage) {
   driver_body = [](grvjob&) { throw platform::db_error("no such table: gvo_fxdat"); };
   grvjob job;
   bool completed = true;
-  EXPECT_NO_THROW(completed = gorvo_go(job, line("R=RS_X O=7 S+ G+ GO")));
+  EXPECT_NO_THROW(completed = gorvo_go(job, line("R=RS_X O=7 S+ G+ GO")).ok());
   EXPECT_FALSE(completed);
   EXPECT_TRUE(exists(env.data_path() + "GISDEMO_7.ERR"));
   EXPECT_FALSE(list_has(" GORVO finished  "));
@@ -234,7 +272,7 @@ TEST_F(RunJobTest, PlatformErrorAbandonsTheJobWithAMessage) {
 TEST_F(RunJobTest, ConversionErrorOfTheRunLineAbandonsTheJob) {
   grvjob job;
   bool completed = true;
-  EXPECT_NO_THROW(completed = gorvo_go(job, line("UNIT=x GO")));
+  EXPECT_NO_THROW(completed = gorvo_go(job, line("UNIT=x GO")).ok());
   EXPECT_FALSE(completed);
   EXPECT_TRUE(std::find(events.begin(), events.end(), "driver") == events.end());
   EXPECT_FALSE(env.dialogs().log().empty());

@@ -1,6 +1,7 @@
 // The run window with a fake driver that counts days and polls the window
 // once a day, as the real driver does: pause, step, end, closing after the
-// run, and the guard against a second run while a window still waits. Most
+// run, a waiting window closed by the next run, a second run refused while
+// one is going, and a fatal error that ends only the job. Most
 // tests have the window process its events every day, so that a click comes
 // on the day it is made; one keeps the refresh rate of a real run.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
+#include "platform/program_end.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
@@ -181,8 +183,10 @@ TEST_F(RunWindowTest, NoWaitLineClosesTheWindowAfterTheRun) {
   EXPECT_EQ(driver_calls, 2);
 }
 
-TEST_F(RunWindowTest, WaitingWindowStaysOpenAndRefusesASecondRun) {
+TEST_F(RunWindowTest, WaitingWindowStaysOpenUntilTheNextRunClosesIt) {
   last_day = 3;
+  int closes = 0;
+  job_hooks.result_list_close = [&] { ++closes; };
   EXPECT_TRUE(window.do_it());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.activated);
@@ -192,15 +196,58 @@ TEST_F(RunWindowTest, WaitingWindowStaysOpenAndRefusesASecondRun) {
   EXPECT_EQ(window.ListBox1->currentRow(), window.ListBox1->count() - 1);
   EXPECT_EQ(window.ListBox1->currentItem()->text().toStdString(), msg_list.back());
 
-  EXPECT_FALSE(window.do_it());
-  EXPECT_EQ(driver_calls, 1);
-  EXPECT_FALSE(window.running);
-  EXPECT_TRUE(list_has(run_skipped_text));
-
-  window.Button2->click();  // the user closes it
-  EXPECT_FALSE(window.isVisible());
+  // The window only waits for its "end": the next run ends it as "end"
+  // would (the result output closed) and runs.
+  days = 0;
   EXPECT_TRUE(window.do_it());
   EXPECT_EQ(driver_calls, 2);
+  EXPECT_EQ(days, 3);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(window.outcome.ok());
+  EXPECT_TRUE(window.activated);
+  EXPECT_FALSE(window.running);
+}
+
+// A run started from the events of a going run (another window of the
+// session) is refused with the reason; the going run goes on to its end.
+TEST_F(RunWindowTest, ARunWhileAnotherIsGoingIsRefusedWithTheReason) {
+  window.batch_line += " W-";
+  job_outcome nested;
+  bool nested_result = true;
+  const std::string line = window.batch_line;
+  on_day = [&](int day) {
+    if (day != 2) return;
+    nested = window.run("A=01.01.2002 E=31.12.2002 GO");
+    nested_result = !window.job_abandoned;
+  };
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(driver_calls, 1);
+  EXPECT_EQ(days, last_day);
+  EXPECT_EQ(nested.how, job_outcome::end::refused);
+  EXPECT_EQ(nested.reason, run_going_text);
+  EXPECT_FALSE(nested_result);
+  EXPECT_EQ(window.batch_line, line);
+  EXPECT_TRUE(window.outcome.ok());
+  EXPECT_FALSE(window.running);
+}
+
+// A fatal error ends the job, not the window's caller: the next run starts.
+TEST_F(RunWindowTest, AFatalErrorEndsTheJobAndTheNextRunStarts) {
+  window.batch_line += " W-";
+  on_day = [](int day) {
+    if (day == 2) throw gorvo::platform::program_end(1, " GVE 19:  unknown parameter  ");
+  };
+  EXPECT_NO_THROW(window.do_it());
+  EXPECT_EQ(window.outcome.how, job_outcome::end::fatal);
+  EXPECT_EQ(window.outcome.reason, "GVE 19:  unknown parameter");
+  EXPECT_TRUE(window.job_abandoned);
+  EXPECT_FALSE(window.running);
+  EXPECT_TRUE(list_has(" GVE 19:  unknown parameter  "));
+  on_day = nullptr;
+  days = 0;
+  EXPECT_TRUE(window.do_it());
+  EXPECT_TRUE(window.outcome.ok());
+  EXPECT_EQ(days, last_day);
 }
 
 TEST_F(RunWindowTest, ClosingTheWindowDuringAHeldRunEndsTheRun) {

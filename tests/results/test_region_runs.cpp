@@ -431,7 +431,7 @@ TEST_F(RegionRuns, AnAbandonedObjectIsReportedAndTheOthersRun) {
   for (const platform::shown_box& b : env.dialogs().log())
     if (b.caption == "WARNING") {
       warned = true;
-      EXPECT_EQ(b.text, "1 of 3 objects failed: O=170; see TRIAL.msg");
+      EXPECT_EQ(b.text, "1 of 3 objects failed:\nO=170: database is locked\nmessages of every object in TRIAL.msg");
     }
   EXPECT_TRUE(warned);
   EXPECT_TRUE(platform::find_existing(env.data_path() + "GISTRIAL170.ERR"));
@@ -444,6 +444,7 @@ TEST_F(RegionRuns, AnAbandonedObjectIsReportedAndTheOthersRun) {
     if (l.find(" A=") != std::string::npos) blocks.push_back(l.substr(l.find(" O=") + 3, 3));
   EXPECT_EQ(blocks, (std::vector<std::string>{"17 ", "170", "171"}));
   EXPECT_NE(std::find(msg.begin(), msg.end(), "messages of 170"), msg.end());
+  EXPECT_NE(std::find(msg.begin(), msg.end(), "object 170 failed: database is locked"), msg.end());
 
   // The lines carry the final table and the program's own folder.
   const std::vector<std::string> batch = read_region_batch(env.data_path() + "GISRUN.BAT");
@@ -453,22 +454,28 @@ TEST_F(RegionRuns, AnAbandonedObjectIsReportedAndTheOthersRun) {
   EXPECT_EQ(w().PageControl1->currentWidget(), w().TabSheet2);
 }
 
-TEST_F(RegionRuns, AFatalErrorEndsTheProgramAndLeavesTheRowsBefore) {
+// A fatal error ends that object's run, not the program: the rows before
+// it stay, the objects after it run, and the report names the error.
+TEST_F(RegionRuns, AFatalErrorEndsTheObjectAndTheOthersRun) {
   fatal = true;
   new_scenario_prepared();
   const std::string table = w().Edit3->text().toStdString();
-  int status = 0;
-  try {
-    w().Button12Click();
-  } catch (const platform::program_end& e) {
-    status = e.status;
+  env.dialogs().clear_log();
+  EXPECT_NO_THROW(w().Button12Click());
+  EXPECT_EQ(ran, (std::vector<std::string>{"17", "170", "171"}));
+  for (int object : {17, 170, 171}) {
+    auto rows = env.db().query_value("select count(*) from " + table + " where objekt_id = ?", {object});
+    EXPECT_EQ(rows->integer(), 1) << object;
   }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(ran, (std::vector<std::string>{"17", "170"}));
-  auto first = env.db().query_value("select count(*) from " + table + " where objekt_id = 17");
-  EXPECT_EQ(first->integer(), 1);
   EXPECT_TRUE(platform::find_existing(env.data_path() + "GISTRIAL170.ERR"));
-  EXPECT_TRUE(platform::find_existing(env.data_path() + "GISTRIAL170.MSG"));
+  EXPECT_FALSE(platform::find_existing(env.data_path() + "GISTRIAL171.ERR"));
+  bool warned = false;
+  for (const platform::shown_box& b : env.dialogs().log())
+    if (b.caption == "WARNING") {
+      warned = true;
+      EXPECT_NE(b.text.find("O=170: GVE  1:  error opening file / file not found"), std::string::npos) << b.text;
+    }
+  EXPECT_TRUE(warned);
   EXPECT_TRUE(w().Button12->isEnabled());
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "platform/files.h"
+#include "platform/program_end.h"
 #include "tests/support/test_env.h"
 #include "workbench/group_run.h"
 
@@ -130,7 +131,10 @@ std::string read_file(const std::string& path) {
   return f.readAll().toStdString();
 }
 
-TEST(RunGroup, RunsEachWrittenLineAndReportsTheFailedPlot) {
+// The second run ends with a fatal error (its message file holds it), the
+// third throws out of the runner: both are named with their reasons and the
+// plots after them still run.
+TEST(RunGroup, GoesOnPastFailedPlotsAndNamesEachWithItsReason) {
   TestEnv env{TestEnv::with_schema,
               "insert into gvo_mvdat (fname, SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT) values"
               " ('TRIAL', 3, 0, '2001-03-05', 7, 0, 3, 41.5), ('TRIAL', 4, 1, '2001-03-05', 7, 0, 3, 40);"};
@@ -139,26 +143,38 @@ TEST(RunGroup, RunsEachWrittenLineAndReportsTheFailedPlot) {
   const std::string dp = gorvo::platform::normalise_dir(env.data_path());
   write_file(dp + "TRIAL___30.msg", "old copy");
   write_file(dp + "TRIAL___41.msg", "old copy");
+  write_file(dp + "TRIAL___60.msg", "old copy");
   std::vector<std::string> seen;
-  std::vector<group_plot> plots = {{3, 0, "a", "P1", "W1"}, {5, 0, "b", "P 1", "W1"}, {4, 1, "c", "P1", "W1"}};
-  auto report = run_group(env.db(), o, plots, true, [&](const std::string& line) {
+  std::vector<group_plot> plots = {{3, 0, "a", "P1", "W1"},
+                                   {5, 0, "b", "P 1", "W1"},
+                                   {4, 1, "c", "P1", "W1"},
+                                   {6, 0, "d", "P1", "W1"},
+                                   {7, 0, "e", "P1", "W1"}};
+  auto report = run_group(env.db(), o, plots, true, [&](const std::string& line) -> job_outcome {
     seen.push_back(line);
     if (seen.size() == 1) write_file(dp + "GORVOMSG.msg", "first run");
-    if (seen.size() == 2) QFile::remove(QString::fromStdString(dp + "GORVOMSG.msg"));
-    return seen.size() == 1;
+    if (seen.size() == 2) {
+      write_file(dp + "GORVOMSG.msg", " GVE 10:  profile not found  P1");
+      return {job_outcome::end::fatal, "GVE 10:  profile not found  P1", 1, false};
+    }
+    if (seen.size() == 3) throw gorvo::platform::program_end(1, " GVE  1:  error opening file / file not found  x.so");
+    return {};
   });
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(seen[0].starts_with("A=01.01.2000 E=31.12.2001 D=TRIAL S=___30 ")) << seen[0];
   EXPECT_NE(seen[1].find(" S=___41 "), std::string::npos);
-  EXPECT_EQ(report.runs, 1);
-  ASSERT_EQ(report.problems.size(), 2u);
+  EXPECT_NE(seen[3].find(" S=___70 "), std::string::npos);
+  EXPECT_EQ(report.runs, 2);
+  ASSERT_EQ(report.problems.size(), 3u);
   EXPECT_EQ(report.problems[0].rfind("plot ___50: the soil profile", 0), 0u) << report.problems[0];
-  EXPECT_EQ(report.problems[1].rfind("plot ___41:", 0), 0u) << report.problems[1];
+  EXPECT_EQ(report.problems[1], "plot ___41: GVE 10:  profile not found  P1; messages in TRIAL___41.msg");
+  EXPECT_EQ(report.problems[2], "plot ___60: GVE  1:  error opening file / file not found  x.so");
   const auto lines = gorvo::platform::read_lines(dp + group_batch_file_name);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(read_file(dp + group_batch_file_name).find("GO ! \r\n"), lines[0].size() - 5);
   EXPECT_EQ(read_file(dp + "TRIAL___30.msg"), "first run");
-  EXPECT_EQ(read_file(dp + "TRIAL___41.msg"), "old copy");
+  EXPECT_EQ(read_file(dp + "TRIAL___41.msg"), " GVE 10:  profile not found  P1");
+  EXPECT_EQ(read_file(dp + "TRIAL___60.msg"), "old copy");  // that run wrote none
   auto db = env.db();
   EXPECT_EQ(db.query_value("select count(*) from gvo_msdat where S_WERT = -99")->integer(), 2);
 }
@@ -168,7 +184,10 @@ TEST(RunGroup, NothingCheckedWritesAnEmptyFileAndRunsNothing) {
   auto o = trial_options();
   o.data_path = env.data_path();
   int runs = 0;
-  auto report = run_group(env.db(), o, {}, false, [&](const std::string&) { return ++runs > 0; });
+  auto report = run_group(env.db(), o, {}, false, [&](const std::string&) {
+    ++runs;
+    return job_outcome{};
+  });
   EXPECT_EQ(runs, 0);
   EXPECT_TRUE(report.problems.empty());
   EXPECT_EQ(read_file(gorvo::platform::normalise_dir(env.data_path()) + group_batch_file_name), "");

@@ -12,6 +12,7 @@
 #include "frame/driver.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "frame/state_records.h"
 #include "tests/support/gorvo_process.h"
@@ -108,7 +109,10 @@ void leave_state(const std::string& dir, const std::string& obj, int day) {
 TEST(RunNetwork, RefusesAMissingEndDateOrResultTableBeforeAnyRun) {
   TestEnv env{TestEnv::with_schema, small_network};
   int runs = 0;
-  auto run = [&](const std::string&) { return ++runs > 0; };
+  auto run = [&](const std::string&) {
+    ++runs;
+    return job_outcome{};
+  };
   auto quiet = [](const std::string&) {};
   for (const network_call& call : {network_call{"*", env.dir(), "r", false}, network_call{"31.02.2020", env.dir(), "r", false},
                                    network_call{"31.12.2020", env.dir(), "*", false}}) {
@@ -127,48 +131,126 @@ TEST(RunNetwork, AnEmptySelectionRunsNothing) {
   TestEnv env;
   int runs = 0;
   std::string notes;
-  run_network(env.db(), {"31.12.2020", env.dir(), "r", false}, [&](const std::string&) { return ++runs > 0; },
-              [&](const std::string& n) { notes += n; });
+  run_network(
+      env.db(), {"31.12.2020", env.dir(), "r", false},
+      [&](const std::string&) {
+        ++runs;
+        return job_outcome{};
+      },
+      [&](const std::string& n) { notes += n; });
   EXPECT_EQ(runs, 0);
   EXPECT_NE(notes.find("nothing was run"), std::string::npos);
 }
 
-TEST(RunNetwork, APlotWhoseRunFailedKeepsItsStopDateAndLosesItsState) {
+// The catalogue of an earlier call: records 1 to 6, record i of day 100 + i.
+void earlier_catalogue(const std::string& file) {
+  stc_create(file);
+  for (int i = 1; i <= 6; ++i) {
+    statrec s;
+    s.tag = 100 + i;
+    s.jahr = 2019;
+    int link = -1;
+    stc_append(file, s, link);
+  }
+}
+
+std::string file_bytes(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll().toStdString();
+}
+
+const line_runner object_8_fails(const std::string& dir, std::vector<std::string>& lines) {
+  return [&lines, dir](const std::string& line) -> job_outcome {
+    lines.push_back(line);
+    if (line.find(" O=7 ") == std::string::npos)
+      return {job_outcome::end::fatal, "GVE 10:  profile not found  P1", 1, false};
+    leave_state(dir, "7", 366);
+    return {};
+  };
+}
+
+TEST(RunNetwork, APlotWhoseRunFailedKeepsItsStopDateAndItsState) {
   TestEnv env{TestEnv::with_schema, small_network};
   const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  earlier_catalogue(env.data_path() + "D.stc");
+  const std::string before = file_bytes(env.data_path() + "D.stc");
   std::vector<std::string> lines;
   std::string notes;
-  run_network(
-      env.db(), {"31.12.2020", dp, "r", true},
-      [&](const std::string& line) {
-        lines.push_back(line);
-        if (line.find(" O=7 ") == std::string::npos) return false;  // object 8 fails
-        leave_state(env.data_path(), "7", 366);
-        return true;
-      },
-      [&](const std::string& n) { notes += n + "\n"; });
+  const network_report report = run_network(env.db(), {"31.12.2020", dp, "r", true},
+                                            object_8_fails(env.data_path(), lines),
+                                            [&](const std::string& n) { notes += n + "\n"; });
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(" S- GO ST=" + dp + "/D.stc#5"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(" S- GO ST=" + dp + "/D.stc#6"), std::string::npos) << lines[1];
-  EXPECT_NE(notes.find("D:___20 (object 8) did not end normally"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("D:___20 (object 8) failed: GVE 10:  profile not found  P1"), std::string::npos) << notes;
+  EXPECT_EQ(report.plots, 2);
+  EXPECT_EQ(report.series.failure_lines(), "plot D:___20 (object 8): GVE 10:  profile not found  P1");
+  EXPECT_EQ(network_failure_text(report),
+            "DBCALL: 1 of 2 plots failed; the others were merged and their stop dates advanced:\n"
+            "plot D:___20 (object 8): GVE 10:  profile not found  P1");
   auto db = env.db();
   EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 1")->text(), "2020-12-31");
   EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 2")->text(), "2019-12-31");
+  // Object 7 has its new state, object 8 the state it had (old record 6).
   EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 7")->integer(), 1);
-  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 8")->integer(), -99);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 8")->integer(), 2);
+  EXPECT_EQ(stc_size(env.data_path() + "D.stc"), 3);
   EXPECT_EQ(stc_read(env.data_path() + "D.stc", 1).tag, 366);
+  EXPECT_EQ(stc_read(env.data_path() + "D.stc", 2).tag, 106);
+  EXPECT_EQ(file_bytes(env.data_path() + "D.bst"), before);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(env.data_path() + "D.stc.new")));
 
-  // The next call starts object 8 from a generated state and says so.
+  // The next call runs object 8 again over the same period, from its state.
   lines.clear();
   notes.clear();
   run_network(
-      env.db(), {"31.12.2021", dp, "r", true}, [&](const std::string& line) { lines.push_back(line); return true; },
+      env.db(), {"31.12.2021", dp, "r", true},
+      [&](const std::string& line) {
+        lines.push_back(line);
+        return job_outcome{};
+      },
       [&](const std::string& n) { notes += n + "\n"; });
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("A=01.01.2021 E=31.12.2021 ")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("A=01.01.2020 E=31.12.2021 ")) << lines[1];
-  EXPECT_NE(lines[1].find(" S+ SS GO "), std::string::npos) << lines[1];
-  EXPECT_NE(notes.find("D:___20 (object 8) has no stored state"), std::string::npos) << notes;
+  EXPECT_NE(lines[1].find(" S- GO ST=" + dp + "/D.stc#2"), std::string::npos) << lines[1];
+  EXPECT_EQ(notes.find("generated state"), std::string::npos) << notes;
+}
+
+// The database refuses the merge's writes (a full disk, a lock time-out): the
+// catalogue, its backup and the network tables stay as they were, so that
+// the next call starts every plot where it stood.
+TEST(RunNetwork, AMergeTheDatabaseRefusesChangesNothing) {
+  TestEnv env{TestEnv::with_schema, small_network};
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  earlier_catalogue(env.data_path() + "D.stc");
+  gorvo::platform::write_lines(env.data_path() + "D.bst", {"the backup of the call before"});
+  const std::string stc_before = file_bytes(env.data_path() + "D.stc");
+  const std::string bst_before = file_bytes(env.data_path() + "D.bst");
+  env.exec("create trigger full_disk before update of STOPDAT on gvo_fxdat"
+           " begin select raise(ABORT, 'database or disk is full'); end");
+  std::vector<std::string> lines;
+  EXPECT_THROW(run_network(env.db(), {"31.12.2020", dp, "r", true}, object_8_fails(env.data_path(), lines),
+                           [](const std::string&) {}),
+               gorvo::platform::db_error);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(file_bytes(env.data_path() + "D.stc"), stc_before);
+  EXPECT_EQ(file_bytes(env.data_path() + "D.bst"), bst_before);
+  for (const char* temp : {"D.stc.new", "D.bst.new"})
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(env.data_path() + temp))) << temp;
+  auto db = env.db();
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 7")->integer(), 5);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 8")->integer(), 6);
+  EXPECT_EQ(db.query_value("select count(*) from gvo_fxdat where STOPDAT = '2019-12-31'")->integer(), 2);
+
+  // Once the database takes writes again the same call goes through.
+  env.exec("drop trigger full_disk");
+  lines.clear();
+  run_network(env.db(), {"31.12.2020", dp, "r", true}, object_8_fails(env.data_path(), lines),
+              [](const std::string&) {});
+  EXPECT_EQ(env.db().query_value("select srecno from netplot where plot_id = 8")->integer(), 2);
+  EXPECT_EQ(file_bytes(env.data_path() + "D.bst"), stc_before);
 }
 
 // ---- the built program --------------------------------------------------------------

@@ -1,0 +1,297 @@
+// Runs of many plots that meet a bad one, driven as a user drives them: a
+// group run from the plot workbench whose second plot is the demo meadow
+// without its grassland-population library, a regional run from the region
+// window whose second object has an unknown soil, and a DBCALL of the built
+// program whose second plot has an unknown soil. Each goes on past the
+// failure, names it with its reason, and the plots after it run as if the
+// failure had never been (their rows equal those of the same plot run first).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frame/run_job.h"
+#include "frame/status_catalogue.h"
+#include "frame/ui/run_window.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "results/region_window.h"
+#include "tests/e2e/demo_plot.h"
+#include "tests/e2e/demo_region.h"
+#include "tests/e2e/workbench_fixture.h"
+#include "tests/results/region_map_table.h"
+#include "tests/support/gorvo_process.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/test_env.h"
+#include "workbench/group_panel.h"
+#include "workbench/main_window.h"
+#include "workbench/plot_workbench.h"
+#include "workbench/program_start.h"
+#include "workbench/settings_window.h"
+
+namespace platform = gorvo::platform;
+using gorvo::test::TestEnv;
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+  return f.readAll().toStdString();
+}
+
+using result_rows = std::vector<std::tuple<std::string, long long, double>>;
+
+// The rows of one object of a result table (every row without `object`):
+// date, variable, value.
+result_rows rows_of(const platform::connection& db, const std::string& table,
+                    std::optional<long long> object = std::nullopt) {
+  result_rows out;
+  auto c = object ? db.query("select datum, merkmal_id, wert from " + table +
+                                 " where objekt_id = ? order by datum, merkmal_id",
+                             {*object})
+                  : db.query("select datum, merkmal_id, wert from " + table + " order by datum, merkmal_id");
+  while (c.next()) out.emplace_back(c.as_string("datum"), c.as_int64("merkmal_id"), c.as_double("wert"));
+  return out;
+}
+
+// The demo plot again as field 8, with a description of its own (its
+// group-run result table), the demo plot's measures and measured values.
+const char* const copy_of_the_demo_plot =
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
+    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select fname, 8, UTLG, 'demo copy', STANDORT, WETTER, IMMISSION, LTEM,"
+    " NIED, CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, STOPDAT, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
+    "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)"
+    " select FNAME, 8, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC from gvo_madat where SNR = 1;"
+    "insert into gvo_mvdat (fname, \"FIRST\", SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR)"
+    " select fname, \"FIRST\", 8, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR from gvo_mvdat"
+    " where fname = 'DEMO_' and SNR = 1;"
+    // A description that is a plain table name.
+    "update gvo_fxdat set SBEZ = 'demo_meadow' where fname = 'DEMO_' and SNR = 7;";
+
+class GroupRun : public gorvo::e2e::plot_workbench_test {
+ protected:
+  void SetUp() override {
+    plot.env.exec(copy_of_the_demo_plot);
+    plot.select_results({116, 100});
+    open_plot_selection();
+  }
+  Tscenario_cntrl& open_panel() {
+    QTreeWidgetItem* set = w().TreeView1->topLevelItem(0)->child(0);
+    w().press_item(set, Qt::RightButton);
+    auto* menu = w().findChild<QMenu*>("tree_popup");
+    EXPECT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->text() == "group simulation") a->trigger();
+    auto* panel = w().findChild<Tscenario_cntrl*>("scenario_cntrl");
+    EXPECT_NE(panel, nullptr);
+    return *panel;
+  }
+};
+
+TEST_F(GroupRun, GoesOnPastAFailingPlot) {
+  const std::string missing = plot.env.path("no_library_here/forpradomix.so");
+  setenv("GORVO_PRADOMIX", missing.c_str(), 1);
+  struct unset_library {
+    ~unset_library() { unsetenv("GORVO_PRADOMIX"); }
+  } unset;
+
+  Tscenario_cntrl& p = open_panel();
+  p.Button14->click();  // none
+  for (int i = 0; i < p.CheckListBox1->count(); ++i) {
+    const QString entry = p.CheckListBox1->item(i)->text();
+    if (entry.startsWith("Plot 10:") || entry.startsWith("Plot 70:") || entry.startsWith("Plot 80:"))
+      p.CheckListBox1->item(i)->setCheckState(Qt::Checked);
+  }
+  p.sc_start->setDate(QDate(2001, 1, 1));
+  p.sc_stop->setDate(QDate(2001, 12, 31));
+  p.gvo_of->setCurrentIndex(1);  // dayly: the meadow's days before its sowing reach the table
+  p.res_file->setText("*");
+  p.CheckBox6->setChecked(true);  // "use all measurements": the copy is compared with them as the demo plot
+  plot.env.dialogs().clear_log();
+  ASSERT_NO_THROW(p.Button12->click());
+
+  // One report names the meadow, its reason and the file with its messages.
+  const std::string dp = plot.env.data_path();
+  std::vector<std::string> reports;
+  for (const platform::shown_box& b : plot.env.dialogs().log())
+    if (b.caption == group_run_caption) reports.push_back(b.text);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "plot ___70: GVE  1:  error opening file / file not found  " + missing +
+                            "; messages in DEMO____70.msg");
+  EXPECT_NE(file_text(dp + "DEMO____70.msg").find("GVE  1:  error opening file"), std::string::npos);
+  EXPECT_NE(file_text(dp + "DEMO____80.msg").find(" GORVO finished  "), std::string::npos);
+  EXPECT_TRUE(w().isEnabled());
+  EXPECT_FALSE(GVOmain->running);
+  gorvo::test::screenshot(w(), "group_past_a_failing_plot");
+
+  // The meadow's days before its sowing stay; the copy after it ran the
+  // whole year exactly as the demo plot before it.
+  auto db = plot.env.db();
+  EXPECT_EQ(db.query_value("select count(distinct datum) from RS_demo_meadow")->integer(), 90);
+  const result_rows first = rows_of(db, "RS_demo_plot");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(std::get<0>(first.back()), "2001-12-31");
+  EXPECT_EQ(rows_of(db, "RS_demo_copy"), first);
+}
+
+// ---- a regional run ---------------------------------------------------------------
+
+// Objects 1, 2 and 3 of region DEMO_, all on the demo plot; object 2 names a
+// soil profile the database does not have.
+const char* const region_rows =
+    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
+    "select 1, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
+    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
+    "select 2, 'DEMO_', SBEZ, 'NOSOIL', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
+    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
+    "select 3, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
+    "insert into gvo_gsdat (ID, \"range\", area) values (1, 'DEMO_', 2), (2, 'DEMO_', 1), (3, 'DEMO_', 1);"
+    "insert into gvo_sob2gis (sim_obj, gis_id, fname) values (1, 1, 'DEMO_'), (2, 2, 'DEMO_'), (3, 3, 'DEMO_');";
+
+TEST(RegionRun, GoesOnPastAFailingObject) {
+  gorvo::e2e::demo_plot plot;
+  gorvo_program program;
+  ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
+  program.main_window().set_data_path(plot.env.data_path());
+  plot.env.exec(region_rows);
+  plot.select_results({116, 100});
+  const std::string dp = platform::normalise_dir(workbench().gvodpath());
+  gorvo::test::write_region_map_table(dp + "GISDEMO_.dbf", "DEMO_", {{1, "P", 2}, {2, "P", 1}, {3, "P", 1}});
+
+  open_region_window("GISDEMO_.shp", false);
+  Tfrm_gvo_region2& w = region_window();
+  w.RadioGroup2Click(0);
+  const long long scenario = w.scenario_id;
+  w.Button8Click();  // "prepare"
+  ASSERT_EQ(w.CheckListBox1->count(), 3);
+  w.Button13Click();  // "all"
+  w.sc_start->setDate(QDate(2001, 1, 1));
+  w.sc_stop->setDate(QDate(2001, 12, 31));
+  const std::string table = "RS_GIS_R_" + std::to_string(scenario);
+  w.Edit3->setText(QString::fromStdString(table));
+  w.Button16Click();  // "OK"
+  plot.env.dialogs().clear_log();
+  ASSERT_NO_THROW(w.Button12Click());  // "model run (region)"
+
+  std::vector<std::string> warnings;
+  for (const platform::shown_box& b : plot.env.dialogs().log())
+    if (b.caption == "WARNING") warnings.push_back(b.text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "1 of 3 objects failed:\nO=2: GVE 10:  profile not found  NOSOIL\nmessages of every object in DEMO_.msg");
+  EXPECT_NE(file_text(dp + "DEMO_.msg").find("object 2 failed: GVE 10:  profile not found  NOSOIL"),
+            std::string::npos);
+  EXPECT_TRUE(platform::find_existing(dp + "GISDEMO_2.ERR"));
+  EXPECT_FALSE(GVOmain->running);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet2);  // the results page, as after every regional run
+  gorvo::test::screenshot(w, "region_past_a_failing_object");
+
+  // Objects 1 and 3 ran the year, the same plot the same way; 2 left nothing.
+  auto db = plot.env.db();
+  const result_rows first = rows_of(db, table, 1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(std::get<0>(first.back()), "2001-12-31");
+  EXPECT_EQ(rows_of(db, table, 3), first);
+  EXPECT_TRUE(rows_of(db, table, 2).empty());
+  gorvo::e2e::expect_clean_map_run(dp + "GISDEMO_3");
+  delete frm_gvo_region2;
+  frm_gvo_region2 = nullptr;
+}
+
+// ---- a network call ---------------------------------------------------------------
+
+// Objects 101, 102 and 103 on fields 1, 8 and 9 of DEMO_ (copies of the demo
+// plot with its measures), all stopped at the end of 2001; object 102 has a
+// soil the database does not know and a state of an earlier call (record 1
+// of DEMO_.stc).
+const char* const network =
+    "update gvo_fxdat set STOPDAT = '2001-12-31' where fname = 'DEMO_' and SNR = 1;"
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
+    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select 'DEMO_', n.snr, 0, 'net ' || n.snr, STANDORT, WETTER, IMMISSION,"
+    " LTEM, NIED, CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, '2001-12-31', WMZ from gvo_fxdat,"
+    " (select 8 as snr union all select 9) n where fname = 'DEMO_' and gvo_fxdat.SNR = 1;"
+    "delete from net; delete from gvo_link; delete from netplot; delete from gvo_madat_f; delete from gvo_mplot;"
+    "delete from netsoil; delete from netclim;"
+    "insert into net (Id, active) values (1, 1);"
+    "insert into netsoil (soil_id, profile) values (1, 'LOESS1'), (2, 'NOSOIL');"
+    "insert into netclim (climate_id, wstat) values (1, 'DEM');"
+    "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values"
+    " (1, 101, 1, 1, 1, 1), (1, 102, 2, 1, 1, 1), (1, 103, 1, 1, 1, 1);"
+    "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values"
+    " (1, 101, 'DEMO_', 1, 0, NULL), (1, 102, 'DEMO_', 8, 0, 1), (1, 103, 'DEMO_', 9, 0, NULL);"
+    "insert into gvo_madat_f (fname, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN)"
+    " select 'DEMO_', p.s, 0, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN from gvo_madat,"
+    " (select 1 as s union all select 8 union all select 9) p where FNAME = 'DEMO_' and SNR = 1;"
+    "update GVO_RSLT set AUSWAHL = ' '; update GVO_RSLT set AUSWAHL = '*' where RESULTNR in (116, 100)";
+
+TEST(NetworkRun, GoesOnPastAFailingPlot) {
+  TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
+  gorvo::test::make_demo_data_path(env.data_path());
+  env.exec(network);
+  env.db().close();  // the program opens it itself
+  const std::string catalogue = env.data_path() + "DEMO_.stc";
+  stc_create(catalogue);
+  statrec earlier;
+  earlier.schlag = "___80";
+  earlier.tag = 365;
+  earlier.jahr = 2001;
+  int link = -1;
+  stc_append(catalogue, earlier, link);
+  const std::string catalogue_before = file_text(catalogue);
+
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  const gorvo::test::process_result r = gorvo::test::run_gorvo(
+      {"PDB=" + env.db_path(), "DBCALL", "E=31.12.2002", "DP=" + dp, "RS=net"}, {env.config_dir(), env.dir(), {}});
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("gorvo: DBCALL: 1 of 3 plots failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gorvo: plot DEMO_:___80 (object 102): GVE 10:  profile not found  NOSOIL"),
+            std::string::npos)
+      << r.err;
+
+  platform::connection db;
+  db.open(env.db_path());
+  // The plots that ran are merged and advanced; the failed one keeps its
+  // stop date and its state (now record 2 of the new catalogue).
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 1")->text(), "2002-12-31");
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 8")->text(), "2001-12-31");
+  EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 9")->text(), "2002-12-31");
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 101")->integer(), 1);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 102")->integer(), 2);
+  EXPECT_EQ(db.query_value("select srecno from netplot where plot_id = 103")->integer(), 3);
+  EXPECT_EQ(stc_size(catalogue), 4);
+  const statrec kept = stc_read(catalogue, 2);
+  EXPECT_EQ(kept.tag, 365);
+  EXPECT_EQ(kept.jahr, 2001);
+  EXPECT_EQ(file_text(env.data_path() + "DEMO_.bst"), catalogue_before);
+
+  // Objects 101 and 103 ran 2002 alike; 102 left no row.
+  const result_rows first = rows_of(db, "RS_net", 101);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(std::get<0>(first.front()), "2002-01-01");
+  EXPECT_EQ(std::get<0>(first.back()), "2002-12-31");
+  EXPECT_EQ(rows_of(db, "RS_net", 103), first);
+  EXPECT_TRUE(rows_of(db, "RS_net", 102).empty());
+  EXPECT_NE(file_text(env.data_path() + "GISDEMO_103.MSG").find(" GORVO finished  "), std::string::npos);
+  db.close();
+}
+
+}  // namespace
