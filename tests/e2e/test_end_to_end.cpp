@@ -248,6 +248,7 @@ TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
 TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
   demo_plot plot;
   plot.env.exec("update GRVHRZN set CIM = 'PS' where NAME = 'Ap_L'");
+  settings::write_string(settings::switches_key, "auto_soil", "0");  // the horizon's own PWP and FC
   plot.select_results({103});
   day_observer observer;
   double c_inert = -1, c_inert_stock = -1;
