@@ -157,6 +157,12 @@ class essplantobj : public base_plantobj {
 
 std::unique_ptr<plantobj> init_ess_plant(sysstat& state);
 
+// No living crop takes water today: the transpiration of the day and the
+// crop's water requests per layer are 0. Without this the day's results
+// would repeat the last crop day's transpiration, and the soil water would
+// take the soil evaporation's amounts in `entz` for the crop's requests.
+void clear_transpiration(sysstat& state);
+
 // Registers the constructors of the models this unit makes (code 99) with
 // the crop factory.
 void register_base_crop_models();

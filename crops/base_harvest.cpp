@@ -206,6 +206,7 @@ void base_plantobj::plant_harvest(sysstat& state) {
   // The crop leaves the plot.
   ks.pnr = 0;
   ks.bedgrd = ks.bestho = ks.wutief = ks.kumpflent = 0;
+  clear_transpiration(state);
   state.plantparm1 = 0;
   state.plantparm2 = 1;
   hrec.harvested = true;
@@ -260,4 +261,10 @@ void base_plantobj::plant_crop_end(sysstat& state) {
   statrec& ks = state.ks;
   ks.pnr = 0;
   ks.bedgrd = ks.bestho = ks.wutief = ks.kumpflent = 0;
+  clear_transpiration(state);
+}
+
+void clear_transpiration(sysstat& state) {
+  for (double& e : state.entz) e = 0;
+  state.wett.trans = 0;
 }

@@ -176,7 +176,10 @@ void zfkelmobj::zf_grow_day(sysstat& state, Tmmtent* entry) {
     dm_crop = biomass;
     n_total = biomass * n_content;
     hrec.yld_x2 = biomass / 0.15;
-  } else if (biomass > 0) {
+  } else {
+    clear_transpiration(state);  // a killed stand stays on the plot but takes no water
+  }
+  if (!alive && biomass > 0) {
     // The day of the killing frost: all of the crop goes to the mulch.
     zf_harvest(state);
     const double n = n_offtake_net;

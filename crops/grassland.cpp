@@ -299,7 +299,9 @@ void grasobj::grass_cut(sysstat& state, bool stays) {
   ks.bestho = 0;
   state.plantparm1 = 0;
   state.plantparm2 = 1.0;
-  n_offtake = sward_n;
+  // A cut left on the field goes to the mulch: no N leaves the field, and the
+  // frame books this value as the day's offtake.
+  n_offtake = stays ? 0 : sward_n;
   cut_left = stays;
   const std::string tail = "kg N/ha TrnspS=" + real_to_str(1, trnsp_sum) + "mm";
   if (!stays) {
@@ -337,6 +339,7 @@ void grasobj::grass_harvest(sysstat& state) {
 
   ks.pnr = 0;
   ks.bedgrd = ks.bestho = ks.wutief = ks.kumpflent = 0;
+  clear_transpiration(state);
   hrec.dm_yld_mp = sward_n * n_gehalt_inv;
   state.plantparm1 = 0;
   state.plantparm2 = 1.0;

@@ -75,10 +75,7 @@ void redodezobj::take_weather(const wettrec& w, double day_length) {
 void redodezobj::mature_day(sysstat& state) {
   n_demand_day = 0;
   state.nupt = 0;
-  // Without this the frame would take yesterday's or the soil evaporation's
-  // amounts as the crop's water requests.
-  for (double& e : state.entz) e = 0;
-  state.wett.trans = 0;
+  clear_transpiration(state);
 }
 
 void redodezobj::photosynthesis(sysstat& /*state*/) {
@@ -199,14 +196,17 @@ void redodezobj::leaves(sysstat& state) {
 
 void redodezobj::pools() {
   w_root += g_root;
+  // The remobilised reserves leave the stems once: they return once, as
+  // assimilates of tomorrow's growth. g_stem holds the stems' share of the
+  // growth less remob; taking remob off the pool again would lose that mass.
+  const double stem_growth = std::max(g_stem + remob, 0.0);
   g_stem = std::max(g_stem, 0.0);
   w_leaf_made += g_leaf;
   w_storage += g_storage;
-  // The remobilised reserves leave the stems here as well as through g_stem.
   if (devstg > 9)
-    w_stem = w_stem - 0.1 * w_stem + g_stem - remob;
+    w_stem = w_stem - 0.1 * w_stem + stem_growth - remob;
   else
-    w_stem = w_stem + g_stem - remob;
+    w_stem = w_stem + stem_growth - remob;
   w_above = w_leaf + w_leaf_dead + w_stem + w_storage;
   w_total = w_above + w_root;
 }

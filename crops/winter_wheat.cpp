@@ -284,6 +284,12 @@ void wwobj::grow_stand(sysstat& state, double r, double t_day, double t_night, d
     const double m = ww_exp_pow(2, (t - 18) * 0.08) * (leaf + root) * ph.rm_rate[pi] * factor;
     h.deficit = std::max(0.0, 0.1 * leaf - reserve);
     reserve = reserve - m + h.deficit;
+    // Maintenance the reserves cannot pay is paid by leaves and roots like the
+    // deficit: a pool of assimilates below 0 would be carbon the crop never had.
+    if (reserve < 0) {
+      h.deficit -= reserve;
+      reserve = 0;
+    }
     const double x = reserve - threshold;
     if (x > 0) {
       const double g = std::min(ww_exp_pow(2, (t - 10) * 0.1) * x * factor, x);
@@ -407,6 +413,7 @@ void wwobj::harvest(sysstat& state) {
 
   ks.pnr = 0;
   ks.bedgrd = ks.bestho = ks.wutief = ks.kumpflent = 0;
+  clear_transpiration(state);
   state.plantparm1 = 0;
   state.plantparm2 = 1.0;
   int_cap = 0;

@@ -1,7 +1,8 @@
 -- Plots 2 and 3 of the demo data set, for the grassland, the catch crop with winter kill and the
 -- transpiration-coefficient crop (plot 1 is unchanged):
---   plot 2 (key ___20): permanent grassland 2001-2010, cut three times a year (the third cut left
---     on the field), fertilised, and grazed in autumn by two herds;
+--   plot 2 (key ___20): permanent grassland 2001-2010, cut three times a year and removed, grazed
+--     in autumn by two herds and topped after grazing (the topping left on the field), with 190
+--     kg N/ha of mineral fertiliser a year: 8-14 t DM/ha a year with four uses;
 --   plot 3 (key ___30): spring barley, then in turn a phacelia catch crop over winter, silage maize
 --     on the transpiration-coefficient model and winter wheat.
 -- The parameter file of the transpiration-coefficient crop, sysdat/PLPTRAN.dbf, is written by
@@ -19,7 +20,7 @@ INSERT INTO GVOPFLAN (ITEM_IX, NAME, ART, MODELL, TRANSK, STEIL, VEGDAU, NBOK, L
                       CZEP, ZETB, EWR_IX, GRD_IX, KOP_IX, SBA_ID, HI, DM_nat, source) VALUES
 ( 3, 'silage maize',        1, 'GORVO_T', 0.0, 3, 160, 1.0, 0.0, 0.25, 12,  8, 80, 250, 20, 15, 0.95, 70, 20, 0.15, 0.35, 0.02, 2.0,  1,  6, -99, NULL, 0.0, 0.33, 'demo values'),
 (24, 'phacelia',            1, 'KELM_ZF', 0.0, 2, 100, 1.0, 0.0, 0.25,  6,  8, 40,  60, 10,  5, 0.90, 40, 10, 0.10, 3.0,  0.02, 2.0,  6,  6, -99, NULL, 0.0, 0.15, 'demo values'),
-(91, 'permanent grassland', 5, 'GVODGRN', 0.5, 3, 365, 0.9, 0.0, 0.25,  8, 10, 30,  30,  0,  0, 0.95, 20, 30, 0.0,  2.5,  0.02, 2.0, 62, 61, -99, NULL, 0.0, 0.20, 'demo values');
+(91, 'permanent grassland', 5, 'GVODGRN', 1.1, 3, 365, 0.9, 0.0, 0.25,  8, 10, 30,  30,  0,  0, 0.95, 20, 30, 0.0,  2.5,  0.02, 2.0, 62, 61, -99, NULL, 0.0, 0.20, 'demo values');
 
 -- Organic materials of the grassland: cut material left on the field and litter (also the
 -- frost-killed and the ploughed sward). demo values (all numeric columns)
@@ -31,9 +32,13 @@ INSERT INTO GVOOPSPA (ITEM_IX, NAME, OD, K, ETA, CNR, CNR_ALT, TS_GEHALT, C_GEH_
 -- WTMAX dm, BHMAX cm, BGMAX cover fraction; CEWR kg N/ha of litter over VEGDAU days; TRANSK and
 -- TK_MIN kg N/ha per mm transpiration before TS1 and after TS2 (temperature sums above 4 degC).
 -- demo values (all numeric columns)
+-- TRANSK 1.1 and TK_MIN 0.6 (kg N/ha per mm, 0.6 and 0.3 before): a cut meadow on loess yields
+-- 8-14 t DM/ha a year with 3-5 uses and takes off about what it gets, so that mineral N does not
+-- build up. With 0.6/0.3 the sward took up 190-210 kg N/ha, of which cuts took 110-140 and the
+-- rest built up as mineral N (120 to 780 kg N/ha in ten years). The same TRANSK in GVOPFLAN.
 INSERT INTO GVOGRAS (ITEM_IX, NAME, WTMAX, BHMAX, BGMAX, CEWR, VEGDAU, GRD_IX, EWR_IX, TRANSK, TK_MIN, TS1, TS2) VALUES
-(91, 'permanent grassland', 8, 30, 0.95, 30, 365, 61, 62, 0.6, 0.3, 200, 900),
-(90, 'Gras',                8, 30, 0.95, 30, 365, 61, 62, 0.6, 0.3, 200, 900);
+(91, 'permanent grassland', 8, 30, 0.95, 30, 365, 61, 62, 1.1, 0.6, 200, 900),
+(90, 'Gras',                8, 30, 0.95, 30, 365, 61, 62, 1.1, 0.6, 200, 900);
 
 -- Livestock kinds: the excreta are the organic fertiliser OD_ID (an OD = 1 manure kind);
 -- C_INP kg C/ha and N_UPT kg N/ha per animal and day. demo values (all numeric columns)
@@ -58,106 +63,116 @@ INSERT INTO gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM
 -- (MACODE 10 start, 11 end) names the livestock kind in WERT1 and the animals in ORIGWERT.
 INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) VALUES
 ('DEMO_', 2, 0, '2001-03-20', 1, 91, 200, 200, 'N', NULL),     -- sowing permanent grassland; WERT2 = yearly N amount of the automatic fertilisation
-('DEMO_', 2, 0, '2001-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2001-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2001-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2001-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2001-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2001-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2001-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2001-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2001-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2001-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2001-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2001-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2001-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2001-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2001-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2002-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2002-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2002-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2002-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2002-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2002-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2001-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2002-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2002-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2002-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2002-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2002-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2002-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2002-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2002-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2002-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2002-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2003-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2003-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2003-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2003-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2003-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2003-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2002-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2003-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2003-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2003-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2003-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2003-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2003-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2003-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2003-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2003-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2003-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2004-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2004-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2004-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2004-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2004-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2004-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2003-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2004-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2004-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2004-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2004-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2004-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2004-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2004-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2004-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2004-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2004-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2005-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2005-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2005-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2005-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2005-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2005-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2004-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2005-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2005-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2005-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2005-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2005-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2005-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2005-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2005-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2005-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2005-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2006-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2006-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2006-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2006-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2006-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2006-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2005-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2006-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2006-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2006-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2006-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2006-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2006-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2006-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2006-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2006-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2006-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2007-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2007-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2007-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2007-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2007-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2007-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2006-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2007-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2007-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2007-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2007-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2007-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2007-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2007-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2007-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2007-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2007-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2008-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2008-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2008-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2008-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2008-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2008-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2007-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2008-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2008-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2008-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2008-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2008-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2008-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2008-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2008-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2008-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2008-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2009-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2009-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2009-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2009-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2009-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2009-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2008-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2009-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2009-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2009-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2009-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2009-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2009-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2009-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2009-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2009-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2009-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
-('DEMO_', 2, 0, '2010-03-25', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
-('DEMO_', 2, 0, '2010-05-20', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed (WERT2 >= 0)
-('DEMO_', 2, 0, '2010-05-25', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
-('DEMO_', 2, 0, '2010-07-05', 6, 91, 1, NULL, 'N', NULL),      -- cut, removed
-('DEMO_', 2, 0, '2010-07-10', 4, 1, 50, 40, 'N', NULL),        -- calcium ammonium nitrate, 40 kg N/ha
-('DEMO_', 2, 0, '2010-08-10', 6, 91, -1, NULL, 'N', NULL),     -- cut, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2009-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
+('DEMO_', 2, 0, '2010-03-25', 4, 1, 50, 80, 'N', NULL),        -- calcium ammonium nitrate, 80 kg N/ha
+('DEMO_', 2, 0, '2010-05-15', 6, 91, 1, NULL, 'N', NULL),      -- first cut, removed (WERT2 >= 0)
+('DEMO_', 2, 0, '2010-05-20', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
+('DEMO_', 2, 0, '2010-06-30', 6, 91, 1, NULL, 'N', NULL),      -- second cut, removed
+('DEMO_', 2, 0, '2010-07-05', 4, 1, 50, 50, 'N', NULL),        -- calcium ammonium nitrate, 50 kg N/ha
+('DEMO_', 2, 0, '2010-08-20', 6, 91, 1, NULL, 'N', NULL),      -- third cut, removed
 ('DEMO_', 2, 0, '2010-09-10', 10, 1, 0, 1, 'N', NULL),         -- grazing start: 1 Kuh (ORIGWERT = animals)
 ('DEMO_', 2, 0, '2010-09-20', 10, 2, 0, 2, 'N', NULL),         -- grazing start: 2 Rind
 ('DEMO_', 2, 0, '2010-10-15', 11, 1, 0, 1, 'N', NULL),         -- grazing end: 1 Kuh
 ('DEMO_', 2, 0, '2010-10-31', 11, 2, 0, 2, 'N', NULL),         -- grazing end: 2 Rind
+('DEMO_', 2, 0, '2010-11-05', 6, 91, -1, NULL, 'N', NULL),     -- topping after grazing, left on the field (WERT2 < 0)
 ('DEMO_', 3, 0, '2001-03-20', 5, 2, 1, 10, 'N', NULL),         -- cultivator, 10 cm; WERT2 = dm
 ('DEMO_', 3, 0, '2001-03-22', 4, 1, 50, 60, 'N', NULL),        -- calcium ammonium nitrate, 60 kg N/ha
 ('DEMO_', 3, 0, '2001-03-25', 1, 4, 96, 60, 'N', NULL),        -- sowing spring barley, 60 dt/ha expected; WERT2 = expected N in the main product

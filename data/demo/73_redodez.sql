@@ -16,6 +16,12 @@ INSERT INTO GVOPFLAN (ITEM_IX, NAME, ART, MODELL, STEIL, VEGDAU, NBOK, LNUB, LMN
 
 -- Growth parameters, one row per crop with the crop's ITEM_IX. Photothermal sums (RIPING,
 -- ROOTING) in degree-hours above BTEMP1; DC1..DC4 on the DC scale, 0 ends the list.
+-- NCT0 1.0 (kg N/ha per day; 0.5 before) is the daily step of the crop's N target: a cereal on
+-- loess takes up 100-150 kg N/ha, and a crop that falls behind its target is N-limited, so that
+-- the fertiliser requests (AF=1) show in its growth. With 0.5 the target stayed below what the
+-- soil gave unfertilised, and dry matter was the same with and without the requests.
+-- Target: spring grain 4-7 t DM/ha where the model's rules allow it; a water-stressed day after
+-- stage 6.2 quarters the grain's share of growth for the rest of the season (2003).
 -- demo values (all numeric columns)
 INSERT INTO GVOSIWAP (ITEM_IX, NAME, LEGUM, enable_autofert, DC1, DC2, DC3, DC4, WSTRESS, wfak,
                       AREAWTD, AREAWT, AREAWT1, AREAWT2, RIPING, ROOTING, PHOTSR, EXCOEF, WTMAX, BHMAX,
@@ -24,12 +30,12 @@ INSERT INTO GVOSIWAP (ITEM_IX, NAME, LEGUM, enable_autofert, DC1, DC2, DC3, DC4,
                       step1, step2, step3, step4, step5) VALUES
 (73, 'spring cereal', 0, 1, 21, 32, 0, 0, 1.0, 1.0,
  1, 0.003, 0.003, 0.003, 1700, 9000, 14, 0.6, 10, 80,
- 3, 0.5, 3, 0, 12, 24, 35, 3, 1.0, 1.0, 1.0, 2, 6,
+ 3, 1.0, 3, 0, 12, 24, 35, 3, 1.0, 1.0, 1.0, 2, 6,
  25, 6, 0.02, 0.2, 0.55, 0.5, 0.3, 0.1, 0.0, 0.0, 0.0, 0.1, 0.55, 0.7,
  0.85, 2, 4, 6, 8),
 (74, 'winter cereal', 0, 1, 25, 37, 49, 0, 1.0, 1.0,
  1, 0.003, 0.003, 0.003, 2400, 12000, 14, 0.6, 12, 90,
- 3, 0.5, 3, 0, 10, 22, 32, 0, 1.0, 1.0, 1.0, 2, 6,
+ 3, 1.0, 3, 0, 10, 22, 32, 0, 1.0, 1.0, 1.0, 2, 6,
  30, 6, 0.02, 0.2, 0.55, 0.5, 0.3, 0.1, 0.0, 0.0, 0.0, 0.1, 0.55, 0.7,
  0.85, 2, 4, 6, 8);
 

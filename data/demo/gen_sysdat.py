@@ -57,8 +57,12 @@ ZRPARM_FIELDS = [("SORTE", "C", 8, 0)] + [
 ZRPARM_RECORDS = [
     # SORTE LAIGR7 LAIKNH CO2TMRK1 CO2TMRB5 CO2TMRB6 LAI_F1 LAI_F2   LAI_F3 LAI_F4 LAI_F5 LAI_F6
     #       MIN_N_RK DIFF_N_RK MIN_N_RB DIFF_N_RB TRANSKO
-    ("A", 1.20, 0.80, 24.0, 0.50, 0.10, 2.50, 0.000837, 2.0, 1200.0, 5.0, 0.50,
-     0.50, 0.30, 2.00, 1.00, 1.0),
+    # Variety A, the demo's beet (plot ___50): on the loess site a beet body of 12-20 t DM/ha
+    # with an N uptake of 180-280 kg N/ha. LAIGR7 0.85 sets the assimilation of a closed
+    # canopy (1.2 grew 20-23 t); the beet body holds at most 1.0 % N of its dry matter and
+    # the leaves 4.0 % (0.8 % and 3.0 % left the crop at 150-170 kg N/ha).
+    ("A", 0.85, 0.80, 24.0, 0.50, 0.10, 2.50, 0.000837, 2.0, 1200.0, 5.0, 0.50,
+     0.70, 0.30, 3.00, 1.00, 1.0),
     ("B", 1.10, 0.75, 23.0, 0.48, 0.10, 2.40, 0.000837, 2.0, 1200.0, 4.8, 0.48,
      0.50, 0.25, 2.00, 0.80, 1.0),
 ]

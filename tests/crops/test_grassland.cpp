@@ -400,7 +400,7 @@ TEST_F(Grassland, ACutLeftOnTheFieldGoesToTheMulchAndLeavesTheHarvestRecords) {
   harvest_rec.harvested = false;
   p->residues(s, true);
   EXPECT_EQ(written().back(), "cutting ( leave ) at 15.06.2011:  45.0kg N/ha TrnspS=123mm");
-  EXPECT_DOUBLE_EQ(p->n_offtake, 45);  // what the frame books for the day's cut
+  EXPECT_DOUBLE_EQ(p->n_offtake, 0);  // the frame books it as the day's offtake: nothing left the field
   EXPECT_TRUE(p->cut_left);
   EXPECT_DOUBLE_EQ(p->n_mulch_sum, 45);
   EXPECT_DOUBLE_EQ(p->n_cut_sum, 0);

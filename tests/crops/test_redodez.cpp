@@ -370,6 +370,26 @@ TEST_F(Redodez, PartitioningOfKind1) {
   EXPECT_NEAR(p->g_stem, 0, 1e-12);
 }
 
+TEST_F(Redodez, RemobilisedStemReservesLeaveTheStemsOnce) {
+  // Stage 5.7, phase 2 (stem share 0.3): of 100 kg growth 30 go to the stems,
+  // a fifth of the 100 kg stems is remobilised into tomorrow's assimilates.
+  struct {
+    double growth, stems_after, g_stem;
+  } cases[] = {{100, 100 + 30 - 20, 10}, {20, 100 + 6 - 20, 0}};
+  for (const auto& c : cases) {
+    auto p = sow();
+    p->step = {0.85, 2, 7, 8, 9};
+    p->devstg = 5.7;
+    p->w_stem = 100;
+    p->growth = c.growth;
+    p->partitioning(s);
+    p->leaves(s);
+    p->pools();
+    EXPECT_NEAR(p->w_stem, c.stems_after, 1e-9) << c.growth;
+    EXPECT_NEAR(p->g_stem, c.g_stem, 1e-9) << c.growth;
+  }
+}
+
 TEST_F(Redodez, StorageOfKind2FollowsTheSink) {
   auto p = sow(2);
   p->devstg = 5;  // phase 3

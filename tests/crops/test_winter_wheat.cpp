@@ -257,6 +257,28 @@ TEST_F(WinterWheat, LeafDeathNeverTakesMoreThanTheGreenLeaves) {
   EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
 }
 
+TEST_F(WinterWheat, MaintenanceBeyondTheReservesIsPaidByLeavesAndRoots) {
+  // A warm dark day on a large stand with almost no reserves: the day's and
+  // the night's maintenance exceed a tenth of the leaf pool.
+  auto p = sow();
+  p->dev_stage = 5;  // phase 2: rm_rate 0.0085, no grain filling, no leaf death
+  p->leaf = 100, p->reserve = 1, p->root = 400, p->shoot = 101, p->n_plant = 10;
+  weather(28, 28, 28, 0);  // no light: no assimilation
+  s.aet = 2;
+  s.ks.jahr = 2012;
+  const double before = p->leaf + p->reserve + p->root;
+  const double dl = ww_day_length(131, 366, 52.3);
+  const double t_day = 1.05 * 28 + 0.9, t_night = 0.98 * 28 - 0.4;
+  const double m_day = std::pow(2, (t_day - 18) * 0.08) * 500 * 0.0085 * dl / 12;
+  const double m_night = std::pow(2, (t_night - 18) * 0.08) * 500 * 0.0085 * (2 - dl / 12);
+  ASSERT_GT(m_day, 0.1 * 100);  // the reserve would end below 0 without the mend
+  p->grow(s, "10.05.2012", 2);
+  EXPECT_GE(p->reserve, 0);
+  // Carbon leaves only as maintenance and the roots' turnover.
+  EXPECT_NEAR(p->leaf + p->reserve + p->root, before - m_day - m_night - 0.005 * 400, 1e-9);
+  EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
+}
+
 TEST_F(WinterWheat, AStandWithoutPoolsStaysFinite) {
   auto p = sow();
   p->dev_stage = 2.5;

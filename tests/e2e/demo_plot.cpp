@@ -38,14 +38,17 @@ void generate_sysdat(const std::string& folder) { run_demo_script("gen_sysdat.py
 
 void generate_region(const std::string& folder) { run_demo_script("gen_region.py", folder); }
 
-// The switches scripts/demo writes into build/demo/config/gorvo.ini.
+// The switches scripts/demo writes into build/demo/config/gorvo.ini: the
+// program's defaults.
 const char* const demo_switches = R"ini([switches]
-auto_soil=0
 wdmode=KoGl
+srf_wret=0
+gdmode=-
 vesk=0
 BD_dynamics=0
-gdmode=-
-GWD=600
+auto_soil=1
+ptfmode=3
+GWD=6000
 y_end=31.12
 )ini";
 

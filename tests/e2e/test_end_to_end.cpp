@@ -8,22 +8,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frame/crop_interface.h"
 #include "frame/cycle.h"
 #include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
+#include "frame/ui/run_window.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
 #include "tests/e2e/day_observer.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/workbench_fixture.h"
+#include "workbench/plot_workbench.h"
 
 using gorvo::e2e::balance_term;
 using gorvo::e2e::day_observer;
 using gorvo::e2e::demo_plot;
+namespace settings = gorvo::platform::settings;
 
 namespace {
 
@@ -189,10 +205,11 @@ TEST_F(DemoThreeYears, WaterBalanceClosesInEveryStepOfEveryDay) {
               "AET %.1f + percolation %.1f + runoff %.1f + drains %.1f + change of store %.1f; residual %.2g\n",
               o.precipitation, o.management_water, o.corrections, o.evapotranspiration, o.percolation, o.runoff,
               o.drains, o.last_store - o.first_store, o.run_residual());
-  // The demo's water moves: rain falls, water leaves by the main paths.
+  // The demo's water moves: rain falls, water leaves by the main paths
+  // (below the profile or over the surface, as the soil's settings decide).
   EXPECT_GT(o.precipitation, 1500);
   EXPECT_GT(o.evapotranspiration, 500);
-  EXPECT_GT(o.percolation, 50);
+  EXPECT_GT(o.percolation + o.runoff, 50);
 }
 
 // The crops of the rotation are sown, grow and are harvested: each leaves its
@@ -231,6 +248,7 @@ TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
 TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
   demo_plot plot;
   plot.env.exec("update GRVHRZN set CIM = 'PS' where NAME = 'Ap_L'");
+  settings::write_string(settings::switches_key, "auto_soil", "0");  // the horizon's own PWP and FC
   plot.select_results({103});
   day_observer observer;
   double c_inert = -1, c_inert_stock = -1;
@@ -282,4 +300,122 @@ TEST(DayObserver, PinsWaterThatAppearsOrVanishesToTheStepThatDoesIt) {
   }
   m.management.daily_step = management;
   m.mulch.decompose = mulch;
+}
+
+// A crop's transpiration ends with the crop: on every day without a crop on
+// the plot the day's transpiration (result 130) is 0, after the harvest of
+// every crop model of the demo, for ten days and more. (The beet plot loses
+// its measures after the second beet, whose wheat came four days later.)
+TEST(DemoBareDays, NoTranspirationOnADayWithoutACrop) {
+  struct {
+    const char* plot;
+    const char* to;
+    const char* sql;
+    std::vector<int> models;
+  } cases[] = {
+      {"___10", "31.12.2004", "", {1}},  // the standard crop model
+      {"___30", "31.12.2003", "", {2, 4}},  // transpiration-coefficient crop, catch crop killed by frost
+      {"___40", "31.12.2003", "", {10}},  // REDODEZ
+      {"___50", "31.12.2004", "delete from gvo_madat where SNR = 5 and DATUM > '2003-10-08'", {3, 5}},
+  };
+  for (const auto& c : cases) {
+    demo_plot plot;
+    plot.select_results({130});
+    if (*c.sql) plot.env.exec(c.sql);
+    day_observer observer;
+    std::map<std::string, int> bare_after;  // yyyy-mm-dd of a day without crop: the model of the crop before
+    int last_model = -1;
+    observer.on_day_end = [&](const sysstat& s) {
+      if (s.ks.pnr != 0 && cur_crop) {
+        last_model = cur_crop->model;
+      } else if (s.ks.pnr == 0 && last_model >= 0) {
+        const std::string d = day_to_date(s.ks.tag, s.ks.jahr);
+        bare_after[d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2)] = last_model;
+      }
+    };
+    ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", c.to, "RS_BARE", 1, {}, c.plot))) << c.plot;
+    std::map<int, int> days;
+    int transpiring = 0;
+    std::string first;
+    auto rows = plot.env.db().query("select datum, wert from RS_BARE where merkmal_id = 130 order by datum");
+    while (rows.next()) {
+      auto it = bare_after.find(rows.as_string(0));
+      if (it == bare_after.end()) continue;
+      ++days[it->second];
+      if (rows.as_double(1) != 0 && transpiring++ == 0) first = rows.as_string(0);
+    }
+    EXPECT_EQ(transpiring, 0) << c.plot << ": transpiration on bare days, first " << first;
+    for (int m : c.models) EXPECT_GE(days[m], 10) << c.plot << " model " << m;
+  }
+}
+
+// The demo plot's rotation over ten years against a loess field: the N
+// surplus (mineral and organic fertiliser, deposition and fixation less the
+// N taken off the field) stays below 60 kg N/ha a year, and the mineral N of
+// the profile (0-2 m) below 200 kg N/ha.
+TEST(DemoRotation, NSurplusAndMineralNOfTenYearsStayLikeAFarmsField) {
+  demo_plot plot;
+  plot.select_results({119, 120, 121, 125, 201});
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2010", "RS_ROT", 1)));
+  auto db = plot.env.db();
+  auto sum = [&](int number, const std::string& where) {
+    return db.query_value("select coalesce(sum(wert), 0) from RS_ROT where merkmal_id = ?" + where, {number})->real();
+  };
+  // The organic amendments' N on their days (residues enter result 120 on other days).
+  const double amendments = sum(120, " and datum in ('2001-03-01', '2004-10-15', '2008-10-15')");
+  const double inputs = sum(119, "") + sum(121, "") + amendments;
+  const double offtake = sum(201, "");
+  const double surplus = (inputs - offtake) / 10;
+  EXPECT_GT(amendments, 100);
+  EXPECT_LT(surplus, 60);
+  EXPECT_GT(surplus, 0);
+  const double highest = db.query_value("select max(wert) from RS_ROT where merkmal_id = 125")->real();
+  EXPECT_LT(highest, 200);
+  std::printf("N inputs %.0f, offtake %.0f kg N/ha in ten years: surplus %.1f kg N/ha/yr; highest mineral N %.0f\n",
+              inputs, offtake, surplus, highest);
+}
+
+// The demo's settings file holds the model's switches at the program's
+// defaults, each one.
+TEST(DemoSettings, TheDemosSettingsFileHoldsTheProgramsDefaults) {
+  std::istringstream ini(gorvo::e2e::demo_switches);
+  std::string line;
+  int values = 0;
+  while (std::getline(ini, line)) {
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == '[' || eq == std::string::npos) continue;
+    const std::string name = line.substr(0, eq);
+    EXPECT_EQ(line.substr(eq + 1), settings::default_value(settings::switches_key, name)) << name;
+    ++values;
+  }
+  EXPECT_GE(values, 9);
+}
+
+// The demo plot run from the windows with the demo's settings file ("model
+// run (plot)", the run-options dialog confirmed as it stands) writes the same
+// rows as the README's command line.
+class DemoFromTheWindows : public gorvo::e2e::plot_workbench_test {};
+
+TEST_F(DemoFromTheWindows, GivesTheRowsOfTheReadmesCommandLine) {
+  plot.select_results({100, 103, 107, 122, 125, 130, 142});
+  QTreeWidgetItem* demo = w().TreeView1->topLevelItem(0)->child(0)->child(1)->child(0);
+  w().press_item(demo, Qt::LeftButton);
+  w().simstop->setDate(QDate(2002, 12, 31));
+  w().obs_dlg->setChecked(false);
+  w().quick_start->setChecked(false);
+  plot.env.dialogs().answer_next(gorvo::platform::answer::ok);  // "start simulation" as the dialog stands
+  w().gvo_run->click();
+  if (GVOmain) GVOmain->close();
+  auto db = plot.env.db();
+  const long long rows = db.query_value("select count(*) from RS_DEMO_")->integer();
+  ASSERT_EQ(rows, 7 * 72);  // dekades: the output frequency of the default settings
+
+  std::ofstream(plot.env.config_dir() + "/gorvo.ini", std::ios::binary | std::ios::trunc) << gorvo::e2e::demo_switches;
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2002", "RS_CLI", 10)));
+  EXPECT_EQ(db.query_value("select count(*) from RS_CLI")->integer(), rows);
+  const long long differing =
+      db.query_value("select count(*) from RS_DEMO_ w join RS_CLI c on c.datum = w.datum and "
+                     "c.merkmal_id = w.merkmal_id where c.wert <> w.wert")
+          ->integer();
+  EXPECT_EQ(differing, 0);
 }

@@ -17,8 +17,11 @@
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/harvest_recorder.h"
 
 using gorvo::e2e::demo_plot;
+using gorvo::e2e::harvest_recorder;
+using gorvo::e2e::harvest_seen;
 
 namespace {
 
@@ -74,7 +77,7 @@ TEST(DemoGrasslandPlot, FiveYearsOfCutsGrazingAndFrost) {
   plot_run r("___20");
   runs_cleanly(r);
   for (const char* line :
-       {"20.03.2001Start Dauergruenland", "cutting(harvest) at 20.05.2001:", "cutting ( leave ) at 10.08.2001:",
+       {"20.03.2001Start Dauergruenland", "cutting(harvest) at 15.05.2001:", "cutting ( leave ) at 05.11.2001:",
         "10.09.2001  1.0 Kuh auf Weide; total= 1.0", "20.09.2001  2.0 Rind auf Weide; total= 2.0",
         "15.10.2001  1.0 Kuh von Weide; total= 0.0", "31.10.2001  2.0 Rind von Weide; total= 0.0",
         "31.12.2001: annual N-offt. S/W/M (kg N/ha)=", "31.12.2005: annual N-offt. S/W/M (kg N/ha)=",
@@ -157,7 +160,7 @@ TEST(DemoGrasslandPlot, ContinuesFromAStoredStateWithItsValuesAndLitterMulch) {
   ASSERT_TRUE(ran) << ::testing::PrintToString(lines);
   EXPECT_NEAR(first_day_litter_c, litter_c, 0.05 * litter_c);  // less one day's decomposition
   EXPECT_FALSE(listed(lines, "Start Dauergruenland"));
-  EXPECT_TRUE(listed(lines, "cutting(harvest) at 20.05.2002:"));
+  EXPECT_TRUE(listed(lines, "cutting(harvest) at 15.05.2002:"));
   EXPECT_TRUE(listed(lines, "31.12.2002: annual N-offt. S/W/M (kg N/ha)="));
   EXPECT_TRUE(containing(lines, "Diff. in N-Budget").empty());
   const double uptake = plot.env.db()
@@ -166,3 +169,47 @@ TEST(DemoGrasslandPlot, ContinuesFromAStoredStateWithItsValuesAndLitterMulch) {
                             ->real();
   EXPECT_GT(uptake, 100);
 }
+
+// Ten years of the meadow against a cut meadow on loess: 8-14 t DM/ha a year
+// from three removed cuts and the autumn grazing (four uses), and mineral N
+// that does not build up. The topping after the grazing stays on the field:
+// the day's N offtake (201) books only what the removed cuts took away.
+TEST(DemoGrasslandPlot, TenYearsYieldLikeACutMeadowWithoutBuildingUpMineralN) {
+  demo_plot plot;
+  plot.select_results({125, 201});  // mineral N of the profile, N offtake of the day
+  harvest_recorder recorder;
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2010", "RS_MEADOW", 1, {}, "___20")));
+  const std::vector<std::string> lines = plot.message_lines();
+  EXPECT_TRUE(containing(lines, "Diff. in N-Budget").empty());
+  auto db = plot.env.db();
+  for (int year = 2001; year <= 2010; ++year) {
+    const std::string y = std::to_string(year);
+    double dm = 0, removed_n = 0;
+    int cuts = 0;
+    for (const harvest_seen& h : recorder.harvests)
+      if (h.year() == year) {
+        ++cuts;
+        dm += h.record.dm_yld_mp / 10;  // dt/ha to t/ha
+        removed_n += h.record.n_yld_mp;
+      }
+    const int grazing = static_cast<int>(containing(lines, "." + y + "  1.0 Kuh auf Weide").size());
+    EXPECT_EQ(cuts, 3) << y;
+    EXPECT_EQ(grazing, 1) << y;
+    EXPECT_GE(dm, 8) << y;
+    EXPECT_LE(dm, 14) << y;
+    const double booked =
+        db.query_value("select coalesce(sum(wert), 0) from RS_MEADOW where merkmal_id = 201 and substr(datum, 1, 4) = ?",
+                       {y})
+            ->real();
+    EXPECT_NEAR(booked, removed_n, 0.05) << y;
+    EXPECT_TRUE(listed(lines, "cutting ( leave ) at 05.11." + y + ":")) << y;
+  }
+  // The highest mineral N of a year: ten years on no higher than in the first.
+  auto highest = [&](const std::string& year) {
+    return db.query_value("select max(wert) from RS_MEADOW where merkmal_id = 125 and substr(datum, 1, 4) = ?", {year})
+        ->real();
+  };
+  EXPECT_LT(highest("2001"), 200);
+  EXPECT_LE(highest("2010"), highest("2001") + 10);
+}
+

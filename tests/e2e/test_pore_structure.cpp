@@ -26,6 +26,9 @@ using namespace vesk_rows;
 namespace {
 
 void switch_on() {
+  // The horizons' own field capacity and wilting point: the PTF estimate of
+  // the default settings leaves the loess saturated, with little air in it.
+  settings::write_string(settings::switches_key, "auto_soil", "0");
   settings::write_string(settings::switches_key, "vesk", "1");
   settings::write_string(settings::switches_key, "BD_dynamics", "1");
 }
@@ -122,6 +125,9 @@ TEST(DemoPoreStructure, WithoutTheSwitchesTheStructureResultsAreMissing) {
 
 TEST(DemoPoreStructure, StructureAloneFollowsTheTurnoverCarbon) {
   demo_plot plot;
+  // The horizons' own field capacity and wilting point: the PTF estimate of
+  // the default settings leaves the loess saturated, with little air in it.
+  settings::write_string(settings::switches_key, "auto_soil", "0");
   settings::write_string(settings::switches_key, "BD_dynamics", "1");
   plot.select_results({703, 704, 991});
   ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_BD", 1)));

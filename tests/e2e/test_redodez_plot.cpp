@@ -21,9 +21,12 @@
 #include "frame/state_records.h"
 #include "tests/e2e/day_observer.h"
 #include "tests/e2e/demo_plot.h"
+#include "tests/e2e/harvest_recorder.h"
 
 using gorvo::e2e::day_observer;
 using gorvo::e2e::demo_plot;
+using gorvo::e2e::harvest_recorder;
+using gorvo::e2e::harvest_seen;
 
 namespace {
 
@@ -165,6 +168,34 @@ TEST_F(RedodezPlot, OneSheetPerCropInTheResultPath) {
   EXPECT_EQ(sheets, (QStringList{"REDODEZ_REDODEZspringcereal_2001-03-28.xlsx",
                                  "REDODEZ_REDODEZspringcereal_2003-03-28.xlsx",
                                  "REDODEZ_REDODEZwintercereal_2001-10-15.xlsx"}));
+}
+
+// The crops' N supply shows in their growth: with the automatic
+// fertilisation requests (AF=1) the spring cereal of 2001 and the winter
+// cereal of 2002 grow clearly more grain than without them, and the spring
+// grain of 2001 reaches the 4-7 t DM/ha of a loess field. (The spring cereal
+// of 2003 has a water-stressed day after stage 6.2, which quarters its grain
+// share for the rest of the season: it stays near 2 t either way.)
+TEST(RedodezNResponse, FertiliserRequestsShowInTheGrain) {
+  auto grain = [](const std::string& extra) {
+    demo_plot plot;
+    plot.select_results({122});
+    harvest_recorder recorder;
+    EXPECT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2003", "RS_SIWA", 30, extra, "___40")));
+    std::vector<double> t;
+    for (const harvest_seen& h : recorder.harvests) t.push_back(h.record.dm_yld_mp / 1000);  // kg/ha to t/ha
+    return t;
+  };
+  const std::vector<double> with = grain("AF=1");
+  const std::vector<double> without = grain("");
+  ASSERT_EQ(with.size(), 3u);
+  ASSERT_EQ(without.size(), 3u);
+  EXPECT_GE(with[0], 4.0);
+  EXPECT_LE(with[0], 7.0);
+  EXPECT_GT(with[0], 1.5 * without[0]);
+  EXPECT_GT(with[1], 1.5 * without[1]);
+  std::printf("grain t DM/ha with / without requests: 2001 %.2f / %.2f, 2002 %.2f / %.2f, 2003 %.2f / %.2f\n",
+              with[0], without[0], with[1], without[1], with[2], without[2]);
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ int boxes_with(demo_plot& plot, const std::string& caption, const std::string& t
 
 TEST(DemoTraceGas, CarbonDioxideFillsThePoresAndLeavesInSummer) {
   demo_plot plot;
+  // The horizons' own field capacity and wilting point: the PTF estimate of
+  // the default settings leaves the loess saturated, with little air in it.
+  settings::write_string(settings::switches_key, "auto_soil", "0");
   settings::write_string(settings::switches_key, "gdmode", "CO2");
   plot.select_results({995, 999});
   expect_clean_run(plot, "RS_CO2");

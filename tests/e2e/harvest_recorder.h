@@ -1,0 +1,37 @@
+#pragma once
+// Records every harvest and removed cut of a run from inside the daily step:
+// it wraps the management step of `daily_modules` (which still does its
+// work) and keeps the crop's harvest record whenever the step harvested.
+#include <string>
+#include <vector>
+
+#include "frame/daily_modules.h"
+#include "frame/state_records.h"
+
+namespace gorvo::e2e {
+
+struct harvest_seen {
+  std::string date;      // dd.mm.yyyy
+  std::string crop;      // crop name
+  int model = 0;         // model code
+  double n_uptake = 0;   // N the crop took up since sowing or the last cut, kg N/ha
+  double dm_crop = 0;    // the crop's dry matter before the harvest (model units)
+  double dm_mp = 0;      // the crop's main product before the harvest (model units)
+  harvest_data record;   // the crop's harvest record
+  int year() const { return std::stoi(date.substr(6, 4)); }
+};
+
+class harvest_recorder {
+ public:
+  harvest_recorder();   // wraps the management step
+  ~harvest_recorder();  // puts it back
+  harvest_recorder(const harvest_recorder&) = delete;
+  harvest_recorder& operator=(const harvest_recorder&) = delete;
+
+  std::vector<harvest_seen> harvests;
+
+ private:
+  daily_module_hooks saved_;
+};
+
+}  // namespace gorvo::e2e
