@@ -424,6 +424,7 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   s.ae_srf += c.canopy_evaporation;
 
   // 18-19: runoff and period sums
+  c.day_om_water = s.z_wasser;
   s.z_wasser = 0;
   if (std::fabs(s.obflflux) > 1e-5)
     write_msg(today(s) + ": surface runoff: " + real_to_str2(1, 6, s.obflflux) + " mm");

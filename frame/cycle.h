@@ -54,6 +54,9 @@ struct grvcycl {
   // crop's interception lets evaporate. It is evaporation of the day and
   // part of the reported `aet`, though the soil water never holds it.
   double canopy_evaporation = 0;
+  // Water the day's organic amendments brought into the top layer, mm: the
+  // state's own sum is cleared before the day's results are read.
+  double day_om_water = 0;
 
   std::vector<parm_list> options;      // job options, in the driver's order
   TEssGvoConnex* connex = nullptr;     // the run context

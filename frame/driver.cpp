@@ -385,7 +385,10 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
     while (mgmt_year <= end_year && !job.stop) {
       climate_year += 1;
       year_counter += 1;
-      write_msg("Year " + real_to_str(3, year_counter) + " Climate:" + real_to_str(4, climate_year) +
+      // The year whose weather the days take: with a fixed climate year the
+      // running count (from 1000) is no year of the run's weather.
+      write_msg("Year " + real_to_str(3, year_counter) +
+                " Climate:" + real_to_str(4, fixed_year ? *fixed_year : climate_year) +
                 " Mnmt:" + real_to_str(4, mgmt_year));
       if (p.prst_mode) write_listing_page_header();
       if (generator_weather) wetter->write_weather_file(climate_year);

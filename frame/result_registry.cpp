@@ -31,6 +31,7 @@ result_sources sources_of_current_run() {
     s.day_residue_n = &c->day_residue_n;
     s.day_crop_res_n = &c->day_crop_res_n;
     s.day_net_n = &c->day_net_n;
+    s.day_om_water = &c->day_om_water;
   }
   // The driver's own day record: crop models that ask the source for a day
   // overwrite the source's record with unscaled precipitation.
@@ -166,6 +167,18 @@ double active_time_mean(const result_item& item) {
 double water_above_soil(const result_item&) {
   const sysstat* s = day_state();
   return s ? s->ks.snow + s->ks.speisch + s->ks.szep : result_missing;
+}
+
+// Water the soil profile does not hold at the day's end: snow with its
+// liquid water, the canopy store and the deep storage layers below 20 dm
+// (a pond stays in the top layer and counts with the profile's water).
+double water_stores(const result_item&) {
+  const sysstat* s = day_state();
+  if (!s) return result_missing;
+  double w = s->ks.snow + s->ks.speisch + s->ks.szep;
+  if (storage_layers)
+    for (const storage_layer& e : storage_layers->layers) w += e.water;
+  return w;
 }
 
 double decomposable_carbon(const result_item&) {
@@ -372,9 +385,14 @@ constexpr registry_entry registry[] = {
     {203, "Nupt_BPR", "by-product: N-uptake", "kg/ha", "FP", single, 0, 0, 0, management_result<&result_sources::day_residue_n>},
     {204, "Nupt_CrRes", "crop residues: N-uptake", "kg/ha", "FP", single, 0, 0, 0, management_result<&result_sources::day_crop_res_n>},
     {0, "_dummy", "_dummy", "?", "FP", base, 0, 0, 0, constant_dummy},
+    // The terms that close the water balance from the result table; they
+    // follow the dummy, as they do in a database that start-up completes.
+    {147, "RUNOFF", "surface runoff", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::obflflux>},
+    {148, "OM_WATER", "water of organic amendments", "mm", "FP", single, 0, 0, 0, management_result<&result_sources::day_om_water>},
+    {149, "W_STORE", "water in snow, canopy, pond and deep storage", "mm", "ZP", single, 0, 0, 0, water_stores},
 };
 
-static_assert(std::size(registry) == 102);
+static_assert(std::size(registry) == 105);
 
 }  // namespace
 

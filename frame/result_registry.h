@@ -104,6 +104,7 @@ struct result_sources {
   const double* day_residue_n = nullptr;
   const double* day_crop_res_n = nullptr;
   const double* day_net_n = nullptr;
+  const double* day_om_water = nullptr;   // water of the day's organic amendments, mm
   const double* precipitation = nullptr;  // the driver's weather record: precipitation
   int profile_layers = 0;                 // layers of the run's soil profile; 0 = no profile
   const boden* turnover = nullptr;        // the run's soil turnover object

@@ -275,8 +275,14 @@ void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double
       break;
   }
   if (from_curve) {
-    theta_fc = 100 * vg_theta(vg, -h_fc);
-    theta_pwp = 100 * vg_theta(vg, -h_pwp);
+    // Method 0 regresses n - 1, the form of a curve with m = 1 - 1/n; read
+    // with its stored m = 1 the curve falls to about θs/200 at pF 4.2 and
+    // gives every soil a wilting point near 0. Its water contents are read
+    // from the curve the regression belongs to; the retention block keeps m = 1.
+    vg_rec curve = vg;
+    if (method == 0 && vg.n > 1) curve.m = 1 - 1 / vg.n;
+    theta_fc = 100 * vg_theta(curve, -h_fc);
+    theta_pwp = 100 * vg_theta(curve, -h_pwp);
   }
   if (missing(rec.fc)) rec.fc.value = theta_fc;
   if (missing(rec.pwp)) rec.pwp.value = theta_pwp;

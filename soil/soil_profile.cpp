@@ -352,22 +352,32 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
       rec.silt.value = texture_interpol(rec.clay.value, rec.fat.value, 0.002, 0.0063, 0.063);
     if (!(rec.sand.value > 0)) rec.sand.value = 100 - rec.clay.value - rec.silt.value;
 
+    // Field capacity below the pores and wilting point below field capacity,
+    // whichever way they were filled (table, method 0, the chosen method):
+    // water above the pore volume makes the percolation coefficient negative
+    // or infinite.
+    auto keep_below_pores = [&](horizon_rec& r, int used) {
+      const double fc = r.fc.value, pwp = r.pwp.value;
+      const std::string from =
+          r.fc.given && r.pwp.given ? std::string("the horizon table") : "PTF method " + std::to_string(used);
+      if (!limit_water_contents(r, 5, 10, 500)) return;
+      auto vol = [](double v) { return real_to_str2(1, 1, v); };
+      add_message("horizon " + row.name + ": " + from + " gives FC " + vol(fc) +
+                      " and PWP " + vol(pwp) + " with PV " + vol(r.pv.value) + " (vol %); limited to FC " +
+                      vol(r.fc.value) + " and PWP " + vol(r.pwp.value),
+                  1);
+    };
     derive_hydraulics(0, rec, h->ct, 5, 10, 500, 4.2, 1.8);
-    const horizon_rec rec0 = rec;  // table values completed, nothing replaced
+    if (!p->auto_soil) keep_below_pores(rec, 0);
+    horizon_rec rec0 = rec;  // table values completed, nothing replaced but the limits
     if (p->auto_soil) {
+      limit_water_contents(rec0, 5, 10, 500);
       if (method > 0) {
         rec.fc = hparam{};
         rec.pwp = hparam{};
       }
       derive_hydraulics(method, rec, h->ct, 5, 10, 500, 4.2, 1.8);
-      const double fc = rec.fc.value, pwp = rec.pwp.value;
-      if (limit_water_contents(rec, 5, 10, 500)) {
-        auto vol = [](double v) { return real_to_str2(1, 1, v); };
-        add_message("horizon " + row.name + ": PTF method " + std::to_string(method) + " gives FC " + vol(fc) +
-                        " and PWP " + vol(pwp) + " with PV " + vol(rec.pv.value) + " (vol %); limited to FC " +
-                        vol(rec.fc.value) + " and PWP " + vol(rec.pwp.value),
-                    1);
-      }
+      keep_below_pores(rec, method);
     }
     double kf = h->kf;
     if (kf < 0) {

@@ -249,7 +249,12 @@ void btobj::step(sysstat& st, double infil, double et_day) {
   for (int n = 1; n <= n_solve; ++n) {
     for (int layer = 2; layer <= 20; ++layer) r[static_cast<std::size_t>(layer - 1)] = cap[layer] * ks.botem[layer];
     r[1] += k[1] * ks.botem[1];
-    r[rows] += 2 * cap[20] * t_low;
+    // The lowest layer's second conductance k[19] (the diagonal holds it
+    // twice) leads to the boundary: a profile at the boundary's
+    // temperature stays there. Weighting the boundary with twice the heat
+    // capacity instead made it a heat source that warmed the whole column,
+    // also under a long frost.
+    r[rows] += k[19] * t_low;
     if (!tridag(a, b, c, r, u, gam_)) {
       // The day keeps yesterday's temperatures.
       ks.botem = yesterday;

@@ -151,7 +151,9 @@ void BWTVSS::surface_water(sysstat& st) {
 
   transp_pot = w.pet;
   icpt = ks.szep;
-  if (w.niedk < 0.01) ks.szep = 0;
+  // On a dry day the store evaporates at most the day's interception
+  // demand; clearing it as well would lose the rest, which no flux carries
+  // off. It stays on the canopy for the next day.
   if (icpt > 0) {
     const double evaporated = icpt < w.pei ? icpt : w.pei;
     evap_sum = evaporated;

@@ -1,6 +1,6 @@
 -- Result variables, observable properties and their classes.
 --
--- GVO_RSLT: every result variable the run registers, in registration order (ITEM_IX 1..102), with
+-- GVO_RSLT: every result variable the run registers, in registration order (ITEM_IX 1..105), with
 -- its number, short name, unit, kind (I_TYPE 0 state, 1 flux, 2 mean) and long name. The strings
 -- are the system's own and are kept byte for byte, blanks included (two blanks before "(VESK)" in
 -- the pool-carbon names, a trailing blank in three long names). AUSWAHL '*' marks the default
@@ -108,7 +108,11 @@ INSERT INTO GVO_RSLT (ITEM_IX, RESULTNR, RESULTAT, UNIT, I_TYPE, REMARK, AUSWAHL
 (99, 202, 'N_upt_crop', 'kg/ha', 1, 'N-uptake by crop', '*'),
 (100, 203, 'Nupt_BPR', 'kg/ha', 1, 'by-product: N-uptake', ' '),
 (101, 204, 'Nupt_CrRes', 'kg/ha', 1, 'crop residues: N-uptake', ' '),
-(102, 0, '_dummy', '?', 1, '_dummy', ' ');
+(102, 0, '_dummy', '?', 1, '_dummy', ' '),
+-- the terms that close the water balance from the result table (README "Balances")
+(103, 147, 'RUNOFF', 'mm', 1, 'surface runoff', ' '),
+(104, 148, 'OM_WATER', 'mm', 1, 'water of organic amendments', ' '),
+(105, 149, 'W_STORE', 'mm', 0, 'water in snow, canopy, pond and deep storage', ' ');
 
 -- GVOPROP: the observable properties (measured values can be compared with or correct these),
 -- in catalogue order. format = kind ("profil" per layer, "saeule" column value, "single"),

@@ -141,8 +141,8 @@ TEST_F(DemoData, MissingRadiationComesWithSunshineHours) {
 }
 
 TEST_F(DemoData, ResultDefinitionsAreCompleteWithTheDefaultSelection) {
-  EXPECT_EQ(scalar("select count(*) from GVO_RSLT").toInt(), 102);
-  EXPECT_EQ(scalar("select count(distinct RESULTNR) from GVO_RSLT").toInt(), 102);
+  EXPECT_EQ(scalar("select count(*) from GVO_RSLT").toInt(), 105);
+  EXPECT_EQ(scalar("select count(distinct RESULTNR) from GVO_RSLT").toInt(), 105);
   EXPECT_EQ(scalar("select count(*) from GVO_RSLT where ITEM_IX between 1 and 102").toInt(), 102);
   EXPECT_EQ(scalar("select count(*) from GVO_RSLT where AUSWAHL not in ('*', ' ')"
                    " or I_TYPE not in (0, 1, 2)").toInt(), 0);

@@ -343,6 +343,7 @@ TEST_F(Driver, FixedClimateYearGivesEveryDayTheWeatherOfThatYear) {
   EXPECT_EQ(weather_dates[59], "01.03.1999");  // day 60 of 2000 (29.02.) is day 60 of 1999
   EXPECT_EQ(weather_dates.back(), "31.12.1999");
   EXPECT_EQ(days.back().tag, 366);
+  EXPECT_TRUE(listed("Year   1 Climate:1999 Mnmt:2000"));
 
   // A fixed year that is no number leaves the running climate year.
   weather_dates.clear();

@@ -218,6 +218,25 @@ TEST_F(ValueRules, ManagementResultsOfTheDay) {
   EXPECT_EQ(value_of(204), 8);
 }
 
+// The terms of the water balance that no other variable holds.
+TEST_F(ValueRules, RunoffAmendmentWaterAndStores) {
+  state.obflflux = 3.25;
+  state.z_wasser = 9;  // cleared by the cycle before the results are read
+  state.ks.snow = 1, state.ks.speisch = 2, state.ks.szep = 4;
+  EXPECT_EQ(value_of(147), 3.25);
+  EXPECT_EQ(value_of(148), result_missing);  // no cycle connected
+  double om_water = 1.5;
+  result_src.day_om_water = &om_water;
+  EXPECT_EQ(value_of(148), 1.5);
+  EXPECT_DOUBLE_EQ(value_of(149), 7);
+  storage_layers = std::make_unique<storage_list>();
+  storage_layers->layers.resize(2);
+  storage_layers->layers[0].water = 30;
+  storage_layers->layers[1].water = 25.5;
+  EXPECT_DOUBLE_EQ(value_of(149), 62.5);  // with the deep storage layers below 20 dm
+  storage_layers.reset();
+}
+
 TEST_F(ValueRules, ConstantsAndMissingSources) {
   EXPECT_EQ(value_of(0), -9999);
   EXPECT_EQ(value_of(995), result_missing);  // no CO2 gas object
@@ -258,9 +277,9 @@ TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
 
 // ---- the table ---------------------------------------------------------------------
 
-TEST_F(ResultRegistry, TableHoldsTheHundredAndTwoVariables) {
+TEST_F(ResultRegistry, TableHoldsTheHundredAndFiveVariables) {
   auto table = result_registry_table();
-  ASSERT_EQ(table.size(), 102u);
+  ASSERT_EQ(table.size(), 105u);
   std::set<int> numbers;
   std::set<std::string> names;
   std::map<std::string, int> types;
@@ -270,11 +289,12 @@ TEST_F(ResultRegistry, TableHoldsTheHundredAndTwoVariables) {
     types[e.type] += 1;
     EXPECT_NE(e.rule, nullptr) << e.number;
   }
-  EXPECT_EQ(numbers.size(), 102u);
-  EXPECT_EQ(names.size(), 102u);
-  EXPECT_EQ(types, (std::map<std::string, int>{{"FP", 55}, {"ZP", 33}, {"MP", 13}, {"MQ", 1}}));
+  EXPECT_EQ(numbers.size(), 105u);
+  EXPECT_EQ(names.size(), 105u);
+  EXPECT_EQ(types, (std::map<std::string, int>{{"FP", 57}, {"ZP", 34}, {"MP", 13}, {"MQ", 1}}));
   EXPECT_EQ(table.front().number, 139);
-  EXPECT_EQ(table.back().number, 0);
+  EXPECT_EQ(table[101].number, 0);
+  EXPECT_EQ(table.back().number, 149);
 }
 
 // The demo catalogue holds the definitions as existing databases have them
@@ -286,9 +306,9 @@ TEST_F(ResultRegistry, EmptyTableGetsTheDefinitionsInRegistrationOrder) {
   demo.exec("delete from GVO_RSLT");
   register_results();
   ASSERT_TRUE(rlist);
-  EXPECT_EQ(rlist->item_count(), 102);
+  EXPECT_EQ(rlist->item_count(), 105);
   std::vector<gvo_row> rows = gvo_rslt_rows(demo.db());
-  ASSERT_EQ(rows.size(), 102u);
+  ASSERT_EQ(rows.size(), 105u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].item_ix = expected[i].item_ix;  // numbering goes on after the deleted rows
     EXPECT_EQ(rows[i], expected[i]) << "row " << i;
@@ -312,14 +332,14 @@ TEST_F(ResultRegistry, OnlyTheMissingNumbersAreAppended) {
   std::vector<gvo_row> before = gvo_rslt_rows(env.db());
   register_results();
   std::vector<gvo_row> after = gvo_rslt_rows(env.db());
-  ASSERT_EQ(after.size(), 102u);
+  ASSERT_EQ(after.size(), 105u);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
   // In registration order: 995 (4th), 110, 0 (last), numbered after the others.
-  EXPECT_LT(after[98].item_ix, after[99].item_ix);
-  for (std::size_t i = 99; i < 102; ++i) after[i].item_ix = 0;
-  EXPECT_EQ(after[99], (gvo_row{0, "995", "CO2_mass", "kg/ha CO2", "0", "CO2-mass in soil pores (TGM)", " "}));
-  EXPECT_EQ(after[100], (gvo_row{0, "110", "SlT_0_3", "°C", "2", "soil temp. 0-30cm", " "}));
-  EXPECT_EQ(after[101], (gvo_row{0, "0", "_dummy", "?", "1", "_dummy", " "}));
+  EXPECT_LT(after[101].item_ix, after[102].item_ix);
+  for (std::size_t i = 102; i < 105; ++i) after[i].item_ix = 0;
+  EXPECT_EQ(after[102], (gvo_row{0, "995", "CO2_mass", "kg/ha CO2", "0", "CO2-mass in soil pores (TGM)", " "}));
+  EXPECT_EQ(after[103], (gvo_row{0, "110", "SlT_0_3", "°C", "2", "soil temp. 0-30cm", " "}));
+  EXPECT_EQ(after[104], (gvo_row{0, "0", "_dummy", "?", "1", "_dummy", " "}));
 }
 
 TEST_F(ResultRegistry, TableWithoutRemarkGetsRowsWithoutIt) {
@@ -328,7 +348,7 @@ TEST_F(ResultRegistry, TableWithoutRemarkGetsRowsWithoutIt) {
               "UNIT TEXT, I_TYPE INTEGER, AUSWAHL TEXT)"};
   register_results();
   auto rows = gvo_rslt_rows(env.db(), false);
-  ASSERT_EQ(rows.size(), 102u);
+  ASSERT_EQ(rows.size(), 105u);
   EXPECT_EQ(rows[3].resultnr, "995");
   EXPECT_EQ(rows[3].i_type, "0");
   EXPECT_EQ(rows[3].auswahl, "NULL");  // not set
@@ -338,9 +358,9 @@ TEST_F(ResultRegistry, MissingDefinitionTableReachesTheCallerAfterRegistering) {
   TestEnv env{TestEnv::plain};
   EXPECT_THROW(register_results(), db_error);
   ASSERT_TRUE(rlist);
-  EXPECT_EQ(rlist->item_count(), 102);
+  EXPECT_EQ(rlist->item_count(), 105);
   EXPECT_THROW(register_results(), db_error);
-  EXPECT_EQ(rlist->item_count(), 102);  // a second call keeps the items it has
+  EXPECT_EQ(rlist->item_count(), 105);  // a second call keeps the items it has
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(ResultFilter, SwitchesComeFromTheSettings) {
   EXPECT_TRUE(read_submodel_switches().tgm);
 }
 
-// The demo catalogue: 102 variables, 45 of the pore-space submodel, 4 of soil
+// The demo catalogue: 105 variables, 45 of the pore-space submodel, 4 of soil
 // structure, 2 of the trace-gas model, and "_dummy" (number 0); the demo
 // selection marks 16 of them.
 class ResultSelection : public ::testing::Test {
@@ -121,7 +121,7 @@ class ResultSelection : public ::testing::Test {
 
 TEST_F(ResultSelection, ListsTheSwitchedOnVariablesByName) {
   open();
-  EXPECT_EQ(list->count(), 50);
+  EXPECT_EQ(list->count(), 53);
   auto names = entries();
   EXPECT_EQ(names.front(), "AET_SUM");
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -139,11 +139,11 @@ TEST_F(ResultSelection, ListsTheSwitchedOnVariablesByName) {
 
   settings::write_bool(settings::switches_key, "vesk", true);
   open();
-  EXPECT_EQ(list->count(), 95);
+  EXPECT_EQ(list->count(), 98);
   settings::write_bool(settings::switches_key, "BD_dynamics", true);
   settings::write_string(settings::switches_key, "gdmode", "CO2");
   open();
-  EXPECT_EQ(list->count(), 101);
+  EXPECT_EQ(list->count(), 104);
 }
 
 TEST_F(ResultSelection, EveryClickIsWrittenAtOnce) {
@@ -157,7 +157,7 @@ TEST_F(ResultSelection, EveryClickIsWrittenAtOnce) {
 TEST_F(ResultSelection, AllMarksOnlyTheListedRows) {
   open();
   click("Button2");
-  EXPECT_EQ(checked().size(), 50u);
+  EXPECT_EQ(checked().size(), 53u);
   EXPECT_EQ(marked(), checked());  // no pore-space row, no "_dummy"
 }
 

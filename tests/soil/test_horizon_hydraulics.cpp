@@ -73,7 +73,9 @@ TEST(Derive, WaterContentsPerMethod) {
     double pv;
     double fc, pwp;
   } rows[] = {
-      {0, hmissing, 19.73384, 0.0563281},  // m = 1: the wilting point is almost 0
+      // The curve of method 0 read with m = 1 - 1/n (its n regresses n - 1):
+      // method 5's water contents; with the stored m = 1 it gave PWP 0.056.
+      {0, hmissing, 37.27116, 15.50775},
       {1, 45, 29.42092, 11.87285},
       {2, hmissing, 35.98920, 15.78008},
       {3, 45, 31.74180, 16.03},

@@ -450,6 +450,44 @@ TEST(HorizonOutput, ReportFileWhenTheTableIsMissing) {
   }
 }
 
+// A dense clay (PV = (1 - 2.15/2.6)·100 = 17.308 vol %) whose field
+// capacity and wilting point the PTF fills, and one whose table values lie
+// above its pores: with the estimates off, both are held at FC = PV - 1 and
+// PWP = FC - 1, so the percolation coefficient is 0.01·KF/(PV - FC) = 0.1.
+TEST(ProfileSetup, WaterContentsStayBelowThePoresWithTheEstimatesOff) {
+  World w;
+  hz filled{"Clay"};
+  filled.fkap = filled.pwp = -99;
+  filled.ton = 45;
+  filled.schluff = 50;
+  filled.fat = -99;
+  filled.trd = 2.15;
+  filled.tsd = 2.6;
+  hz table = filled;
+  table.name = "Tab";
+  table.fkap = 40;
+  table.pwp = 25;
+  w.add(filled);
+  w.add(table);
+  w.layer("P", "Clay", 3);
+  w.layer("P", "Tab", 6);
+  auto p = w.setup("P");
+  const double pv = (1 - 2.15 / 2.6) * 100;
+  for (int i : {1, 3, 4, 6}) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(p->pv_layer[i], pv, 1e-9);
+    EXPECT_NEAR(p->fc_layer[i], pv - 1, 1e-9);
+    EXPECT_NEAR(p->pwp_layer[i], pv - 2, 1e-9);
+    EXPECT_NEAR(p->k_drain[i], 0.1, 1e-9);
+  }
+  const std::vector<std::string> m = w.messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0], "horizon Clay: PTF method 0 gives FC 32.9 and PWP 19.9 with PV 17.3 (vol %); limited to FC 16.3 "
+                  "and PWP 15.3");
+  EXPECT_EQ(m[1], "horizon Tab: the horizon table gives FC 40.0 and PWP 25.0 with PV 17.3 (vol %); limited to FC 16.3 "
+                  "and PWP 15.3");
+}
+
 // The demo's parameter set and its soil and site rows.
 std::string demo_soil_rows() {
   std::string rows;

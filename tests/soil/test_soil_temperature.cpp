@@ -357,7 +357,40 @@ TEST_F(Temperature, ConductionSolvesTheDaysEquations) {
     const double lhs = -k(i - 1) * t[i - 1] + (k(i - 1) + k(i) + cap[i]) * t[i] - k(i) * t[i + 1];
     EXPECT_NEAR(lhs, cap[i] * old[i], 1e-9) << i;
   }
-  EXPECT_NEAR(-k(19) * t[19] + (2 * k(19) + cap[20]) * t[20], cap[20] * old[20] + 2 * cap[20] * t_low, 1e-9);
+  EXPECT_NEAR(-k(19) * t[19] + (2 * k(19) + cap[20]) * t[20], cap[20] * old[20] + k(19) * t_low, 1e-9);
+}
+
+// A column at the lower boundary's temperature, its surface held there
+// too, stays at it; and under a long frost with snow (the surface takes the
+// mean of layers 1 and 2, no heat leaves at the top) no layer gets warmer
+// than the warmest of the column and the boundary.
+TEST_F(Temperature, LowerBoundaryAddsNoHeat) {
+  btprm_values v = test_parms();
+  v.high = v.low = coeffs(0, 1, 0, 1, 0);  // the surface takes the air temperature
+  v.am_lo = 0;
+  v.ph_lo = 0;
+  soilprofil p = test_profile(20);
+  btobj bt(p, v);
+  sysstat s = uniform_day(1, 8.5, 25);
+  s.wett.lt = 8.5;
+  for (int d = 1; d <= 90; ++d) {
+    s.ks.tag = d;
+    bt.step(s, 0, 0);
+  }
+  for (int i = 1; i <= 20; ++i) EXPECT_NEAR(s.ks.botem[i], 8.5, 1e-9) << i;
+
+  // December to February under snow: 0-30 cm start at 4 °C over a column
+  // that warms with depth to the boundary's 8.5 °C.
+  sysstat f = uniform_day(335, 4, 25);
+  for (int i = 4; i <= 20; ++i) f.ks.botem[i] = 4 + 4.5 * (i - 3) / 17.0;
+  f.ks.snow = 50;
+  f.wett.lt = -12;
+  for (int d = 0; d < 90; ++d) {
+    f.ks.tag = d < 31 ? 335 + d : d - 30;
+    bt.step(f, 0, 0);
+    for (int i = 1; i <= 20; ++i) EXPECT_LE(f.ks.botem[i], 8.5 + 1e-9) << d << " " << i;
+  }
+  EXPECT_LT((f.ks.botem[1] + f.ks.botem[2] + f.ks.botem[3]) / 3, 8.5);
 }
 
 // ---- frost ----------------------------------------------------------------------

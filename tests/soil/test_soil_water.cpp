@@ -281,13 +281,21 @@ TEST_F(Water, TranspirationAfterInterceptionIsContinuous) {
   BWTVSS w = make(p);
   struct row {
     double store, evap, left, transp;
-  } rows[] = {{1, 1, 0, 2}, {1.999, 1.999, 0, 0.002}, {2, 2, 0, 0}, {3, 2, 1, 0}};
+    double rain = 1;
+  } rows[] = {{1, 1, 0, 2},
+              {1.999, 1.999, 0, 0.002},
+              {2, 2, 0, 0},
+              {3, 2, 1, 0},
+              // a dry day: what the demand leaves stays on the canopy
+              {3, 2, 1, 0, 0},
+              {1, 1, 0, 2, 0}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.store);
+    SCOPED_TRACE(r.rain);
     sysstat s = day(150, {30, 30, 30});
     s.ks.szep = r.store;
     s.wett.lt = 15;
-    s.wett.niedk = 1;
+    s.wett.niedk = r.rain;
     s.wett.pei = 2;
     s.wett.pet = 4;
     w.pre_step(s);

@@ -233,8 +233,8 @@ TEST_F(DatabaseCheck, NewerColumnsAreAddedAndTheResultDefinitionsComeBack) {
   EXPECT_TRUE(env.db().column_exists("gvo_rslt", "remark"));
   EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 0);
   register_results();
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 102);
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL AND REMARK <> ''"), 102);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 105);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL AND REMARK <> ''"), 105);
 }
 
 TEST_F(DatabaseCheck, EmptyRadiationWithSunshineIsMarkedMissingOnlyOnYes) {
