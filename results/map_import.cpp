@@ -118,9 +118,11 @@ class staged_map {
     bool switched = false;
   };
 
+  // `name` may be one of the files' own names, which undo() releases.
   [[noreturn]] void fail(const QString& name) {
+    std::runtime_error error("the map file " + ss(name) + " cannot be replaced");
     undo();
-    throw std::runtime_error("the map file " + ss(name) + " cannot be replaced");
+    throw error;
   }
 
   void undo() {
