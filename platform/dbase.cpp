@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace gorvo::platform {
@@ -88,6 +91,36 @@ dbf_kind kind_of(char type) {
   }
 }
 
+std::uint64_t little_endian(const unsigned char* b, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+// The library takes the header's record count at its word: a table that
+// claims more records than it holds would be read as that many empty ones.
+void check_sizes(const std::string& file) {
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(file, ec);
+  if (ec) throw dbase_error("cannot open dBASE file " + file + ": " + ec.message());
+  unsigned char head[32] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (size < sizeof head || !in.read(reinterpret_cast<char*>(head), sizeof head))
+    throw dbase_error("dBASE file " + file + " is too short for its header (" + std::to_string(size) + " bytes)");
+  const std::uint64_t records = little_endian(head + 4, 4);
+  const std::uint64_t header_length = little_endian(head + 8, 2);
+  const std::uint64_t record_length = little_endian(head + 10, 2);
+  if (header_length < sizeof head + 1 || header_length > size)
+    throw dbase_error("dBASE file " + file + ": its header claims " + std::to_string(header_length) +
+                      " bytes, the file holds " + std::to_string(size));
+  if (record_length < 1)
+    throw dbase_error("dBASE file " + file + ": its header gives records of 0 bytes");
+  const std::uint64_t room = (size - header_length) / record_length;
+  if (records > room)
+    throw dbase_error("dBASE file " + file + ": its header claims " + std::to_string(records) +
+                      " records, the file holds " + std::to_string(room));
+}
+
 }  // namespace
 
 dbase_file::dbase_file(void* handle, std::string path, bool writable)
@@ -119,6 +152,7 @@ void dbase_file::close() {
 dbase_file dbase_file::open(std::string_view path, access mode) {
   std::optional<std::string> found = find_existing(path);
   if (!found) throw dbase_error("file " + std::string(path) + " not found ");
+  check_sizes(*found);
   SAHooks k = hooks();
   target_file = *found;
   last_library_error.clear();

@@ -30,7 +30,9 @@ class dbase_file {
  public:
   enum class access { read, read_write };
 
-  // A missing file throws dbase_error "file <path> not found ".
+  // A missing file throws dbase_error "file <path> not found "; a file whose
+  // header claims more records or header bytes than the file holds throws
+  // dbase_error naming the file, before any record is read.
   static dbase_file open(std::string_view path, access mode = access::read);
   // A new, empty file (an existing one is replaced); add fields, then records.
   static dbase_file create(std::string_view path);

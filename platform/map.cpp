@@ -13,7 +13,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace gorvo::platform {
 
@@ -67,12 +70,64 @@ int crossings(const map_ring& r, QPointF p) {
   return n;
 }
 
+std::uint64_t big_endian(const unsigned char* b) {
+  return std::uint64_t{b[0]} << 24 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 8 | b[3];
+}
+
+std::string with_extension(const std::string& shp, const char* ext) {
+  const size_t slash = shp.rfind('/'), dot = shp.rfind('.');
+  const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has ? shp.substr(0, dot) : shp) + ext;
+}
+
+// The library trusts the lengths in the headers and the index; a file cut
+// short would be read as shapes without rings. Every length and offset is
+// checked against the bytes the files hold before a shape is read.
+void check_sizes(const std::string& shp) {
+  const std::optional<std::string> shp_file = find_existing(shp);
+  const std::optional<std::string> shx_file = find_existing(with_extension(shp, ".shx"));
+  if (!shp_file || !shx_file) return;  // the library names the missing file
+  std::uint64_t shp_size = 0;
+  auto header_length = [](const std::string& file, std::uint64_t& size) {
+    std::error_code ec;
+    size = std::filesystem::file_size(file, ec);
+    unsigned char head[100] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (ec || size < sizeof head || !in.read(reinterpret_cast<char*>(head), sizeof head))
+      throw map_error("shapefile " + file + " is too short for its header (" + std::to_string(size) + " bytes)");
+    const std::uint64_t claimed = 2 * big_endian(head + 24);
+    if (claimed < sizeof head || claimed > size)
+      throw map_error("shapefile " + file + ": its header claims " + std::to_string(claimed) +
+                      " bytes, the file holds " + std::to_string(size));
+    return claimed;
+  };
+  header_length(*shp_file, shp_size);
+  std::uint64_t shx_size = 0;
+  const std::uint64_t index_length = header_length(*shx_file, shx_size);
+  if ((index_length - 100) % 8 != 0)
+    throw map_error("shapefile index " + *shx_file + ": its length " + std::to_string(index_length) +
+                    " is no whole number of entries");
+  std::ifstream in(*shx_file, std::ios::binary);
+  in.seekg(100);
+  const std::uint64_t entries = (index_length - 100) / 8;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    unsigned char e[8];
+    if (!in.read(reinterpret_cast<char*>(e), sizeof e))
+      throw map_error("shapefile index " + *shx_file + " cannot be read");
+    const std::uint64_t offset = 2 * big_endian(e), length = 2 * big_endian(e + 4);
+    if (offset < 100 || offset + 8 + length > shp_size)
+      throw map_error("shapefile " + *shp_file + ": shape " + std::to_string(i + 1) + " of " +
+                      std::to_string(entries) + " lies beyond its " + std::to_string(shp_size) + " bytes");
+  }
+}
+
 }  // namespace
 
 // ---- layer -----------------------------------------------------------------------
 
 ShapeLayer ShapeLayer::open(std::string_view path) {
   std::string file = normalise_path(path);
+  check_sizes(file);
   SAHooks k;
   SASetupDefaultHooks(&k);
   k.FOpen = open_hook;
@@ -92,7 +147,11 @@ ShapeLayer ShapeLayer::open(std::string_view path) {
   layer.shapes_.resize(static_cast<size_t>(std::max(0, entities)));
   for (int s = 0; s < entities && layer.is_polygon(); ++s) {
     SHPObject* o = SHPReadObject(h, s);
-    if (!o) continue;
+    if (!o) {
+      SHPClose(h);
+      throw map_error("shape " + std::to_string(s + 1) + " of shapefile " + file + " cannot be read" +
+                      (last_shape_error.empty() ? "" : ": " + last_shape_error));
+    }
     std::vector<map_ring>& rings = layer.shapes_[static_cast<size_t>(s)];
     for (int p = 0; p < o->nParts; ++p) {
       const int from = o->panPartStart[p];

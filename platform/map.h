@@ -37,7 +37,9 @@ class ShapeLayer {
  public:
   ShapeLayer() = default;  // no shapes
   // Reads every shape of a .shp with its .shx (both found ignoring case).
-  // A missing or unreadable file throws map_error. Layers of other than
+  // A missing or unreadable file throws map_error, and so does a header or
+  // index whose lengths or offsets reach beyond the bytes of the files, or a
+  // shape that cannot be read: the message names the file. Layers of other than
   // polygon types open, but have nothing to draw.
   static ShapeLayer open(std::string_view path);
 

@@ -26,6 +26,7 @@
 #include "platform/dbase.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/map.h"
 #include "platform/program_end.h"
 #include "results/widget_naming.h"
 #include "workbench/plot_workbench.h"
@@ -56,10 +57,86 @@ std::string without_final_extension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  const QString ca = QFileInfo(qs(a)).canonicalFilePath(), cb = QFileInfo(qs(b)).canonicalFilePath();
-  return !ca.isEmpty() && ca == cb;
-}
+// The three files of a new map, copied beside their targets under temporary
+// names, then switched in together. Until keep() the earlier files can be put
+// back: a failure anywhere leaves the earlier map as it was.
+class staged_map {
+ public:
+  explicit staged_map(std::function<bool(const QString&, const QString&)> copy) : copy_(std::move(copy)) {}
+  staged_map(const staged_map&) = delete;
+  staged_map& operator=(const staged_map&) = delete;
+  ~staged_map() { undo(); }
+
+  // False when the copy cannot be made or the target is taken by no file.
+  bool stage(const std::string& source, const std::string& target) {
+    file f;
+    f.target = qs(target);
+    // Earlier copies under names that differ only in case would shadow the
+    // new one: all of them are moved aside, and the first keeps its name.
+    const QFileInfo wanted(f.target);
+    for (const QFileInfo& e : wanted.dir().entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+      if (e.fileName().compare(wanted.fileName(), Qt::CaseInsensitive) != 0) continue;
+      if (!e.isFile()) return false;
+      if (f.earlier.empty()) f.target = e.filePath();
+      f.earlier.push_back(e.filePath());
+    }
+    f.temp = f.target + QStringLiteral(".new");
+    QFile::remove(f.temp);
+    if (!copy_(qs(source), f.temp)) {
+      QFile::remove(f.temp);
+      return false;
+    }
+    files_.push_back(std::move(f));
+    return true;
+  }
+
+  // Moves the earlier files aside and the new ones in; on failure puts
+  // everything back and throws.
+  void switch_in() {
+    for (file& f : files_) {
+      for (const QString& e : f.earlier) {
+        QFile::remove(e + QStringLiteral(".old"));
+        if (!QFile::rename(e, e + QStringLiteral(".old"))) fail(e);
+        f.moved_aside.push_back(e);
+      }
+      if (!QFile::rename(f.temp, f.target)) fail(f.target);
+      f.switched = true;
+    }
+  }
+
+  // The new map stays; the earlier files go.
+  void keep() {
+    for (const file& f : files_)
+      for (const QString& e : f.moved_aside) QFile::remove(e + QStringLiteral(".old"));
+    files_.clear();
+  }
+
+ private:
+  struct file {
+    QString target, temp;
+    std::vector<QString> earlier, moved_aside;
+    bool switched = false;
+  };
+
+  // `name` may be one of the files' own names, which undo() releases.
+  [[noreturn]] void fail(const QString& name) {
+    std::runtime_error error("the map file " + ss(name) + " cannot be replaced");
+    undo();
+    throw error;
+  }
+
+  void undo() {
+    for (file& f : files_) {
+      if (f.switched) QFile::remove(f.target);
+      QFile::remove(f.temp);
+      for (const QString& e : f.moved_aside) QFile::rename(e + QStringLiteral(".old"), e);
+    }
+    files_.clear();
+  }
+
+  std::function<bool(const QString&, const QString&)> copy_;
+  std::vector<file> files_;
+};
 
 }  // namespace
 
@@ -208,6 +285,15 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
     return false;
   }
 
+  // One map object per shape and record: files that disagree do not belong
+  // together, or one of them was cut short.
+  const platform::ShapeLayer shapes = platform::ShapeLayer::open(*shp);
+  if (shapes.count() != table.record_count()) {
+    log(platform::file_name(*shp) + " holds " + std::to_string(shapes.count()) + " shapes, but " +
+        platform::file_name(*dbf) + " " + std::to_string(table.record_count()) + " records: nothing imported");
+    return false;
+  }
+
   auto number = [&](int r, const char* field) -> platform::sql_value {
     const std::string text = table.read_string(r, field);
     if (text.empty()) return {};
@@ -249,15 +335,12 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
     replaced.push_back(g);
   }
 
-  // ---- copies
+  // ---- copies under temporary names; the earlier map stays whole until
+  // the new files and the database rows are all in place
   log(" IMPORT of " + base);
+  staged_map files(copy_file);
   for (const auto& [source, ext] : {std::pair{*dbf, ".dbf"}, std::pair{*shp, ".shp"}, std::pair{*shx, ".shx"}}) {
-    const std::string target = platform::normalise_dir(data_path) + "GIS" + set + ext;
-    std::optional<std::string> old = platform::find_existing(target);
-    if (old && same_file(*old, source)) continue;
-    // Copies under names that differ only in case would shadow the new one.
-    while (old && !same_file(*old, source) && QFile::remove(qs(*old))) old = platform::find_existing(target);
-    if (!QFile::copy(qs(source), qs(target))) {
+    if (!files.stage(source, platform::normalise_dir(data_path) + "GIS" + set + ext)) {
       log("copy of " + platform::file_name(source) + " failed");
       return false;
     }
@@ -266,7 +349,7 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
   log(" Preparing GIS-Database");
   QCoreApplication::processEvents();
 
-  // ---- database: all of it, or nothing
+  // ---- database and files: all of it, or nothing
   {
     platform::transaction tx(db);
     for (const std::string& g : replaced) {
@@ -295,7 +378,9 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
       }
       add_link.exec(platform::params{sim, o.id, o.gebiet});
     }
+    files.switch_in();
     tx.commit();
+    files.keep();
   }
   log(" simulation objects created ");
   QCoreApplication::processEvents();

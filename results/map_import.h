@@ -4,7 +4,11 @@
 // a region. The three files are copied into the data path as "GIS" + data
 // set + ".shp"/".shx"/".dbf"; the map objects (`gvo_gsdat`), the simulation
 // objects (`gvo_simob`) and their links (`gvo_sob2gis`) are written in one
-// transaction. The protocol list reports every step.
+// transaction, and the three files switched in with it: a failure leaves the
+// earlier map of the data set whole. Files cut short, or a table whose
+// records are not the shapes one by one, are refused before anything is
+// copied. The protocol list reports every step.
+#include <QFile>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +41,11 @@ class Tfrm_gis_menu : public QWidget {
   // Called after an import that wrote the region, so that the opener can show
   // the new shapefile.
   std::function<void()> imported;
+  // How a file of the shapefile is copied into the data path (tests put in
+  // one that fails).
+  std::function<bool(const QString& from, const QString& to)> copy_file = [](const QString& from, const QString& to) {
+    return QFile::copy(from, to);
+  };
 
   // ---- controls
   QTreeView* DirectoryListBox1;

@@ -20,6 +20,15 @@ constexpr double wet_threshold = 0.01;
 
 bool is_wet(double nied) { return nied > wet_threshold; }
 
+// Stored rows mark a missing value as NULL or as -999.
+std::optional<double> present(std::optional<double> v) {
+  if (!v || *v == -999.0) return std::nullopt;
+  return v;
+}
+
+// A missing GLOB is taken from the sunshine hours when the day has them.
+bool has_radiation(const wg_day_row& r) { return present(r.glob) || (r.sonn && *r.sonn >= 0); }
+
 // Year, month and day of "yyyy-mm-dd" or "dd.mm.yyyy"; nullopt for any other text.
 std::optional<std::array<int, 3>> read_date(const std::string& text) {
   auto digits = [&](std::size_t from, std::size_t count) -> std::optional<int> {
@@ -36,7 +45,9 @@ std::optional<std::array<int, 3>> read_date(const std::string& text) {
   } else if (text.size() >= 10 && text[2] == '.' && text[5] == '.') {
     d = digits(0, 2), m = digits(3, 2), y = digits(6, 4);
   }
-  if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
+  if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1) return std::nullopt;
+  static constexpr int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (*d > month_days[*m - 1] + (*m == 2 && is_leap_year(*y) ? 1 : 0)) return std::nullopt;
   return std::array<int, 3>{*y, *m, *d};
 }
 
@@ -48,33 +59,36 @@ int day_of_year(int year, int month, int day) {
 
 std::string g(double v) { return general_format(v); }
 
+// A missing value leaves the day out of the statistics of that value; a day
+// without NIED belongs to neither class, so it is left out of all of them.
 struct day_rec {
-  double ltem;
-  double nied;
-  std::optional<double> glob;  // nullopt: left out of the radiation statistics
+  std::optional<double> ltem;
+  std::optional<double> nied;
+  std::optional<double> glob;
+  bool wet() const { return nied && is_wet(*nied); }
 };
 
 struct class_stats {
   double tmean = 0, tsd = 0, rmean = 0, rsd = 0;
 };
 
-// Means and sample deviations of temperature and (present) radiation of one class.
+// Means and sample deviations of the present temperatures and radiations of one class.
 class_stats stats_of(const std::vector<const day_rec*>& days) {
   class_stats s;
   double tsum = 0, rsum = 0;
-  int rn = 0;
+  int tn = 0, rn = 0;
   for (const day_rec* d : days) {
-    tsum += d->ltem;
+    if (d->ltem) tsum += *d->ltem, ++tn;
     if (d->glob) rsum += *d->glob, ++rn;
   }
-  s.tmean = tsum / static_cast<double>(days.size());
+  s.tmean = tsum / tn;
   s.rmean = rsum / rn;
   double tq = 0, rq = 0;
   for (const day_rec* d : days) {
-    tq += (d->ltem - s.tmean) * (d->ltem - s.tmean);
+    if (d->ltem) tq += (*d->ltem - s.tmean) * (*d->ltem - s.tmean);
     if (d->glob) rq += (*d->glob - s.rmean) * (*d->glob - s.rmean);
   }
-  s.tsd = std::sqrt(tq / static_cast<double>(days.size() - 1));
+  s.tsd = std::sqrt(tq / (tn - 1));
   s.rsd = std::sqrt(rq / (rn - 1));
   return s;
 }
@@ -114,6 +128,21 @@ double glob_from_sunshine(int day_of_year, double latitude, double sunshine_hour
   return sunshine_to_radiation(day_of_year, latitude, sunshine_hours).radiation;
 }
 
+wg_missing_days count_missing(const std::vector<wg_day_row>& rows) {
+  wg_missing_days n;
+  for (const wg_day_row& r : rows) {
+    n.ltem += present(r.ltem) ? 0 : 1;
+    n.nied += present(r.nied) ? 0 : 1;
+    n.glob += has_radiation(r) ? 0 : 1;
+  }
+  return n;
+}
+
+std::string missing_days_line(const std::string& widx, const wg_missing_days& missing) {
+  return " " + widx + ": days left out for missing values: LTEM " + std::to_string(missing.ltem) + ", NIED " +
+         std::to_string(missing.nied) + ", GLOB " + std::to_string(missing.glob);
+}
+
 std::string per_field(double value, int decimals) { return real_to_str2(7, decimals, value); }
 
 std::string write_month_row(const std::array<double, 12>& values, int decimals) {
@@ -129,17 +158,14 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
   for (const wg_day_row& r : rows) {
     const auto date = read_date(r.datum);
     if (!date) {
+      say(" \"" + r.datum + "\" is no date of the calendar.");
       say(" Error during file input. Execution terminated!");
       return std::nullopt;
     }
-    std::optional<double> glob = r.glob;
-    if (!glob || *glob == -999.0) {
-      if (r.sonn && *r.sonn >= 0)
-        glob = glob_from_sunshine(day_of_year((*date)[0], (*date)[1], (*date)[2]), latitude, *r.sonn);
-      else
-        glob.reset();
-    }
-    months[(*date)[1] - 1].push_back({r.ltem, r.nied, glob});
+    std::optional<double> glob = present(r.glob);
+    if (!glob && has_radiation(r))
+      glob = glob_from_sunshine(day_of_year((*date)[0], (*date)[1], (*date)[2]), latitude, *r.sonn);
+    months[(*date)[1] - 1].push_back({present(r.ltem), present(r.nied), glob});
   }
   for (const auto& m : months)
     if (m.size() < 2) {
@@ -154,7 +180,8 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
   std::array<class_stats, 12> wet_stats, dry_stats;
   for (int m = 0; m < 12; ++m) {
     std::vector<const day_rec*> wet, dry;
-    for (const day_rec& d : months[m]) (is_wet(d.nied) ? wet : dry).push_back(&d);
+    for (const day_rec& d : months[m])
+      if (d.nied) (d.wet() ? wet : dry).push_back(&d);
     if (wet.size() < 2 || dry.size() < 2) {
       say(" Halt: Problems in calculation of the first and second");
       say(" moments for temperature and radiation (not enough data).");
@@ -184,16 +211,19 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
     for (std::size_t i = 0; i + 1 < days.size(); ++i) {
       const day_rec& d = days[i];
       const day_rec& e = days[i + 1];
-      const bool wet = is_wet(d.nied);
+      // Without the rain of both days a pair has no classes to scale with.
+      if (!d.nied || !e.nied) continue;
+      const bool wet = d.wet();
       const class_stats& s = wet ? wet_stats[m] : dry_stats[m];
-      auto t_res = [&](const day_rec& x) {
-        return (x.ltem - (is_wet(x.nied) ? wet_stats[m] : dry_stats[m]).tmean) / s.tsd;
+      auto t_res = [&](const day_rec& x) -> std::optional<double> {
+        if (!x.ltem) return std::nullopt;
+        return (*x.ltem - (x.wet() ? wet_stats[m] : dry_stats[m]).tmean) / s.tsd;
       };
       auto r_res = [&](const day_rec& x) -> std::optional<double> {
         if (!x.glob) return std::nullopt;
-        return (*x.glob - (is_wet(x.nied) ? wet_stats[m] : dry_stats[m]).rmean) / s.rsd;
+        return (*x.glob - (x.wet() ? wet_stats[m] : dry_stats[m]).rmean) / s.rsd;
       };
-      const double x0 = t_res(d), x1 = t_res(e);
+      const auto x0 = t_res(d), x1 = t_res(e);
       const auto y0 = r_res(d), y1 = r_res(e);
       sums[0].add(x0, y0);
       sums[1].add(x0, x1);
@@ -202,10 +232,10 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
       sums[4].add(y0, y1);
       if (wet) {
         ++wet_n;
-        wet_to_dry += is_wet(e.nied) ? 0 : 1;
+        wet_to_dry += e.wet() ? 0 : 1;
       } else {
         ++dry_n;
-        dry_to_wet += is_wet(e.nied) ? 1 : 0;
+        dry_to_wet += e.wet() ? 1 : 0;
       }
     }
     for (int k = 0; k < 5; ++k) res[12 + k][m] = sums[k].value();
@@ -216,9 +246,9 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
   say("");
   say(" Calculation of the probability for wet day at the simulation start.");
   const auto& dec = months[11];
-  const double p_wet0 = static_cast<double>(std::count_if(dec.begin(), dec.end(),
-                                                          [](const day_rec& d) { return is_wet(d.nied); })) /
-                        static_cast<double>(dec.size());
+  const double p_wet0 =
+      static_cast<double>(std::count_if(dec.begin(), dec.end(), [](const day_rec& d) { return d.wet(); })) /
+      static_cast<double>(std::count_if(dec.begin(), dec.end(), [](const day_rec& d) { return d.nied.has_value(); }));
 
   for (int m = 0; m < 12; ++m) {
     say("");
@@ -229,7 +259,7 @@ std::optional<std::vector<std::string>> estimate_wg_parameters(const std::vector
     say("");
     std::vector<double> xs, lnx;
     for (const day_rec& d : months[m])
-      if (is_wet(d.nied)) xs.push_back(0.1 * d.nied), lnx.push_back(std::log(0.1 * d.nied));
+      if (d.wet()) xs.push_back(0.1 * *d.nied), lnx.push_back(std::log(0.1 * *d.nied));
     // Equal amounts on all wet days: the likelihood grows without end with the shape.
     if (std::adjacent_find(xs.begin(), xs.end(), std::not_equal_to<>()) == xs.end()) {
       say(" Halt: no finite generator parameters for month " + std::to_string(m + 1) + ".");
@@ -303,8 +333,8 @@ std::vector<wg_day_row> read_station_year(const QSqlDatabase& db, const std::str
   while (q.next()) {
     wg_day_row r;
     r.datum = q.value(0).toString().toStdString();
-    r.ltem = q.value(1).toDouble();
-    r.nied = q.value(2).toDouble();
+    r.ltem = opt(q.value(1));
+    r.nied = opt(q.value(2));
     r.glob = opt(q.value(3));
     r.sonn = opt(q.value(4));
     rows.push_back(std::move(r));
@@ -324,6 +354,7 @@ bool build_wg_file(const QSqlDatabase& db, const std::vector<std::string>& stati
   for (const std::string& key : station_years) {
     protocol.push_back(std::string(18, ' ') + key + std::string(21, ' '));
     auto year = read_station_year(db, key);
+    protocol.push_back(missing_days_line(key, count_missing(year)));
     rows.insert(rows.end(), year.begin(), year.end());
   }
   protocol.push_back(" Successfull input of " + std::to_string(station_years.size()) +

@@ -1,11 +1,14 @@
 #include "platform/dbase.h"
 
+#include "tests/support/shape_fixture.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 using namespace gorvo::platform;
@@ -111,6 +114,43 @@ TEST(Dbase, MissingFile) {
   } catch (const dbase_error& e) {
     EXPECT_EQ(std::string(e.what()), "file " + env.data_path() + "sysdat/none.dbf not found ");
   }
+}
+
+TEST(Dbase, HeaderThatOverstatesTheFileIsRefusedBeforeReading) {
+  TestEnv env{TestEnv::plain};
+  const std::string path = make_file(env);  // three records
+  struct damage {
+    const char* what;
+    std::function<void()> apply;
+    const char* message_part;
+  };
+  const damage cases[] = {
+      {"2^31-1 records claimed", [&] { gorvo::test::claim_dbf_records(path, 0x7FFFFFFF); },
+       "claims 2147483647 records, the file holds 3"},
+      {"four records claimed", [&] { gorvo::test::claim_dbf_records(path, 4); }, "claims 4 records, the file holds 3"},
+      {"last record cut", [&] { gorvo::test::cut_file(path, std::filesystem::file_size(path) - 5); },
+       "claims 3 records, the file holds 2"},
+      {"cut inside the header", [&] { gorvo::test::cut_file(path, 40); }, "its header claims"},
+      {"shorter than a header", [&] { gorvo::test::cut_file(path, 10); }, "too short for its header"},
+  };
+  for (const damage& d : cases) {
+    make_file(env);
+    d.apply();
+    for (auto mode : {dbase_file::access::read, dbase_file::access::read_write}) {
+      try {
+        dbase_file::open(path, mode);
+        ADD_FAILURE() << d.what << ": opened";
+      } catch (const dbase_error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(path), std::string::npos) << d.what << ": " << text;
+        EXPECT_NE(text.find(d.message_part), std::string::npos) << d.what << ": " << text;
+      }
+    }
+  }
+  // A count below what the file holds is the file's business: read as stated.
+  make_file(env);
+  gorvo::test::claim_dbf_records(path, 2);
+  EXPECT_EQ(dbase_file::open(path).record_count(), 2);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include <cstdint>
+#include <fstream>
+#include <functional>
+
 #include "platform/dbase.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/test_env.h"
@@ -65,6 +69,45 @@ TEST(ShapeLayer, FindsTheIndexIgnoringCaseAndMissesWithoutIt) {
   ASSERT_TRUE(QFile::remove(QString::fromStdString(env.data_path() + "MY.REGION.SHX")));
   EXPECT_THROW(ShapeLayer::open(path), map_error);
   EXPECT_THROW(ShapeLayer::open(env.data_path() + "none.shp"), map_error);
+}
+
+TEST(ShapeLayer, FilesCutShortOrOverstatedAreRefusedNamingTheFile) {
+  // Each case damages the files of four good shapes; the message names the
+  // file whose lengths do not hold.
+  struct damage {
+    const char* what;
+    const char* named;  // extension of the file the message names
+    std::function<void(const std::string& shp, const std::string& shx)> apply;
+  };
+  auto put_big_endian = [](const std::string& file, std::streamoff at, std::uint32_t v) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                       static_cast<char>(v & 0xFF)};
+    f.seekp(at);
+    f.write(b, 4);
+  };
+  const damage cases[] = {
+      {"shapes cut after 120 bytes", ".shp", [](auto& shp, auto&) { fx::cut_file(shp, 120); }},
+      {"shapes cut inside the header", ".shp", [](auto& shp, auto&) { fx::cut_file(shp, 60); }},
+      {"index cut after two entries", ".shx", [](auto&, auto& shx) { fx::cut_file(shx, 116); }},
+      {"index claims 2^31 words", ".shx", [&](auto&, auto& shx) { put_big_endian(shx, 24, 0x7FFFFFFF); }},
+      {"third shape's offset beyond the file", ".shp",
+       [&](auto&, auto& shx) { put_big_endian(shx, 100 + 2 * 8, 0x00FFFFFF); }},
+      {"second shape's length beyond the file", ".shp",
+       [&](auto&, auto& shx) { put_big_endian(shx, 100 + 8 + 4, 0x7FFFFFF0); }},
+  };
+  for (const damage& d : cases) {
+    TestEnv env;
+    const std::string shp = write_four(env), shx = env.data_path() + "region.shx";
+    d.apply(shp, shx);
+    try {
+      ShapeLayer::open(shp);
+      ADD_FAILURE() << d.what << ": opened";
+    } catch (const map_error& e) {
+      EXPECT_NE(std::string(e.what()).find("region" + std::string(d.named)), std::string::npos)
+          << d.what << ": " << e.what();
+    }
+  }
 }
 
 TEST(ShapeLayer, HitTestsByTheEvenOddRuleAndTheLastShapeWins) {

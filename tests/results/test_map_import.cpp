@@ -9,11 +9,13 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dbase.h"
 #include "platform/files.h"
+#include "platform/map.h"
 #include "results/map_import.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/shape_fixture.h"
@@ -284,4 +286,108 @@ TEST_F(MapImport, WithoutADataSetNothingIsCopiedOrWritten) {
   EXPECT_EQ(p.back(), import_impossible_text);
   EXPECT_EQ(count("gvo_gsdat"), 0);
   EXPECT_FALSE(in_data_path("GIS.shp"));
+}
+
+TEST_F(MapImport, FilesThatDoNotHoldWhatTheyClaimImportNothing) {
+  struct damage {
+    const char* what;
+    std::vector<fx::patch_row> rows;
+    int shapes;  // squares written, 0: one per row
+    std::function<void(const std::string& base)> apply;
+    std::string line;  // the protocol line before " IMPORT impossible "
+  };
+  const damage cases[] = {
+      {"3 records for 1 shape", three_patches, 1, [](auto&) {},
+       "region.shp holds 1 shapes, but region.dbf 3 records: nothing imported"},
+      {"1 record for 3 shapes", {three_patches[0]}, 3, [](auto&) {},
+       "region.shp holds 3 shapes, but region.dbf 1 records: nothing imported"},
+      {"shapes cut after 120 bytes", three_patches, 0, [](auto& base) { fx::cut_file(base + ".shp", 120); },
+       "region.shp: its header claims"},
+      {"table claims 2^31-1 records", three_patches, 0,
+       [](auto& base) { fx::claim_dbf_records(base + ".dbf", 0x7FFFFFFF); }, "region.dbf: its header claims 2147483647"},
+  };
+  for (const damage& d : cases) {
+    std::vector<fx::shape_rings> squares;
+    const size_t n = d.shapes ? static_cast<size_t>(d.shapes) : d.rows.size();
+    for (size_t i = 0; i < n; ++i) squares.push_back(fx::square(10.0 * static_cast<double>(i), 0, 10));
+    fx::write_shapes(source() + "region.shp", squares);
+    fx::write_patch_table(source() + "region.dbf", d.rows);
+    d.apply(source() + "region");
+    const std::vector<std::string> p = import("region.shp");
+    ASSERT_GE(p.size(), 2u) << d.what;
+    EXPECT_EQ(p.back(), import_impossible_text) << d.what;
+    EXPECT_NE(p[p.size() - 2].find(d.line), std::string::npos) << d.what << ": " << p[p.size() - 2];
+    EXPECT_EQ(count("gvo_gsdat"), 0) << d.what;
+    EXPECT_EQ(count("gvo_simob"), 0) << d.what;
+    EXPECT_FALSE(in_data_path("GISREG.shp")) << d.what;
+    EXPECT_FALSE(in_data_path("GISREG.dbf")) << d.what;
+  }
+}
+
+// A second import of the data set that fails at any step leaves the first
+// one whole: its three files byte for byte and its rows.
+class MapReimport : public MapImport {
+ protected:
+  void SetUp() override {
+    write_region("region");
+    ASSERT_EQ(import("region.shp").back(), import_success_text);
+    for (const char* ext : {".dbf", ".shp", ".shx"}) earlier.push_back(fx::file_bytes(env.data_path() + "GISREG" + ext));
+    write_region("second", {{21, 1, "REG", "Q1", "LOESS1"}});
+    env.dialogs().answer_next(platform::answer::yes);  // replace the region's map objects
+  }
+
+  void expect_earlier_map_whole() {
+    const char* exts[] = {".dbf", ".shp", ".shx"};
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(fx::file_bytes(env.data_path() + "GISREG" + exts[i]), earlier[static_cast<size_t>(i)]) << exts[i];
+    EXPECT_EQ(QDir(QString::fromStdString(env.data_path())).entryList(QDir::Files).filter("GISREG").size(), 3)
+        << "no temporary file stays";
+    EXPECT_EQ(count("gvo_gsdat"), 3);
+    EXPECT_EQ(count("gvo_simob"), 2);
+    EXPECT_EQ(count("gvo_sob2gis"), 3);
+    EXPECT_EQ(env.db().query_value("select count(*) from gvo_gsdat where ID = 21")->integer(), 0);
+  }
+
+  std::vector<std::string> earlier;
+};
+
+TEST_F(MapReimport, AnIndexThatCannotBeCopiedLeavesTheEarlierMap) {
+  window.copy_file = [](const QString& from, const QString& to) {
+    return !from.endsWith(".shx") && QFile::copy(from, to);
+  };
+  const std::vector<std::string> p = import("second.shp");
+  EXPECT_EQ(p[p.size() - 2], "copy of second.shx failed");
+  EXPECT_EQ(p.back(), import_impossible_text);
+  expect_earlier_map_whole();
+}
+
+TEST_F(MapReimport, ADatabaseFailureLeavesTheEarlierMap) {
+  // The last write of the import fails, as on a full disk.
+  env.exec("create trigger full_disk before insert on gvo_sob2gis begin select raise(abort, 'database or disk is full'); end");
+  const std::vector<std::string> p = import("second.shp");
+  EXPECT_EQ(p.back(), import_impossible_text);
+  EXPECT_NE(p[p.size() - 2].find("database or disk is full"), std::string::npos) << p[p.size() - 2];
+  expect_earlier_map_whole();
+}
+
+TEST_F(MapReimport, AMapFileThatCannotBeSwitchedLeavesTheEarlierMap) {
+  // The index's earlier copy cannot be moved aside: a folder stands where
+  // it must go.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(env.data_path() + "GISREG.shx.old/x")));
+  const std::vector<std::string> p = import("second.shp");
+  EXPECT_EQ(p.back(), import_impossible_text);
+  EXPECT_NE(p[p.size() - 2].find("GISREG.shx cannot be replaced"), std::string::npos) << p[p.size() - 2];
+  const char* exts[] = {".dbf", ".shp", ".shx"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(fx::file_bytes(env.data_path() + "GISREG" + exts[i]), earlier[static_cast<size_t>(i)]) << exts[i];
+  EXPECT_EQ(count("gvo_gsdat"), 3);
+  EXPECT_EQ(env.db().query_value("select count(*) from gvo_gsdat where ID = 21")->integer(), 0);
+}
+
+TEST_F(MapReimport, ASuccessfulReimportReplacesAllThreeFiles) {
+  EXPECT_EQ(import("second.shp").back(), import_success_text);
+  EXPECT_EQ(platform::ShapeLayer::open(env.data_path() + "GISREG.shp").count(), 1);
+  EXPECT_EQ(platform::dbase_file::open(env.data_path() + "GISREG.dbf").record_count(), 1);
+  EXPECT_EQ(QDir(QString::fromStdString(env.data_path())).entryList(QDir::Files).filter("GISREG").size(), 3);
+  EXPECT_EQ(count("gvo_gsdat"), 1);
 }

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/dbase.h"
@@ -92,6 +95,23 @@ void write_patch_table(const std::string& dbf_path, const std::vector<patch_row>
     put_n(r, "WERT", row.wert);
   }
   f.close();
+}
+
+void claim_dbf_records(const std::string& dbf_path, std::uint32_t records) {
+  std::fstream f(dbf_path, std::ios::in | std::ios::out | std::ios::binary);
+  const char count[4] = {static_cast<char>(records & 0xFF), static_cast<char>(records >> 8 & 0xFF),
+                         static_cast<char>(records >> 16 & 0xFF), static_cast<char>(records >> 24 & 0xFF)};
+  f.seekp(4);
+  if (!f.write(count, sizeof count)) throw std::runtime_error("cannot patch " + dbf_path);
+}
+
+void cut_file(const std::string& path, std::uintmax_t bytes) { std::filesystem::resize_file(path, bytes); }
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace gorvo::test

@@ -6,6 +6,7 @@
 //   write_patch_table(dir + "region.dbf", {{1, 1, "REG", "P1", "LOESS1"}, ...});
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,14 @@ struct patch_row {
 // name in `lower` is written in lower case.
 void write_patch_table(const std::string& dbf_path, const std::vector<patch_row>& rows,
                        const std::vector<std::string>& without = {}, const std::vector<std::string>& lower = {});
+
+// Damage done to files for the tests of readers that must refuse them: the
+// record count in a dBASE header set to `records` (the records stay as
+// they are), and a file cut after `bytes` bytes.
+void claim_dbf_records(const std::string& dbf_path, std::uint32_t records);
+void cut_file(const std::string& path, std::uintmax_t bytes);
+
+// The bytes of a file, for comparing a map before and after.
+std::string file_bytes(const std::string& path);
 
 }  // namespace gorvo::test

@@ -282,3 +282,80 @@ TEST(WgEstimation, ThirtyGeneratedYearsGiveTheirFileBack) {
   EXPECT_LT(std::abs(dry_off), 0.5);
   EXPECT_LT(std::abs(amount_off), 0.1);
 }
+
+TEST(WgEstimation, MissingValuesLeaveTheirDaysOutOfTheirStatistics) {
+  // Four more dry January days after the usual four: two without
+  // temperature (-999, NULL), two without rain (-999, NULL) and at 30 degC.
+  auto rows = four_day_months();
+  rows.insert(rows.begin() + 4, {{"2001-01-05", -999.0, 0, 200, {}},
+                                 {"2001-01-06", std::nullopt, 0, 200, {}},
+                                 {"2001-01-07", 30, -999.0, 200, {}},
+                                 {"2001-01-08", 30, std::nullopt, 200, {}}});
+  EXPECT_EQ(count_missing(rows).ltem, 2);
+  EXPECT_EQ(count_missing(rows).nied, 2);
+  EXPECT_EQ(count_missing(rows).glob, 0);
+  std::vector<std::string> protocol;
+  const auto lines = estimate_wg_parameters(rows, 51.0, protocol);
+  ASSERT_TRUE(lines) << protocol.back();
+  const auto& l = *lines;
+  EXPECT_EQ(field(l[0], 1), " 5.0000");  // wet days as before
+  EXPECT_EQ(field(l[1], 1), "11.0000");  // the dry days with a temperature: 10 and 12
+  EXPECT_EQ(field(l[3], 1), " 1.4142");
+  // Radiation of the dry days 100, 300, 200, 200: the two days without
+  // temperature count, the two without rain belong to no class.
+  EXPECT_EQ(field(l[5], 1), "  200.0");
+  EXPECT_EQ(field(l[7], 1), "   81.6");  // sqrt(20000 / 3)
+  // Pairs dry-dry, dry-wet, wet-wet, wet-dry, dry-dry; the pairs with a day
+  // without rain are none.
+  EXPECT_EQ(field(l[8], 1), " 0.3333");
+  EXPECT_EQ(field(l[9], 1), " 0.5000");
+  for (int m = 2; m <= 12; ++m) EXPECT_EQ(field(l[1], m), "11.0000") << m;
+}
+
+TEST(WgEstimation, ImpossibleDatesAreRefused) {
+  for (const char* bad : {"2001-02-30", "2001-02-29", "2001-04-31", "31.06.2001", "2001-01-00"}) {
+    auto rows = four_day_months();
+    rows[5].datum = bad;
+    std::vector<std::string> protocol;
+    EXPECT_FALSE(estimate_wg_parameters(rows, 51.0, protocol)) << bad;
+    EXPECT_TRUE(has_line(protocol, " \"" + std::string(bad) + "\" is no date of the calendar.")) << bad;
+    EXPECT_EQ(protocol.back(), " Error during file input. Execution terminated!") << bad;
+  }
+  auto rows = four_day_months(2004);
+  rows[5].datum = "2004-02-29";  // a leap day
+  std::vector<std::string> protocol;
+  EXPECT_TRUE(estimate_wg_parameters(rows, 51.0, protocol)) << protocol.back();
+}
+
+TEST(WgEstimation, StoredMissingValuesAreCountedPerStationYear) {
+  TestEnv env;
+  // Two station-years of four-day months; in the first, NULL temperature on
+  // two extra July days and -999 rain on an extra January day, both at 40 degC.
+  auto store = [&](const std::string& widx, const std::vector<wg_day_row>& rows) {
+    for (const wg_day_row& r : rows)
+      env.db().exec("insert into gvo_cldat (wstat, DATUM, WIDX, LTEM, NIED, GLOB) values ('TST', ?, ?, ?, ?, ?)",
+                    {r.datum, widx, r.ltem, r.nied, r.glob});
+  };
+  auto first = four_day_months(2001);
+  first.push_back({"2001-07-10", std::nullopt, 0, 200, {}});
+  first.push_back({"2001-07-11", std::nullopt, 0, 200, {}});
+  first.push_back({"2001-01-20", 40, -999.0, 200, {}});
+  store("TST_2001", first);
+  store("TST_2002", four_day_months(2002));
+  std::vector<std::string> protocol;
+  ASSERT_TRUE(build_wg_file(env.db().qt(), {"TST_2001", "TST_2002"}, 51.0, env.data_path(), "TST", protocol))
+      << protocol.back();
+  EXPECT_TRUE(has_line(protocol, " TST_2001: days left out for missing values: LTEM 2, NIED 1, GLOB 0"));
+  EXPECT_TRUE(has_line(protocol, " TST_2002: days left out for missing values: LTEM 0, NIED 0, GLOB 0"));
+  const auto file = gorvo::platform::read_lines(env.data_path() + "TST.per");
+  ASSERT_EQ(file.size(), 18u);
+  EXPECT_EQ(field(file[1], 7), "11.0000");  // July's dry days: NULL is no 0 degC
+  EXPECT_EQ(field(file[1], 1), "11.0000");  // the rainless -999 day is no dry day
+
+  // A stored date that is no day of the calendar halts before any file.
+  env.db().exec("update gvo_cldat set DATUM = '2002-02-30' where WIDX = 'TST_2002' and DATUM = '2002-02-03'");
+  protocol.clear();
+  EXPECT_FALSE(build_wg_file(env.db().qt(), {"TST_2001", "TST_2002"}, 51.0, env.data_path(), "BAD", protocol));
+  EXPECT_TRUE(has_line(protocol, " \"2002-02-30\" is no date of the calendar."));
+  EXPECT_FALSE(gorvo::platform::find_existing(env.data_path() + "BAD.per"));
+}
