@@ -152,8 +152,6 @@ W* named(W* w, const char* name) {
 
 bool date_is_set(const QDateEdit& box) { return box.date().isValid() && box.date() != no_date(); }
 
-void clear_date(QDateEdit& box) { box.setDate(no_date()); }
-
 node_kind kind_of(const QTreeWidgetItem* node) {
   return node ? static_cast<node_kind>(node->data(0, kind_role).toInt()) : node_kind::database;
 }

@@ -213,7 +213,6 @@ inline constexpr const char* date_not_set_text = "not set";
 // The start and stop boxes may hold no date (an empty STARTDAT or STOPDAT):
 // they then show date_not_set_text.
 bool date_is_set(const QDateEdit& box);
-void clear_date(QDateEdit& box);
 inline constexpr const char* no_station_text = "no weather station selected";
 inline constexpr const char* run_incomplete_text = "the run did not complete; plot and status catalogue unchanged";
 inline constexpr const char* invalid_path_text = " please select a valid data path";
