@@ -93,6 +93,9 @@ Tprog_grf::Tprog_grf(QWidget* parent) : forecast_chart_window(parent, "prog_grf"
     s->attachAxis(n_axis_);
   }
   chart->legend()->setAlignment(Qt::AlignBottom);
+  // Nothing computes the crop demand (n_pflan stays zero), so Series2 draws
+  // no line and the legend names only the line that is drawn.
+  for (QLegendMarker* m : chart->legend()->markers(Series2)) m->setVisible(false);
   diagr = named(new QChartView(chart), "diagr", "TChart");
   diagr->setRenderHint(QPainter::Antialiasing);
   diagr->setMinimumSize(640, 380);

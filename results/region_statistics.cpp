@@ -87,6 +87,23 @@ std::string attribute_table_of(const std::string& shapefile) {
   return (has_extension ? shapefile.substr(0, dot + 1) : shapefile + ".") + "dbf";
 }
 
+std::vector<result_attribute> result_table_attributes(const db::connection& con, const std::string& table) {
+  std::vector<result_attribute> out;
+  if (table.empty()) return out;
+  db::cursor c = con.query(
+      "select m.merkmal_id, (select RESULTAT from GVO_RSLT where RESULTNR = m.merkmal_id limit 1), "
+      "(select I_TYPE from GVO_RSLT where RESULTNR = m.merkmal_id limit 1) from (select distinct merkmal_id from " +
+      db::quote_identifier(table) + " where merkmal_id is not null) m order by m.merkmal_id");
+  while (c.next()) {
+    result_attribute a;
+    a.merkmal_id = c.as_int64(0);
+    a.merkmal = c.is_null(1) ? std::to_string(a.merkmal_id) : c.as_string(1);
+    a.i_type = c.is_null(2) ? 0 : c.as_int(2);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
 std::optional<double> result_time_step(const db::connection& con, const std::string& table) {
   const std::string q = db::quote_identifier(table);
   db::cursor first = con.query("select merkmal_id, objekt_id from " + q + " order by id limit 1");

@@ -42,6 +42,17 @@ std::string region_key_of(const std::string& shapefile);
 // The attribute table of a shapefile: its name up to the first "." + "dbf".
 std::string attribute_table_of(const std::string& shapefile);
 
+// An attribute of a result table, named and typed by GVO_RSLT (one that
+// GVO_RSLT lacks is named by its number, type 0).
+struct result_attribute {
+  long long merkmal_id = 0;
+  std::string merkmal;
+  int i_type = 0;
+};
+// The attributes `result_table` holds, by number; none for "".
+std::vector<result_attribute> result_table_attributes(const gorvo::platform::connection& db,
+                                                      const std::string& result_table);
+
 // Days between the first two dates of the first object's first attribute in
 // the result table; nothing with fewer than two dates.
 std::optional<double> result_time_step(const gorvo::platform::connection& db, const std::string& result_table);

@@ -184,6 +184,10 @@ Tfrm_gvo_region2::Tfrm_gvo_region2(QWidget* parent) : QWidget(parent) {
   for (const char* f : region_output_frequencies) gvo_of->addItem(QString::fromLatin1(f));
   gvo_of->setCurrentIndex(4);
   Button11 = button("Button11", "select results");
+  // The scenario's attributes are marked in the one selection of every run.
+  shared_selection = named(new QLabel(QString::fromLatin1(shared_selection_text)), "shared_selection", "TLabel");
+  shared_selection->setWordWrap(true);
+  Button11->setToolTip(QString::fromLatin1(shared_selection_text));
   Button10 = button("Button10", "update scenario settings");
   Button12 = button("Button12", "model run (region)");
   Label23 = named(new QLabel, "Label23", "TLabel");
@@ -211,10 +215,11 @@ Tfrm_gvo_region2::Tfrm_gvo_region2(QWidget* parent) : QWidget(parent) {
     p->addWidget(new QLabel(QStringLiteral("result table")), 6, 0);
     p->addWidget(Edit3, 6, 1, 1, 2);
     p->addWidget(Button16, 6, 3);
-    auto* r = new QHBoxLayout(Results);
-    r->addWidget(new QLabel(QStringLiteral("output frequency")));
-    r->addWidget(gvo_of);
-    r->addWidget(Button11);
+    auto* r = new QGridLayout(Results);
+    r->addWidget(new QLabel(QStringLiteral("output frequency")), 0, 0);
+    r->addWidget(gvo_of, 0, 1);
+    r->addWidget(Button11, 0, 2);
+    r->addWidget(shared_selection, 1, 0, 1, 3);
     p->addWidget(Results, 7, 0, 1, 4);
   }
   Parameters->hide();
@@ -568,25 +573,32 @@ bool Tfrm_gvo_region2::Button10Click() {
 }
 
 void Tfrm_gvo_region2::Button11Click() {
+  bool chosen = false;
   run_guarded("GORVO region", [&] {
     const db::connection c = con();
+    // The dialog marks GVO_RSLT, the selection plot runs use too: Cancel
+    // puts the marks back as they were.
+    const std::vector<result_mark> before = read_result_marks(c);
     {
       db::transaction tx(c);
-      // The marks the result-selection dialog shows are those of GVO_RSLT.
       c.exec("update GVO_RSLT set AUSWAHL = ' '");
       c.exec("update GVO_RSLT set AUSWAHL = ? where RESULTNR in "
              "(select merkmal_id from SCE_X_MKML where scenario_id = ?)",
              {"*", scenario_id});
       tx.commit();
     }
-    exec_result_selection(scenario_has_data);
+    if (!exec_result_selection(scenario_has_data)) {
+      restore_result_marks(c, before);
+      return;
+    }
     db::transaction tx(c);
     c.exec("delete from SCE_X_MKML where scenario_id = ?", {scenario_id});
     c.exec("insert into SCE_X_MKML (scenario_id, merkmal_id) select ?, RESULTNR from GVO_RSLT where AUSWAHL = ?",
            {scenario_id, "*"});
     tx.commit();
+    chosen = true;
   });
-  Button10Click();
+  if (chosen) Button10Click();
 }
 
 void Tfrm_gvo_region2::Button8Click() {
@@ -719,17 +731,18 @@ void Tfrm_gvo_region2::Button12Click() {
 
 // ---- results -------------------------------------------------------------------------
 
-void Tfrm_gvo_region2::fill_attributes(long long scenario) {
+void Tfrm_gvo_region2::fill_attributes(const std::string& result_table) {
   res_list->clear();
-  db::cursor c = con().query(
-      "select x.merkmal_id, r.RESULTAT as merkmal, r.I_TYPE from SCE_X_MKML x inner join GVO_RSLT r "
-      "on x.merkmal_id = r.RESULTNR where x.scenario_id = ? order by x.rowid",
-      {scenario});
-  while (c.next()) {
-    res_list->addItem(qs(c.as_string("merkmal")),
-                      QVariantList{QVariant::fromValue(c.value(0).integer()), c.as_int("I_TYPE")});
-  }
+  // What the results hold, whichever selection the run used.
+  for (const result_attribute& a : result_table_attributes(con(), result_table))
+    res_list->addItem(qs(a.merkmal), QVariantList{QVariant::fromValue(a.merkmal_id), a.i_type});
   if (res_list->count() > 0) res_list->setCurrentIndex(0);
+}
+
+void Tfrm_gvo_region2::clear_figures() {
+  Label21->setText(QStringLiteral("regional average"));
+  Label22->setText(QStringLiteral("maximum"));
+  Label26->setText(QStringLiteral("minimum"));
 }
 
 void Tfrm_gvo_region2::DBLookupComboBox3CloseUp() {
@@ -740,11 +753,12 @@ void Tfrm_gvo_region2::DBLookupComboBox3CloseUp() {
     if (!c.next()) return;
     set_dmy(res_start, c.as_string("start"));
     set_dmy(res_stop, c.as_string("stop"));
-    fill_attributes(id);
-    res_listCloseUp();
     const std::string table = c.as_string("res_tab");
+    const bool has_table = db::is_valid_identifier(table) && con().table_exists(table);
+    fill_attributes(has_table ? table : std::string());
+    res_listCloseUp();
     std::optional<double> step;
-    if (db::is_valid_identifier(table) && con().table_exists(table)) step = result_time_step(con(), table);
+    if (has_table) step = result_time_step(con(), table);
     t_step = step.value_or(0);
     Label10->setText(step ? QString::number(std::nearbyint(*step), 'f', 0) : QStringLiteral("–"));
   });
@@ -791,6 +805,9 @@ void Tfrm_gvo_region2::Button23Click() {
   if (Gis_dynamics) Gis_dynamics->reset();
   if (region_map.reset_map) region_map.reset_map();
   ListBox3->clear();
+  // The figures of the selection before never stay beside this one: single
+  // values have none, and a failed selection shows none.
+  clear_figures();
   const std::string dbf_name = attribute_table_of(shape_file);
   gis_tab = dbf_name.substr(0, dbf_name.rfind('.'));
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -137,6 +137,7 @@ class Tfrm_gvo_region2 : public QWidget {
   QGroupBox* Results = nullptr;
   QComboBox* gvo_of = nullptr;
   QPushButton* Button11 = nullptr;
+  QLabel* shared_selection = nullptr;  // says that the selection is that of plot runs too
   QPushButton* Button10 = nullptr;
   QPushButton* Button12 = nullptr;
   QLabel* Label23 = nullptr;
@@ -173,7 +174,10 @@ class Tfrm_gvo_region2 : public QWidget {
   // The current scenario belongs to this data path; else the "Error" message.
   bool scenario_in_data_path() const;
   void set_busy(bool busy);
-  void fill_attributes(long long scenario);
+  // The attributes of the result table (none: "" or no table).
+  void fill_attributes(const std::string& result_table);
+  // The three figure labels show their captions only.
+  void clear_figures();
   void show_figures(const struct region_figures& f, const std::string& axis_title);
   bool selected_since_shown_ = false;
   bool aggregated_grid_ = true;
@@ -188,3 +192,5 @@ Tfrm_gvo_region2& region_window();
 void open_region_window(const std::string& shape_file, bool map_shows_results);
 
 inline constexpr const char* region_caption = "GORVO region";
+inline constexpr const char* shared_selection_text =
+    "The result selection is shared with plot runs: what is chosen here is also what they write.";

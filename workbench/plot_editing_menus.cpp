@@ -70,7 +70,7 @@ new_plot_defaults defaults_of(Trange_select& w) {
   if (data.prof_win.rowCount() < 1) data.open_prof_win();
   if (data.prof_win.rowCount() > 0) d.profile = ss(data.prof_win.record(0).value("NAME").toString());
   if (w.fda_wett->count() > 0) d.station = ss(w.fda_wett->itemText(0));
-  if (w.fda_start->date().isValid())
+  if (date_is_set(*w.fda_start))
     d.start = ss(QLocale::c().toString(w.fda_start->date(), QStringLiteral("yyyy-MM-dd")));
   return d;
 }
@@ -216,7 +216,8 @@ namespace {
 // plot node takes the drop, and the tree scrolls near its edges.
 class tree_drag_filter final : public QObject {
  public:
-  explicit tree_drag_filter(Trange_select& w) : QObject(&w), w_(w) {}
+  // It lives with the viewport it watches, which the window deletes first.
+  tree_drag_filter(Trange_select& w, QWidget* viewport) : QObject(viewport), w_(w) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -287,6 +288,9 @@ void connect_plot_editing_menus() {
   tree_hooks.window_made.push_back([](Trange_select& w) {
     w.TreeView1->setAcceptDrops(true);
     w.TreeView1->viewport()->setAcceptDrops(true);
-    w.TreeView1->viewport()->installEventFilter(new tree_drag_filter(w));
+    QWidget* viewport = w.TreeView1->viewport();
+    auto* filter = new tree_drag_filter(w, viewport);
+    filter->setObjectName(QStringLiteral("tree_drag_filter"));
+    viewport->installEventFilter(filter);
   });
 }

@@ -74,6 +74,16 @@ const QString dmy_format = QStringLiteral("dd.MM.yyyy");
 
 std::string dmy_of(const QDate& d) { return ss(QLocale::c().toString(d, dmy_format)); }
 
+// A date box that holds no date stands on this day, which no run can have.
+QDate no_date() { return QDate(100, 1, 1); }
+
+void show_date(QDateEdit* box, const QDate& d) { box->setDate(d.isValid() ? d : no_date()); }
+
+// A date box as a column value: an unset box gives NULL.
+platform::sql_value date_value(const QDateEdit& box) {
+  return date_is_set(box) ? platform::date_param(dmy_of(box.date())) : platform::sql_value();
+}
+
 QDate date_of_iso(const QVariant& v) {
   std::optional<std::string> dmy = platform::iso_to_dmy(ss(v.toString()));
   return dmy ? QDate::fromString(qs(*dmy), dmy_format) : QDate();
@@ -140,6 +150,8 @@ W* named(W* w, const char* name) {
 
 }  // namespace
 
+bool date_is_set(const QDateEdit& box) { return box.date().isValid() && box.date() != no_date(); }
+
 node_kind kind_of(const QTreeWidgetItem* node) {
   return node ? static_cast<node_kind>(node->data(0, kind_role).toInt()) : node_kind::database;
 }
@@ -187,6 +199,10 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
     box = named(new QDateEdit(TabSheet1), name);
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
+    // A plot without the date shows that, rather than the date of the plot
+    // shown before.
+    box->setMinimumDate(no_date());
+    box->setSpecialValueText(date_not_set_text);
   };
   date_box(fda_start, "fda_start");
   date_box(simstop, "simstop");
@@ -263,8 +279,14 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(db_nlevel, &QComboBox::currentIndexChanged, this, [this](int i) { fda_nlevel = i + 1; });
   connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
   connect(gvo_run, &QPushButton::clicked, this, [this] { gvo_runClick(); });
-  connect(Button7, &QPushButton::clicked, this, [this] { create_statusClick(*this); });
+  connect(Button7, &QPushButton::clicked, this, [this] {
+    if (dates_set(false)) create_statusClick(*this);
+  });
   connect(Button16, &QPushButton::clicked, this, [this] { n_predictionClick(*this); });
+  // First of the tab's slots: a refused save turns the tab back before the
+  // others see the change.
+  shown_tab_ = PageControl1->currentWidget();
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { tab_changed(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
     if (PageControl1->currentWidget() == values_page && a_gvo_item) values_page->toggle_property_filter();
   });
@@ -287,6 +309,8 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   Label5->installEventFilter(this);
   fda_soil->installEventFilter(this);
+  // The end of the program ends this window too.
+  if (parent) parent->installEventFilter(this);
   Label_weather->installEventFilter(this);
   pages->setCurrentIndex(0);
   for (const auto& made : tree_hooks.window_made) made(*this);
@@ -294,9 +318,20 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 Trange_select::~Trange_select() {
   if (range_select == this) range_select = nullptr;
+  // The tree goes while the window is whole: what watches the tree (the
+  // drag and drop of the plot editing) reads the window.
+  delete TreeView1;
+  TreeView1 = nullptr;
 }
 
 bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Close) {
+    if (isVisible() && !Button6Click()) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
   if (watched == Label_weather && event->type() == QEvent::MouseButtonDblClick) {
     if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
     return true;
@@ -341,8 +376,35 @@ bool Trange_select::event(QEvent* e) {
 }
 
 void Trange_select::closeEvent(QCloseEvent* event) {
+  // What was typed on "Basic-Info" is kept; a number that cannot be read
+  // keeps the window open on it.
+  if (!Button6Click()) {
+    event->ignore();
+    return;
+  }
   write_switch("gvo_db", "");
   QWidget::closeEvent(event);
+}
+
+void Trange_select::tab_changed() {
+  QWidget* left = shown_tab_;
+  shown_tab_ = PageControl1->currentWidget();
+  if (left != TabSheet1 || shown_tab_ == TabSheet1) return;
+  if (pages->currentIndex() != 1 || !a_gvo_item || !active_item) return;
+  if (save_site_data(false)) return;
+  QSignalBlocker quiet(PageControl1);
+  PageControl1->setCurrentWidget(TabSheet1);
+  shown_tab_ = TabSheet1;
+}
+
+bool Trange_select::dates_set(bool with_stop) {
+  for (auto [box, caption] : {std::pair<QDateEdit*, const char*>{fda_start, "start"}, {simstop, "stop"}}) {
+    if (box == simstop && !with_stop) continue;
+    if (date_is_set(*box)) continue;
+    platform::show_message(workbench_caption, std::string("\"") + caption + "\" is " + date_not_set_text);
+    return false;
+  }
+  return true;
 }
 
 void Trange_select::find_wetter_stat() {
@@ -621,15 +683,15 @@ void Trange_select::show_plot_row() {
   fda_soil->setCurrentIndex(fda_soil->findText(r.value("STANDORT").toString().trimmed(), Qt::MatchFixedString));
   fda_wett->setCurrentIndex(fda_wett->findText(r.value("WETTER").toString().trimmed(), Qt::MatchFixedString));
   for (const number_box& b : number_boxes) (this->*b.box)->setText(number_box_text(r.value(b.column)));
-  const int nlevel = r.value("NLEVEL").toInt();
+  const int nlevel = r.value("NLEVEL").isNull() ? 0 : r.value("NLEVEL").toInt();
   {
     QSignalBlocker quiet(db_nlevel);
     db_nlevel->setCurrentIndex(nlevel >= 1 && nlevel <= 3 ? nlevel - 1 : -1);
   }
   fda_nlevel = nlevel;
   fda_wmz->setText(has_wmz_ ? number_box_text(r.value("WMZ")) : QStringLiteral("-"));
-  fda_start->setDate(date_of_iso(r.value("STARTDAT")));
-  if (has_stopdat_) simstop->setDate(date_of_iso(r.value("STOPDAT")));
+  show_date(fda_start, date_of_iso(r.value("STARTDAT")));
+  if (has_stopdat_) show_date(simstop, date_of_iso(r.value("STOPDAT")));
   a_gvo_item->last_st = r.value("STATUSEND").isNull() ? -1 : r.value("STATUSEND").toInt();
   a_gvo_item->first_st = r.value("STATUSANF").isNull() ? -1 : r.value("STATUSANF").toInt();
   a_gvo_item->last_day = date_of_iso(r.value("SIMSTAND")).isValid() ? dmy_of(date_of_iso(r.value("SIMSTAND"))) : "";
@@ -694,9 +756,10 @@ int Trange_select::write_site_data(const std::string& fname, long long snr, long
     std::optional<double> v = number(text);
     if (!v) return refuse(b.caption, text);
     set.emplace_back(b.column, *v);
-    if (std::string(b.column) == "CREP") set.emplace_back("NLEVEL", fda_nlevel);
+    // An N level outside 1..3 (none stored) is left as it is.
+    if (std::string(b.column) == "CREP" && fda_nlevel >= 1 && fda_nlevel <= 3) set.emplace_back("NLEVEL", fda_nlevel);
   }
-  set.emplace_back("STARTDAT", platform::date_param(dmy_of(fda_start->date())));
+  set.emplace_back("STARTDAT", date_value(*fda_start));
   const platform::connection db = platform::main_db();
   if (has_wmz_ && db.column_exists("gvo_fxdat", "WMZ")) {
     const QString text = fda_wmz->text().trimmed();
@@ -705,7 +768,7 @@ int Trange_select::write_site_data(const std::string& fname, long long snr, long
     if (v) set.emplace_back("WMZ", *v);
   }
   if (has_stopdat_ && db.column_exists("gvo_fxdat", "STOPDAT"))
-    set.emplace_back("STOPDAT", platform::date_param(dmy_of(simstop->date())));
+    set.emplace_back("STOPDAT", date_value(*simstop));
 
   std::string sql = "update gvo_fxdat set ";
   std::vector<platform::sql_value> values;
@@ -736,7 +799,7 @@ bool Trange_select::save_site_data(bool wmz_may_be_text) {
   active_item->setText(0, qs(a_gvo_item->plot_id) + ": " + fda_sbez->text());
   if (fda_soil->currentIndex() >= 0) a_gvo_item->soil_id = ss(fda_soil->currentText());
   if (fda_wett->currentIndex() >= 0) a_gvo_item->wett_id = ss(fda_wett->currentText());
-  a_gvo_item->first_day = dmy_of(fda_start->date());
+  a_gvo_item->first_day = date_is_set(*fda_start) ? dmy_of(fda_start->date()) : std::string();
   return true;
 }
 
@@ -747,6 +810,7 @@ void Trange_select::gvo_runClick() {
   call_gorvo = false;
   if (!a_gvo_item) return;
   if (!GVOmain) return;
+  if (!dates_set(true)) return;
   if (fda_wett->currentIndex() < 0) {
     platform::show_message(workbench_caption, no_station_text);
     return;

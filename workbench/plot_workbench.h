@@ -156,6 +156,7 @@ class Trange_select : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Saves the site data first; a number that cannot be read keeps it open.
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,6 +169,13 @@ class Trange_select : public QWidget {
   void popup_for(QTreeWidgetItem* node);
   bool save_site_data(bool wmz_may_be_text);
   void after_run();
+  // Leaving "Basic-Info" saves the site data; a refused number turns the
+  // tab back.
+  void tab_changed();
+  // The start date (and with `with_stop` the stop date) is set; else the
+  // message names the box.
+  bool dates_set(bool with_stop);
+  QWidget* shown_tab_ = nullptr;
   // The observation sets before a run (may withdraw it) and the offer to
   // compare after it.
   void prepare_mwe();
@@ -200,6 +208,11 @@ extern workbench_tree_hooks tree_hooks;
 void connect_plot_workbench(Tgvo_UIF& uif);
 
 inline constexpr const char* workbench_caption = "DATABASE - plot selection";
+inline constexpr const char* date_not_set_text = "not set";
+
+// The start and stop boxes may hold no date (an empty STARTDAT or STOPDAT):
+// they then show date_not_set_text.
+bool date_is_set(const QDateEdit& box);
 inline constexpr const char* no_station_text = "no weather station selected";
 inline constexpr const char* run_incomplete_text = "the run did not complete; plot and status catalogue unchanged";
 inline constexpr const char* invalid_path_text = " please select a valid data path";

@@ -55,8 +55,11 @@ QString report_head(const QString& title, const report_plot& plot, const QDateTi
 }
 
 QString cell(const QString& text) { return "<td>" + text.toHtmlEscaped() + "</td>"; }
-// Dates, numbers and units are never broken across lines.
-QString short_cell(const QString& text) { return "<td nowrap>" + text.toHtmlEscaped() + "</td>"; }
+// Dates, numbers and units are never broken across lines. Qt's rich text
+// takes this from the style only; it ignores the attribute "nowrap".
+QString short_cell(const QString& text) {
+  return "<td style=\"white-space:nowrap\">" + text.toHtmlEscaped() + "</td>";
+}
 
 std::unique_ptr<QTextDocument> report_document(const QString& html) {
   auto doc = std::make_unique<QTextDocument>();

@@ -275,9 +275,23 @@ void show_result_selection() {
   dlg.activateWindow();
 }
 
-void exec_result_selection(bool map_mode) {
+bool exec_result_selection(bool map_mode) {
   Tsel_res_frm& dlg = result_selection_dialog();
   dlg.gis_mode = map_mode;
-  db::exec_dialog(dlg, db::answer::ok);
+  const db::answer a = db::exec_dialog(dlg, db::answer::ok);
   dlg.gis_mode = false;
+  return a == db::answer::ok;
+}
+
+std::vector<result_mark> read_result_marks(const db::connection& c) {
+  std::vector<result_mark> marks;
+  db::cursor rows = c.query("select rowid, AUSWAHL from GVO_RSLT");
+  while (rows.next()) marks.push_back({rows.value(0).integer(), rows.value(1)});
+  return marks;
+}
+
+void restore_result_marks(const db::connection& c, const std::vector<result_mark>& marks) {
+  db::transaction tx(c);
+  for (const result_mark& m : marks) c.exec("update GVO_RSLT set AUSWAHL = ? where rowid = ?", {m.auswahl, m.row});
+  tx.commit();
 }

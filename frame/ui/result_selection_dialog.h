@@ -23,6 +23,8 @@
 
 #include <QDialog>
 
+#include "platform/db.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -97,5 +99,14 @@ Tsel_res_frm& result_selection_dialog();
 void show_result_selection();
 
 // The regional runs: shows the dialog modally, in map mode when asked; map
-// mode ends with the dialog.
-void exec_result_selection(bool map_mode);
+// mode ends with the dialog. True when it ended with "OK".
+bool exec_result_selection(bool map_mode);
+
+// The marks of GVO_RSLT as they are, so that a caller can put them back when
+// the dialog, which marks at every click, is cancelled.
+struct result_mark {
+  long long row = 0;                  // rowid
+  gorvo::platform::sql_value auswahl; // AUSWAHL, NULL kept
+};
+std::vector<result_mark> read_result_marks(const gorvo::platform::connection& db);
+void restore_result_marks(const gorvo::platform::connection& db, const std::vector<result_mark>& marks);

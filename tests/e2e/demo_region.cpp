@@ -17,6 +17,14 @@
 
 namespace gorvo::e2e {
 
+const char* const two_patch_region_rows =
+    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
+    "select 1, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
+    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
+    "select 2, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
+    "insert into gvo_gsdat (ID, \"range\", area) values (1, 'DEMO_', 2), (2, 'DEMO_', 1);"
+    "insert into gvo_sob2gis (sim_obj, gis_id, fname) values (1, 1, 'DEMO_'), (2, 2, 'DEMO_');";
+
 void open_gis_import(Tgvo_UIF& uif) {
   uif.Button5->click();  // "Plot &Selection"
   ASSERT_NE(range_select, nullptr);

@@ -10,6 +10,10 @@ class Tgvo_UIF;
 
 namespace gorvo::e2e {
 
+// Patches 1 (2 ha) and 2 (1 ha) of region DEMO_, simulation objects 1 and
+// 2, both on the demo plot: rows of gvo_simob, gvo_gsdat and gvo_sob2gis.
+extern const char* const two_patch_region_rows;
+
 // Opens the plot workbench and triggers "create GIS support" on DEMO_'s
 // node; the import window is then shown (fails the test otherwise).
 void open_gis_import(Tgvo_UIF& uif);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -269,6 +270,22 @@ TEST_F(PlotEditing, DroppingTheActivePlotCopiesWhatTheTabShows) {
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(w().TreeView1->viewport(), &drop);
   EXPECT_EQ(plot.env.db().query_value("select SBEZ from gvo_fxdat where SNR = 8")->text(), "dropped site");
+}
+
+TEST_F(PlotEditing, TheDragFilterGoesWhileTheWindowIsWhole) {
+  QPointer<QObject> filter = w().TreeView1->viewport()->findChild<QObject*>("tree_drag_filter");
+  ASSERT_FALSE(filter.isNull());
+  // The filter reads the window: it must not outlive the window's own part.
+  QObject* window = &w();
+  bool window_whole = false;
+  QObject::connect(filter, &QObject::destroyed,
+                   [&] { window_whole = qobject_cast<Trange_select*>(window) != nullptr; });
+  w().press_item(plot_node("___10"), Qt::LeftButton);
+  w().close();
+  delete range_select;
+  EXPECT_EQ(range_select, nullptr);
+  EXPECT_TRUE(filter.isNull());
+  EXPECT_TRUE(window_whole);
 }
 
 // ---- the table view -------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -31,6 +33,9 @@
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
+#include "workbench/management_tab.h"
+#include "workbench/measured_values_tab.h"
+#include "workbench/plot_editing_menus.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/program_start.h"
@@ -258,6 +263,119 @@ TEST_F(PlotWorkbench, ReportsOfThePlotArePreviewed) {
   EXPECT_EQ(lines.front().datum.size(), 10);
   EXPECT_NE(lines.front().aktion, "?");
   gvo_edit->clock = [] { return QDateTime::currentDateTime(); };
+}
+
+// ---- what the user typed is kept ------------------------------------------------
+
+TEST_F(PlotWorkbench, SiteDataSavedWhenLeavingTheTab) {
+  w().press_item(demo_node(), Qt::LeftButton);
+  ASSERT_EQ(w().PageControl1->currentWidget(), w().TabSheet1);
+  w().fda_nied->setText("888");
+  w().PageControl1->tabBar()->setCurrentIndex(w().PageControl1->indexOf(w().management_page));
+  EXPECT_EQ(stored_real("NIED"), 888);
+  // Another node does not save again from the management tab: the value stays.
+  w().press_item(demo_set(), Qt::LeftButton);
+  EXPECT_EQ(stored_real("NIED"), 888);
+
+  // A number that cannot be read keeps the user on "Basic-Info".
+  w().press_item(demo_node(), Qt::LeftButton);
+  plot.env.dialogs().clear_log();
+  w().fda_nied->setText("88o");
+  w().PageControl1->tabBar()->setCurrentIndex(w().PageControl1->indexOf(w().management_page));
+  EXPECT_EQ(w().PageControl1->currentWidget(), w().TabSheet1);
+  EXPECT_EQ(w().PageControl1->tabBar()->currentIndex(), w().PageControl1->indexOf(w().TabSheet1));
+  EXPECT_TRUE(box_shown("\"precipitation\""));
+  EXPECT_EQ(stored_real("NIED"), 888);
+  gorvo::test::screenshot(w(), "refused_number");
+  w().fda_nied->setText("777");
+  w().PageControl1->tabBar()->setCurrentIndex(w().PageControl1->indexOf(w().values_page));
+  EXPECT_EQ(w().PageControl1->currentWidget(), w().values_page);
+  EXPECT_EQ(stored_real("NIED"), 777);
+}
+
+TEST_F(PlotWorkbench, SiteDataSavedOnEnd) {
+  w().press_item(demo_node(), Qt::LeftButton);
+  // Refused: the window stays open on the plot, and so does the program.
+  w().fda_nied->setText("x");
+  w().end_button->click();
+  EXPECT_TRUE(w().isVisible());
+  EXPECT_TRUE(box_shown("\"precipitation\""));
+  EXPECT_EQ(stored_real("NIED"), 615);
+  plot.env.dialogs().clear_log();
+  EXPECT_FALSE(uif().close());
+  EXPECT_TRUE(w().isVisible());
+  EXPECT_TRUE(box_shown("\"precipitation\""));
+
+  w().fda_nied->setText("888");
+  w().end_button->click();
+  EXPECT_FALSE(w().isVisible());
+  EXPECT_EQ(stored_real("NIED"), 888);
+}
+
+TEST_F(PlotWorkbench, EmptyDatesStayEmpty) {
+  plot.env.exec(
+      "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NFK0, GEOBREITE, "
+      "WMZ) values ('DEMO_', 90, 0, 'no dates', 'LOESS1', 'DEM', 20, 9, 615, 9, 80, 51.5, 35)");
+  w().rebuilt_treeview();
+  auto row = [&](const char* columns) {
+    auto c = plot.env.db().query(std::string("select ") + columns + " from gvo_fxdat where fname = 'DEMO_' and SNR = 90");
+    EXPECT_TRUE(c.next());
+    return c;
+  };
+  // The demo plot's dates are shown first; the plot without dates shows none.
+  w().press_item(demo_node(), Qt::LeftButton);
+  ASSERT_TRUE(date_is_set(*w().fda_start));
+  QTreeWidgetItem* bare = w().plot_node("DEMO_", "__900");
+  ASSERT_NE(bare, nullptr);
+  w().press_item(bare, Qt::LeftButton);
+  EXPECT_FALSE(date_is_set(*w().fda_start));
+  EXPECT_FALSE(date_is_set(*w().simstop));
+  EXPECT_EQ(w().fda_start->text(), "not set");
+  EXPECT_EQ(w().simstop->text(), "not set");
+  EXPECT_EQ(w().db_nlevel->currentIndex(), -1);
+  gorvo::test::screenshot(w(), "dates_not_set");
+
+  // Saving writes what was typed, and neither a date nor an N level.
+  w().fda_sbez->setText("still no dates");
+  w().press_item(demo_node(), Qt::LeftButton);
+  {
+    auto c = row("SBEZ, STARTDAT, STOPDAT, NLEVEL");
+    EXPECT_EQ(c.as_string("SBEZ"), "still no dates");
+    EXPECT_TRUE(c.is_null("STARTDAT"));
+    EXPECT_TRUE(c.is_null("STOPDAT"));
+    EXPECT_TRUE(c.is_null("NLEVEL"));
+  }
+  EXPECT_EQ(stored("STARTDAT"), "2001-01-01");
+  EXPECT_EQ(stored("STOPDAT"), "2010-12-31");
+
+  // A run needs the dates: the box names the one missing, nothing starts.
+  w().press_item(bare, Qt::LeftButton);
+  plot.env.dialogs().clear_log();
+  QFile::remove(QString::fromStdString(plot.env.data_path() + "last_GORVO_run.BAT"));
+  w().gvo_run->click();
+  EXPECT_TRUE(box_shown("\"start\" is not set"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(plot.env.data_path() + "last_GORVO_run.BAT")));
+
+  // A date the user sets is written; the other stays empty.
+  w().fda_start->setDate(QDate(2003, 1, 1));
+  w().db_nlevel->setCurrentIndex(0);
+  w().press_item(demo_node(), Qt::LeftButton);
+  {
+    auto c = row("STARTDAT, STOPDAT, NLEVEL");
+    EXPECT_EQ(c.as_string("STARTDAT"), "2003-01-01");
+    EXPECT_TRUE(c.is_null("STOPDAT"));
+    EXPECT_EQ(c.as_int("NLEVEL"), 1);
+  }
+
+  // A plot made by "add a new plot" has no stop date, and looking at it
+  // writes none.
+  add_new_plot(w(), demo_set()->child(1));
+  QTreeWidgetItem* made = w().plot_node("DEMO_", "__910");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(w().active_item, made);
+  EXPECT_FALSE(date_is_set(*w().simstop));
+  w().press_item(demo_set(), Qt::LeftButton);
+  EXPECT_TRUE(plot.env.db().query_value("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 91")->is_null());
 }
 
 // ---- runs ------------------------------------------------------------------------

@@ -31,15 +31,8 @@ using gorvo::e2e::demo_plot;
 
 namespace {
 
-// Patches 1 (2 ha) and 2 (1 ha) of region DEMO_, both on the demo plot, and
-// a nitrate value of patch 1 to compare with.
-const char* region_rows =
-    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
-    "select 1, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
-    "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) "
-    "select 2, 'DEMO_', SBEZ, 'LOESS1', 'DEM', 1 from gvo_fxdat where fname = 'DEMO_' and SNR = 1 and UTLG = 0;"
-    "insert into gvo_gsdat (ID, \"range\", area) values (1, 'DEMO_', 2), (2, 'DEMO_', 1);"
-    "insert into gvo_sob2gis (sim_obj, gis_id, fname) values (1, 1, 'DEMO_'), (2, 2, 'DEMO_');"
+// A nitrate value of patch 1 of the two-patch region to compare with.
+const char* patch_measurement =
     "insert into gvo_mgdat (fname, patch, DATUM, M_IX, S0, S1, M_WERT, KORREKTUR, ix) values "
     "('DEMO_', 1, '2001-06-01', 1, 0, 3, 30, 'N', 'p1');";
 
@@ -50,7 +43,8 @@ TEST(RegionDemo, TwoPatchesRunInMapModeAndGiveRegionalFigures) {
   gorvo_program program;
   ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
   program.main_window().set_data_path(plot.env.data_path());
-  plot.env.exec(region_rows);
+  plot.env.exec(gorvo::e2e::two_patch_region_rows);
+  plot.env.exec(patch_measurement);
   const std::string dp = platform::normalise_dir(workbench().gvodpath());
   gorvo::test::write_region_map_table(dp + "GISDEMO_.dbf", "DEMO_", {{1, "P", 2}, {2, "P", 1}});
 

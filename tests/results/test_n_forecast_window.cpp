@@ -8,6 +8,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -299,6 +301,20 @@ class SupplyCurve : public NForecastWindow {
     QApplication::sendEvent(prog_grf->diagr->viewport(), &event);
   }
 };
+
+TEST_F(SupplyCurve, TheLegendNamesOnlyTheLineThatIsDrawn) {
+  Tgrvprogf& w = open(1);
+  w.Button3->click();
+  Tprog_grf& g = *prog_grf;
+  g.plot_n_supply();
+  ASSERT_GT(g.Series1->count(), 0);
+  QStringList named;
+  for (QLegendMarker* m : g.diagr->chart()->legend()->markers())
+    if (m->isVisible()) named << m->label();
+  EXPECT_EQ(named, QStringList{"mineral_N+mineralized_N+fertilizer_N"});
+  EXPECT_EQ(g.Series2->count(), 0);  // no crop demand is computed
+  gorvo::test::screenshot(g, "legend");
+}
 
 TEST_F(SupplyCurve, ShowDiagramFillsTheSupplyFromTheStateToNovember) {
   Tgrvprogf& w = open(1);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSqlRecord>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <string>
 #include <tuple>
@@ -255,6 +258,30 @@ TEST(DataModule, ReportsPrintTitlePlotAndOneLinePerRow) {
   // A4 portrait less 10 mm on each side.
   EXPECT_NEAR(m->pageSize().width(), 190 / 25.4 * 72, 0.01);
   EXPECT_NEAR(m->pageSize().height(), 277 / 25.4 * 72, 0.01);
+}
+
+TEST(DataModule, ReportNumbersAreNeverBrokenAcrossLines) {
+  // Long texts in the wide columns leave the narrow ones their least width.
+  const QString words = QString("organic fertilisation with a long description ").repeated(4);
+  const QDateTime at(QDate(2024, 3, 5), QTime(14, 7));
+  const report_plot plot{"field", "1", "0", "DEMO_"};
+  auto m = management_report(plot, {{"01.03.2001", words, words, "3000", "dt/ha", "12345.25", "J"}}, at);
+  m->documentLayout()->documentSize();
+  int seen = 0;
+  for (QTextBlock b = m->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    if (text != "3000" && text != "12345.25" && text != "01.03.2001" && text != "dt/ha") continue;
+    ++seen;
+    ASSERT_NE(b.layout(), nullptr);
+    EXPECT_EQ(b.layout()->lineCount(), 1) << text.toStdString();
+  }
+  EXPECT_EQ(seen, 4);
+  auto o = observation_report(plot, {{"01.03.2001", words, "0-3", "1234.5678", "kg/ha", "J"}}, at);
+  o->documentLayout()->documentSize();
+  for (QTextBlock b = o->begin(); b.isValid(); b = b.next())
+    if (b.text() == "1234.5678") {
+      EXPECT_EQ(b.layout()->lineCount(), 1);
+    }
 }
 
 }  // namespace
