@@ -13,7 +13,6 @@ void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
   h.above = n_layer;
   h.bottom = std::min(bottom, max_layers);
   h.hyd = hyd;
-  h.curve = make_darcy_curve(hyd);
   horizons.push_back(h);
   const int index = static_cast<int>(horizons.size()) - 1;
   for (int i = h.above + 1; i <= h.bottom; ++i) {
@@ -62,40 +61,10 @@ void darcy_grid::init_moisture(int n, statrec& ks, double saturation) const {
   for (int i = 2; i <= n; ++i) ks.bofeu[i] = 100 * theta_at_suction(hyd(n_sub * (i - 1) + 1), s);
 }
 
-darcy_curve make_darcy_curve(const vg_rec& hyd) {
-  darcy_curve c;
-  c.theta_r = hyd.theta_r;
-  c.span = hyd.theta_s - hyd.theta_r;
-  c.inv_m = 1 / (1 - 1 / hyd.n);
-  c.inv_n = 1 / hyd.n;
-  c.alpha = hyd.alpha;
-  c.m = (hyd.n - 1) / hyd.n;
-  c.k0 = hyd.k0;
-  c.k_exp = hyd.k_exp;
-  return c;
-}
-
-// With L = ln((θs - θr)/x) and u = e^(L/m) the suction is (u - 1)^(1/n)/α;
-// then (αh)^n = u - 1, so the conductivity's D = (1 + (αh)^n)^m is e^L,
-// its effective saturation 1/D and R = 1 - (1 - 1/u)^m. ln(u - 1) is
-// L/m + ln(1 - 1/u), which R needs as well.
-darcy_point darcy_hydraulics(const darcy_curve& c, double theta) {
-  double x = theta - c.theta_r;
-  if (x < 1e-6) x = 1e-6;  // as vg_head: large but finite
-  const double l = std::log(c.span / x);
-  const double log_u = l * c.inv_m;
-  const double u = std::exp(log_u);
-  // Saturated (or no number): no suction, the conductivity at saturation.
-  if (!(u > 1)) return {0, c.k0};
-  const double log_a = std::log(1 - 1 / u);
-  const double r = 1 - std::exp(c.m * log_a);
-  return {std::exp((log_u + log_a) * c.inv_n) / c.alpha, c.k0 * std::exp(c.k_exp * l) * r * r};
-}
-
-void darcy_grid::update_suction(const profil_t& /*botem*/, int k) {
-  const darcy_point p = darcy_hydraulics(horizons[static_cast<std::size_t>(hor[k])].curve, theta[k]);
-  hs[k] = p.suction;
-  kh[k] = p.conductivity;
+void darcy_grid::update_suction(const profil_t& botem, int k) {
+  const vg_rec& h = hyd(k);
+  hs[k] = vg_head(h, theta[k]);
+  kh[k] = vg_conductivity(h, botem[layer_of(k)], hs[k]);
 }
 
 double darcy_grid::time_step(const profil_t& botem, double inflow, double limit) {

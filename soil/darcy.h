@@ -17,36 +17,11 @@
 #include "frame/state_records.h"
 #include "soil/horizon_hydraulics.h"
 
-// The retention record in the form the time steps evaluate it: `vg_head`
-// and `vg_conductivity` share the power (θs - θr)/x of the water content x
-// above θr, so a step of a sub-layer takes two logarithms and four
-// exponentials instead of six powers with their own logarithm each.
-struct darcy_curve {
-  double theta_r = 0;
-  double span = 0;   // θs - θr
-  double inv_m = 0;  // 1/m of the suction, m = 1 - 1/n
-  double inv_n = 0;
-  double alpha = 0;
-  double m = 0;      // m of the conductivity, (n - 1)/n
-  double k0 = 0;
-  double k_exp = 0;
-};
-darcy_curve make_darcy_curve(const vg_rec& hyd);
-
-// Suction (cm) and unsaturated conductivity of water content theta, as
-// vg_head and vg_conductivity give them, to a few units of the last digit.
-struct darcy_point {
-  double suction;
-  double conductivity;
-};
-darcy_point darcy_hydraulics(const darcy_curve& c, double theta);
-
 // One horizon of the grid.
 struct darcy_horizon {
   int above = 0;   // layers above the horizon
   int bottom = 0;  // the horizon's lowest layer
   vg_rec hyd{};    // its retention record
-  darcy_curve curve{};
 };
 
 class darcy_grid {
