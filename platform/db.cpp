@@ -568,7 +568,12 @@ void transaction::commit() {
     db_.exec("COMMIT");
   } catch (...) {
     ++transaction_depth[db_.name()];
-    rollback();
+    // The commit's error is the one to report (a full disk, an I/O error),
+    // not what the rollback that follows may say.
+    try {
+      rollback();
+    } catch (const db_error&) {
+    }
     throw;
   }
   open_ = false;
@@ -581,7 +586,13 @@ void transaction::rollback() {
   if (depth > 0) --depth;
   if (!db_.is_open()) return;
   if (savepoint_.empty()) {
-    db_.exec("ROLLBACK");
+    // After a full disk, an I/O error or a lack of memory SQLite may have
+    // undone the transaction itself: then there is nothing left to undo.
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const db_error& e) {
+      if (e.driver_text().find("no transaction is active") == std::string::npos) throw;
+    }
     return;
   }
   db_.exec("ROLLBACK TO " + savepoint_);
