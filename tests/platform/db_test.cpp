@@ -304,6 +304,52 @@ TEST(Db, FixtureLoadsTheSchema) {
 
 }  // namespace
 
+namespace {
+
+std::string journal_mode(const connection& db) { return db.query_value("PRAGMA journal_mode")->text(); }
+
+}  // namespace
+
+// During a job the file commits into a write-ahead log; afterwards it is one
+// file with a rollback journal again, unless another connection still holds
+// it, and what was committed is in it either way.
+TEST(Db, WriteAheadLogForTheSpanOfAJob) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  connection db = env.db();
+  {
+    write_ahead_scope wal(db);
+    EXPECT_TRUE(wal.active());
+    EXPECT_EQ(journal_mode(db), "wal");
+    EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 1);  // NORMAL
+    transaction t(db);
+    db.exec("INSERT INTO t VALUES (1)");
+    t.commit();
+  }
+  EXPECT_EQ(journal_mode(db), "delete");
+  EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 2);  // FULL
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.db_path() + "-wal")));
+
+  connection second("second");
+  second.open(env.db_path());
+  {
+    write_ahead_scope wal(db);
+    ASSERT_TRUE(wal.active());
+    db.exec("INSERT INTO t VALUES (2)");
+    // A reader on the other connection does not hold the writer up.
+    EXPECT_EQ(second.query_value("SELECT count(*) FROM t")->integer(), 2);
+    db.exec("INSERT INTO t VALUES (3)");
+  }
+  EXPECT_EQ(journal_mode(db), "wal");  // the other connection holds the file
+  EXPECT_EQ(second.query_value("SELECT count(*) FROM t")->integer(), 3);
+  second.close();
+
+  // Inside a transaction the journal cannot change: the job commits as before.
+  transaction t(db);
+  write_ahead_scope inner(db);
+  EXPECT_FALSE(inner.active());
+  t.commit();
+}
+
 // A disk that fills up under a commit (here a limit on the size of the
 // files this process writes): the error says what went wrong, not that the
 // rollback after it found nothing to undo, and the next transaction begins.
