@@ -9,8 +9,12 @@
 // time includes its start-up and its window. Then the program for 1000 years
 // (monthly output), to show that time and memory grow linearly with the run,
 // its one-day run and its start-up alone; the memory a run keeps per
-// simulated year (200, 1000 and 2000 years). The summary at the end sets the
-// figures side by side.
+// simulated year (200, 1000 and 2000 years). Then what a run costs beyond its
+// CPU: the fdatasync calls of the 100-year program run (counted by strace
+// when it is installed) and eight program runs into one database file at
+// once; and the two costly kinds of plot: a year of the Darcy water model
+// and a year of the population meadow (plot ___70 on the stand-in library).
+// The summary at the end sets the figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
@@ -34,6 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -45,6 +52,7 @@
 #include "frame/run_job.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/settings.h"
 
 namespace platform = gorvo::platform;
 
@@ -194,8 +202,10 @@ std::string program_path() {
   return self.substr(0, self.rfind('/') + 1) + "gorvo";
 }
 
-child_result run_program(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_s{program_path()};
+// `wrapper` runs in front of the program (strace); empty for the program alone.
+child_result run_program(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {}) {
+  std::vector<std::string> argv_s = wrapper;
+  argv_s.push_back(program_path());
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_s) argv.push_back(a.data());
@@ -310,6 +320,97 @@ void program_years(benchmark::State& state, int years, int frequency, bool with_
 }
 
 void BM_program_100_years_monthly(benchmark::State& s) { program_years(s, plot_years, 30, true, "program monthly"); }
+
+// The fdatasync calls of the 100-year monthly program run, start-up included.
+void BM_program_100_years_fdatasync(benchmark::State& state) {
+  if (access("/usr/bin/strace", X_OK) != 0) {
+    state.SkipWithError("strace is not installed");
+    return;
+  }
+  data->select_default();
+  const std::string counts = data->dir() + "strace.txt";
+  for (auto _ : state) {
+    const child_result r = run_program(program_line(plot_years, 30),
+                                       {"/usr/bin/strace", "-f", "-c", "-e", "trace=fdatasync,fsync", "-o", counts});
+    if (r.status != 0) {
+      state.SkipWithError("the program ended with an unexpected status");
+      return;
+    }
+    std::ifstream f(counts);
+    std::string line;
+    double calls = 0;
+    while (std::getline(f, line)) {
+      // "100.00    0.029307          46       631           fdatasync"
+      std::istringstream words(line);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+      if (w.size() >= 5 && (w.back() == "fdatasync" || w.back() == "fsync")) calls += std::stod(w[3]);
+    }
+    seconds_per_run["fdatasync per 100 years"] = calls;
+    state.counters["fdatasync"] = calls;
+  }
+}
+
+// Eight program runs of 100 years at once, each into its own table of the
+// one database file: their plot-years per second of the clock against one
+// run's (the least disturbed monthly run above).
+void BM_program_8_runs_on_one_file(benchmark::State& state) {
+  constexpr int runs = 8;
+  data->select_default();
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::future<child_result>> children;
+    for (int i = 0; i < runs; ++i) {
+      std::vector<std::string> args = program_line(plot_years, 30);
+      for (std::string& a : args)
+        if (a == "R=RS_BENCH") a = "R=RS_BENCH" + std::to_string(i);
+      children.push_back(std::async(std::launch::async, [args] { return run_program(args); }));
+    }
+    bool ok = true;
+    for (auto& c : children) ok = c.get().status == 0 && ok;
+    if (!ok) {
+      state.SkipWithError("a program run ended with an unexpected status");
+      return;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(wall);
+    seconds_per_run["8 runs on one file"] = wall;
+  }
+}
+
+// One engine year of the demo plot with the Darcy water model, no results.
+void BM_darcy_year(benchmark::State& state) {
+  namespace settings = gorvo::platform::settings;
+  data->select({});
+  settings::write_string(settings::switches_key, "wdmode", "DARCY");
+  double cpu = 1e300;
+  for (auto _ : state) {
+    const double c0 = cpu_seconds();
+    run_job_line("DP=" + data->dir() +
+                 " A=01.01.2001 E=31.12.2001 D=DEMO_ S=___10 P=LOESS1 W=DEM R=RS_BENCH OF=30 S+ W- GO");
+    cpu = std::min(cpu, cpu_seconds() - c0);
+  }
+  settings::write_string(settings::switches_key, "wdmode", "KoGl");
+  seconds_per_run["darcy year cpu"] = cpu;
+  data->select_default();
+}
+
+// Ten engine years of the population meadow (plot ___70, the stand-in
+// library) and of the demo plot, monthly output: CPU per plot-year.
+void meadow_or_plot(benchmark::State& state, const std::string& plot, const std::string& name) {
+  setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
+  data->select_default();
+  double cpu = 1e300;
+  for (auto _ : state) {
+    const double c0 = cpu_seconds();
+    run_job_line("DP=" + data->dir() + " A=01.01.2001 E=31.12.2010 D=DEMO_ S=" + plot +
+                 " P=LOESS1 W=DEM R=RS_BENCH OF=30 S+ W- GO");
+    cpu = std::min(cpu, cpu_seconds() - c0);
+  }
+  unsetenv("GORVO_PRADOMIX");
+  seconds_per_run[name + " cpu"] = cpu / 10;
+}
+void BM_meadow_10_years(benchmark::State& s) { meadow_or_plot(s, "___70", "meadow year"); }
+void BM_demo_plot_10_years(benchmark::State& s) { meadow_or_plot(s, "___10", "demo plot year"); }
 void BM_program_100_years_daily(benchmark::State& s) { program_years(s, plot_years, 1, true, "program daily"); }
 void BM_program_100_years_no_results(benchmark::State& s) { program_years(s, plot_years, 30, false, "program none"); }
 void BM_program_1000_years_monthly(benchmark::State& s) {
@@ -369,6 +470,11 @@ BENCHMARK(BM_program_100_years_daily)->Unit(benchmark::kMillisecond)->UseManualT
 BENCHMARK(BM_program_100_years_no_results)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_program_memory_per_year)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_program_100_years_fdatasync)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_program_8_runs_on_one_file)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_darcy_year)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_meadow_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_demo_plot_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -434,6 +540,17 @@ int main(int argc, char** argv) {
     std::printf("program, memory per simulated year: %.2f KB (200 to 1000 years), %.2f KB (1000 to 2000 years)\n",
                 m.kb_per_year(0, 1), m.kb_per_year(1, 2));
   }
+  if (at("fdatasync per 100 years") > 0)
+    std::printf("program, 100 years monthly: %.0f fdatasync (start-up included)\n", at("fdatasync per 100 years"));
+  if (at("8 runs on one file") > 0 && at("program monthly") > 0)
+    std::printf("8 program runs of 100 years on one file: %.1f s wall, %.1f x the plot-years per second of one run\n",
+                at("8 runs on one file"), 8 * at("program monthly") / at("8 runs on one file"));
+  if (at("darcy year cpu") > 0)
+    std::printf("engine, one year with the Darcy water model: %.2f s CPU\n", at("darcy year cpu"));
+  if (at("meadow year cpu") > 0 && at("demo plot year cpu") > 0)
+    std::printf("engine, population meadow: %.1f ms CPU per plot-year, %.2f x the demo plot's %.1f ms\n",
+                1000 * at("meadow year cpu"), at("meadow year cpu") / at("demo plot year cpu"),
+                1000 * at("demo plot year cpu"));
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }

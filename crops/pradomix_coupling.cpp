@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <stdexcept>
@@ -351,18 +352,61 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
   if (debug_sheet_on()) debug_day_row(ks);
 }
 
+namespace {
+
+// The model-100 crop whose rows a fatal error must still write (there is
+// one at a time).
+pdxplantobj* holding_rows = nullptr;
+
+void flush_held_rows() {
+  if (holding_rows) holding_rows->flush_results();
+}
+
+void connect_fatal_flush() {
+  static bool connected = false;
+  if (connected) return;
+  connected = true;
+  std::function<void()> earlier = on_fatal_commit;
+  on_fatal_commit = [earlier] {
+    flush_held_rows();
+    if (earlier) earlier();
+  };
+}
+
+}  // namespace
+
+pdxplantobj::~pdxplantobj() {
+  try {
+    flush_results();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: rows of pdx_simres not written: %s\n", e.what());
+  }
+  if (holding_rows == this) holding_rows = nullptr;
+}
+
 void pdxplantobj::write_results(const statrec& ks) {
   if (!simres_insert || n_species == 0) return;
   const std::string date = iso_date(ks.tag, ks.jahr);
-  // One short transaction a day: a run's yearly and final commits must not
-  // wait behind a transaction of this crop.
-  platform::transaction tx;
   for (std::int32_t i = 1; i <= n_species; ++i) {
     const tpdx_crop& s = species[i];
     const double values[5] = {s.cover, s.bm_green, s.root_dpth, s.max_height, s.abundance};
-    for (int code = 1; code <= 5; ++code) simres_insert->exec({date, s.ID, code, values[code - 1]});
+    for (int code = 1; code <= 5; ++code) held_rows.push_back({date, s.ID, code, values[code - 1]});
   }
+  holding_rows = this;
+  connect_fatal_flush();
+  if (date.ends_with("-12-31")) flush_results();
+}
+
+void pdxplantobj::flush_results() {
+  if (held_rows.empty() || !simres_insert) return;
+  std::vector<simres_row> rows;
+  rows.swap(held_rows);  // a failed batch is not tried again
+  platform::transaction tx;
+  for (const simres_row& r : rows) simres_insert->exec({r.datum, r.art_id, r.var_code, r.wert});
   tx.commit();
+  // The next year's rows go into the room of this year's.
+  rows.clear();
+  if (held_rows.empty()) held_rows.swap(rows);
 }
 
 void pdxplantobj::book_root_litter(sysstat& state, double carbon) {
@@ -407,6 +451,7 @@ void pdxplantobj::pdx_residue_to_mulch(sysstat& /*state*/, bool keep_on_field) {
 }
 
 void pdxplantobj::pdx_plant_close() {
+  flush_results();
   if (pdx.gclose) pdx.gclose();
 }
 

@@ -5,7 +5,10 @@
 // parameters, each day the weather and every soil layer, steps it by one
 // day and books what comes back: cover, height, rooting depth, litter to
 // the mulch and to the fresh organic matter, water and nitrate uptake per
-// layer. Per species it appends five values a day to `pdx_simres`.
+// layer. Per species it appends five values a day to `pdx_simres`: held in
+// memory and written in one transaction at every year end, when the crop or
+// the run ends (a fatal error included) and when the object goes; a commit
+// a day would cost a sward run most of its time.
 //
 // The library is process-wide: one table of entry points, one community.
 // Only one model-100 crop exists at a time.
@@ -83,8 +86,20 @@ class pdxplantobj : public stdplantobj {
   // Community parameters of the last species' row.
   double min_h = 0, gresp = 0, mresp = 0, m_transmission = 0;
 
-  // The day's five rows per species into pdx_simres.
+  ~pdxplantobj() override;
+  // The day's five rows per species, held for pdx_simres; written on the
+  // year's last day.
   void write_results(const statrec& ks);
+  // Writes the rows held back in one transaction. A failure drops them and
+  // throws db_error.
+  void flush_results();
+  struct simres_row {
+    std::string datum;  // ISO
+    std::int32_t art_id;
+    int var_code;
+    double wert;
+  };
+  std::vector<simres_row> held_rows;
   void book_root_litter(sysstat& state, double carbon);
   void debug_title_row() const;
   void debug_day_row(const statrec& ks) const;

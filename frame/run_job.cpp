@@ -11,6 +11,8 @@
 #include "frame/run_options.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -153,6 +155,8 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   if (run_view.clear_messages) run_view.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
+  // A run commits every simulated year, and its modules as they go.
+  platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
   try {
     init_job(job, batch_line);
     measured_classes_loaded = !job.stop;

@@ -568,7 +568,12 @@ void transaction::commit() {
     db_.exec("COMMIT");
   } catch (...) {
     ++transaction_depth[db_.name()];
-    rollback();
+    // The commit's error is the one to report (a full disk, an I/O error),
+    // not what the rollback that follows may say.
+    try {
+      rollback();
+    } catch (const db_error&) {
+    }
     throw;
   }
   open_ = false;
@@ -581,11 +586,62 @@ void transaction::rollback() {
   if (depth > 0) --depth;
   if (!db_.is_open()) return;
   if (savepoint_.empty()) {
-    db_.exec("ROLLBACK");
+    // After a full disk, an I/O error or a lack of memory SQLite may have
+    // undone the transaction itself: then there is nothing left to undo.
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const db_error& e) {
+      if (e.driver_text().find("no transaction is active") == std::string::npos) throw;
+    }
     return;
   }
   db_.exec("ROLLBACK TO " + savepoint_);
   db_.exec("RELEASE " + savepoint_);
+}
+
+// ---------------------------------------------------------------- write-ahead log
+
+namespace {
+
+// A pragma that may find the file busy: tried once without waiting, since
+// the mode only speeds a job up. The journal mode the file has afterwards,
+// "" when the pragma failed.
+std::string journal_pragma(const connection& db, std::string_view sql) {
+  QSqlDatabase h = handle(db.name());
+  QSqlQuery q(h);
+  q.setForwardOnly(true);
+  const QString wait = QString::number(busy_wait_time.count());
+  q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  std::string mode;
+  if (q.exec(qs(sql)) && q.next()) mode = ss(q.value(0).toString());
+  q.finish();
+  q.exec(QStringLiteral("PRAGMA busy_timeout = ") + wait);
+  for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return mode;
+}
+
+}  // namespace
+
+write_ahead_scope::write_ahead_scope(const connection& db) : db_(db) {
+  if (!db_.is_open() || transaction_depth[db_.name()] > 0) return;
+  if (journal_pragma(db_, "PRAGMA journal_mode = WAL") != "wal") return;
+  active_ = true;
+  try {
+    db_.exec("PRAGMA synchronous = NORMAL");
+  } catch (const db_error&) {
+    // Full synchronisation is slower, never wrong.
+  }
+}
+
+write_ahead_scope::~write_ahead_scope() {
+  if (!active_ || !db_.is_open()) return;
+  try {
+    db_.exec("PRAGMA synchronous = FULL");
+  } catch (const db_error&) {
+  }
+  // Fails while another connection holds the file or this one has a
+  // statement open; the log then stays until the last connection closes.
+  if (transaction_depth[db_.name()] == 0) journal_pragma(db_, "PRAGMA journal_mode = DELETE");
 }
 
 // ---------------------------------------------------------------- scripts

@@ -237,6 +237,32 @@ class transaction {
   bool open_ = false;
 };
 
+// For the span of a job of many commits (a run writes its rows a year at a
+// time, and its modules write as they go): the file writes ahead into a log
+// with normal synchronisation, so that a commit appends to the log without
+// waiting for the disk, which is synced only when the log is copied back.
+// A killed program loses nothing committed (the log is in the system's
+// cache, and the next opening takes it in); a power cut may lose the last
+// commits but never leaves a damaged file; a reader no longer blocks a
+// committing writer. At the end the file returns to its rollback journal,
+// the log copied into it and removed, so that outside a job the database is
+// one file again that can be copied as it is; while another connection holds
+// the file it stays with the log, which the last connection to close takes
+// in. When the log cannot be begun (the file is busy, read-only or held in a
+// transaction) the job commits as before.
+class write_ahead_scope {
+ public:
+  explicit write_ahead_scope(const connection& db = main_db());
+  ~write_ahead_scope();
+  write_ahead_scope(const write_ahead_scope&) = delete;
+  write_ahead_scope& operator=(const write_ahead_scope&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  connection db_;
+  bool active_ = false;
+};
+
 // Splits a SQL file into its statements (comments dropped); `line` is the
 // 1-based line where a statement begins. A statement that begins with
 // CREATE [TEMP] TRIGGER ends only at "END;" after its last body statement.

@@ -16,6 +16,7 @@
 
 #include "crops/pradomix_coupling.h"
 #include "frame/crop_interface.h"
+#include "frame/fatal_error.h"
 #include "frame/cycle.h"
 #include "frame/daily_modules.h"
 #include "frame/management_schedule.h"
@@ -406,6 +407,9 @@ TEST_F(Pradomix, FiveResultRowsPerSpeciesAndDayWithIsoDates) {
   pdxplantobj& p = sow();
   next_day(p);
   next_day(p);
+  // Held until the year or the crop ends.
+  EXPECT_EQ(env.db().query_value("select count(*) from pdx_simres")->integer(), 0);
+  p.pdx_plant_close();
   auto c = env.db().query("select datum, count(*), count(distinct var_code), count(distinct art_id) "
                           "from pdx_simres group by datum order by datum");
   std::vector<std::string> days;
@@ -425,6 +429,29 @@ TEST_F(Pradomix, FiveResultRowsPerSpeciesAndDayWithIsoDates) {
   state().ks.pnr = 0;
   sow();
   EXPECT_EQ(env.db().query_value("select count(*) from pdx_simres")->integer(), 0);
+}
+
+// The day's rows reach the table in one transaction on the year's last day,
+// and those of the days after it when the crop goes or a fatal error ends
+// the run.
+TEST_F(Pradomix, RowsAreWrittenAtTheYearEndAndWhenTheRunEnds) {
+  pdxplantobj& p = sow();
+  auto rows = [&] { return env.db().query_value("select count(*) from pdx_simres")->integer(); };
+  state().ks.tag = 363;
+  next_day(p);  // 30.12.
+  EXPECT_EQ(rows(), 0);
+  next_day(p);  // 31.12.
+  EXPECT_EQ(rows(), 2 * 15);
+  EXPECT_TRUE(p.held_rows.empty());
+  next_day(p);  // 1.1. of the next year
+  EXPECT_EQ(rows(), 2 * 15);
+  ASSERT_TRUE(on_fatal_commit);
+  on_fatal_commit();
+  EXPECT_EQ(rows(), 3 * 15);
+  next_day(p);
+  reset_crop_interface();  // the crop goes without its close
+  EXPECT_EQ(rows(), 4 * 15);
+  EXPECT_EQ(env.db().query_value("select max(datum) from pdx_simres")->text(), "2002-01-02");
 }
 
 TEST_F(Pradomix, LitterGoesToTheMulchAndTheFreshOrganicMatter) {

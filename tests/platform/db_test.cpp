@@ -5,6 +5,11 @@
 #include "tests/support/other_connection.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -298,3 +303,85 @@ TEST(Db, FixtureLoadsTheSchema) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string journal_mode(const connection& db) { return db.query_value("PRAGMA journal_mode")->text(); }
+
+}  // namespace
+
+// During a job the file commits into a write-ahead log; afterwards it is one
+// file with a rollback journal again, unless another connection still holds
+// it, and what was committed is in it either way.
+TEST(Db, WriteAheadLogForTheSpanOfAJob) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  connection db = env.db();
+  {
+    write_ahead_scope wal(db);
+    EXPECT_TRUE(wal.active());
+    EXPECT_EQ(journal_mode(db), "wal");
+    EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 1);  // NORMAL
+    transaction t(db);
+    db.exec("INSERT INTO t VALUES (1)");
+    t.commit();
+  }
+  EXPECT_EQ(journal_mode(db), "delete");
+  EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 2);  // FULL
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.db_path() + "-wal")));
+
+  connection second("second");
+  second.open(env.db_path());
+  {
+    write_ahead_scope wal(db);
+    ASSERT_TRUE(wal.active());
+    db.exec("INSERT INTO t VALUES (2)");
+    // A reader on the other connection does not hold the writer up.
+    EXPECT_EQ(second.query_value("SELECT count(*) FROM t")->integer(), 2);
+    db.exec("INSERT INTO t VALUES (3)");
+  }
+  EXPECT_EQ(journal_mode(db), "wal");  // the other connection holds the file
+  EXPECT_EQ(second.query_value("SELECT count(*) FROM t")->integer(), 3);
+  second.close();
+
+  // Inside a transaction the journal cannot change: the job commits as before.
+  transaction t(db);
+  write_ahead_scope inner(db);
+  EXPECT_FALSE(inner.active());
+  t.commit();
+}
+
+// A disk that fills up under a commit (here a limit on the size of the
+// files this process writes): the error says what went wrong, not that the
+// rollback after it found nothing to undo, and the next transaction begins.
+TEST(Db, AFullDiskAtCommitIsReportedAsSuchNotAsAFailedRollback) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a TEXT)"};
+  connection db = env.db();
+  const std::string row(3000, 'x');
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = static_cast<rlim_t>(QFileInfo(QString::fromStdString(env.db_path())).size() + 16384);
+  std::string error;
+  {
+    transaction t(db);
+    // The rows stay in the page cache until the commit writes them.
+    for (int i = 0; i < 20; ++i) db.exec("INSERT INTO t VALUES (?)", {row});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    try {
+      t.commit();
+    } catch (const db_error& e) {
+      error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(error.empty()) << "the commit went beyond the size limit";
+  EXPECT_EQ(error.find("cannot rollback"), std::string::npos) << error;
+  EXPECT_NE(error.find("COMMIT"), std::string::npos) << error;
+  transaction next(db);
+  db.exec("INSERT INTO t VALUES ('small')");
+  next.commit();
+  EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), 1);
+  EXPECT_EQ(db.query_value("PRAGMA integrity_check")->text(), "ok");
+}

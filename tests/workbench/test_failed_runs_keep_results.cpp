@@ -110,3 +110,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<line_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A run killed while it writes (kill -9, no chance to clean up) leaves an
+// intact file holding whole years of its rows: every year it wrote has all
+// of its months of every selected result.
+TEST(KilledRun, LeavesWholeYearsAndAnIntactFile) {
+  TestEnv env(TestEnv::with_schema, TestEnv::demo_rows());
+  gorvo::test::make_demo_data_path(env.data_path());
+  const long long selected =
+      env.db().query_value("select count(*) from GVO_RSLT where AUSWAHL = '*'")->integer();
+  ASSERT_GT(selected, 0);
+  env.db().close();
+
+  auto p = gorvo::test::start_gorvo(
+      env, {"PDB=" + env.db_path(), "DP=" + env.data_path(), "A=01.01.2001", "E=31.12.2010", "D=DEMO_", "S=___10",
+            "P=LOESS1", "W=DEM", "R=RS_KILL", "OF=30", "Z=100", "Z+", "S+", "W-", "GO"});
+  ASSERT_TRUE(p->waitForStarted(30000));
+  // Killed soon after its first years reach the table, in the middle of
+  // its later ones.
+  {
+    gorvo::platform::connection watch("watch");
+    watch.open(env.db_path());
+    long long rows = 0;
+    for (int i = 0; i < 6000 && rows == 0 && p->state() == QProcess::Running; ++i) {
+      p->waitForFinished(10);
+      if (watch.table_exists("RS_KILL")) rows = watch.query_value("select count(*) from RS_KILL")->integer();
+    }
+    watch.close();
+    ASSERT_GT(rows, 0) << "no rows before the run ended";
+  }
+  p->waitForFinished(37);
+  p->kill();
+  p->waitForFinished(30000);
+
+  env.db().open(env.db_path());
+  EXPECT_EQ(env.db().query_value("PRAGMA integrity_check")->text(), "ok");
+  auto years = env.db().query("select substr(datum, 1, 4), count(*) from RS_KILL group by 1 order by 1");
+  int n = 0, first = 0, last = 0;
+  while (years.next()) {
+    const int year = years.as_int(0);
+    if (n++ == 0) first = year;
+    last = year;
+    EXPECT_EQ(years.as_int64(1), 12 * selected) << year;
+  }
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, 100) << "the run was killed before its end";
+  EXPECT_EQ(last - first + 1, n) << "the years are consecutive";
+}
