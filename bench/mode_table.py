@@ -30,8 +30,9 @@ MODES = {
     "vesk_bd": {"vesk": "1", "BD_dynamics": "1"},
     "trg": {"gdmode": "TRG"},
 }
-DEMO_SWITCHES = {"auto_soil": "0", "wdmode": "KoGl", "vesk": "0", "BD_dynamics": "0", "gdmode": "-",
-                 "GWD": "600", "y_end": "31.12"}
+# The settings scripts/demo writes: the program's defaults.
+DEMO_SWITCHES = {"wdmode": "KoGl", "srf_wret": "0", "gdmode": "-", "vesk": "0", "BD_dynamics": "0",
+                 "auto_soil": "1", "ptfmode": "3", "GWD": "6000", "y_end": "31.12"}
 PLOTS = ["___10", "___20", "___30", "___40", "___50", "___60", "___70"]
 
 
@@ -55,7 +56,7 @@ def run_one(args, base, plot, mode):
     shutil.copy(f"{ROOT}/data/demo/DEM.per", dp)
     db = os.path.join(dp, "demo.db")
     shutil.copy(os.path.join(base, "demo.db"), db)
-    switches = dict(DEMO_SWITCHES, **MODES[mode])
+    switches = dict(DEMO_SWITCHES, **MODES[mode], **args.set)
     with open(os.path.join(dp, "config", "gorvo.ini"), "w") as f:
         f.write("[switches]\n" + "".join(f"{k}={v}\n" for k, v in switches.items()))
     env = dict(os.environ, GORVO_CONFIG_DIR=os.path.join(dp, "config"), QT_QPA_PLATFORM="offscreen",
@@ -88,6 +89,10 @@ def run_one(args, base, plot, mode):
 
     years = args.years
     rain, om, aet, seep, runoff = (total(n) for n in ("RAIN_K", "OM_WATER", "AET_SUM", "seepage", "RUNOFF"))
+    out["seepage"] = None if seep is None else seep / args.years
+    out["runoff"] = None if runoff is None else runoff / args.years
+    leach = total("N_leach")
+    out["leach"] = None if leach is None else leach / args.years
     soil, store = series("SlWt_PRFL"), series("W_STORE")
     if None not in (rain, aet, seep, soil) and soil:
         # Storage at the start: the first day's storage minus that day's net inflow.
@@ -115,22 +120,26 @@ def main():
     ap.add_argument("--plots", default=",".join(PLOTS))
     ap.add_argument("--modes", default=",".join(MODES))
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    ap.add_argument("--set", action="append", default=[], help="a switch over the demo's, e.g. --set GWD=600")
     args = ap.parse_args()
+    args.set = dict(kv.split("=", 1) for kv in args.set)
     base = tempfile.mkdtemp(prefix="gorvo_modes_")
     build_demo(base)
     todo = [(p, m) for p in args.plots.split(",") for m in args.modes.split(",")]
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
         results = list(pool.map(run_one, [args] * len(todo), [base] * len(todo), *zip(*todo)))
     print("| plot | mode | exit | NaN | N-budget diff days | water residual mm/yr | N2O kg N/ha/yr | "
-          "N gas loss kg N/ha/yr | C mineralised t C/ha/yr | CO2 emitted t C/ha/yr |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "N gas loss kg N/ha/yr | C mineralised t C/ha/yr | CO2 emitted t C/ha/yr | seepage mm/yr | runoff mm/yr | "
+          "N leached kg N/ha/yr |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for r in results:
         water = fmt(r.get("water"), ".3f") + ("" if r.get("water_complete", True) else " (no runoff/stores)")
         co2 = r.get("co2")
         print(f"| {r['plot']} | {r['mode']} | {r['status']} | {fmt(r.get('nan'), 'd')} | {r['budget']} | {water} | "
               f"{fmt(r.get('n2o'), '.2f')} | {fmt(r.get('ngas'), '.2f')} | "
               f"{fmt(None if r.get('cmin') is None else r['cmin'] / 1000, '.2f')} | "
-              f"{fmt(None if co2 is None else co2 * 12 / 44 / 1000, '.2f')} |"
+              f"{fmt(None if co2 is None else co2 * 12 / 44 / 1000, '.2f')} | {fmt(r.get('seepage'), '.0f')} | "
+              f"{fmt(r.get('runoff'), '.0f')} | {fmt(r.get('leach'), '.1f')} |"
               + ("" if r["status"] == 0 else f" {' '.join(r['err'])}"))
     shutil.rmtree(base, ignore_errors=True)
 
