@@ -327,6 +327,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
   // Creation handler.
+  command_line_run = false;  // until form_init reads the command line
   dbhist->clear();
   startdir = QDir::currentPath().toStdString();
   pradomix_dll = QFileInfo::exists(QString::fromStdString(pradomix_library_path()));

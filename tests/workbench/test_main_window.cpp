@@ -173,6 +173,13 @@ TEST_F(MainWindowTest, GoRunLeavesThePathsOfTheSettingsAsTheyWere) {
   EXPECT_EQ(settings::read_string(gorvo_key, "ppath"), "/somewhere");
   EXPECT_FALSE(settings::value_exists(gorvo_key, "provider"));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(env.config_dir() + "/gvodbhist.txt")));
+
+  // A window made afterwards stores its paths again.
+  Tgvo_UIF next;
+  next.db_f_name = env.dir() + "x.db";
+  next.set_data_path("/nope/gorvo_da");
+  next.checkgvodpath();
+  EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), env.dir());
 }
 
 TEST_F(MainWindowTest, GoRunAbandonedByAnErrorEndsWithAFailureStatus) {
