@@ -9,7 +9,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -152,6 +155,38 @@ Tgxb_info::Tgxb_info(QWidget* parent) : QDialog(parent) {
 
 QPointer<Tgxb_info> gxb_info;
 
+namespace {
+
+// The anchor a Markdown heading is linked by: lower case, blanks as "-",
+// other punctuation dropped ("The main road: one plot" → "the-main-road-one-plot").
+QString heading_anchor(const QString& heading) {
+  QString anchor;
+  for (const QChar c : heading.trimmed().toLower()) {
+    if (c.isLetterOrNumber() || c == '-' || c == '_')
+      anchor += c;
+    else if (c == ' ')
+      anchor += '-';
+  }
+  return anchor;
+}
+
+// Qt's Markdown reader gives headings no anchors: the manual's table of
+// contents would link nowhere.
+void name_headings(QTextDocument& doc) {
+  QTextCursor cursor(&doc);
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() == 0) continue;
+    QTextCharFormat anchor;
+    anchor.setAnchor(true);
+    anchor.setAnchorNames({heading_anchor(block.text())});
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(anchor);
+  }
+}
+
+}  // namespace
+
 bool show_local_document(const QString& file) {
   const QFileInfo info(file);
   if (!info.isFile()) return false;
@@ -166,6 +201,7 @@ bool show_local_document(const QString& file) {
     gxb_info->wb1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   } else {
     gxb_info->wb1->setFont(QFont());
+    name_headings(*gxb_info->wb1->document());
   }
   gxb_info->setWindowTitle("online manual - " + info.fileName());
   gxb_info->show();

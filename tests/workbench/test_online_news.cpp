@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -216,6 +217,10 @@ TEST(OnlineManual, TheManualOfTheBuildOpensWithItsPictures) {
   ASSERT_TRUE(gxb_info);
   const QString text = gxb_info->wb1->toPlainText();
   EXPECT_TRUE(text.contains("Plot Selection"));
+  // The table of contents leads to its headings.
+  const int top = gxb_info->wb1->verticalScrollBar()->value();
+  gxb_info->wb1->scrollToAnchor("the-region-road");
+  EXPECT_GT(gxb_info->wb1->verticalScrollBar()->value(), top);
   EXPECT_TRUE(env.dialogs().log().empty());
   gorvo::test::screenshot(*gxb_info, "manual");
   delete gxb_info;
