@@ -15,6 +15,7 @@
 #include "frame/run_options.h"
 #include "frame/run_records.h"
 #include "platform/files.h"
+#include "workbench/data_folder.h"
 
 namespace platform = gorvo::platform;
 
@@ -62,6 +63,11 @@ bool is_output_frequency(std::string value) {
   if (!value.empty() && value.front() == '+') value.erase(0, 1);
   std::optional<int> n = int_of_text(value);
   return n && (*n == 1 || *n == 5 || *n == 10 || *n == 30 || *n == 300);
+}
+
+std::string manual_line() {
+  const std::optional<std::string> manual = manual_file();
+  return manual ? "The manual: " + *manual + "\n" : std::string();
 }
 
 }  // namespace
@@ -112,7 +118,11 @@ std::string command_line_help() {
          "  RS=name       result table of the network runs\n"
          "  STC_ON        network runs start from the merged status catalogue\n"
          "  --help        this text\n"
-         "  --version     the program's version\n";
+         "  --version     the program's version\n"
+         "  --new-database FILE  make FILE a new parameter database: the schema and the reference rows\n"
+         "                (crops, organic materials, fertilisers, result definitions ...), no plots;\n"
+         "                an existing file is never replaced (exit status 1 with the reason)\n" +
+         manual_line();
 }
 
 std::string command_line_version() { return "gorvo " + program_version() + "\n"; }

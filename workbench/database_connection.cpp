@@ -1,6 +1,8 @@
 #include "workbench/database_connection.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -27,7 +29,9 @@
 #include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "workbench/data_folder.h"
 #include "workbench/main_window.h"
+#include "workbench/new_database.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -144,6 +148,22 @@ class history_box_filter final : public QObject {
  private:
   Tgvo_UIF& uif_;
 };
+
+// Copies a folder with its subfolders; false when anything fails.
+bool copy_folder(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return false;
+  const QDir source(from);
+  for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString target = to + "/" + entry.fileName();
+    if (entry.isDir() ? !copy_folder(entry.absoluteFilePath(), target)
+                      : !QFile::copy(entry.absoluteFilePath(), target))
+      return false;
+    // Files of an installed data folder are read-only; their copies are the user's.
+    if (!entry.isDir())
+      QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -348,8 +368,10 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   provider->setObjectName("provider");
   provider->setProperty("gvoClass", "TComboBox");
   provider->setEditable(true);
-  provider->addItems({"Provider=QSQLITE;", "Provider=Microsoft.Jet.OLEDB.4.0;"});
-  provider->setToolTip("the database is a SQLite file with either of these providers");
+  // The old provider name is still read from stored settings, but it opens
+  // nothing that QSQLITE does not: only that one is offered.
+  provider->addItems({"Provider=QSQLITE;"});
+  provider->setToolTip("the database is a SQLite file");
 
   connection_text = new QLineEdit(qs(current), this);
   connection_text->setObjectName("connection_text");
@@ -369,9 +391,24 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   form->addRow("&provider:", provider);
   form->addRow(text_label, text_row);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+  demo_button = new QPushButton(demo_caption, this);
+  demo_button->setObjectName("demo_button");
+  demo_button->setProperty("gvoClass", "TButton");
+  demo_button->setVisible(demo_database().has_value());
+  new_database_button = new QPushButton(new_database_caption, this);
+  new_database_button->setObjectName("new_database_button");
+  new_database_button->setProperty("gvoClass", "TButton");
+  new_database_button->setToolTip("a new file with the crops, materials and result definitions, and no plots");
+  auto* ways = new QHBoxLayout;
+  ways->addWidget(demo_button);
+  ways->addWidget(new_database_button);
+  ways->addStretch(1);
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(reason);
   layout->addLayout(form);
+  layout->addLayout(ways);
   layout->addStretch(1);
   layout->addWidget(box);
 
@@ -379,6 +416,8 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(browse, &QPushButton::clicked, this, [this] { choose_file(); });
+  connect(demo_button, &QPushButton::clicked, this, [this] { open_demo(); });
+  connect(new_database_button, &QPushButton::clicked, this, [this] { make_database(); });
   connect(connection_text, &QLineEdit::textChanged, this, [this] { provider_from_text(); });
   connect(provider, &QComboBox::currentTextChanged, this, [this](const QString& p) { text_from_provider(p); });
 }
@@ -450,6 +489,66 @@ void Tconnection_editor::choose_file() {
   const size_t to = conn.find(';', from);
   conn.replace(from, to == std::string::npos ? std::string::npos : to - from, *file);
   connection_text->setText(qs(conn));
+}
+
+void Tconnection_editor::use_database(const std::string& file) {
+  if (file.find(';') != std::string::npos) {
+    platform::show_message(connection_caption, semicolon_text);
+    return;
+  }
+  connection_text->setText(qs("Provider=QSQLITE;Data Source=" + file + ";"));
+  // Runs need a data path; a user on the first road has none yet.
+  if (gvo_UIF) {
+    const std::string path = gvo_UIF->data_path();
+    const std::optional<std::string> found =
+        path.empty() ? std::nullopt : platform::find_existing(platform::normalise_path(path));
+    if (!found || !QFileInfo(qs(*found)).isDir()) {
+      const std::string folder = QFileInfo(qs(file)).absolutePath().toStdString() + "/";
+      gvo_UIF->set_data_path(folder);
+      try {
+        settings::write_string(settings::gorvo_key, "dpath", folder);
+        settings::write_string(settings::gorvo_key, "rpath", folder);
+      } catch (const settings::settings_error& e) {
+        std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
+      }
+    }
+  }
+  accept();
+}
+
+void Tconnection_editor::open_demo() {
+  const std::optional<std::string> found = demo_database();
+  if (!found) return;
+  if (std::optional<std::string> file = writable_demo_database(*found)) use_database(*file);
+}
+
+void Tconnection_editor::make_database() {
+  platform::file_choice choice;
+  choice.caption = new_database_caption;
+  choice.directory = platform::expand_home("~");
+  choice.default_name = "gvoprm.db";
+  choice.filter = "parameter database (*.db)";
+  std::optional<std::string> file = platform::choose_save_file(choice);
+  if (!file) return;
+  if (std::optional<std::string> problem = make_new_database(*file)) {
+    platform::show_message(new_database_caption, *problem);
+    return;
+  }
+  use_database(*file);
+}
+
+std::optional<std::string> writable_demo_database(const std::string& found) {
+  const QFileInfo db(qs(found));
+  const QFileInfo folder(db.absolutePath());
+  if (folder.isWritable() && db.isWritable()) return found;
+  const QString copy = qs(platform::expand_home("~/gorvo/demo"));
+  const QString copied_db = copy + "/" + db.fileName();
+  if (QFileInfo(copied_db).isFile()) return copied_db.toStdString();
+  if (!copy_folder(db.absolutePath(), copy)) {
+    platform::show_message(demo_caption, "the demo cannot be copied to " + copy.toStdString());
+    return std::nullopt;
+  }
+  return copied_db.toStdString();
 }
 
 std::pair<bool, std::string> edit_connection(const std::string& current, const std::string& why) {

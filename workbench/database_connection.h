@@ -12,6 +12,7 @@
 // again.
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,12 @@ void dbhist_delete(Tgvo_UIF& uif);  // the Delete key
 
 // The connection editor: the connection string with its provider and a
 // chooser for the database file; a label says why it is shown. It refuses
-// to be confirmed with a provider that is not supported.
+// to be confirmed with a provider that is not supported, and offers only the
+// one provider that opens something here. Two ways on for a user without a
+// database: "open the demo database" (shown when the program finds one) and
+// "new database" (a file made from the schema and the reference rows); each
+// confirms the editor with that file, and when the data path of the main
+// window is no folder, the database's folder becomes the data path.
 class Tconnection_editor : public QDialog {
   Q_OBJECT
 
@@ -75,8 +81,13 @@ class Tconnection_editor : public QDialog {
   QComboBox* provider = nullptr;
   QLineEdit* connection_text = nullptr;
   QPushButton* browse = nullptr;
+  QPushButton* demo_button = nullptr;          // "open the demo database"
+  QPushButton* new_database_button = nullptr;  // "new database"
 
  private:
+  void use_database(const std::string& file);
+  void open_demo();
+  void make_database();
   void provider_from_text();
   void text_from_provider(const QString& part);
   void choose_file();
@@ -87,6 +98,13 @@ class Tconnection_editor : public QDialog {
 std::pair<bool, std::string> edit_connection(const std::string& current, const std::string& reason);
 
 inline constexpr const char* connection_caption = "database connection";
+inline constexpr const char* demo_caption = "open the demo database";
+inline constexpr const char* new_database_caption = "new database";
+
+// The demo database to open: the one found when its folder can be written
+// to, else a copy of its folder in ~/gorvo/demo (made once, then reused).
+// nullopt after showing why not.
+std::optional<std::string> writable_demo_database(const std::string& found);
 inline constexpr const char* no_database_text = "no parameter database chosen yet";
 inline constexpr const char* semicolon_text = "a database path must not contain ';'";
 inline constexpr const char* delete_entry_caption = "delete this item from list?";

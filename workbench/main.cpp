@@ -25,6 +25,7 @@
 #include "platform/screen_fit.h"
 #include "workbench/command_line.h"
 #include "workbench/main_window.h"
+#include "workbench/new_database.h"
 #include "workbench/program_start.h"
 
 namespace platform = gorvo::platform;
@@ -86,12 +87,22 @@ int main(int argc, char** argv) {
   std::feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
 
-  // Texts only: they need neither a display nor anything of the program.
+  // Texts and a new database: they need neither a display nor a window.
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "--version") {
+      // The help names the manual, which is looked for beside the program.
+      QCoreApplication core(argc, argv);
       std::fputs(arg == "--help" ? command_line_help().c_str() : command_line_version().c_str(), stdout);
       return 0;
+    }
+    if (arg == "--new-database") {
+      if (i + 1 >= argc) {
+        std::fputs("gorvo: --new-database needs the name of the file to make\n", stderr);
+        return 1;
+      }
+      QCoreApplication core(argc, argv);
+      return new_database_command(argv[i + 1]);
     }
   }
 

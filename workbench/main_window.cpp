@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "frame/message_list.h"
@@ -162,10 +164,16 @@ bool trace_mark(const std::string& marker) {
 
 namespace {
 
+// A command-line run (GO, DBCALL) leaves the paths of the settings as they
+// were: its PDB= and DP= are the run's, and a settings file shipped with a
+// data path must not take the folders of the machine it was run on.
+bool command_line_run = false;
+
 // Settings are a convenience of the next start: a file that cannot be
 // written costs one warning, never the run.
 void store(std::string_view key, std::string_view name, const std::string& value) {
   static bool warned = false;
+  if (command_line_run) return;
   try {
     settings::write_string(key, name, value);
   } catch (const settings::settings_error& e) {
@@ -174,6 +182,22 @@ void store(std::string_view key, std::string_view name, const std::string& value
     std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
     std::fflush(stderr);
   }
+}
+
+// A GO run without DP= runs in the data path of the settings; when that is
+// no folder (fresh settings hold a default that does not exist) its messages
+// would go into the current folder.
+std::optional<std::string> missing_data_path(const std::vector<std::string>& params) {
+  for (const std::string& p : params)
+    if (starts_with(upper_ascii(p), "DP=")) return std::nullopt;
+  std::string path;
+  try {
+    path = settings::read_string(settings::gorvo_key, "dpath");
+  } catch (const settings::settings_error&) {
+  }
+  if (existing_dir(trim(path))) return std::nullopt;
+  return "give DP=<folder>: the data path of the settings (" + (path.empty() ? std::string("none") : path) +
+         ") is no existing folder";
 }
 
 [[noreturn]] void refuse_go_line(const go_line_check& check) {
@@ -303,6 +327,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
   // Creation handler.
+  command_line_run = false;  // until form_init reads the command line
   dbhist->clear();
   startdir = QDir::currentPath().toStdString();
   pradomix_dll = QFileInfo::exists(QString::fromStdString(pradomix_library_path()));
@@ -347,8 +372,12 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 0. A GO line that cannot be the run asked for ends before anything is
   // read, written or opened.
+  command_line_run = is_go_command_line(params) || std::any_of(params.begin(), params.end(), [](const std::string& p) {
+                       return starts_with(upper_ascii(p), "DBCALL");
+                     });
   if (is_go_command_line(params)) {
-    const go_line_check check = check_go_command_line(params);
+    go_line_check check = check_go_command_line(params);
+    if (std::optional<std::string> problem = missing_data_path(params)) check.errors.push_back(*problem);
     for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
     std::fflush(stderr);
     if (!check.errors.empty()) refuse_go_line(check);
@@ -398,10 +427,10 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 5. to 7. Connection, history, database check, result registry
   open_connection();
-  if (uif_hooks.load_history) uif_hooks.load_history(*this);
+  if (uif_hooks.load_history && !command_line_run) uif_hooks.load_history(*this);
   QCoreApplication::processEvents();
   show_connection_parts();
-  if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
+  if (uif_hooks.save_connection && !command_line_run) uif_hooks.save_connection(*this);
   check_at_start(*this);
   register_results();
 

@@ -1,11 +1,18 @@
 #include "workbench/online_news.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -13,6 +20,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "workbench/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/web_pages.h"
 
@@ -129,7 +137,100 @@ QString document_path(const QStringList& page, const QString& title) {
   return {};
 }
 
+Tgxb_info::Tgxb_info(QWidget* parent) : QDialog(parent) {
+  setObjectName("gxb_info");
+  setProperty("gvoClass", "Tgxb_info");
+  setWindowTitle("online manual");
+  wb1 = new QTextBrowser(this);
+  wb1->setObjectName("wb1");
+  wb1->setProperty("gvoClass", "TWebBrowser");
+  // Links inside the manual stay in the window; web addresses go to the
+  // desktop's browser.
+  wb1->setOpenExternalLinks(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(wb1);
+  resize(960, 720);
+}
+
+QPointer<Tgxb_info> gxb_info;
+
+namespace {
+
+// The anchor a Markdown heading is linked by: lower case, blanks as "-",
+// other punctuation dropped ("The main road: one plot" → "the-main-road-one-plot").
+QString heading_anchor(const QString& heading) {
+  QString anchor;
+  for (const QChar c : heading.trimmed().toLower()) {
+    if (c.isLetterOrNumber() || c == '-' || c == '_')
+      anchor += c;
+    else if (c == ' ')
+      anchor += '-';
+  }
+  return anchor;
+}
+
+// Qt's Markdown reader gives headings no anchors: the manual's table of
+// contents would link nowhere.
+void name_headings(QTextDocument& doc) {
+  QTextCursor cursor(&doc);
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() == 0) continue;
+    QTextCharFormat anchor;
+    anchor.setAnchor(true);
+    anchor.setAnchorNames({heading_anchor(block.text())});
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(anchor);
+  }
+}
+
+}  // namespace
+
+bool show_local_document(const QString& file) {
+  const QFileInfo info(file);
+  if (!info.isFile()) return false;
+  if (!gxb_info) gxb_info = new Tgxb_info(gvo_UIF);
+  const bool markdown = info.suffix().compare("md", Qt::CaseInsensitive) == 0;
+  gxb_info->wb1->setSource(QUrl::fromLocalFile(info.absoluteFilePath()),
+                           markdown ? QTextDocument::MarkdownResource : QTextDocument::UnknownResource);
+  if (!markdown) {
+    // The schema is read as it stands, in a fixed font.
+    QFile f(info.absoluteFilePath());
+    if (f.open(QIODevice::ReadOnly)) gxb_info->wb1->setPlainText(QString::fromUtf8(f.readAll()));
+    gxb_info->wb1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  } else {
+    gxb_info->wb1->setFont(QFont());
+    name_headings(*gxb_info->wb1->document());
+  }
+  gxb_info->setWindowTitle("online manual - " + info.fileName());
+  gxb_info->show();
+  gxb_info->raise();
+  gxb_info->activateWindow();
+  return true;
+}
+
+namespace {
+
+// The manual shipped with the program, for a program without a web site.
+void open_local_manual(bool database_structure) {
+  std::optional<std::string> file;
+  if (database_structure) {
+    if (auto folder = data_folder()) file = *folder + "schema.sql";
+  } else {
+    file = manual_file();
+  }
+  if (!file || !show_local_document(QString::fromStdString(*file)))
+    platform::show_message("", "Document not loaded!");
+}
+
+}  // namespace
+
 void open_online_manual(Tgvo_UIF& uif) {
+  if (gorvo::web::base_address().isEmpty()) {
+    open_local_manual(uif.db_doc && uif.db_doc->isChecked());
+    return;
+  }
   const QString title = uif.db_doc && uif.db_doc->isChecked()     ? "description of database structure"
                         : uif.sub_doc && uif.sub_doc->isChecked() ? "detailed description of submodels"
                                                                   : "working with the user interface";

@@ -10,7 +10,10 @@
 // again.
 //
 // Manual: "online manual" finds the line of the chosen title on the
-// documents page and opens the PDF it links in the desktop's viewer.
+// documents page and opens the PDF it links in the desktop's viewer. Without
+// a web address it opens the manual shipped with the program (docs/ of the
+// data folder) in the information window instead: the user interface and
+// the submodels in the manual, the database structure in the schema.
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -21,6 +24,7 @@
 #include <vector>
 
 class QListWidget;
+class QTextBrowser;
 class QPushButton;
 class Tgvo_UIF;
 
@@ -54,6 +58,21 @@ bool news_check_running();
 QString document_path(const QStringList& page, const QString& title);
 // "online manual" with the title of the chosen radio button.
 void open_online_manual(Tgvo_UIF& uif);
+
+// The information window "online manual" (`gxb_info`): a text browser `wb1`
+// that follows the manual's links and shows its pictures.
+class Tgxb_info : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Tgxb_info(QWidget* parent = nullptr);
+  QTextBrowser* wb1 = nullptr;
+};
+extern QPointer<Tgxb_info> gxb_info;
+
+// Shows a local document (Markdown, or plain text such as the schema) in
+// the information window; false when the file is not there.
+bool show_local_document(const QString& file);
 // Opens a document in the desktop's viewer; tests replace it.
 extern std::function<void(const QUrl&)> open_document;
 

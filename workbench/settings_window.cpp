@@ -136,6 +136,8 @@ void settings_model::load() {
   database = read_text(key, "database");
   provider = read_text(key, "provider");
   dpath = read_text(key, "dpath");
+  // Empty is a value of its own here (no web site), not a "?".
+  web_base = guarded_read([&] { return trimmed(settings::read_string(key, "web_base")); }, std::string());
   for (size_t i = 0; i < std::size(switch_table); ++i) {
     const switch_setting& s = switch_table[i];
     const int fallback = default_int(s.name);
@@ -178,6 +180,7 @@ std::optional<std::string> settings_model::save() {
     settings::write_string(key, "database", database);
     settings::write_string(key, "dpath", dpath);
     settings::write_string(key, "rpath", dpath);
+    settings::write_string(key, "web_base", trimmed(web_base));
     const auto swk = settings::switches_key;
     for (size_t i = 0; i < std::size(switch_table); ++i) {
       const switch_setting& s = switch_table[i];
@@ -214,10 +217,14 @@ Tfrm_settings::Tfrm_settings(QWidget* parent) : QDialog(parent) {
   database = edit("database");
   provider = edit("provider");
   dpath = edit("dpath");
+  web_base = edit("web_base");
+  web_base->setPlaceholderText("none: the manual shipped with the program, no news or updates");
+  web_base->setToolTip("http, https or file address of the folder that holds the web site's pages");
   pf->addRow("prog. path", ppath);
   pf->addRow("database", database);
   pf->addRow("provider", provider);
   pf->addRow("working dir", dpath);
+  pf->addRow("web address", web_base);
 
   auto* switches = new QGroupBox("model switches", this);
   auto* sg = new QGridLayout(switches);
@@ -301,6 +308,7 @@ void Tfrm_settings::to_controls() {
   database->setText(qs(model.database));
   provider->setText(qs(model.provider));
   dpath->setText(qs(model.dpath));
+  web_base->setText(qs(model.web_base));
   for (size_t i = 0; i < switch_controls_.size(); ++i) {
     if (auto* box = qobject_cast<QCheckBox*>(switch_controls_[i]))
       box->setChecked(model.values[i] == "1");
@@ -314,6 +322,7 @@ void Tfrm_settings::from_controls() {
   model.database = database->text().toStdString();
   model.provider = provider->text().toStdString();
   model.dpath = dpath->text().toStdString();
+  model.web_base = web_base->text().toStdString();
   for (size_t i = 0; i < switch_controls_.size(); ++i) {
     if (auto* box = qobject_cast<QCheckBox*>(switch_controls_[i]))
       model.values[i] = box->isChecked() ? "1" : "0";

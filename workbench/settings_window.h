@@ -43,6 +43,9 @@ class settings_model {
  public:
   // Software\gorvo
   std::string ppath, database, provider, dpath;
+  // The address of the program's web site (news, updates, parameter pages,
+  // documents); "" when there is none.
+  std::string web_base;
   // One text per row of switch_settings(): "1"/"0" for check boxes.
   std::vector<std::string> values;
   // The switches group was missing at the last load.
@@ -82,6 +85,7 @@ class Tfrm_settings : public QDialog {
   QLineEdit* database = nullptr;
   QLineEdit* provider = nullptr;
   QLineEdit* dpath = nullptr;
+  QLineEdit* web_base = nullptr;
   QPushButton* save_button = nullptr;  // "save"
   QPushButton* esc_button = nullptr;   // "esc"
   QPushButton* Button1 = nullptr;      // "go for it" (update hints)

@@ -166,12 +166,14 @@ void mark_missing_radiation(const plat::connection& db) {
 
 }  // namespace
 
+std::string compiled_in_text(const char* name) {
+  QFile f(QStringLiteral(":/gorvo/") + QString::fromLatin1(name));
+  if (!f.open(QIODevice::ReadOnly)) throw std::logic_error(std::string(name) + " is not compiled into the program");
+  return f.readAll().toStdString();
+}
+
 const std::string& schema_script() {
-  static const std::string script = [] {
-    QFile f(QStringLiteral(":/gorvo/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) throw std::logic_error("the program's schema is not compiled in");
-    return f.readAll().toStdString();
-  }();
+  static const std::string script = compiled_in_text("schema.sql");
   return script;
 }
 

@@ -21,6 +21,10 @@ void connect_startup_checks();
 // so does any other database error.
 void check_database();
 
+// A text file compiled into the program under ":/gorvo/" (the schema, the
+// reference rows of a new database).
+std::string compiled_in_text(const char* name);
+
 // The program's schema (data/schema.sql, compiled in).
 const std::string& schema_script();
 // The statements of the schema that make `table` (found without regard to

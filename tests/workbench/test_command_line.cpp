@@ -129,7 +129,8 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
       {"PDB={db} DP={dp} {base} XYZ=1 GO", 0, {"unknown run-line token: XYZ=1", "rows written"}, true},
       {"PDB={db} DP={dp} {base} OF=7 GO", 0, {"OF=7 is not an output frequency (1, 5, 10, 30, 300): annual output"}, true},
       {"PDB={db} DP={dp} {base} A=01.01.2010 E=31.03.2011 GO", 0, {"weather generator from 01.01.2011: station DEM has no weather for this day", "run 01.01.2010 to 31.03.2011 ended"}, true},
-      {"PDB={db} DP={dp} {base} GO", 0, {"settings not saved: cannot write the settings file"}, true,
+      // A command-line run stores no paths: a settings folder that cannot be written costs nothing.
+      {"PDB={db} DP={dp} {base} GO", 0, {"rows written"}, true,
        [](row_place& at) {
          write_file(at.dir + "blocked", "");  // a file where the settings folder would have to be
          at.config = at.dir + "blocked/config";
@@ -154,7 +155,12 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
          QFile::setPermissions(QString::fromStdString(at.dir + "locked"), QFile::ReadOwner | QFile::ExeOwner);
        },
        true},
-      {"--help", 0, {"PDB=file", "\n  OF=n ", "\n  GO "}},
+      {"PDB={db} {base} GO", 1, {"give DP=<folder>: the data path of the settings ("}},
+      {"--new-database {dir}new.db", 0, {"gorvo: new database {dir}new.db made"}},
+      {"--new-database {db}", 1, {"gorvo: {db} exists already; a new database never replaces a file"}},
+      {"--new-database {dir}nowhere/new.db", 1, {"gorvo: no such folder: {dir}nowhere"}},
+      {"--new-database", 1, {"gorvo: --new-database needs the name of the file to make"}},
+      {"--help", 0, {"PDB=file", "\n  OF=n ", "\n  GO ", "\n  --new-database FILE ", "\nThe manual: "}},
       {"--version", 0, {"gorvo " + program_version() + "\n"}},
   };
 
@@ -180,6 +186,11 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
     for (const std::string& s : c.says) EXPECT_NE(said.find(replaced(s, at)), std::string::npos) << replaced(s, at) << "\n--\n" << said;
     // Headless, nothing is shown, so the platform has nothing to refuse.
     EXPECT_EQ(r.err.find("This plugin does not support"), std::string::npos) << r.err;
+    // The settings of a command-line run hold no folder of the machine.
+    QFile ini(QString::fromStdString(at.config + "/gorvo.ini"));
+    if (ini.open(QIODevice::ReadOnly)) {
+      EXPECT_FALSE(ini.readAll().contains(at.dir.c_str())) << "paths in the settings";
+    }
     if (c.runs) {
       EXPECT_GT(plot_rows(at.db), 0);
     } else {

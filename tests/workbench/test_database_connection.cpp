@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "tests/support/program_prefix.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 #include "workbench/database_connection.h"
@@ -217,6 +218,69 @@ TEST_F(DatabaseConnection, FirstStartEditorBuildsTheConnectionAndTheNextStartOpe
   uif.form_init({});
   EXPECT_EQ(platform::main_db().path(), env.db_path());
   EXPECT_TRUE(env.dialogs().log().empty());
+}
+
+// A user without a database is offered the one provider that opens
+// something, the demo when the program finds one, and a new database.
+TEST_F(DatabaseConnection, FirstStartOffersTheDemoDatabaseAndOpensIt) {
+  gorvo::test::program_prefix prefix;
+  const std::string demo = prefix.copy("demo/gorvo_demo.db", env.db_path());
+  settings::delete_value(gorvo_key, "database");
+  // No data path yet either: the demo's folder becomes it.
+  settings::write_string(gorvo_key, "dpath", "/nope/gorvo_da");
+  env.dialogs().answer_next([](const platform::shown_box&, QDialog*) { return platform::answer::ok; });  // the data-path box
+  env.dialogs().answer_next([&](const platform::shown_box& box, QDialog* dialog) {
+    EXPECT_EQ(box.caption, connection_caption);
+    auto* provider = dialog->findChild<QComboBox*>("provider");
+    EXPECT_EQ(provider->count(), 1);
+    EXPECT_EQ(provider->itemText(0).toStdString(), "Provider=QSQLITE;");
+    auto* demo_button = dialog->findChild<QPushButton*>("demo_button");
+    EXPECT_TRUE(demo_button->isVisibleTo(dialog));
+    EXPECT_EQ(demo_button->text().toStdString(), demo_caption);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("new_database_button")->isVisibleTo(dialog));
+    gorvo::test::screenshot(*dialog, "ways_on");
+    demo_button->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    return platform::answer::ok;
+  });
+  Tgvo_UIF uif;
+  uif.form_init({});
+  EXPECT_EQ(platform::main_db().path(), demo);
+  EXPECT_EQ(uif.db_f_name, demo);
+  const std::string folder = prefix.data_folder() + "demo/";
+  EXPECT_EQ(uif.data_path(), folder);
+  EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), folder);
+  EXPECT_EQ(stored(), (std::vector<std::string>{demo, "Provider=QSQLITE;", ""}));
+}
+
+TEST_F(DatabaseConnection, NewDatabaseIsMadeAndOpenedButNeverOverAFile) {
+  gorvo::test::program_prefix prefix;  // no demo there: its button is hidden
+  settings::delete_value(gorvo_key, "database");
+  const std::string made = env.path("mine.db");
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* dialog) {
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("demo_button")->isVisibleTo(dialog));
+    auto* make = dialog->findChild<QPushButton*>("new_database_button");
+    // An existing file is refused with the reason, and the editor stays.
+    pick_file(env.db_path());
+    make->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    pick_file(made);
+    make->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    return platform::answer::ok;
+  });
+  const std::string before = read_bytes(env.db_path());
+  Tgvo_UIF uif;
+  uif.form_init({});
+  EXPECT_EQ(read_bytes(env.db_path()), before);
+  const std::vector<std::string> t = texts();
+  EXPECT_NE(std::find(t.begin(), t.end(), env.db_path() + " exists already; a new database never replaces a file"),
+            t.end());
+  EXPECT_EQ(platform::main_db().path(), made);
+  EXPECT_GT(platform::main_db().query_value("select count(*) from GVOPFLAN")->integer(), 0);
+  EXPECT_EQ(platform::main_db().query_value("select count(*) from gvo_fxdat")->integer(), 0);
+  // The data path of the settings exists: it stays.
+  EXPECT_EQ(uif.data_path(), env.data_path());
 }
 
 TEST_F(DatabaseConnection, EditorSaysWhyTheDatabaseCouldNotBeOpened) {

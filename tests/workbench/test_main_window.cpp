@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -128,6 +129,57 @@ TEST_F(MainWindowTest, GoLineRunsOnceAndEndsTheProgram) {
   EXPECT_EQ(run_window.batch_line.substr(run_window.batch_line.size() - 3), " go");
   EXPECT_FALSE(uif.isVisible());
   EXPECT_FALSE(run_window.running);
+}
+
+// A GO line without DP= runs in the data path of the settings, and only
+// when that is a folder; fresh settings name one that does not exist.
+TEST_F(MainWindowTest, GoWithoutDataPathRunsOnlyInAnExistingDataPathOfTheSettings) {
+  const std::vector<std::string> line = {"A=01.01.2001", "E=31.12.2001", "D=DEMO_", "S=___10",
+                                         "P=LOESS1",     "W=DEM",        "W-",           "GO"};
+  {
+    Tgvo_UIF uif;
+    EXPECT_TRUE(uif.form_init(line).end_now);
+    EXPECT_EQ(driver_calls, 1);
+  }
+  settings::delete_value(gorvo_key, "dpath");
+  Tgvo_UIF uif;
+  try {
+    uif.form_init(line);
+    FAIL() << "program_end expected";
+  } catch (const platform::program_end& e) {
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.text, "give DP=<folder>: the data path of the settings (" +
+                          platform::expand_home("~/gorvo/gorvo_da") + ") is no existing folder");
+  }
+  EXPECT_EQ(driver_calls, 1);
+  EXPECT_FALSE(settings::value_exists(gorvo_key, "dpath"));
+}
+
+// The paths of a command-line run are the run's: the settings keep theirs,
+// so that a settings file shipped with a data path holds no folder of the
+// machine it ran on.
+TEST_F(MainWindowTest, GoRunLeavesThePathsOfTheSettingsAsTheyWere) {
+  const std::string other = env.data_path() + "other.db";
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(env.db_path()), QString::fromStdString(other)));
+  settings::write_string(gorvo_key, "ppath", "/somewhere");
+  Tgvo_UIF uif;
+  start_outcome out = uif.form_init({"PDB=" + other, "DP=" + env.dir(), "A=01.01.2001", "E=31.12.2001", "D=DEMO_",
+                                     "S=___10", "P=LOESS1", "W=DEM", "W-", "GO"});
+  EXPECT_TRUE(out.end_now);
+  EXPECT_EQ(platform::main_db().path(), other);
+  EXPECT_EQ(workbench().gvodpath(), env.dir());
+  EXPECT_EQ(settings::read_string(gorvo_key, "database"), env.db_path());
+  EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), env.data_path());
+  EXPECT_EQ(settings::read_string(gorvo_key, "ppath"), "/somewhere");
+  EXPECT_FALSE(settings::value_exists(gorvo_key, "provider"));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.config_dir() + "/gvodbhist.txt")));
+
+  // A window made afterwards stores its paths again.
+  Tgvo_UIF next;
+  next.db_f_name = env.dir() + "x.db";
+  next.set_data_path("/nope/gorvo_da");
+  next.checkgvodpath();
+  EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), env.dir());
 }
 
 TEST_F(MainWindowTest, GoRunAbandonedByAnErrorEndsWithAFailureStatus) {

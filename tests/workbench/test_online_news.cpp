@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,8 +16,10 @@
 
 #include "platform/settings.h"
 #include "tests/support/page_server.h"
+#include "tests/support/program_prefix.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
+#include "workbench/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/online_news.h"
 
@@ -152,16 +157,72 @@ TEST(OnlineManual, TheChosenTitleOpensItsPdf) {
   EXPECT_EQ(opened[1].toString(), site.base() + "/docs/db.pdf");
   EXPECT_TRUE(env.dialogs().log().empty());
 
-  // No line with the title, and no site at all.
+  // No line with the title.
   uif.sub_doc->setChecked(true);
   uif.Button4->click();
-  settings::write_string(settings::gorvo_key, "web_base", "");
+  EXPECT_EQ(opened.size(), 2u);
+  ASSERT_EQ(env.dialogs().log().size(), 1u);
+  EXPECT_EQ(env.dialogs().log()[0].text, "Document not loaded!");
+  open_document = saved;
+  uif_hooks.on_activate = nullptr;
+}
+
+// Without a web site the manual shipped with the program opens in the
+// information window: the user interface and the submodels in the manual,
+// the database structure in the schema.
+TEST(OnlineManual, WithoutAWebSiteTheShippedManualOpens) {
+  TestEnv env;
+  gorvo::test::program_prefix prefix;
+  prefix.put("docs/manual.md", "# The test manual\n\nSee [the variables](result_variables.md).\n");
+  prefix.put("docs/result_variables.md", "# Result variables\n");
+  prefix.put("schema.sql", "CREATE TABLE GVOPFLAN (ITEM_IX INTEGER);\n");
+  std::vector<QUrl> opened;
+  const auto saved = open_document;
+  open_document = [&](const QUrl& url) { opened.push_back(url); };
+  Tgvo_UIF uif;
+  connect_online_news(uif);
+  struct row {
+    QRadioButton* button;
+    QString shows;
+  };
+  for (const row& r : {row{uif.gui_doc, "The test manual"}, row{uif.sub_doc, "The test manual"},
+                       row{uif.db_doc, "CREATE TABLE GVOPFLAN"}}) {
+    r.button->setChecked(true);
+    uif.Button4->click();
+    ASSERT_TRUE(gxb_info);
+    EXPECT_TRUE(gxb_info->isVisible());
+    EXPECT_TRUE(gxb_info->wb1->toPlainText().contains(r.shows)) << r.shows.toStdString();
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(env.dialogs().log().empty());
+  delete gxb_info;
+
+  // Nothing shipped: the box of the Part.
+  QFile::remove(QString::fromStdString(prefix.data_folder() + "docs/manual.md"));
   uif.gui_doc->setChecked(true);
   uif.Button4->click();
-  EXPECT_EQ(opened.size(), 2u);
-  ASSERT_EQ(env.dialogs().log().size(), 2u);
+  ASSERT_EQ(env.dialogs().log().size(), 1u);
   EXPECT_EQ(env.dialogs().log()[0].text, "Document not loaded!");
-  EXPECT_EQ(env.dialogs().log()[1].text, "Document not loaded!");
   open_document = saved;
+  uif_hooks.on_activate = nullptr;
+}
+
+// The manual of this build, as a user opens it.
+TEST(OnlineManual, TheManualOfTheBuildOpensWithItsPictures) {
+  TestEnv env;
+  ASSERT_TRUE(manual_file().has_value());
+  Tgvo_UIF uif;
+  connect_online_news(uif);
+  uif.Button4->click();
+  ASSERT_TRUE(gxb_info);
+  const QString text = gxb_info->wb1->toPlainText();
+  EXPECT_TRUE(text.contains("Plot Selection"));
+  // The table of contents leads to its headings.
+  const int top = gxb_info->wb1->verticalScrollBar()->value();
+  gxb_info->wb1->scrollToAnchor("the-region-road");
+  EXPECT_GT(gxb_info->wb1->verticalScrollBar()->value(), top);
+  EXPECT_TRUE(env.dialogs().log().empty());
+  gorvo::test::screenshot(*gxb_info, "manual");
+  delete gxb_info;
   uif_hooks.on_activate = nullptr;
 }

@@ -242,14 +242,36 @@ TEST(SettingsWindow, EveryControlIsStoredUnderItsOwnValue) {
       expected.push_back({s.name, text});
     }
   }
-  for (const char* name : {"ppath", "database", "provider", "dpath"})
+  for (const char* name : {"ppath", "database", "provider", "dpath", "web_base"})
     w.findChild<QLineEdit*>(name)->setText(QString("/x/") + name);
   w.findChild<QPushButton*>("save")->click();
   for (const auto& [name, value] : expected) EXPECT_EQ(settings::read_string(switches_key, name), value) << name;
-  for (const char* name : {"ppath", "database", "provider", "dpath"})
+  for (const char* name : {"ppath", "database", "provider", "dpath", "web_base"})
     EXPECT_EQ(settings::read_string(gorvo_key, name), std::string("/x/") + name);
   EXPECT_EQ(settings::read_string(gorvo_key, "rpath"), "/x/dpath");
   EXPECT_EQ(run_switches, "  L+  W+  S- P+  K+    ");
+}
+
+// The web site's address: empty means none (and stays empty, not "?"); the
+// address is stored without the blanks around it.
+TEST(SettingsWindow, TheWebAddressIsShownAndStoredAsGiven) {
+  TestEnv env{TestEnv::plain};
+  Tfrm_settings w;
+  w.show();
+  auto* web = w.findChild<QLineEdit*>("web_base");
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->property("gvoClass").toString(), "TEdit");
+  EXPECT_EQ(web->text(), "");
+  web->setText("  https://example.org/gorvo ");
+  w.findChild<QPushButton*>("save")->click();
+  EXPECT_EQ(settings::read_string(gorvo_key, "web_base"), "https://example.org/gorvo");
+  w.show();
+  EXPECT_EQ(web->text(), "https://example.org/gorvo");
+  web->clear();
+  w.findChild<QPushButton*>("save")->click();
+  EXPECT_EQ(settings::read_string(gorvo_key, "web_base"), "");
+  w.show();
+  EXPECT_EQ(web->text(), "");
 }
 
 // ---- from the main window ----------------------------------------------------------
