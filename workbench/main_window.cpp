@@ -183,25 +183,14 @@ void store(std::string_view key, std::string_view name, const std::string& value
 }
 
 // The one line a batch caller reads after a GO run: what was run and where
-// its results and messages are.
-void print_run_summary() {
-  std::string rows = "no result table";
-  if (rlist && !rlist->table.empty()) {
-    long long count = 0;
-    try {
-      platform::connection db = platform::main_db();
-      if (db.is_open() && db.table_exists(rlist->table)) {
-        auto v = db.query_value("select count(*) from " + platform::quote_identifier(rlist->table) +
-                                    " where objekt_id = ?",
-                                {rlist->objekt_id});
-        if (v && v->is_integer()) count = v->integer();
-      }
-    } catch (const platform::db_error&) {
-    }
-    rows = std::to_string(count) + " rows written to table " + rlist->table + " of " + platform::main_db().path();
-  }
+// its results and messages are. `rows` are the rows this run wrote.
+void print_run_summary(long long rows) {
+  const std::string where = rlist && !rlist->table.empty()
+                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " +
+                                      platform::main_db().path()
+                                : "no result table";
   const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
-  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), rows.c_str(),
+  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),
               messages.c_str());
   std::fflush(stdout);
 }
@@ -346,13 +335,13 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
   // 0. A GO line that cannot be the run asked for ends before anything is
-  // read, written or opened.
-  if (is_go_command_line(params)) {
-    const go_line_check check = check_go_command_line(params);
-    for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
-    std::fflush(stderr);
-    if (!check.errors.empty()) refuse_go_line(check);
-  }
+  // read, written or opened. Every other line is checked for tokens nothing
+  // reads: a "GOO" would otherwise open the windows without a word.
+  const bool go_line = is_go_command_line(params);
+  const go_line_check check = go_line ? check_go_command_line(params) : go_line_check{{}, token_warnings(params)};
+  for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
+  std::fflush(stderr);
+  if (!check.errors.empty()) refuse_go_line(check);
 
   // 1. Fields
   qck_st = false;
@@ -404,6 +393,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (uif_hooks.save_connection) uif_hooks.save_connection(*this);
   check_at_start(*this);
   register_results();
+  const long long rows_before = rlist ? rlist->rows_written : 0;
 
   // 8. A command-line run, then the end of the program
   if (sim_call) {
@@ -414,7 +404,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     end_program_on(GVOmain->outcome);
     close();
     if (GVOmain->job_abandoned) return {true, 1};
-    print_run_summary();
+    print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
     return {true, 0};
   }
 
