@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "platform/widget_naming.h"
 #include "workbench/database_connection.h"
 #include "frame/ui/form_hints.h"
 #include "workbench/development_info.h"
@@ -200,15 +201,14 @@ void print_run_summary(long long rows) {
 // ---- the window ---------------------------------------------------------------
 
 Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
-  setObjectName("gvo_UIF");
+  named(this, "gvo_UIF", "Tgvo_UIF");
   setWindowTitle(main_caption);
 
   auto* central = new QWidget(this);
   setCentralWidget(central);
   auto* layout = new QGridLayout(central);
 
-  Image1 = new QLabel("gorvo", central);
-  Image1->setObjectName("Image1");
+  Image1 = named(new QLabel("gorvo", central), "Image1", "TImage");
   QFont logo = Image1->font();
   logo.setPointSize(logo.pointSize() * 2);
   logo.setBold(true);
@@ -216,30 +216,25 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(Image1, 0, 0, 1, 2);
 
   auto* path_row = new QHBoxLayout;
-  gvodpath = new QLineEdit(qs(platform::expand_home("~/gorvo/gorvo_da")), central);
-  gvodpath->setObjectName("gvodpath");
+  gvodpath = named(new QLineEdit(qs(platform::expand_home("~/gorvo/gorvo_da")), central), "gvodpath", "TEdit");
   gvodpath->setReadOnly(true);
-  Button3 = new QPushButton("?", central);
-  Button3->setObjectName("Button3");
+  Button3 = named(new QPushButton("?", central), "Button3", "TButton");
   path_row->addWidget(new QLabel("data path:", central));
   path_row->addWidget(gvodpath, 1);
   path_row->addWidget(Button3);
   layout->addLayout(path_row, 1, 0, 1, 2);
 
-  dbhist = new QComboBox(central);
-  dbhist->setObjectName("dbhist");
+  dbhist = named(new QComboBox(central), "dbhist", "TComboBox");
   // Room for a database path of usual length.
   dbhist->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   dbhist->setMinimumContentsLength(60);
   layout->addWidget(dbhist, 2, 0, 1, 2);
   layout->addWidget(new QLabel("database properties:", central), 3, 0, 1, 2);
-  ListBox1 = new QListWidget(central);
-  ListBox1->setObjectName("ListBox1");
+  ListBox1 = named(new QListWidget(central), "ListBox1", "TListBox");
   layout->addWidget(ListBox1, 4, 0, 1, 2);
 
   auto make_button = [&](QPushButton*& button, const char* name, const char* caption) {
-    button = new QPushButton(caption, central);
-    button->setObjectName(name);
+    button = named(new QPushButton(caption, central), name, "TButton");
     // Present from the start; enabled once the window it opens is built.
     button->setEnabled(false);
     button->setToolTip(not_available_text);
@@ -263,13 +258,10 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 
   auto* manual = new QGroupBox("online manual", central);
   auto* manual_layout = new QVBoxLayout(manual);
-  gui_doc = new QRadioButton("user interface", manual);
-  gui_doc->setObjectName("gui_doc");
+  gui_doc = named(new QRadioButton("user interface", manual), "gui_doc", "TRadioButton");
   gui_doc->setChecked(true);
-  db_doc = new QRadioButton("database structure", manual);
-  db_doc->setObjectName("db_doc");
-  sub_doc = new QRadioButton("submodels, parameters", manual);
-  sub_doc->setObjectName("sub_doc");
+  db_doc = named(new QRadioButton("database structure", manual), "db_doc", "TRadioButton");
+  sub_doc = named(new QRadioButton("submodels, parameters", manual), "sub_doc", "TRadioButton");
   manual_layout->addWidget(gui_doc);
   manual_layout->addWidget(db_doc);
   manual_layout->addWidget(sub_doc);
@@ -280,11 +272,9 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   right->addWidget(Button2);
   layout->addLayout(right, 5, 1);
 
-  StatusBar1_panel0 = new QLabel("2017", this);
-  StatusBar1_panel0->setObjectName("StatusBar1_panel0");
-  StatusBar1_panel1 = new QLabel(this);
-  StatusBar1_panel1->setObjectName("StatusBar1_panel1");
-  statusBar()->setObjectName("StatusBar1");
+  StatusBar1_panel0 = named(new QLabel("2017", this), "StatusBar1_panel0", "TStatusPanel");
+  StatusBar1_panel1 = named(new QLabel(this), "StatusBar1_panel1", "TStatusPanel");
+  named(statusBar(), "StatusBar1", "TStatusBar");
   statusBar()->addWidget(StatusBar1_panel0);
   statusBar()->addWidget(StatusBar1_panel1, 1);
 
