@@ -62,6 +62,33 @@ void to_stderr(const std::string& text) {
   std::fflush(stderr);
 }
 
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A line after the code's text that says what to do, for the errors a
+// command line runs into by a slip: a plot run without S+ looks for the
+// plot's stored states ("S__<data set>.stc"), and a plot key that is not in
+// the data set.
+std::string what_to_do(int code, const std::string& detail) {
+  if (code == 1) {
+    const std::string name = lower(detail.substr(detail.find_last_of("/\\") + 1));
+    if (name.size() > 7 && name.rfind("s__", 0) == 0 && name.ends_with(".stc"))
+      return "no stored state: start from a generated one with S+";
+  }
+  if (code == 100) {
+    static constexpr std::string_view table = "gvo_fxdat: ";
+    if (!detail.starts_with(table)) return {};
+    const std::string plot = detail.substr(table.size());
+    const size_t blank = plot.rfind(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 == plot.size()) return {};
+    return "plot " + plot.substr(blank + 1) + " of data set " + plot.substr(0, blank) + " is not in gvo_fxdat";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string fatal_error_text(int code) {
@@ -72,6 +99,7 @@ std::string fatal_error_text(int code) {
 
 void fatal_error(int code) {
   std::string text = fatal_error_text(code) + subtext;
+  if (const std::string hint = what_to_do(code, subtext); !hint.empty()) text += "\n" + hint;
   // Without the dialog the text still reaches the user: main writes the
   // text of every program end to stderr.
   const bool shown = workbench().wait_on_error() && !gorvo::platform::unattended();

@@ -336,6 +336,7 @@ void result_list_flush(result_list& list) {
   full_batch.reset();
   const long long last_id = sqlite3_last_insert_rowid(handle);
   tx.commit();
+  list.rows_written += static_cast<long long>(rows.size());
   list.replace_rows = false;
   list.last_row_id = last_id;
   // The next year's rows go into the room of this year's.

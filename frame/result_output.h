@@ -83,6 +83,10 @@ class result_list {
   std::vector<pending_row> pending;  // rows not yet in the table
   bool replace_rows = false;  // the object's earlier rows go with the next written ones
   long long last_row_id = 0;  // id of the last row written by this run; 0 before the first
+  // Rows committed into result tables since the list was made, all runs
+  // together: a caller takes the difference around a run to learn what that
+  // run wrote without counting a table.
+  long long rows_written = 0;
   std::string row_date, row_date_iso;  // the last row date and its ISO text
 
   // The last opening, to tell the repetitions of one risk analysis apart

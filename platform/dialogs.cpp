@@ -15,14 +15,23 @@ namespace {
 bool unattended_flag = false;
 std::unique_ptr<dialog_host> installed;
 
-void echo(const shown_box& b) {
-  std::fprintf(stderr, "gorvo %s [%s]: %s -> %s\n", b.is_dialog ? "dialog" : "message", b.caption.c_str(),
-               b.text.c_str(), answer_name(b.given).c_str());
+// The log of a box nobody saw. A box that only informs is logged as its
+// message: an answer after it would read as if someone had agreed. Where the
+// answer decides something (a question, a dialog), the log says that the
+// default was taken, or which answer a test gave.
+void echo(const shown_box& b, bool scripted) {
+  std::string how;
+  if (scripted)
+    how = " (scripted answer: " + answer_name(b.given) + ")";
+  else if (b.is_dialog || b.given != answer::ok)
+    how = " (nobody to answer: the default " + answer_name(b.given) + " holds)";
+  std::fprintf(stderr, "gorvo %s [%s]: %s%s\n", b.is_dialog ? "dialog" : "message", b.caption.c_str(),
+               b.text.c_str(), how.c_str());
 }
 
 answer unattended_answer(shown_box b) {
   b.given = b.default_answer;
-  echo(b);
+  echo(b, false);
   return b.given;
 }
 
@@ -156,7 +165,7 @@ answer scripted_dialogs::show(const message_box& m) {
   shown_box box = box_of(m);
   next(box, nullptr);
   log_.push_back(box);
-  if (echo_) echo(box);
+  if (echo_) echo(box, true);
   return box.given;
 }
 
@@ -171,7 +180,7 @@ answer scripted_dialogs::exec(QDialog& dialog, answer default_answer) {
     dialog.done(a == answer::ok || a == answer::yes ? QDialog::Accepted : QDialog::Rejected);
   }
   log_.push_back(box);
-  if (echo_) echo(box);
+  if (echo_) echo(box, true);
   return box.given;
 }
 

@@ -133,6 +133,19 @@ bool is_go_command_line(const std::vector<std::string>& params) {
   return false;
 }
 
+std::vector<std::string> token_warnings(const std::vector<std::string>& params) {
+  std::string line;
+  for (const std::string& p : params) line += " " + p;
+  std::vector<std::string> warnings;
+  const std::vector<std::string> tokens = run_line_tokens(line);
+  for (const std::string& t : tokens)
+    if (!run_line_reads(t) && !main_window_reads(t)) warnings.push_back("unknown run-line token: " + t);
+  for (const std::string& t : tokens)
+    if (starts_with_upper(t, "OF=") && !is_output_frequency(t.substr(3)))
+      warnings.push_back(t + " is not an output frequency (1, 5, 10, 30, 300): annual output");
+  return warnings;
+}
+
 go_line_check check_go_command_line(const std::vector<std::string>& params) {
   go_line_check check;
   auto error = [&check](std::string text) { check.errors.push_back(std::move(text)); };
@@ -145,11 +158,7 @@ go_line_check check_go_command_line(const std::vector<std::string>& params) {
     line += " " + p;
   }
   const std::vector<std::string> tokens = run_line_tokens(line);
-  for (const std::string& t : tokens)
-    if (!run_line_reads(t) && !main_window_reads(t)) check.warnings.push_back("unknown run-line token: " + t);
-  for (const std::string& t : tokens)
-    if (starts_with_upper(t, "OF=") && !is_output_frequency(t.substr(3)))
-      check.warnings.push_back(t + " is not an output frequency (1, 5, 10, 30, 300): annual output");
+  check.warnings = token_warnings(params);
   if (!check.errors.empty()) return check;
 
   if (std::optional<std::string> pdb = last_value(params, "PDB="))
@@ -168,6 +177,9 @@ go_line_check check_go_command_line(const std::vector<std::string>& params) {
     error(e.what());
   }
   parmsatz_name = parameter_set;
+  // Nothing stops such a run, and nothing of it reaches the database.
+  if (check.errors.empty() && (p.ergfile.empty() || p.ergfile == "?"))
+    check.warnings.push_back("no R=<result table>: the run writes no result rows");
   if (const std::vector<std::string> missing = missing_run_keys(p, v); !missing.empty()) {
     error(missing_keys_text(missing));
   } else {

@@ -25,6 +25,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/widget_naming.h"
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_run.h"
@@ -46,11 +47,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
 
 // One run of the group through the run window, as the single run of the
 // workbench starts it.
@@ -62,38 +58,37 @@ job_outcome run_in_run_window(const std::string& line) {
 }  // namespace
 
 Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
-  setObjectName("scenario_cntrl");
-  setProperty("gvoClass", "TPanel");
+  named(this, "scenario_cntrl", "TPanel");
 
-  Label23 = named(new QLabel(this), "Label23");
+  Label23 = named(new QLabel(this), "Label23", "TLabel");
   QFont heading = Label23->font();
   heading.setBold(true);
   Label23->setFont(heading);
-  CheckListBox1 = named(new QListWidget(this), "CheckListBox1");
+  CheckListBox1 = named(new QListWidget(this), "CheckListBox1", "TCheckListBox");
   auto date_box = [this](QDateEdit*& box, const char* name) {
-    box = named(new QDateEdit(this), name);
+    box = named(new QDateEdit(this), name, "TDateTimePicker");
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
   };
   date_box(sc_start, "sc_start");
   date_box(sc_stop, "sc_stop");
-  gvo_sgen = named(new QCheckBox("generate initial state", this), "gvo_sgen");
+  gvo_sgen = named(new QCheckBox("generate initial state", this), "gvo_sgen", "TCheckBox");
   gvo_sgen->setChecked(true);
-  gvo_ss = named(new QCheckBox("SOM in steady state", this), "gvo_ss");
-  lys_chkbx = named(new QCheckBox("lysimeter mode", this), "lys_chkbx");
-  p_korr = named(new QCheckBox("precipitation data not yet corrected", this), "p_korr");
+  gvo_ss = named(new QCheckBox("SOM in steady state", this), "gvo_ss", "TCheckBox");
+  lys_chkbx = named(new QCheckBox("lysimeter mode", this), "lys_chkbx", "TCheckBox");
+  p_korr = named(new QCheckBox("precipitation data not yet corrected", this), "p_korr", "TCheckBox");
   p_korr->setChecked(true);
-  add_prm = named(new QLineEdit(this), "add_prm");
-  gvo_of = named(new QComboBox(this), "gvo_of");
+  add_prm = named(new QLineEdit(this), "add_prm", "TEdit");
+  gvo_of = named(new QComboBox(this), "gvo_of", "TComboBox");
   for (const char* f : output_frequencies) gvo_of->addItem(f);
   gvo_of->setCurrentIndex(annually);
-  res_file = named(new QLineEdit("*", this), "res_file");
-  CheckBox6 = named(new QCheckBox("use all measurements", this), "CheckBox6");
-  Button11 = named(new QPushButton("select results", this), "Button11");
-  Button12 = named(new QPushButton(group_run_caption, this), "Button12");
-  Button13 = named(new QPushButton("all", this), "Button13");
-  Button14 = named(new QPushButton("none", this), "Button14");
-  Button15 = named(new QPushButton("invert", this), "Button15");
+  res_file = named(new QLineEdit("*", this), "res_file", "TEdit");
+  CheckBox6 = named(new QCheckBox("use all measurements", this), "CheckBox6", "TCheckBox");
+  Button11 = named(new QPushButton("select results", this), "Button11", "TButton");
+  Button12 = named(new QPushButton(group_run_caption, this), "Button12", "TButton");
+  Button13 = named(new QPushButton("all", this), "Button13", "TButton");
+  Button14 = named(new QPushButton("none", this), "Button14", "TButton");
+  Button15 = named(new QPushButton("invert", this), "Button15", "TButton");
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(Label23, 0, 0, 1, 2);

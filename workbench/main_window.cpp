@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "platform/widget_naming.h"
 #include "workbench/database_connection.h"
 #include "frame/ui/form_hints.h"
 #include "workbench/development_info.h"
@@ -207,25 +208,14 @@ std::optional<std::string> missing_data_path(const std::vector<std::string>& par
 }
 
 // The one line a batch caller reads after a GO run: what was run and where
-// its results and messages are.
-void print_run_summary() {
-  std::string rows = "no result table";
-  if (rlist && !rlist->table.empty()) {
-    long long count = 0;
-    try {
-      platform::connection db = platform::main_db();
-      if (db.is_open() && db.table_exists(rlist->table)) {
-        auto v = db.query_value("select count(*) from " + platform::quote_identifier(rlist->table) +
-                                    " where objekt_id = ?",
-                                {rlist->objekt_id});
-        if (v && v->is_integer()) count = v->integer();
-      }
-    } catch (const platform::db_error&) {
-    }
-    rows = std::to_string(count) + " rows written to table " + rlist->table + " of " + platform::main_db().path();
-  }
+// its results and messages are. `rows` are the rows this run wrote.
+void print_run_summary(long long rows) {
+  const std::string where = rlist && !rlist->table.empty()
+                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " +
+                                      platform::main_db().path()
+                                : "no result table";
   const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
-  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), rows.c_str(),
+  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),
               messages.c_str());
   std::fflush(stdout);
 }
@@ -235,15 +225,14 @@ void print_run_summary() {
 // ---- the window ---------------------------------------------------------------
 
 Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
-  setObjectName("gvo_UIF");
+  named(this, "gvo_UIF", "Tgvo_UIF");
   setWindowTitle(main_caption);
 
   auto* central = new QWidget(this);
   setCentralWidget(central);
   auto* layout = new QGridLayout(central);
 
-  Image1 = new QLabel("gorvo", central);
-  Image1->setObjectName("Image1");
+  Image1 = named(new QLabel("gorvo", central), "Image1", "TImage");
   QFont logo = Image1->font();
   logo.setPointSize(logo.pointSize() * 2);
   logo.setBold(true);
@@ -251,30 +240,25 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(Image1, 0, 0, 1, 2);
 
   auto* path_row = new QHBoxLayout;
-  gvodpath = new QLineEdit(qs(platform::expand_home("~/gorvo/gorvo_da")), central);
-  gvodpath->setObjectName("gvodpath");
+  gvodpath = named(new QLineEdit(qs(platform::expand_home("~/gorvo/gorvo_da")), central), "gvodpath", "TEdit");
   gvodpath->setReadOnly(true);
-  Button3 = new QPushButton("?", central);
-  Button3->setObjectName("Button3");
+  Button3 = named(new QPushButton("?", central), "Button3", "TButton");
   path_row->addWidget(new QLabel("data path:", central));
   path_row->addWidget(gvodpath, 1);
   path_row->addWidget(Button3);
   layout->addLayout(path_row, 1, 0, 1, 2);
 
-  dbhist = new QComboBox(central);
-  dbhist->setObjectName("dbhist");
+  dbhist = named(new QComboBox(central), "dbhist", "TComboBox");
   // Room for a database path of usual length.
   dbhist->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   dbhist->setMinimumContentsLength(60);
   layout->addWidget(dbhist, 2, 0, 1, 2);
   layout->addWidget(new QLabel("database properties:", central), 3, 0, 1, 2);
-  ListBox1 = new QListWidget(central);
-  ListBox1->setObjectName("ListBox1");
+  ListBox1 = named(new QListWidget(central), "ListBox1", "TListBox");
   layout->addWidget(ListBox1, 4, 0, 1, 2);
 
   auto make_button = [&](QPushButton*& button, const char* name, const char* caption) {
-    button = new QPushButton(caption, central);
-    button->setObjectName(name);
+    button = named(new QPushButton(caption, central), name, "TButton");
     // Present from the start; enabled once the window it opens is built.
     button->setEnabled(false);
     button->setToolTip(not_available_text);
@@ -298,13 +282,10 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
 
   auto* manual = new QGroupBox("online manual", central);
   auto* manual_layout = new QVBoxLayout(manual);
-  gui_doc = new QRadioButton("user interface", manual);
-  gui_doc->setObjectName("gui_doc");
+  gui_doc = named(new QRadioButton("user interface", manual), "gui_doc", "TRadioButton");
   gui_doc->setChecked(true);
-  db_doc = new QRadioButton("database structure", manual);
-  db_doc->setObjectName("db_doc");
-  sub_doc = new QRadioButton("submodels, parameters", manual);
-  sub_doc->setObjectName("sub_doc");
+  db_doc = named(new QRadioButton("database structure", manual), "db_doc", "TRadioButton");
+  sub_doc = named(new QRadioButton("submodels, parameters", manual), "sub_doc", "TRadioButton");
   manual_layout->addWidget(gui_doc);
   manual_layout->addWidget(db_doc);
   manual_layout->addWidget(sub_doc);
@@ -315,11 +296,9 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   right->addWidget(Button2);
   layout->addLayout(right, 5, 1);
 
-  StatusBar1_panel0 = new QLabel("2017", this);
-  StatusBar1_panel0->setObjectName("StatusBar1_panel0");
-  StatusBar1_panel1 = new QLabel(this);
-  StatusBar1_panel1->setObjectName("StatusBar1_panel1");
-  statusBar()->setObjectName("StatusBar1");
+  StatusBar1_panel0 = named(new QLabel("2017", this), "StatusBar1_panel0", "TStatusPanel");
+  StatusBar1_panel1 = named(new QLabel(this), "StatusBar1_panel1", "TStatusPanel");
+  named(statusBar(), "StatusBar1", "TStatusBar");
   statusBar()->addWidget(StatusBar1_panel0);
   statusBar()->addWidget(StatusBar1_panel1, 1);
 
@@ -371,17 +350,18 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
   // 0. A GO line that cannot be the run asked for ends before anything is
-  // read, written or opened.
+  // read, written or opened. Every other line is checked for tokens nothing
+  // reads: a "GOO" would otherwise open the windows without a word.
   command_line_run = is_go_command_line(params) || std::any_of(params.begin(), params.end(), [](const std::string& p) {
                        return starts_with(upper_ascii(p), "DBCALL");
                      });
-  if (is_go_command_line(params)) {
-    go_line_check check = check_go_command_line(params);
+  const bool go_line = is_go_command_line(params);
+  go_line_check check = go_line ? check_go_command_line(params) : go_line_check{{}, token_warnings(params)};
+  if (go_line)
     if (std::optional<std::string> problem = missing_data_path(params)) check.errors.push_back(*problem);
-    for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
-    std::fflush(stderr);
-    if (!check.errors.empty()) refuse_go_line(check);
-  }
+  for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
+  std::fflush(stderr);
+  if (!check.errors.empty()) refuse_go_line(check);
 
   // 1. Fields
   qck_st = false;
@@ -433,6 +413,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (uif_hooks.save_connection && !command_line_run) uif_hooks.save_connection(*this);
   check_at_start(*this);
   register_results();
+  const long long rows_before = rlist ? rlist->rows_written : 0;
 
   // 8. A command-line run, then the end of the program
   if (sim_call) {
@@ -443,7 +424,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     end_program_on(GVOmain->outcome);
     close();
     if (GVOmain->job_abandoned) return {true, 1};
-    print_run_summary();
+    print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
     return {true, 0};
   }
 

@@ -22,6 +22,7 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "results/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/management_records.h"
@@ -61,9 +62,9 @@ bool second_value_disabled(int macode) {
 }  // namespace
 
 management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-  setObjectName("TabSheet_management");
+  named(this, "TabSheet_management", "TTabSheet");
 
-  mas_grid = named(new QTableView(this), "mas_grid");
+  mas_grid = named(new QTableView(this), "mas_grid", "TDBGrid");
   grid_model_ = new picked_columns_model(data_module().mas_sql,
                                          {{"DATUM", "DATE"},
                                           {"AKTION", "ACTION"},
@@ -73,27 +74,27 @@ management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(
                                          this);
   set_up_grid(*mas_grid, *grid_model_, [this] { delete_recordClick(); });
 
-  auto* event_box = named(new QGroupBox("Management Event", this), "GroupBox_event");
-  ma_date = named(new QDateEdit(event_box), "ma_date");
+  auto* event_box = named(new QGroupBox("Management Event", this), "GroupBox_event", "TGroupBox");
+  ma_date = named(new QDateEdit(event_box), "ma_date", "TDateTimePicker");
   ma_date->setDisplayFormat("dd.MM.yyyy");
   ma_date->setCalendarPopup(true);
-  gvoactions = named(new QComboBox(event_box), "gvoactions");
-  itemselect = named(new QComboBox(event_box), "itemselect");
+  gvoactions = named(new QComboBox(event_box), "gvoactions", "TComboBox");
+  itemselect = named(new QComboBox(event_box), "itemselect", "TComboBox");
   itemselect->setMinimumContentsLength(25);
-  Edit1 = named(new QLineEdit(event_box), "Edit1");
-  Label2 = named(new QLabel(event_box), "Label2");
-  Label4 = named(new QLabel(event_box), "Label4");
-  Edit2 = named(new QLineEdit(event_box), "Edit2");
-  Label3 = named(new QLabel("N-uptake (kg/ha)=", event_box), "Label3");
-  Label26 = named(new QLabel("non default", event_box), "Label26");
+  Edit1 = named(new QLineEdit(event_box), "Edit1", "TEdit");
+  Label2 = named(new QLabel(event_box), "Label2", "TLabel");
+  Label4 = named(new QLabel(event_box), "Label4", "TLabel");
+  Edit2 = named(new QLineEdit(event_box), "Edit2", "TEdit");
+  Label3 = named(new QLabel("N-uptake (kg/ha)=", event_box), "Label3", "TLabel");
+  Label26 = named(new QLabel("non default", event_box), "Label26", "TLabel");
   Label26->hide();
-  ma_insert = named(new QRadioButton("Insert Record", event_box), "ma_insert");
-  ma_overwrite = named(new QRadioButton("Overwrite Record", event_box), "ma_overwrite");
-  update = named(new QPushButton("insert", event_box), "update");
-  ma_delete = named(new QPushButton("delete record", event_box), "ma_delete");
-  change_attributes = named(new QPushButton("change attributes", event_box), "change_attributes");
+  ma_insert = named(new QRadioButton("Insert Record", event_box), "ma_insert", "TRadioButton");
+  ma_overwrite = named(new QRadioButton("Overwrite Record", event_box), "ma_overwrite", "TRadioButton");
+  update = named(new QPushButton("insert", event_box), "update", "TButton");
+  ma_delete = named(new QPushButton("delete record", event_box), "ma_delete", "TButton");
+  change_attributes = named(new QPushButton("change attributes", event_box), "change_attributes", "TButton");
   change_attributes->hide();
-  ma_print = named(new QPushButton("print ", this), "ma_print");
+  ma_print = named(new QPushButton("print ", this), "ma_print", "TButton");
   ma_insert->setChecked(true);
 
   auto* form = new QGridLayout(event_box);
@@ -122,7 +123,7 @@ management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(
                                            "kind_pestam", "kind_grazing", "kind_crops"};
   auto* side = new QVBoxLayout;
   for (size_t i = 0; i < kinds.size(); ++i) {
-    kinds[i] = named(new QCheckBox(kind_texts[i], this), kind_names[i]);
+    kinds[i] = named(new QCheckBox(kind_texts[i], this), kind_names[i], "TCheckBox");
     kinds[i]->setChecked(true);
     side->addWidget(kinds[i]);
     connect(kinds[i], &QCheckBox::clicked, this, [this] { reopen(current_row()); });

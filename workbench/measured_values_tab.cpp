@@ -23,6 +23,7 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "results/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
@@ -55,9 +56,9 @@ const char* const class_properties_sql =
 }  // namespace
 
 measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-  setObjectName("TabSheet_values");
+  named(this, "TabSheet_values", "TTabSheet");
 
-  mw_grid = named(new QTableView(this), "mw_grid");
+  mw_grid = named(new QTableView(this), "mw_grid", "TDBGrid");
   grid_model_ = new picked_columns_model(data_module().messwerte,
                                          {{"DATUM", "DATUM"},
                                           {"prop", "PROPERTY"},
@@ -69,33 +70,32 @@ measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) 
                                          this);
   set_up_grid(*mw_grid, *grid_model_, [this] { delete_recordClick(); });
   mw_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  mw_menu = named(new QMenu(this), "mw_menu");
-  property_only = mw_menu->addAction(show_all_properties_text);
-  property_only->setObjectName("property_only");
+  mw_menu = named(new QMenu(this), "mw_menu", "TPopupMenu");
+  property_only = named(mw_menu->addAction(show_all_properties_text), "property_only", "TMenuItem");
 
-  auto* edit = named(new QGroupBox(this), "GroupBox_values");
-  lcb_merkmal = named(new QComboBox(edit), "lcb_merkmal");
+  auto* edit = named(new QGroupBox(this), "GroupBox_values", "TGroupBox");
+  lcb_merkmal = named(new QComboBox(edit), "lcb_merkmal", "TComboBox");
   lcb_merkmal->setMinimumContentsLength(20);
-  lcb_item = named(new QComboBox(edit), "lcb_item");
-  mw_unit = named(new QLabel(edit), "mw_unit");
-  mw_date = named(new QDateEdit(edit), "mw_date");
+  lcb_item = named(new QComboBox(edit), "lcb_item", "TComboBox");
+  mw_unit = named(new QLabel(edit), "mw_unit", "TLabel");
+  mw_date = named(new QDateEdit(edit), "mw_date", "TDateTimePicker");
   mw_date->setDisplayFormat("dd.MM.yyyy");
   mw_date->setCalendarPopup(true);
-  s0 = named(new QLineEdit(edit), "s0");
-  s1 = named(new QLineEdit(edit), "s1");
-  mwert = named(new QLineEdit(edit), "mwert");
+  s0 = named(new QLineEdit(edit), "s0", "TEdit");
+  s1 = named(new QLineEdit(edit), "s1", "TEdit");
+  mwert = named(new QLineEdit(edit), "mwert", "TEdit");
   for (QLineEdit* box : {s0, s1}) box->setMaximumWidth(60);
-  m_adapt = named(new QCheckBox("model adaptation", edit), "m_adapt");
-  mw_insert = named(new QRadioButton("Insert Record", edit), "mw_insert");
-  mw_overwrite = named(new QRadioButton("Overwrite Record", edit), "mw_overwrite");
+  m_adapt = named(new QCheckBox("model adaptation", edit), "m_adapt", "TCheckBox");
+  mw_insert = named(new QRadioButton("Insert Record", edit), "mw_insert", "TRadioButton");
+  mw_overwrite = named(new QRadioButton("Overwrite Record", edit), "mw_overwrite", "TRadioButton");
   mw_insert->setChecked(true);
-  mwupdt = named(new QPushButton("insert", edit), "mwupdt");
-  mw_delete = named(new QPushButton("delete record", edit), "mw_delete");
-  start_evaluation = named(new QPushButton("start evaluation", edit), "start_evaluation");
+  mwupdt = named(new QPushButton("insert", edit), "mwupdt", "TButton");
+  mw_delete = named(new QPushButton("delete record", edit), "mw_delete", "TButton");
+  start_evaluation = named(new QPushButton("start evaluation", edit), "start_evaluation", "TButton");
   connect(start_evaluation, &QPushButton::clicked, this, [this] { owner_.start_evaluation(); });
-  klasse = named(new QComboBox(this), "klasse");
-  filtered = named(new QCheckBox("filtered", this), "filtered");
-  mw_print = named(new QPushButton("print", this), "mw_print");
+  klasse = named(new QComboBox(this), "klasse", "TComboBox");
+  filtered = named(new QCheckBox("filtered", this), "filtered", "TCheckBox");
+  mw_print = named(new QPushButton("print", this), "mw_print", "TButton");
 
   auto* form = new QGridLayout(edit);
   form->addWidget(new QLabel("property", edit), 0, 0);

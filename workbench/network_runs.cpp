@@ -13,6 +13,7 @@
 
 #include "frame/driver.h"
 #include "frame/model_utils.h"
+#include "frame/result_output.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
@@ -275,6 +276,16 @@ std::string network_failure_text(const network_report& report) {
          " plots failed; the others were merged and their stop dates advanced:\n" + report.series.failure_lines();
 }
 
+std::string network_summary(const network_report& report, const network_call& call, long long rows) {
+  const int failed = static_cast<int>(report.series.failures.size());
+  // The table as the run line's R= names it.
+  std::string table = trimmed(call.rs);
+  if (upper_ascii(table.substr(0, 3)) != "RS_") table = "RS_" + table;
+  return "gorvo: network run to " + call.end + " ended; " + std::to_string(report.plots) + " plots: " +
+         std::to_string(report.plots - failed) + " run, " + std::to_string(failed) + " failed; " +
+         std::to_string(rows) + " rows written to table " + table + " of " + platform::main_db().path();
+}
+
 void connect_network_runs() {
   uif_hooks.network_runs = [](Tgvo_UIF& uif) {
     network_call call;
@@ -283,13 +294,22 @@ void connect_network_runs() {
     call.rs = uif.net_rs;
     call.stc_on = uif.stc_on;
     uif.sim_call = true;
+    long long rows = 0;
     const network_report report = run_network(
         platform::main_db(), call,
-        [](const std::string& line) {
+        [&rows](const std::string& line) {
           if (!GVOmain) return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
+          const long long before = rlist ? rlist->rows_written : 0;
+          struct count_rows {
+            long long& rows;
+            long long before;
+            // Rows of a run that failed were written all the same.
+            ~count_rows() { rows += (rlist ? rlist->rows_written : 0) - before; }
+          } counter{rows, before};
           return GVOmain->run(line);
         },
         [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; });
+    std::cout << network_summary(report, call, rows) << std::endl;
     // A batch caller learns from the status that a plot did not run.
     if (!report.series.failures.empty()) throw platform::program_end(1, network_failure_text(report));
   };

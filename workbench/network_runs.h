@@ -83,6 +83,11 @@ network_report run_network(const gorvo::platform::connection& db, const network_
 // "DBCALL: <k> of <n> plots failed; ...", then one line per failed plot.
 std::string network_failure_text(const network_report& report);
 
+// The line a batch caller reads after DBCALL: "gorvo: network run to <E>
+// ended; <n> plots: <k> run, <f> failed; <rows> rows written to table <T> of
+// <database>". `rows` are the rows the call's runs wrote.
+std::string network_summary(const network_report& report, const network_call& call, long long rows);
+
 // Connects DBCALL of the main window's start-up and the driver's question
 // whether a network is being run.
 void connect_network_runs();

@@ -16,6 +16,7 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 
 namespace platform = gorvo::platform;
 
@@ -77,19 +78,15 @@ std::optional<std::string> link_lab_analysis(const platform::connection& db, lon
 }
 
 Tfrm_om_result::Tfrm_om_result(QWidget* parent) : QDialog(parent) {
-  setObjectName("frm_om_result");
+  named(this, "frm_om_result", "Tfrm_om_result");
   setWindowTitle(caption);
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
+  PageControl1 = named(new QTabWidget(this), "PageControl1", "TPageControl");
 
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
-  stx_label = new QLabel("STX", TabSheet1);
-  stx_label->setObjectName("stx_label");
+  TabSheet1 = named(new QWidget, "TabSheet1", "TTabSheet");
+  stx_label = named(new QLabel("STX", TabSheet1), "stx_label", "TLabel");
   auto edit = [&](const char* name, const char* text) {
-    auto* e = new QLineEdit(text, TabSheet1);
-    e->setObjectName(name);
+    auto* e = named(new QLineEdit(text, TabSheet1), name, "TEdit");
     e->setMaximumWidth(120);
     return e;
   };
@@ -98,8 +95,7 @@ Tfrm_om_result::Tfrm_om_result(QWidget* parent) : QDialog(parent) {
   Edit2 = edit("Edit2", "?");
   Edit3 = edit("Edit3", "?");
   Edit4 = edit("Edit4", "");
-  Button1 = new QPushButton("save ", TabSheet1);
-  Button1->setObjectName("Button1");
+  Button1 = named(new QPushButton("save ", TabSheet1), "Button1", "TButton");
 
   auto* g = new QGridLayout(TabSheet1);
   g->addWidget(stx_label, 0, 0);
@@ -120,16 +116,13 @@ Tfrm_om_result::Tfrm_om_result(QWidget* parent) : QDialog(parent) {
   g->setColumnStretch(3, 1);
   PageControl1->addTab(TabSheet1, "edit record");
 
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  DBGrid1 = new QTableWidget(TabSheet2);
-  DBGrid1->setObjectName("DBGrid1");
+  TabSheet2 = named(new QWidget, "TabSheet2", "TTabSheet");
+  DBGrid1 = named(new QTableWidget(TabSheet2), "DBGrid1", "TDBGrid");
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1->verticalHeader()->hide();
-  Button2 = new QPushButton("select", TabSheet2);
-  Button2->setObjectName("Button2");
+  Button2 = named(new QPushButton("select", TabSheet2), "Button2", "TButton");
   auto* v = new QVBoxLayout(TabSheet2);
   v->addWidget(DBGrid1);
   auto* row = new QHBoxLayout;

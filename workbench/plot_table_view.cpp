@@ -21,6 +21,7 @@
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "workbench/paste_column.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/table_model.h"
@@ -29,11 +30,6 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
 
 // The table of a file node, by the first letters of its text.
 QString table_of_node(const QString& text) {
@@ -80,18 +76,25 @@ bool stays_in_parentheses(const QString& condition) {
          !condition.contains(QStringLiteral("/*"));
 }
 
+// What is wrong with a filter, in one line.
+QString filter_error_text(const QString& condition, const QString& table, const QString& reason) {
+  QString text = QStringLiteral("the filter \"") + condition + QStringLiteral("\" on ") + table +
+                 QStringLiteral(" is wrong: ") + reason;
+  return text.simplified();
+}
+
 }  // namespace
 
 Trec_app_quest::Trec_app_quest(QWidget* parent) : QDialog(parent) {
-  setObjectName("rec_app_quest");
+  named(this, "rec_app_quest", "Trec_app_quest");
   setWindowTitle("Question");
-  Label1 = named(new QLabel("How many records should be created ?", this), "Label1");
-  SpinEdit1 = named(new QSpinBox(this), "SpinEdit1");
+  Label1 = named(new QLabel("How many records should be created ?", this), "Label1", "TLabel");
+  SpinEdit1 = named(new QSpinBox(this), "SpinEdit1", "TSpinEdit");
   SpinEdit1->setRange(1, 10000);
   SpinEdit1->setValue(5);
-  OKBtn = named(new QPushButton("OK", this), "OKBtn");
+  OKBtn = named(new QPushButton("OK", this), "OKBtn", "TButton");
   OKBtn->setDefault(true);
-  CancelBtn = named(new QPushButton("cancel", this), "CancelBtn");
+  CancelBtn = named(new QPushButton("cancel", this), "CancelBtn", "TButton");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(SpinEdit1);
@@ -104,20 +107,20 @@ Trec_app_quest::Trec_app_quest(QWidget* parent) : QDialog(parent) {
 }
 
 Tplot_table_view::Tplot_table_view(QWidget* parent) : QWidget(parent) {
-  setObjectName("table_view");
+  named(this, "table_view", "TPanel");
   help_table = new sql_table_model(this);
   help_table->setObjectName("help_table");
-  DBGrid3 = named(new QTableView(this), "DBGrid3");
+  DBGrid3 = named(new QTableView(this), "DBGrid3", "TDBGrid");
   DBGrid3->setModel(help_table);
   DBGrid3->setContextMenuPolicy(Qt::ActionsContextMenu);
-  replicate_action = named(new QAction("replicate record", DBGrid3), "replicaterecord1");
+  replicate_action = named(new QAction("replicate record", DBGrid3), "replicaterecord1", "TMenuItem");
   replicate_action->setToolTip("you will be asked how many  copies of this record should be inserted ");
-  paste_action = named(new QAction("paste data", DBGrid3), "pastedata1");
+  paste_action = named(new QAction("paste data", DBGrid3), "pastedata1", "TMenuItem");
   paste_action->setToolTip("... from memory");
   DBGrid3->addAction(replicate_action);
   DBGrid3->addAction(paste_action);
-  Edit3 = named(new QLineEdit("1=1", this), "Edit3");
-  CheckBox1 = named(new QCheckBox("apply filter", this), "CheckBox1");
+  Edit3 = named(new QLineEdit("1=1", this), "Edit3", "TEdit");
+  CheckBox1 = named(new QCheckBox("apply filter", this), "CheckBox1", "TCheckBox");
   rec_app_quest = new Trec_app_quest(this);
 
   auto* layout = new QVBoxLayout(this);
@@ -159,8 +162,9 @@ bool Tplot_table_view::apply_filter() {
     show_table_model(*DBGrid3, *help_table);
     return true;
   }
-  const std::string error = balanced ? help_table->error_text().toStdString()
-                                     : "the condition must keep its parentheses and quotes closed";
+  const QString reason =
+      balanced ? help_table->error_text() : QStringLiteral("it must keep its parentheses and quotes closed");
+  const std::string error = filter_error_text(Edit3->text(), table, reason).toStdString();
   help_table->set_bound_filter(where_.isEmpty() ? QStringLiteral("fname = ?") : where_, values);
   help_table->select();
   show_table_model(*DBGrid3, *help_table);

@@ -39,8 +39,9 @@ class Tplot_table_view : public QWidget {
 
   // Opens `table` on the rows of `gvo_db`, filtered as the boxes say.
   void open_table(const QString& table, const std::string& gvo_db);
-  // The filter of the boxes; an invalid condition shows the database's
-  // error and keeps the previous filter. False then.
+  // The filter of the boxes; an invalid condition is shown in one line (the
+  // filter, the table and the database's reason) and the previous filter
+  // stays. False then.
   bool apply_filter();
   // Appends `copies` copies of `row` without its key columns, in one
   // transaction; the number of rows added (0 after an error, shown).

@@ -38,6 +38,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "platform/widget_naming.h"
 #include "results/map_window.h"
 #include "results/state_viewer.h"
 #include "results/window_guard.h"
@@ -142,11 +143,6 @@ const number_box number_boxes[] = {
     {&Trange_select::fda_fkap, "moisture level", "NFK0"},    {&Trange_select::fda_geo, "latitude", "GEOBREITE"},
 };
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
 
 }  // namespace
 
@@ -159,44 +155,44 @@ node_kind kind_of(const QTreeWidgetItem* node) {
 // ---- the window ----------------------------------------------------------------------
 
 Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName("range_select");
+  named(this, "range_select", "Trange_select");
   setWindowTitle(workbench_caption);
   hints_at_first_show(*this);
 
-  TreeView1 = named(new QTreeWidget(this), "TreeView1");
+  TreeView1 = named(new QTreeWidget(this), "TreeView1", "TTreeView");
   TreeView1->setHeaderHidden(true);
   TreeView1->setSelectionMode(QAbstractItemView::NoSelection);
   TreeView1->setItemDelegate(new node_delegate(TreeView1));
   TreeView1->setMinimumWidth(320);
 
-  pages = named(new QStackedWidget(this), "pages");
-  auto* empty = named(new QWidget(pages), "empty_page");
-  PageControl1 = named(new QTabWidget(pages), "PageControl1");
+  pages = named(new QStackedWidget(this), "pages", "TPanel");
+  auto* empty = named(new QWidget(pages), "empty_page", "TPanel");
+  PageControl1 = named(new QTabWidget(pages), "PageControl1", "TPageControl");
   pages->addWidget(empty);
   pages->addWidget(PageControl1);
 
-  TabSheet1 = named(new QWidget(PageControl1), "TabSheet1");
+  TabSheet1 = named(new QWidget(PageControl1), "TabSheet1", "TTabSheet");
   PageControl1->addTab(TabSheet1, "Basic-Info");
   management_page = new management_tab(*this, PageControl1);
   PageControl1->addTab(management_page, "Management");
   values_page = new measured_values_tab(*this, PageControl1);
   PageControl1->addTab(values_page, "Experimental Values");
 
-  auto line = [this](QLineEdit*& box, const char* name) { box = named(new QLineEdit(TabSheet1), name); };
+  auto line = [this](QLineEdit*& box, const char* name) { box = named(new QLineEdit(TabSheet1), name, "TEdit"); };
   line(fda_sbez, "fda_sbez");
-  fda_soil = named(new QComboBox(TabSheet1), "fda_soil");
-  fda_wett = named(new QComboBox(TabSheet1), "fda_wett");
+  fda_soil = named(new QComboBox(TabSheet1), "fda_soil", "TComboBox");
+  fda_wett = named(new QComboBox(TabSheet1), "fda_wett", "TComboBox");
   line(fda_immi, "fda_immi");
   line(fda_ltem, "fda_ltem");
   line(fda_nied, "fda_nied");
   line(fda_crep, "fda_crep");
-  db_nlevel = named(new QComboBox(TabSheet1), "db_nlevel");
+  db_nlevel = named(new QComboBox(TabSheet1), "db_nlevel", "TComboBox");
   db_nlevel->addItems({"low", "normal", "high"});
   db_nlevel->setCurrentIndex(1);
   line(fda_fkap, "fda_fkap");
   line(fda_geo, "fda_geo");
   auto date_box = [this](QDateEdit*& box, const char* name) {
-    box = named(new QDateEdit(TabSheet1), name);
+    box = named(new QDateEdit(TabSheet1), name, "TDateTimePicker");
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
     // A plot without the date shows that, rather than the date of the plot
@@ -208,12 +204,12 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   date_box(simstop, "simstop");
   line(fda_wmz, "fda_wmz");
 
-  Label5 = named(new QLabel("soil", TabSheet1), "Label5");
-  Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather");
+  Label5 = named(new QLabel("soil", TabSheet1), "Label5", "TLabel");
+  Label_weather = named(new QLabel("weather", TabSheet1), "Label_weather", "TLabel");
   // Their double clicks open the soil profile editor and the climate tool.
 
   auto button = [this](QPushButton*& b, const char* name, const char* caption) {
-    b = named(new QPushButton(caption, TabSheet1), name);
+    b = named(new QPushButton(caption, TabSheet1), name, "TButton");
   };
   button(Button6, "Button6", "update FX data");
   Button6->hide();
@@ -221,9 +217,9 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   button(Button16, "Button16", "N - prediction");
   Button16->setEnabled(false);
   button(gvo_run, "gvo_run", "model run (plot)");
-  quick_start = named(new QCheckBox("quick start", TabSheet1), "quick_start");
-  obs_dlg = named(new QCheckBox("show dialog with experimental values", TabSheet1), "obs_dlg");
-  win_mode = named(new QCheckBox("WIN-mode", TabSheet1), "win_mode");
+  quick_start = named(new QCheckBox("quick start", TabSheet1), "quick_start", "TCheckBox");
+  obs_dlg = named(new QCheckBox("show dialog with experimental values", TabSheet1), "obs_dlg", "TCheckBox");
+  win_mode = named(new QCheckBox("WIN-mode", TabSheet1), "win_mode", "TCheckBox");
   win_mode->setChecked(true);
   win_mode->setEnabled(false);
 
@@ -255,7 +251,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   form->addLayout(boxes, 2, 0, 1, 2);
   form->setRowStretch(3, 1);
 
-  end_button = named(new QPushButton("End", this), "end_button");
+  end_button = named(new QPushButton("End", this), "end_button", "TButton");
 
   auto* top = new QGridLayout(this);
   top->addWidget(TreeView1, 0, 0, 2, 1);
@@ -564,8 +560,7 @@ void Trange_select::popup_for(QTreeWidgetItem* node) {
   }
   if (entries.isEmpty()) return;
   delete popup_;
-  popup_ = new QMenu(this);
-  popup_->setObjectName("tree_popup");
+  popup_ = named(new QMenu(this), "tree_popup", "TPopupMenu");
   popup_->setToolTipsVisible(true);
   for (const QString& e : entries) {
     QAction* a = popup_->addAction(e);

@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/widget_naming.h"
 
 namespace platform = gorvo::platform;
 
@@ -33,17 +34,14 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // ---- confirmation ---------------------------------------------------------------
 
 TAnfrageDlg::TAnfrageDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("AnfrageDlg");
+  named(this, "AnfrageDlg", "TAnfrageDlg");
   setWindowTitle("ATTENTION !");
-  Label1 = new QLabel(this);
-  Label1->setObjectName("Label1");
+  Label1 = named(new QLabel(this), "Label1", "TLabel");
   Label1->setAlignment(Qt::AlignCenter);
   Label1->setWordWrap(true);
-  OKBtn = new QPushButton("delete", this);
-  OKBtn->setObjectName("OKBtn");
+  OKBtn = named(new QPushButton("delete", this), "OKBtn", "TButton");
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("esc", this);
-  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn = named(new QPushButton("esc", this), "CancelBtn", "TButton");
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
@@ -78,12 +76,10 @@ bool TAnfrageDlg::ask(const std::string& question) {
 // ---- name of a new folder ---------------------------------------------------------
 
 Tfget_db_name::Tfget_db_name(QWidget* parent) : QDialog(parent) {
-  setObjectName("fget_db_name");
+  named(this, "fget_db_name", "Tfget_db_name");
   setWindowTitle("Enter name of the new folder");
-  db_name = new QLineEdit("xxxxx", this);
-  db_name->setObjectName("db_name");
-  Button1 = new QPushButton("create", this);
-  Button1->setObjectName("Button1");
+  db_name = named(new QLineEdit("xxxxx", this), "db_name", "TEdit");
+  Button1 = named(new QPushButton("create", this), "Button1", "TButton");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(db_name);
   layout->addWidget(Button1);
@@ -98,27 +94,22 @@ std::string Tfget_db_name::ask_name() {
 // ---- folder chooser ----------------------------------------------------------------
 
 Tpath_sel::Tpath_sel(QWidget* parent) : QDialog(parent) {
-  setObjectName("path_sel");
+  named(this, "path_sel", "Tpath_sel");
   setWindowTitle("path selection");
   auto* label = new QLabel("choose directory:", this);
-  path_text = new QLineEdit(this);
-  path_text->setObjectName("path_text");
+  path_text = named(new QLineEdit(this), "path_text", "TEdit");
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model_->setRootPath(QDir::rootPath());
-  DirectoryListBox1 = new QTreeView(this);
-  DirectoryListBox1->setObjectName("DirectoryListBox1");
+  DirectoryListBox1 = named(new QTreeView(this), "DirectoryListBox1", "TDirectoryListBox");
   DirectoryListBox1->setModel(model_);
   for (int c = 1; c < model_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
   DirectoryListBox1->header()->hide();
-  new_folder = new QPushButton("new folder", this);
-  new_folder->setObjectName("new_folder");
+  new_folder = named(new QPushButton("new folder", this), "new_folder", "TButton");
   new_folder->setAutoDefault(false);
-  Button1 = new QPushButton("OK", this);
-  Button1->setObjectName("Button1");
+  Button1 = named(new QPushButton("OK", this), "Button1", "TButton");
   Button1->setDefault(true);
-  Button2 = new QPushButton("ESC", this);
-  Button2->setObjectName("Button2");
+  Button2 = named(new QPushButton("ESC", this), "Button2", "TButton");
   Button2->setAutoDefault(false);
 
   auto* layout = new QVBoxLayout(this);

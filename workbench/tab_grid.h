@@ -54,9 +54,3 @@ void set_record_mode(QRadioButton& insert, QRadioButton& overwrite, QPushButton&
 
 // A number of a listing as a box shows it: "." and no trailing zeros.
 QString box_text(const QVariant& v);
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}

@@ -13,6 +13,7 @@
 
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
@@ -23,8 +24,7 @@ record_navigator::record_navigator(QTableView& grid, QWidget* parent) : QWidget(
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   auto make = [&](QToolButton*& b, const char* name, const char* text, const char* tip) {
-    b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(name));
+    b = named(new QToolButton(this), name, "TSpeedButton");
     b->setText(QString::fromUtf8(text));
     b->setToolTip(QString::fromLatin1(tip));
     row->addWidget(b);
@@ -100,21 +100,15 @@ void record_navigator::refresh_rows() {
 }
 
 Tftabed::Tftabed(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("ftabed"));
-  setProperty("gvoClass", QStringLiteral("Tftabed"));
+  named(this, "ftabed", "Tftabed");
   setWindowTitle(QStringLiteral("table ready to edit"));
   ADOTable1 = new sql_table_model(this);
   ADOTable1->setObjectName(QStringLiteral("ADOTable1"));
-  DBGrid1 = new QTableView(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setProperty("gvoClass", QStringLiteral("TDBGrid"));
+  DBGrid1 = named(new QTableView(this), "DBGrid1", "TDBGrid");
   DBGrid1->setModel(ADOTable1);
-  DBNavigator1 = new record_navigator(*DBGrid1, this);
-  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  table_label = new QLabel(this);
-  table_label->setObjectName(QStringLiteral("table_label"));
-  Button1 = new QPushButton(QStringLiteral("finish"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
+  DBNavigator1 = named(new record_navigator(*DBGrid1, this), "DBNavigator1", "TDBNavigator");
+  table_label = named(new QLabel(this), "table_label", "TLabel");
+  Button1 = named(new QPushButton(QStringLiteral("finish"), this), "Button1", "TButton");
 
   auto* top = new QHBoxLayout;
   top->addWidget(DBNavigator1);

@@ -62,22 +62,30 @@ QString sql_table_model::selectStatement() const {
   return sql;
 }
 
+namespace {
+
+// The database's own words ("near \"=\": syntax error"), without the
+// driver's ("Unable to execute statement") that say nothing more.
+QString own_words(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText().trimmed(); }
+
+}  // namespace
+
 bool sql_table_model::select() {
   if (tableName().isEmpty()) return false;
   revertAll();
   QSqlQuery query(database());
   if (!query.prepare(selectStatement())) {
-    error_ = query.lastError().text();
+    error_ = own_words(query.lastError());
     return false;
   }
   for (const QVariant& v : values_) query.addBindValue(v);
   if (!query.exec()) {
-    error_ = query.lastError().text();
+    error_ = own_words(query.lastError());
     return false;
   }
   QSqlQueryModel::setQuery(std::move(query));
   if (lastError().isValid()) {
-    error_ = lastError().text();
+    error_ = own_words(lastError());
     return false;
   }
   while (canFetchMore()) fetchMore();
@@ -97,7 +105,7 @@ Qt::ItemFlags sql_table_model::flags(const QModelIndex& index) const {
 
 QString sql_table_model::error_text() const {
   if (!error_.isEmpty()) return error_;
-  return lastError().text();
+  return own_words(lastError());
 }
 
 void replace_grid_model(QTableView& grid, sql_table_model*& slot, sql_table_model* model) {

@@ -56,7 +56,14 @@ TEST_F(FatalError, ShowsTheCodesTextFollowedByTheDetailAndEndsWithStatus1) {
   const Case cases[] = {
       {1, "", " GVE  1:  error opening file / file not found "},
       {1, "/d/x.stc", " GVE  1:  error opening file / file not found /d/x.stc"},
+      // A plot's stored states and an unknown plot get a line that says what to do.
+      {1, "/d/S__DEMO_.STC",
+       " GVE  1:  error opening file / file not found /d/S__DEMO_.STC\n"
+       "no stored state: start from a generated one with S+"},
+      {1, "/d/GISDEMO_7.stc", " GVE  1:  error opening file / file not found /d/GISDEMO_7.stc"},
       {100, "", " GVE 100: error reading FDA file "},
+      {100, "gvo_fxdat: DEMO_ ___99",
+       " GVE 100: error reading FDA file gvo_fxdat: DEMO_ ___99\nplot ___99 of data set DEMO_ is not in gvo_fxdat"},
       {12, "xyz", " GVE 12:  error reading climate data  xyz"},  // no separator added
       {2, "", " GVE  2"},
       {9, "", " GVE  9  "},

@@ -64,6 +64,62 @@ TEST_F(GorvoBinary, GoLineWithoutDisplayRunsTheJobAndEnds) {
   EXPECT_LT(head, setup);
   EXPECT_LT(setup, year);
   EXPECT_LT(year, finished);
+  // Without R= nothing reaches the database: said once, before the run.
+  const std::string no_table = "gorvo: no R=<result table>: the run writes no result rows\n";
+  const size_t said = r.err.find(no_table);
+  EXPECT_NE(said, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(no_table, said + 1), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("; no result table; "), std::string::npos) << r.out;
+}
+
+// The rows a run's summary names, read back from "<n> rows written".
+long long rows_said(const std::string& out) {
+  const size_t at = out.find(" rows written to table ");
+  if (at == std::string::npos) return -1;
+  const size_t from = out.rfind("; ", at);
+  return std::stoll(out.substr(from + 2, at - from - 2));
+}
+
+long long table_rows(const std::string& db_file, const std::string& table) {
+  gorvo::platform::connection c("table_rows");
+  c.open(db_file);
+  const long long n = c.query_value("select count(*) from " + table)->integer();
+  c.close();
+  return n;
+}
+
+// A short run after a long one on the same plot counts its own rows, not
+// those the table held before it replaced them.
+TEST_F(GorvoBinary, SummaryCountsTheRowsThisRunWrote) {
+  process_result year = run_gorvo(env, go_line({"R=RS_DEMO_", "OF=1", "S+", "W-", "GO"}));
+  ASSERT_EQ(year.status, 0) << year.err;
+  const long long year_rows = table_rows(env.db_path(), "RS_DEMO_");
+  EXPECT_EQ(rows_said(year.out), year_rows) << year.out;
+
+  process_result days = run_gorvo(env, go_line({"E=02.01.2001", "R=RS_DEMO_", "OF=1", "S+", "W-", "GO"}));
+  ASSERT_EQ(days.status, 0) << days.err;
+  const long long day_rows = table_rows(env.db_path(), "RS_DEMO_");
+  EXPECT_EQ(rows_said(days.out), day_rows) << days.out;
+  EXPECT_EQ(year_rows, day_rows * 365 / 2) << "daily rows of a year and of two days";
+}
+
+// A slip in GO is named, whether or not the line holds GO.
+TEST_F(GorvoBinary, MistypedGoIsNamed) {
+  process_result r = run_gorvo(env, go_line({"S+", "W-", "GOO"}));
+  ASSERT_TRUE(r.finished) << "gorvo did not end";
+  EXPECT_EQ(r.status, 2) << r.err;  // no run asked for, no display
+  EXPECT_NE(r.err.find("gorvo: unknown run-line token: GOO\n"), std::string::npos) << r.err;
+}
+
+// A plot key that is not in the data set: the error's text, then what is wrong.
+TEST_F(GorvoBinary, UnknownPlotSaysWhichPlotIsMissing) {
+  process_result r = run_gorvo(env, go_line({"S=___99", "S+", "W-", "GO"}));
+  ASSERT_TRUE(r.finished) << "gorvo did not end";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("gorvo: GVE 100: error reading FDA file gvo_fxdat: DEMO_ ___99\n"
+                       "gorvo: plot ___99 of data set DEMO_ is not in gvo_fxdat\n"),
+            std::string::npos)
+      << r.err;
 }
 
 // A stored-state run needs the plot's status catalogue: without one the run
@@ -73,7 +129,8 @@ TEST_F(GorvoBinary, StoredStateRunWithoutCatalogueFails) {
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" GVE  1:  error opening file / file not found "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("S__DEMO_.stc"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("S__DEMO_.stc\ngorvo: no stored state: start from a generated one with S+\n"), std::string::npos)
+      << r.err;
 }
 
 // A copy of the test database with `sql` run on it.
@@ -100,9 +157,12 @@ TEST_F(GorvoBinary, MissingAuxiliaryTablesAreMadeAgainAtTheStart) {
   process_result r = run_gorvo(env, {"PDB=" + db, "DP=" + env.data_path()});
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 2) << r.err;  // no display, no run: the check has run all the same
-  EXPECT_NE(r.err.find("table gvo_explain re-created; please get a new database from the GORVO website"),
+  // Logged as the message it is: nobody answered it.
+  EXPECT_NE(r.err.find("gorvo message [mouse tip hints will not work properly]: table gvo_explain re-created; "
+                       "please get a new database from the GORVO website\n"),
             std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find(" -> OK"), std::string::npos) << r.err;
   gorvo::platform::connection c("altered_copy");
   c.open(db);
   EXPECT_TRUE(c.table_exists("gvo_explain"));

@@ -189,6 +189,9 @@ TEST(RunNetwork, APlotWhoseRunFailedKeepsItsStopDateAndItsState) {
   EXPECT_EQ(network_failure_text(report),
             "DBCALL: 1 of 2 plots failed; the others were merged and their stop dates advanced:\n"
             "plot D:___20 (object 8): GVE 10:  profile not found  P1");
+  EXPECT_EQ(network_summary(report, {"31.12.2020", dp, "r", true}, 730),
+            "gorvo: network run to 31.12.2020 ended; 2 plots: 1 run, 1 failed; 730 rows written to table RS_r of " +
+                gorvo::platform::main_db().path());
   auto db = env.db();
   EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 1")->text(), "2020-12-31");
   EXPECT_EQ(db.query_value("select STOPDAT from gvo_fxdat where SNR = 2")->text(), "2019-12-31");
@@ -350,6 +353,11 @@ TEST_F(NetworkBinary, TwoCallsRunMergeAndContinueEveryPlot) {
   const double input_102 = db().query_value("select sum(wert) from RS_net where merkmal_id = 119 and objekt_id = 102")->real();
   EXPECT_GT(input_101, input_102 + 1);
   EXPECT_EQ(value("select count(*) from RS_net where wert <> wert"), 0);  // no NaN
+  // One line on the standard output says what the call did.
+  const std::string first_call = "gorvo: network run to 31.12.2002 ended; 3 plots: 3 run, 0 failed; " +
+                                 std::to_string(value("select count(*) from RS_net")) +
+                                 " rows written to table RS_net of " + env.db_path() + "\n";
+  EXPECT_NE(r.out.find(first_call), std::string::npos) << r.out;
 
   // The next period from the merged states.
   r = dbcall({"E=31.12.2003", "STC_ON"});
@@ -361,6 +369,10 @@ TEST_F(NetworkBinary, TwoCallsRunMergeAndContinueEveryPlot) {
     EXPECT_EQ(text(std::string("select min(datum) from RS_net where objekt_id = ") + obj), "2003-01-01") << obj;
   EXPECT_EQ(stc_size(env.data_path() + "DEMO_.stc"), 3);
   EXPECT_EQ(stc_size(env.data_path() + "DEMO_.bst"), 3);
+  // Each object's rows of the first call were replaced: the count is of this call's rows alone.
+  EXPECT_NE(r.out.find("3 plots: 3 run, 0 failed; " + std::to_string(value("select count(*) from RS_net")) + " rows"),
+            std::string::npos)
+      << r.out;
 }
 
 // The README's call on the demo's own network.
