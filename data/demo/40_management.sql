@@ -15,7 +15,7 @@
 INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) VALUES
 ('DEMO_', 1, 0, '2001-03-01', 3, 10, 3000, 300, 'N', NULL),  -- cattle manure, 300 dt/ha fresh; WERT2 = kg C/ha
 ('DEMO_', 1, 0, '2001-03-05', 5, 1, 3, 30, 'N', NULL),       -- mouldboard plough, 30 cm; WERT2 = dm
-('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL),      -- calcium ammonium nitrate, 80 kg N/ha; WERT2 = % NH4
+('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 60, 'N', NULL),      -- calcium ammonium nitrate, 60 kg N/ha after the manure (mineral N 0-2 m below 200 kg N/ha); WERT2 = % NH4
 ('DEMO_', 1, 0, '2001-04-08', 5, 2, 1, 10, 'N', NULL),       -- cultivator, 10 cm; WERT2 = dm
 ('DEMO_', 1, 0, '2001-04-10', 1, 8, 228, 600, 'N', NULL),    -- sowing sugar beet, 600 dt/ha expected; WERT2 = expected N in the main product
 ('DEMO_', 1, 0, '2001-05-20', 8, 1, 500, 500, 'N', NULL),    -- herbicide X, 500 g/ha; WERT2 = ORIGWERT for pesticides

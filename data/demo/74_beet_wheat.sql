@@ -43,7 +43,7 @@ INSERT INTO gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM
 -- Targets on the loess site: sugar beet 12-20 t DM/ha beet body with 180-280 kg N/ha uptake,
 -- winter wheat 6-10 t DM/ha grain with 150-250 kg N/ha uptake. The wheat follows the beet,
 -- whose leaves stay on the field and give it much of its N: with the 160 kg N/ha of a wheat
--- after cereals it grew 12-14 t grain and took up 260-290 kg N/ha, so it gets 50 kg N/ha.
+-- after cereals it grew 12-14 t grain and took up 260-290 kg N/ha, so it gets 30-50 kg N/ha.
 -- The plot stays bare after 2004.
 INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) VALUES
 ('DEMO_', 5, 0, '2001-03-05', 5, 1, 3, 30, 'N', NULL),        -- mouldboard plough, 30 cm
@@ -53,8 +53,7 @@ INSERT INTO gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, 
 ('DEMO_', 5, 0, '2001-10-10', 9, 741, 247, 650, 'N', NULL),   -- harvest sugar beet, by-products left
 ('DEMO_', 5, 0, '2001-10-12', 5, 1, 3, 30, 'N', NULL),        -- mouldboard plough, 30 cm
 ('DEMO_', 5, 0, '2001-10-15', 1, 742, 160, 80, 'N', NULL),    -- sowing winter wheat, 80 dt/ha expected
-('DEMO_', 5, 0, '2002-03-15', 4, 1, 50, 30, 'N', NULL),       -- calcium ammonium nitrate, 30 kg N/ha (see the wheat's N above)
-('DEMO_', 5, 0, '2002-04-20', 4, 1, 50, 20, 'N', NULL),       -- calcium ammonium nitrate, 20 kg N/ha
+('DEMO_', 5, 0, '2002-03-15', 4, 1, 50, 30, 'N', NULL),       -- calcium ammonium nitrate, 30 kg N/ha: the first wheat's only dose (grain 6-10 t DM/ha)
 ('DEMO_', 5, 0, '2002-09-01', 5, 2, 1, 10, 'N', NULL),        -- cultivator, 10 cm, after the wheat's own harvest
 ('DEMO_', 5, 0, '2003-03-05', 5, 1, 3, 30, 'N', NULL),        -- mouldboard plough, 30 cm
 ('DEMO_', 5, 0, '2003-03-25', 4, 1, 50, 120, 'N', NULL),      -- calcium ammonium nitrate, 120 kg N/ha: the beet's N uptake of 180-280 kg N/ha
