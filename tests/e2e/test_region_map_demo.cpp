@@ -201,7 +201,7 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   EXPECT_TRUE(map.result_map);
   EXPECT_TRUE(map.result_mode);
   EXPECT_EQ(map.rfieldname, "WERT");
-  EXPECT_EQ(map.Panel2->text(), w.res_list->currentText());
+  EXPECT_EQ(map.Panel2->text(), w.res_list->currentData().toList().value(2).toString());  // the code
   EXPECT_EQ(map.Edit1->value(), 5);
   ASSERT_EQ(map.nrec, 5);
   ASSERT_EQ(map.StringGrid1->rowCount(), 5);
