@@ -93,8 +93,8 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   EXPECT_EQ(map.legend_title->text(), "plot (PARZELLE)");
   const QImage shot(file, "PNG");
   // Patch 1 (demo plot) and patch 5 (catch crop) in their legend colours,
-  // away from the labels in their middles.
-  const QPointF plot_corner = map.Map1->toPixel({4400000.0 + 5, 5700000.0 + 5});
+  // away from the labels in their middles and the scale bar at the foot.
+  const QPointF plot_corner = map.Map1->toPixel({4400000.0 + 5, 5700000.0 + 40});
   const QPointF catch_corner = map.Map1->toPixel({4400000.0 + 105, 5700000.0 + 105});
   EXPECT_EQ(shot.pixelColor(plot_corner.toPoint()), map.StringGrid1->item(2, 1)->background().color());
   EXPECT_EQ(shot.pixelColor(catch_corner.toPoint()), map.StringGrid1->item(0, 1)->background().color());
