@@ -310,6 +310,37 @@ int interval_classes::class_of(double v) const {
   return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(n)));
 }
 
+QColor ramp_color(double t) {
+  // Pale yellow, light green, teal, blue, dark blue: lightness falls along it.
+  static const QColor stops[] = {{255, 255, 204}, {161, 218, 180}, {65, 182, 196}, {44, 127, 184}, {37, 52, 148}};
+  constexpr int last = static_cast<int>(std::size(stops)) - 1;
+  const double x = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * last;
+  const int i = std::min(last - 1, static_cast<int>(std::floor(x)));
+  const double f = x - i;
+  auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+  const QColor& a = stops[i];
+  const QColor& b = stops[i + 1];
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+std::optional<scale_bar> scale_bar_for(double units_per_pixel, double max_px) {
+  if (!(units_per_pixel > 0) || !std::isfinite(units_per_pixel) || !(max_px >= 1)) return std::nullopt;
+  const double most = units_per_pixel * max_px;
+  const double power = std::pow(10.0, std::floor(std::log10(most)));
+  double length = power;
+  for (double f : {5.0, 2.0, 1.0})
+    if (f * power <= most) {
+      length = f * power;
+      break;
+    }
+  scale_bar bar;
+  bar.length = length;
+  bar.pixels = length / units_per_pixel;
+  bar.text = length >= 1000 ? QString::fromStdString(shortest_text(length / 1000)) + QStringLiteral(" km")
+                            : QString::fromStdString(shortest_text(length)) + QStringLiteral(" m");
+  return bar;
+}
+
 // ---- canvas ---------------------------------------------------------------------------
 
 MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
@@ -438,6 +469,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     p.setBrush(selected_[static_cast<size_t>(s)] ? selection_fill() : fill_[static_cast<size_t>(s)]);
     p.drawPath(path);
   }
+  draw_scale_bar(p);
   if (!labels_visible_) return;
   p.setPen(Qt::black);
   const QFontMetrics fm(p.font());
@@ -446,11 +478,37 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     if (text.isEmpty()) continue;
     const std::optional<QPointF>& at = label_points_[static_cast<size_t>(s)];
     if (!at) continue;
+    // Dark fills (the dark end of a colour ramp) take a white label.
+    const QColor fill = selected_[static_cast<size_t>(s)] ? selection_fill() : fill_[static_cast<size_t>(s)];
+    p.setPen(fill.lightness() < 110 ? Qt::white : Qt::black);
     const QPointF c = toPixel(*at);
     const QRectF box(c.x() - fm.horizontalAdvance(text) / 2.0 - 2, c.y() - fm.height() / 2.0,
                      fm.horizontalAdvance(text) + 4, fm.height());
     p.drawText(box, Qt::AlignCenter, text);
   }
+}
+
+void MapCanvas::draw_scale_bar(QPainter& p) const {
+  const std::optional<scale_bar> bar = scale_bar_for(scale_, std::min(200.0, width_px() / 4));
+  if (!bar || layer_.count() == 0) return;
+  const QFontMetrics fm(p.font());
+  constexpr double margin = 10, tick = 5;
+  const double x = margin + 6, y = height_px() - margin - 6;
+  const QRectF box(margin, y - fm.height() - tick - 4, bar->pixels + 12 + fm.horizontalAdvance(bar->text) + 6,
+                   fm.height() + tick + 10);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 220));
+  p.drawRect(box);
+  QPen pen(Qt::black);
+  pen.setWidth(2);
+  p.setPen(pen);
+  p.drawLine(QPointF(x, y), QPointF(x + bar->pixels, y));
+  p.drawLine(QPointF(x, y), QPointF(x, y - tick));
+  p.drawLine(QPointF(x + bar->pixels, y), QPointF(x + bar->pixels, y - tick));
+  p.setPen(Qt::black);
+  p.drawText(QPointF(x + bar->pixels + 6, y), bar->text);
+  p.restore();
 }
 
 void MapCanvas::mousePressEvent(QMouseEvent* e) {

@@ -17,6 +17,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -98,6 +100,22 @@ struct interval_classes {
 };
 interval_classes classify_equal_intervals(const std::vector<double>& values, int n);
 
+// The colour at `t` (0 to 1) of an ordered ramp from pale yellow through
+// green and blue to dark blue: the later, the darker. Range classes of a
+// number take their colours from it, so that a darker patch holds more.
+QColor ramp_color(double t);
+
+// A scale bar of a round length (1, 2 or 5 times a power of ten map units,
+// taken as metres) at most `max_px` pixels long: its length in map units
+// and pixels and its text ("500 m", "2 km"). None when the scale is not a
+// positive number.
+struct scale_bar {
+  double length = 0;  // map units
+  double pixels = 0;
+  QString text;
+};
+std::optional<scale_bar> scale_bar_for(double units_per_pixel, double max_px);
+
 class MapCanvas : public QWidget {
   Q_OBJECT
 
@@ -157,6 +175,7 @@ class MapCanvas : public QWidget {
  private:
   double width_px() const;
   double height_px() const;
+  void draw_scale_bar(QPainter& p) const;
   ShapeLayer layer_;
   std::vector<QColor> fill_;
   std::vector<bool> selected_;

@@ -2,9 +2,10 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCategoryAxis>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
+#include <QLegend>
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QValueAxis>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "frame/ui/result_selection_dialog.h"
 #include "platform/db.h"
+#include "results/chart_format.h"
 #include "results/widget_naming.h"
 #include "results/window_guard.h"
 
@@ -32,14 +35,14 @@ TGis_dynamics::TGis_dynamics(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Dynamics"));
 
   chart_ = new QChart;
-  chart_->legend()->hide();
+  chart_->legend()->setAlignment(Qt::AlignBottom);
+  chart_->legend()->hide();  // until there is a line to name
   Series1 = new QLineSeries;
   Series1->setObjectName(QStringLiteral("Series1"));
   chart_->addSeries(Series1);
-  date_axis_ = new QDateTimeAxis;
-  date_axis_->setFormat(QStringLiteral("dd.MM.yyyy"));
-  date_axis_->setTickCount(6);
+  date_axis_ = new_date_axis();
   value_axis_ = new QValueAxis;
+  set_value_axis(*value_axis_, std::nullopt);
   chart_->addAxis(date_axis_, Qt::AlignBottom);
   chart_->addAxis(value_axis_, Qt::AlignLeft);
   Series1->attachAxis(date_axis_);
@@ -76,7 +79,24 @@ void TGis_dynamics::reset() {
   }
   added_.clear();
   Series1->clear();
+  Series1->setName(QString());
   ser = 0;
+  chart_->legend()->hide();
+  chart_->setTitle(QString());
+  value_axis_->setTitleText(QString());
+  rescale();
+}
+
+void TGis_dynamics::name_attribute(int attribute) {
+  run_guarded("Dynamics", [&] {
+    db::cursor c = db::main_db().query("select RESULTAT, UNIT, REMARK from GVO_RSLT where RESULTNR = ?", {attribute});
+    if (!c.next()) {
+      value_axis_->setTitleText(QString::number(attribute));
+      return;
+    }
+    value_axis_->setTitleText(axis_title(c.as_string("RESULTAT"), c.as_string("UNIT")));
+    chart_->setTitle(QString::fromStdString(c.as_string("REMARK")).simplified());
+  });
 }
 
 void TGis_dynamics::get_data(long long gis_id, int attribute, const std::string& result_table,
@@ -91,6 +111,9 @@ void TGis_dynamics::get_data(long long gis_id, int attribute, const std::string&
     target->attachAxis(value_axis_);
     added_.push_back(target);
   }
+  target->setName(QStringLiteral("map object %1").arg(gis_id));
+  chart_->legend()->show();
+  name_attribute(attribute);
   run_guarded("Dynamics", [&] {
     const auto a = db::dmy_to_iso(start), e = db::dmy_to_iso(stop);
     if (!a || !e) throw db::db_error("period " + start + " - " + stop + " is no period");
@@ -104,8 +127,7 @@ void TGis_dynamics::get_data(long long gis_id, int attribute, const std::string&
     QList<QPointF> points;
     while (rows.next()) {
       const QDate day = QDate::fromString(QString::fromStdString(rows.as_string("d")), Qt::ISODate);
-      const QDateTime at(day, QTime(0, 0), Qt::UTC);
-      points.append(QPointF(static_cast<double>(at.toMSecsSinceEpoch()), rows.as_double("wert")));
+      points.append(QPointF(chart_msecs(day), rows.as_double("wert")));
     }
     target->append(points);
   });
@@ -122,13 +144,11 @@ void TGis_dynamics::rescale() {
       y0 = std::min(y0, p.y());
       y1 = std::max(y1, p.y());
     }
-  if (x0 > x1) return;
-  if (x0 == x1) x1 = x0 + 86400000.0;
-  if (y0 == y1) {
-    y0 -= 1;
-    y1 += 1;
+  if (x0 > x1) {
+    set_date_axis(*date_axis_, std::nullopt);
+    set_value_axis(*value_axis_, std::nullopt);
+    return;
   }
-  date_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x0), Qt::UTC),
-                       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x1), Qt::UTC));
-  value_axis_->setRange(y0, y1);
+  set_date_axis(*date_axis_, std::make_pair(x0, x1));
+  set_value_axis(*value_axis_, std::make_pair(y0, y1));
 }

@@ -4,15 +4,16 @@
 // map object, date against value, over the period the region window hands
 // over. The rows of every simulation object linked to the map object go
 // into its series. Each new selection of the region window starts the chart
-// afresh (`reset`).
+// afresh (`reset`). The legend names each line by its map object, the value
+// axis the attribute and its unit, the title its long name.
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
-class QDateTimeAxis;
 class QLineSeries;
 class QRadioButton;
 class QValueAxis;
@@ -44,10 +45,11 @@ class TGis_dynamics : public QWidget {
 
  private:
   QChart* chart_ = nullptr;
-  QDateTimeAxis* date_axis_ = nullptr;
+  QCategoryAxis* date_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;
   std::vector<QLineSeries*> added_;
   void rescale();
+  void name_attribute(int attribute);
 };
 
 // The program's window; made by its owner, null while there is none.

@@ -19,9 +19,13 @@
 #include "frame/model_utils.h"
 #include "platform/color_dialog.h"
 #include "platform/dbase.h"
+#include "frame/ui/result_selection_dialog.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "results/chart_format.h"
 #include "results/region_window.h"
 #include "results/widget_naming.h"
 #include "workbench/main_window.h"
@@ -30,7 +34,14 @@
 
 namespace platform = gorvo::platform;
 
-std::array<int, 8> result_class_colors = {15000, 30000, 45000, 60000, 75000, 90000, 105000, 12000};
+std::array<std::optional<int>, 8> result_class_colors;
+
+int result_class_color(int r, int n) {
+  if (r >= 1 && r <= static_cast<int>(result_class_colors.size()))
+    if (const std::optional<int>& chosen = result_class_colors[static_cast<size_t>(r - 1)]) return *chosen;
+  const QColor c = platform::ramp_color(n > 1 ? static_cast<double>(r - 1) / (n - 1) : 0.0);
+  return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 TKarte* Karte = nullptr;
 
 namespace {
@@ -85,6 +96,11 @@ TKarte::TKarte(QWidget* parent) : QWidget(parent, Qt::Window) {
   selcat = named(new QComboBox(this), "selcat", "TRadioGroup");
   selcat->addItems({"patch (ID)", "plot", "soil"});
   selcat->setCurrentIndex(1);
+  legend_title = named(new QLabel(this), "legend_title", "TLabel");
+  legend_title->setWordWrap(true);
+  QFont bold = legend_title->font();
+  bold.setBold(true);
+  legend_title->setFont(bold);
   StringGrid1 = named(new QTableWidget(0, 2, this), "StringGrid1", "TStringGrid");
   StringGrid1->setHorizontalHeaderLabels({"ITEM", "COLOR"});
   StringGrid1->verticalHeader()->hide();
@@ -141,6 +157,7 @@ TKarte::TKarte(QWidget* parent) : QWidget(parent, Qt::Window) {
   side->addWidget(shapes);
   side->addWidget(new QLabel("highlight on select:", this));
   side->addWidget(selcat);
+  side->addWidget(legend_title);
   side->addWidget(StringGrid1, 1);
   auto* count = new QHBoxLayout;
   count->addWidget(Label3);
@@ -236,6 +253,7 @@ void TKarte::reset() {
   Edit1->setVisible(true);
   Label3->setVisible(true);
   StringGrid1->setRowCount(0);
+  legend_title->clear();
   Panel2->setText("Objects");
   Label1->setText("patch ");
   Label9->setText("region");
@@ -360,12 +378,12 @@ void TKarte::rendermap() {
     const platform::interval_classes classes = platform::classify_equal_intervals(values, nrec);
     for (int r = 1; r <= nrec; ++r)
       gisleg.push_back({r, bound_text(classes.lower(r)) + " .. " + bound_text(classes.upper(r)),
-                        result_class_colors[static_cast<size_t>(r - 1)]});
+                        result_class_color(r, nrec)});
     for (int s = 0; s < shapes_n; ++s) {
       const std::optional<double>& v = of_shape[static_cast<size_t>(s)];
       fills[static_cast<size_t>(s)] =
           v ? platform::color_from_bgr(gisleg[static_cast<size_t>(classes.class_of(*v))].color) : QColor(Qt::white);
-      if (v) labels[static_cast<size_t>(s)] = qs(platform::shortest_text(*v));
+      if (v) labels[static_cast<size_t>(s)] = readable(*v);
     }
   } else {
     std::vector<std::string> values;
@@ -393,18 +411,36 @@ void TKarte::rendermap() {
   for (int s = 0; s < shapes_n; ++s) Map1->setFillColor(s, fills[static_cast<size_t>(s)]);
   Map1->setLabels(std::move(labels));
   Map1->setLabelsVisible(labels_on);
+  legend_title->setText(result_map ? qs(result_legend_title()) : selcat->currentText() + " (" + qs(rfieldname) + ")");
   fill_legend_grid();
 }
 
+std::string TKarte::result_legend_title() const {
+  // The attribute's long name and unit, when the database knows it.
+  try {
+    platform::cursor c =
+        platform::main_db().query("select UNIT, REMARK from GVO_RSLT where RESULTAT = ? limit 1", {res_name});
+    if (c.next()) return result_caption(res_name, c.as_string("REMARK"), c.as_string("UNIT"));
+  } catch (const platform::db_error&) {
+    // no database, or no GVO_RSLT: the code alone
+  }
+  return res_name.empty() ? std::string("WERT") : res_name;
+}
+
 void TKarte::fill_legend_grid() {
-  StringGrid1->setRowCount(nrec);
+  // A result map names the colour of the patches without a value too.
+  StringGrid1->setRowCount(nrec + (result_map ? 1 : 0));
+  auto set_row = [this](int row, const QString& name, QColor color) {
+    StringGrid1->setItem(row, 0, new QTableWidgetItem(name));
+    auto* cell = new QTableWidgetItem;
+    cell->setBackground(color);
+    StringGrid1->setItem(row, 1, cell);
+  };
   for (int r = 1; r <= nrec && r < static_cast<int>(gisleg.size()); ++r) {
     const Tgisleg_rec& node = gisleg[static_cast<size_t>(r)];
-    StringGrid1->setItem(r - 1, 0, new QTableWidgetItem(qs(node.name)));
-    auto* cell = new QTableWidgetItem;
-    cell->setBackground(platform::color_from_bgr(node.color));
-    StringGrid1->setItem(r - 1, 1, cell);
+    set_row(r - 1, qs(node.name), platform::color_from_bgr(node.color));
   }
+  if (result_map) set_row(nrec, no_value_text, QColor(Qt::white));
 }
 
 void TKarte::legend_click(int row) {
@@ -446,7 +482,9 @@ void TKarte::pick(QPointF map_point) {
   Label10->setText(qs("plot    :" + patrec.parzelle));
   Label4->setText(qs("soil    :" + patrec.boden));
   if (show_values) {
-    Label2->setText(qs(res_name + "=" + value_of(s, "WERT")));
+    const std::string wert = value_of(s, "WERT");
+    const std::optional<double> v = number_in(wert);
+    Label2->setText(qs(res_name) + "=" + (v ? readable(*v) : qs(wert)));
     Label2->show();
   } else {
     Label2->hide();
@@ -456,7 +494,10 @@ void TKarte::pick(QPointF map_point) {
 void TKarte::find_item() { select_group(ss(Edit3->text())); }
 
 void TKarte::snapshot_click() {
-  const std::string file = platform::normalise_dir(data_path) + "snapshot.png";
+  const std::optional<std::string> chosen = platform::choose_save_file(
+      {"snapshot", platform::normalise_dir(data_path), "snapshot.png", "PNG images (*.png)"});
+  if (!chosen) return;
+  const std::string& file = *chosen;
   if (!Map1->saveSnapshot(qs(file))) {
     platform::show_message("snapshot", file + " could not be written");
     return;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ struct Tgisleg_rec {
   int color = 0;  // 0x00BBGGRR
 };
 
-// The class colours of result maps, classes 1 to 8. A colour the user
-// chooses for a row of a result map replaces its entry for the rest of the
-// program run.
-extern std::array<int, 8> result_class_colors;
+// The class colours of result maps, classes 1 to 8, as the user chose them;
+// a class without a choice takes its place on the ordered colour ramp. A
+// choice holds for the rest of the program run.
+extern std::array<std::optional<int>, 8> result_class_colors;
+// The colour (0x00BBGGRR) of class r (1-based) of n classes of a result map.
+int result_class_color(int r, int n);
 
 class TKarte : public QWidget {
   Q_OBJECT
@@ -99,7 +102,8 @@ class TKarte : public QWidget {
   gorvo::platform::MapCanvas* Map1;
   QComboBox* shapes;
   QComboBox* selcat;            // "highlight on select:"
-  QTableWidget* StringGrid1;    // legend: "ITEM", "COLOR"
+  QLabel* legend_title;         // what the legend classifies: the attribute and its unit
+  QTableWidget* StringGrid1;    // legend: "ITEM", "COLOR"; a result map adds the row "no value"
   QSpinBox* Edit1;              // class count 2..5; the spin box's arrows are the up-down
   QSpinBox* UpDown1;            // the same spin box
   QLabel* Label3;               // "class break count"
@@ -129,6 +133,7 @@ class TKarte : public QWidget {
  private:
   void read_table();
   void fill_legend_grid();
+  std::string result_legend_title() const;
   void set_mode_button(QToolButton* pressed, bool down);
   void select_group(const std::string& value);
   gorvo::platform::ShapeLayer layer_;
@@ -154,3 +159,4 @@ inline constexpr const char* map_caption = "MapView";
 inline constexpr const char* no_dbf_text = "no connection to dbf-file";
 inline constexpr const char* no_shape_text = "no shape";
 inline constexpr int no_value_code = -99;
+inline constexpr const char* no_value_text = "no value";

@@ -4,8 +4,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/print_dialogs.h"
 #include "results/bound_query.h"
+#include "results/chart_format.h"
 #include "results/n_forecast_charts.h"
 #include "results/widget_naming.h"
 #include "results/window_guard.h"
@@ -109,10 +109,7 @@ void guarded(F&& work) {
 
 QPushButton* button(const char* name, const char* text) { return named(new QPushButton(text), name, "TButton"); }
 
-qreal msecs_of(const std::string& iso) {
-  const QDate d = QDate::fromString(q(iso), Qt::ISODate);
-  return static_cast<qreal>(QDateTime(d, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
-}
+qreal msecs_of(const std::string& iso) { return chart_msecs(QDate::fromString(q(iso.substr(0, 10)), Qt::ISODate)); }
 
 }  // namespace
 
@@ -145,15 +142,15 @@ Tmw_show::Tmw_show(QWidget* parent) : QDialog(parent) {
   auto* chart = new QChart;
   chart->addSeries(Series1);
   chart->addSeries(Series2);
-  auto* time_axis = new QDateTimeAxis;
-  time_axis->setFormat(QStringLiteral("dd.MM.yyyy"));
-  auto* value_axis = new QValueAxis;
-  chart->addAxis(time_axis, Qt::AlignBottom);
-  chart->addAxis(value_axis, Qt::AlignLeft);
+  time_axis_ = new_date_axis();
+  value_axis_ = new QValueAxis;
+  chart->addAxis(time_axis_, Qt::AlignBottom);
+  chart->addAxis(value_axis_, Qt::AlignLeft);
   for (QXYSeries* series : std::initializer_list<QXYSeries*>{Series1, Series2}) {
-    series->attachAxis(time_axis);
-    series->attachAxis(value_axis);
+    series->attachAxis(time_axis_);
+    series->attachAxis(value_axis_);
   }
+  chart->legend()->setAlignment(Qt::AlignBottom);
   xyg_1 = named(new QChartView(chart), "xyg_1", "TChart");
   xyg_1->setRenderHint(QPainter::Antialiasing);
   xyg_1->setMinimumSize(640, 320);
@@ -231,6 +228,8 @@ void Tmw_show::showEvent(QShowEvent* event) {
 void Tmw_show::clear_series() {
   Series1->clear();
   Series2->clear();
+  set_date_axis(*time_axis_, std::nullopt);
+  set_value_axis(*value_axis_, std::nullopt);
 }
 
 int Tmw_show::chosen_plot() const { return DBLookupComboBox2->currentData().toInt(); }
@@ -312,8 +311,7 @@ void Tmw_show::DBLookupComboBox1CloseUp() {
   });
   for (const depth_choice& d : depths) DBLookupComboBox3->addItem(q(d.text));
   unit_ = s(DBLookupComboBox1->currentData(Qt::UserRole + 1).toString().trimmed());
-  const auto vertical = xyg_1->chart()->axes(Qt::Vertical);
-  if (!vertical.isEmpty()) vertical.first()->setTitleText(q(" [" + unit_ + "]"));
+  value_axis_->setTitleText(axis_title(s(DBLookupComboBox1->currentText()), unit_));
   if (depths.empty()) return;
   DBLookupComboBox3->setCurrentIndex(0);
   DBLookupComboBox3CloseUp();
@@ -368,17 +366,8 @@ void Tmw_show::DBLookupComboBox3CloseUp() {
       if (p.simulated && (*p.simulated != *missing || show_missing)) draw(Series1, x, *p.simulated);
     }
     statistics = fit_of(pairs, *missing);
-    const auto h = xyg_1->chart()->axes(Qt::Horizontal);
-    const auto v = xyg_1->chart()->axes(Qt::Vertical);
-    if (!h.isEmpty() && values_->rowCount() > 0) {
-      const qreal pad = std::max<qreal>((last - first) * 0.03, 86400000.0 * 5);
-      h.first()->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first - pad), Qt::UTC),
-                          QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last + pad), Qt::UTC));
-    }
-    if (!v.isEmpty() && any) {
-      const double pad = std::max((hi - lo) * 0.05, 1.0);
-      v.first()->setRange(lo - pad, hi + pad);
-    }
+    if (values_->rowCount() > 0) set_date_axis(*time_axis_, std::make_pair(first, last));
+    if (any) set_value_axis(*value_axis_, std::make_pair(lo, hi));
     const fit_labels labels = labels_of(statistics);
     rmse_label->setText(q(labels.rmse));
     me_label->setText(q(labels.me));

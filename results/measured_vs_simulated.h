@@ -20,8 +20,10 @@ class QPushButton;
 class QSqlQueryModel;
 class QTableView;
 class QWidget;
+class QCategoryAxis;
 class QChartView;
 class QLineSeries;
+class QValueAxis;
 class QScatterSeries;
 
 // One row of the values: a measured (o) and a simulated (s) value, either
@@ -128,6 +130,8 @@ class Tmw_show : public QDialog {
   long long chosen_property() const;
   QSqlQueryModel* values_ = nullptr;
   std::string unit_;
+  QCategoryAxis* time_axis_ = nullptr;
+  QValueAxis* value_axis_ = nullptr;
 };
 
 extern Tmw_show* mw_show;

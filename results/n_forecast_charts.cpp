@@ -83,6 +83,7 @@ Tprog_grf::Tprog_grf(QWidget* parent) : forecast_chart_window(parent, "prog_grf"
   chart->addSeries(Series2);
   day_axis_ = new QCategoryAxis;
   day_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  day_axis_->setTitleText(QStringLiteral("date"));
   n_axis_ = new QValueAxis;
   n_axis_->setLabelFormat(QStringLiteral("%.0f"));
   n_axis_->setTitleText(QStringLiteral("kg N/ha"));

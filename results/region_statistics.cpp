@@ -9,6 +9,7 @@
 #include "platform/db.h"
 #include "platform/dbase.h"
 #include "platform/files.h"
+#include "results/chart_format.h"
 
 namespace db = gorvo::platform;
 
@@ -28,7 +29,7 @@ std::string iso(const std::string& dmy) {
 int period_days(const region_selection& s) { return date_diff(s.stop, s.start); }
 
 std::string value_label(const region_figures& f, const char* head, double v) {
-  return std::string(head) + (f.any ? general_format(v) : std::string("no values"));
+  return std::string(head) + (f.any ? readable_number(v) : std::string("no values"));
 }
 
 }  // namespace
@@ -91,14 +92,17 @@ std::vector<result_attribute> result_table_attributes(const db::connection& con,
   std::vector<result_attribute> out;
   if (table.empty()) return out;
   db::cursor c = con.query(
-      "select m.merkmal_id, (select RESULTAT from GVO_RSLT where RESULTNR = m.merkmal_id limit 1), "
-      "(select I_TYPE from GVO_RSLT where RESULTNR = m.merkmal_id limit 1) from (select distinct merkmal_id from " +
-      db::quote_identifier(table) + " where merkmal_id is not null) m order by m.merkmal_id");
+      "select m.merkmal_id, r.RESULTAT, r.I_TYPE, r.UNIT, r.REMARK from (select distinct merkmal_id from " +
+      db::quote_identifier(table) +
+      " where merkmal_id is not null) m left join GVO_RSLT r on r.rowid = "
+      "(select rowid from GVO_RSLT where RESULTNR = m.merkmal_id limit 1) order by m.merkmal_id");
   while (c.next()) {
     result_attribute a;
     a.merkmal_id = c.as_int64(0);
     a.merkmal = c.is_null(1) ? std::to_string(a.merkmal_id) : c.as_string(1);
     a.i_type = c.is_null(2) ? 0 : c.as_int(2);
+    a.unit = c.is_null(3) ? std::string() : c.as_string(3);
+    a.remark = c.is_null(4) ? std::string() : c.as_string(4);
     out.push_back(std::move(a));
   }
   return out;

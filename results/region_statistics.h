@@ -48,6 +48,8 @@ struct result_attribute {
   long long merkmal_id = 0;
   std::string merkmal;
   int i_type = 0;
+  std::string unit;    // UNIT
+  std::string remark;  // REMARK, the long name
 };
 // The attributes `result_table` holds, by number; none for "".
 std::vector<result_attribute> result_table_attributes(const gorvo::platform::connection& db,
@@ -96,8 +98,9 @@ struct region_figures {
 region_figures aggregated_figures(const aggregated_values& v);
 region_figures single_figures(const std::vector<single_value>& v);
 
-// "regional average=..", "maximum value   =..", "minimum value   =..";
-// "no values" in place of the numbers when there is none.
+// "regional average=..", "maximum value   =..", "minimum value   =..", the
+// numbers with at most four significant digits; "no values" in place of the
+// numbers when there is none.
 std::string average_label(const region_figures& f);
 std::string maximum_label(const region_figures& f);
 std::string minimum_label(const region_figures& f);

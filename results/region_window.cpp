@@ -40,6 +40,7 @@
 #include "results/gis_dynamics.h"
 #include "results/region_dialogs.h"
 #include "results/region_runs.h"
+#include "results/chart_format.h"
 #include "results/region_statistics.h"
 #include "results/widget_naming.h"
 #include "results/window_guard.h"
@@ -278,6 +279,11 @@ Tfrm_gvo_region2::Tfrm_gvo_region2(QWidget* parent) : QWidget(parent) {
   g_1_series->setObjectName(QStringLiteral("Series1"));
   chart->addSeries(g_1_series);
   chart->createDefaultAxes();
+  if (auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0))) {
+    x->setTitleText(QStringLiteral("cumulative area share"));
+    set_value_axis(*x, std::make_pair(0.0, 1.0));
+  }
+  if (auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0))) set_value_axis(*y, std::nullopt);
   g_1 = named(new QChartView(chart), "g_1", "TChart");
   g_1->setRenderHint(QPainter::Antialiasing);
   (new QVBoxLayout(TabSheet7))->addWidget(g_1);
@@ -734,8 +740,11 @@ void Tfrm_gvo_region2::Button12Click() {
 void Tfrm_gvo_region2::fill_attributes(const std::string& result_table) {
   res_list->clear();
   // What the results hold, whichever selection the run used.
+  // The entry reads "code – long name [unit]"; its data keeps the number,
+  // the kind, the code and the unit.
   for (const result_attribute& a : result_table_attributes(con(), result_table))
-    res_list->addItem(qs(a.merkmal), QVariantList{QVariant::fromValue(a.merkmal_id), a.i_type});
+    res_list->addItem(qs(result_caption(a.merkmal, a.remark, a.unit)),
+                      QVariantList{QVariant::fromValue(a.merkmal_id), a.i_type, qs(a.merkmal), qs(a.unit)});
   if (res_list->count() > 0) res_list->setCurrentIndex(0);
 }
 
@@ -766,7 +775,7 @@ void Tfrm_gvo_region2::DBLookupComboBox3CloseUp() {
 
 void Tfrm_gvo_region2::res_listCloseUp() {
   const QVariantList v = res_list->currentData().toList();
-  RadioGroup1->setVisible(v.size() == 2 && v[1].toInt() == 1);
+  RadioGroup1->setVisible(v.size() >= 2 && v[1].toInt() == 1);
 }
 
 void Tfrm_gvo_region2::show_figures(const region_figures& f, const std::string& axis_title) {
@@ -775,14 +784,12 @@ void Tfrm_gvo_region2::show_figures(const region_figures& f, const std::string& 
   for (const auto& [x, y] : f.distribution) points.append(QPointF(x, y));
   g_1_series->append(points);
   QChart* chart = g_1->chart();
-  const auto axes = chart->axes(Qt::Vertical);
-  if (!axes.isEmpty()) {
-    auto* y = static_cast<QValueAxis*>(axes.first());
+  if (auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0))) {
     y->setTitleText(qs(axis_title));
-    if (f.any) y->setRange(f.minimum == f.maximum ? f.minimum - 1 : f.minimum, f.minimum == f.maximum ? f.maximum + 1 : f.maximum);
+    set_value_axis(*y, f.any ? std::optional(std::make_pair(f.minimum, f.maximum)) : std::nullopt);
   }
-  const auto xs = chart->axes(Qt::Horizontal);
-  if (!xs.isEmpty()) static_cast<QValueAxis*>(xs.first())->setRange(0, 1);
+  if (auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0)))
+    set_value_axis(*x, std::make_pair(0.0, 1.0));
 }
 
 void Tfrm_gvo_region2::Button23Click() {
@@ -815,7 +822,7 @@ void Tfrm_gvo_region2::Button23Click() {
     auto table = con().query_value("select res_tab from SIM_SCEN where id = ?", {scen});
     s.result_table = table && table->is_text() ? table->text() : std::string();
     build_region_selection(con(), s);
-    const std::string merkmal = ss(res_list->currentText());
+    const std::string merkmal = ss(::axis_title(ss(attr.value(2).toString()), ss(attr.value(3).toString())));
     DBGrid1->clear();
     if (s.aggregated) {
       aggregated_grid_ = true;
@@ -837,7 +844,7 @@ void Tfrm_gvo_region2::Button23Click() {
         const map_object_value& m = v.rows[static_cast<std::size_t>(r)];
         const QStringList cells{QString::number(m.id),       QString::number(m.patch), qs(m.gebiet),
                                 qs(m.parzelle),              qs(m.boden),              qs(m.wetter),
-                                qs(general_format(m.flaeche)), qs(general_format(m.wert))};
+                                qs(general_format(m.flaeche)), readable(m.wert)};
         for (int col = 0; col < cells.size(); ++col) DBGrid1->setItem(r, col, new QTableWidgetItem(cells[col]));
       }
       show_figures(f, merkmal);
@@ -853,7 +860,7 @@ void Tfrm_gvo_region2::Button23Click() {
       for (int r = 0; r < static_cast<int>(v.size()); ++r) {
         const single_value& x = v[static_cast<std::size_t>(r)];
         const QStringList cells{QString::number(x.object), qs(general_format(x.area)), qs(x.time),
-                                qs(general_format(x.value))};
+                                readable(x.value)};
         for (int col = 0; col < cells.size(); ++col) DBGrid1->setItem(r, col, new QTableWidgetItem(cells[col]));
       }
       show_figures(single_figures(v), merkmal + " single values");
@@ -918,7 +925,7 @@ void Tfrm_gvo_region2::Button9Click() {
 }
 
 void Tfrm_gvo_region2::Button24Click() {
-  const std::string attribute = ss(res_list->currentText());
+  const std::string attribute = ss(res_list->currentData().toList().value(2).toString());
   std::string patch;
   const int row = DBGrid1->currentRow() >= 0 ? DBGrid1->currentRow() : 0;
   if (aggregated_grid_ && row < DBGrid1->rowCount()) patch = ss(DBGrid1->item(row, 1)->text());

@@ -5,8 +5,8 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCategoryAxis>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,16 +24,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <stdexcept>
 
 #include "frame/model_utils.h"
 #include "frame/run_options.h"
+#include "frame/ui/result_selection_dialog.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/xlsx.h"
+#include "results/chart_format.h"
 #include "results/window_guard.h"
 #include "workbench/main_window.h"
 
@@ -64,19 +67,35 @@ std::string iso_of_edit(const QLineEdit& edit) {
   return *iso;
 }
 
-// The number a value shows, so that the export writes what the list shows.
-double shown_number(double value) {
+// A stored value with all its digits: a single-precision value as the
+// shortest decimal that reads back to it, not its binary tail.
+double exported_number(double value) {
   const std::string text = shortest_general_format(value);
   double out = value;
   std::from_chars(text.data(), text.data() + text.size(), out);
   return out;
 }
 
-// Milliseconds of an ISO date at midnight UTC, for the chart's date axis.
-std::optional<qint64> chart_time(const std::string& iso) {
+// The x of a date on the chart's date axis.
+std::optional<double> chart_time(const std::string& iso) {
   const QDate d = QDate::fromString(q(iso.substr(0, 10)), Qt::ISODate);
   if (!d.isValid()) return std::nullopt;
-  return QDateTime(d, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+  return chart_msecs(d);
+}
+
+// Roles of an attribute entry beside its number (Qt::UserRole).
+constexpr int code_role = Qt::UserRole + 1;
+constexpr int unit_role = Qt::UserRole + 2;
+
+// A CSV field, quoted when it holds a separator, a quote or a line end.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
 }
 
 template <class W>
@@ -91,16 +110,17 @@ W* named(W* widget, const char* name, const char* gvo_class) {
 result_cross_table build_result_cross_table(const platform::connection& db, const std::string& table,
                                             const std::string& oid, const std::optional<std::string>& from_iso) {
   std::string sql = "select datum, merkmal_id, wert from " + quoted(table) + " where merkmal_id > 0";
-  platform::params p;
+  std::vector<platform::sql_value> bound;
   if (from_iso) {
     sql += " and datum >= ?";
-    p.add(*from_iso);
+    bound.emplace_back(*from_iso);
   }
   if (!trimmed(oid).empty()) {
     sql += " and objekt_id = ?";
-    p.add(trimmed(oid));
+    bound.emplace_back(trimmed(oid));
   }
   sql += " order by datum, merkmal_id, id";
+  const platform::params p(std::move(bound));
 
   // date -> attribute -> first value
   std::map<std::string, std::map<int, std::optional<double>>> cells;
@@ -129,6 +149,23 @@ result_cross_table build_result_cross_table(const platform::connection& db, cons
   return out;
 }
 
+std::string result_csv_text(const platform::connection& db, const result_cross_table& table) {
+  std::string text = "date";
+  for (int number : table.attributes) {
+    auto c = db.query("select RESULTAT, UNIT from GVO_RSLT where RESULTNR = ?", {number});
+    const std::string head = c.next() ? s(axis_title(c.as_string("RESULTAT"), c.as_string("UNIT")))
+                                      : std::to_string(number);
+    text += "," + csv_field(head);
+  }
+  text += "\n";
+  for (const auto& r : table.rows) {
+    text += csv_field(r.datum.substr(0, 10));
+    for (const std::optional<double>& v : r.values) text += "," + (v ? shortest_general_format(*v) : std::string());
+    text += "\n";
+  }
+  return text;
+}
+
 Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("gvo_res_view"));
   setProperty("gvoClass", QStringLiteral("Tgvo_res_view"));
@@ -151,6 +188,8 @@ Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   Edit1->setMaximumWidth(160);
   CheckBox1 = named(new QCheckBox(QStringLiteral("   restrict export to this date ")), "CheckBox1", "TCheckBox");
   Button3 = named(new QPushButton(QStringLiteral("export 2 XL")), "Button3", "TButton");
+  Button7 = named(new QPushButton(QStringLiteral("export 2 CSV")), "Button7", "TButton");
+  Button7->setToolTip(QStringLiteral("the table as comma-separated text with all digits, for R and spreadsheets"));
   Button2 = named(new QPushButton(QStringLiteral("return")), "Button2", "TButton");
 
   auto* chart = new QChart;
@@ -158,11 +197,9 @@ Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   Series1 = new QLineSeries;
   Series1->setObjectName(QStringLiteral("Series1"));
   chart->addSeries(Series1);
-  date_axis_ = new QDateTimeAxis;
-  date_axis_->setFormat(QStringLiteral("dd.MM.yyyy"));
-  date_axis_->setTickCount(6);
+  date_axis_ = new_date_axis();
   value_axis_ = new QValueAxis;
-  value_axis_->setLabelFormat(QStringLiteral("%.1f"));
+  set_value_axis(*value_axis_, std::nullopt);
   chart->addAxis(date_axis_, Qt::AlignBottom);
   chart->addAxis(value_axis_, Qt::AlignLeft);
   Series1->attachAxis(date_axis_);
@@ -201,6 +238,7 @@ Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   bottom->addWidget(CheckBox1);
   bottom->addStretch(1);
   bottom->addWidget(Button3);
+  bottom->addWidget(Button7);
   bottom->addWidget(Button2);
 
   auto* right = new QVBoxLayout;
@@ -220,6 +258,7 @@ Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2Exit(); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
@@ -271,6 +310,10 @@ void Tgvo_res_view::clear_view() {
   _oid.clear();
   _mid.clear();
   rec_anz = 0;
+  set_date_axis(*date_axis_, std::nullopt);
+  set_value_axis(*value_axis_, std::nullopt);
+  xyg_1->chart()->setTitle(QString());
+  value_axis_->setTitleText(QString());
 }
 
 void Tgvo_res_view::FileListBox1DblClick(QListWidgetItem* item) {
@@ -311,8 +354,11 @@ void Tgvo_res_view::load_properties() {
                            " group by r.RESULTAT, t.merkmal_id, r.UNIT, r.REMARK order by r.RESULTAT, t.merkmal_id",
                        {oid});
   while (c.next()) {
-    hint.push_back(c.as_string("REMARK"));
-    ComboBox1->addItem(q(c.as_string("RESULTAT") + "[" + c.as_string("UNIT") + "]"), c.as_int("merkmal_id"));
+    const std::string code = c.as_string("RESULTAT"), unit = c.as_string("UNIT"), remark = c.as_string("REMARK");
+    hint.push_back(remark);
+    ComboBox1->addItem(q(result_caption(code, remark, unit)), c.as_int("merkmal_id"));
+    ComboBox1->setItemData(ComboBox1->count() - 1, q(code), code_role);
+    ComboBox1->setItemData(ComboBox1->count() - 1, q(unit), unit_role);
   }
 }
 
@@ -325,19 +371,21 @@ void Tgvo_res_view::show_series() {
   Series1->clear();
   Edit1->clear();
   rec_anz = 0;
+  set_date_axis(*date_axis_, std::nullopt);
+  set_value_axis(*value_axis_, std::nullopt);
   if (_mid.empty()) {
     Edit2->setText(QString::fromLatin1(first_date));
     return;
   }
 
   std::string sql = "select datum, wert from " + quoted(objekt_name) + " where datum >= ? and merkmal_id = ?";
-  platform::params p{from, std::stoi(_mid)};
+  std::vector<platform::sql_value> bound{from, std::stoi(_mid)};
   if (!_oid.empty()) {
     sql += " and objekt_id = ?";
-    p.add(_oid);
+    bound.emplace_back(_oid);
   }
   sql += " order by datum, id";
-  auto c = con().query(sql, p);
+  auto c = con().query(sql, platform::params(std::move(bound)));
 
   QList<QPointF> points;
   QStringList lines;
@@ -350,23 +398,21 @@ void Tgvo_res_view::show_series() {
     if (!first) first = datum;
     const std::string dmy = platform::iso_to_dmy(datum).value_or(datum);
     const std::optional<double> value = c.as_optional_double("wert");
-    lines << q(dmy + " : " + (value ? shortest_general_format(*value) : std::string()));
+    lines << q(dmy + " : " + (value ? readable_number(*value) : std::string()));
     if (!value) continue;
     sum += *value;
     ++rec_anz;
     low = std::min(low, *value);
     high = std::max(high, *value);
-    if (auto t = chart_time(datum)) points.append(QPointF(static_cast<double>(*t), *value));
+    if (auto t = chart_time(datum)) points.append(QPointF(*t, *value));
   }
   Edit2->setText(q(first ? platform::iso_to_dmy(*first).value_or(first_date) : std::string(first_date)));
   ListBox2->addItems(lines);
   Series1->replace(points);
-  if (rec_anz > 0) Edit1->setText(q(shortest_general_format(sum / rec_anz)));
+  if (rec_anz > 0) Edit1->setText(readable(sum / rec_anz));
   if (!points.isEmpty()) {
-    date_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.front().x()), Qt::UTC),
-                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.back().x()), Qt::UTC));
-    const double pad = high > low ? 0.05 * (high - low) : std::max(1.0, std::fabs(high) * 0.05);
-    value_axis_->setRange(low - pad, high + pad);
+    set_date_axis(*date_axis_, std::make_pair(points.front().x(), points.back().x()));
+    set_value_axis(*value_axis_, std::make_pair(low, high));
   }
 }
 
@@ -382,7 +428,9 @@ void Tgvo_res_view::show_series_titled() {
   const int i = ComboBox1->currentIndex();
   xyg_1->chart()->setTitle(i >= 0 && i < static_cast<int>(hint.size()) ? q(trimmed(hint[static_cast<size_t>(i)]))
                                                                         : QString());
-  value_axis_->setTitleText(i >= 0 ? ComboBox1->currentText().trimmed() : QString());
+  value_axis_->setTitleText(i >= 0 ? axis_title(s(ComboBox1->itemData(i, code_role).toString()),
+                                                s(ComboBox1->itemData(i, unit_role).toString()))
+                                   : QString());
   QApplication::restoreOverrideCursor();
 }
 
@@ -415,11 +463,15 @@ void Tgvo_res_view::drop_selected_tables() {
   FormActivate();
 }
 
+std::optional<std::string> Tgvo_res_view::export_from() const {
+  if (!CheckBox1->isChecked()) return std::nullopt;
+  return iso_of_edit(*Edit2);
+}
+
 void Tgvo_res_view::Button3Click() {
   if (objekt_name.empty()) return;
   guarded([this] {
-    std::optional<std::string> from;
-    if (CheckBox1->isChecked()) from = iso_of_edit(*Edit2);
+    const std::optional<std::string> from = export_from();
     const std::string dir = rdir.empty() ? workbench().gvodpath() : rdir;
     auto path = platform::choose_save_file(
         {"export 2 XL", dir, objekt_name + ".xlsx", "Excel workbooks (*.xlsx)"});
@@ -469,10 +521,34 @@ void Tgvo_res_view::export_to(const std::string& path, const std::optional<std::
     else
       book.set_text(sheet, row, 0, r.datum);
     for (std::size_t j = 0; j < r.values.size(); ++j)
-      if (r.values[j]) book.set_number(sheet, row, static_cast<int>(j) + 1, shown_number(*r.values[j]));
+      if (r.values[j]) book.set_number(sheet, row, static_cast<int>(j) + 1, exported_number(*r.values[j]));
     ++row;
   }
   book.save(path);
+}
+
+void Tgvo_res_view::Button7Click() {
+  if (objekt_name.empty()) return;
+  guarded([this] {
+    const std::optional<std::string> from = export_from();
+    const std::string dir = rdir.empty() ? workbench().gvodpath() : rdir;
+    auto path = platform::choose_save_file({"export 2 CSV", dir, objekt_name + ".csv", "CSV files (*.csv)"});
+    if (!path) return;
+    export_csv_to(*path, from);
+  });
+}
+
+void Tgvo_res_view::export_csv_to(const std::string& path, const std::optional<std::string>& from_iso) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct restore {
+    ~restore() { QApplication::restoreOverrideCursor(); }
+  } restore_after;
+  const platform::connection db = con();
+  const std::string text = result_csv_text(db, build_result_cross_table(db, objekt_name, _oid, from_iso));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("the file could not be written: " + path);
 }
 
 void Tgvo_res_view::Button2Click() { close(); }

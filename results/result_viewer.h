@@ -25,8 +25,8 @@ class QListWidgetItem;
 class QPushButton;
 class Tgvo_UIF;
 
+class QCategoryAxis;
 class QChartView;
-class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
 
@@ -46,6 +46,13 @@ struct result_cross_table {
 // (all objects when empty) and, when `from_iso` is given, of that date on.
 result_cross_table build_result_cross_table(const gorvo::platform::connection& db, const std::string& table,
                                             const std::string& oid, const std::optional<std::string>& from_iso);
+
+// The cross table as comma-separated text for R and spreadsheets: a head
+// line "date" and one "CODE [unit]" per attribute (its number when GVO_RSLT
+// lacks it), then one line per date, the date as "yyyy-mm-dd" and every
+// value with all its digits and "." whatever the locale; an empty field
+// where a date lacks a value.
+std::string result_csv_text(const gorvo::platform::connection& db, const result_cross_table& table);
 
 class Tgvo_res_view : public QWidget {
   Q_OBJECT
@@ -74,6 +81,7 @@ class Tgvo_res_view : public QWidget {
   void ComboBox1Change();           // another attribute
   void Edit2Exit();
   void Button3Click();  // "export 2 XL"
+  void Button7Click();  // "export 2 CSV"
   void Button2Click();  // "return"
 
   // ---- controls
@@ -87,6 +95,7 @@ class Tgvo_res_view : public QWidget {
   QLineEdit* Edit1;
   QCheckBox* CheckBox1;
   QPushButton* Button3;
+  QPushButton* Button7;  // "export 2 CSV"
   QPushButton* Button2;
 
  protected:
@@ -102,10 +111,13 @@ class Tgvo_res_view : public QWidget {
   void show_series_titled();
   void clear_view();
   void export_to(const std::string& path, const std::optional<std::string>& from_iso);
+  void export_csv_to(const std::string& path, const std::optional<std::string>& from_iso);
+  // The restriction of an export: the date of Edit2 when CheckBox1 is ticked.
+  std::optional<std::string> export_from() const;
   template <class F>
   void guarded(F work);
 
-  QDateTimeAxis* date_axis_;
+  QCategoryAxis* date_axis_;
   QValueAxis* value_axis_;
 };
 

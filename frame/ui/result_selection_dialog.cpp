@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 
 #include "frame/ui/form_hints.h"
 #include "frame/workbench_services.h"
@@ -51,6 +53,69 @@ db::connection con() { return workbench().ado_gvoprm(); }
 
 }  // namespace
 
+// Paints an entry as two columns: the code (the entry's text, beside its
+// check box) and, from a common left edge, its meaning in the muted colour.
+class meaning_delegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int code_width = 0;  // widest code of the list, in pixels
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString code = opt.text;
+    const QString meaning = index.data(result_meaning_role).toString();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
+    const bool enabled = opt.state & QStyle::State_Enabled;
+    const QPalette::ColorGroup group = enabled ? QPalette::Normal : QPalette::Disabled;
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    QRect code_box = text;
+    code_box.setWidth(std::min(text.width(), code_width));
+    painter->drawText(code_box, Qt::AlignLeft | Qt::AlignVCenter, code);
+    if (!meaning.isEmpty()) {
+      QRect rest = text;
+      rest.setLeft(text.left() + code_width + gap);
+      if (!selected) painter->setPen(opt.palette.color(group, QPalette::PlaceholderText));
+      painter->drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
+                        opt.fontMetrics.elidedText(meaning, Qt::ElideRight, rest.width()));
+    }
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString code = index.data(Qt::DisplayRole).toString();
+    const QString meaning = index.data(result_meaning_role).toString();
+    size.rwidth() += std::max(0, code_width - option.fontMetrics.horizontalAdvance(code)) + gap +
+                     option.fontMetrics.horizontalAdvance(meaning);
+    return size;
+  }
+
+ private:
+  static constexpr int gap = 16;
+};
+
+std::string result_meaning(const std::string& remark, const std::string& unit) {
+  const std::string name = s(q(remark).simplified());
+  const std::string u = trimmed(unit);
+  if (u.empty()) return name;
+  return name.empty() ? "[" + u + "]" : name + " [" + u + "]";
+}
+
+std::string result_caption(const std::string& code, const std::string& remark, const std::string& unit) {
+  const std::string meaning = result_meaning(remark, unit);
+  if (meaning.empty()) return code;
+  // Without a long name the unit follows the code directly.
+  return meaning.front() == '[' ? code + " " + meaning : code + " \u2013 " + meaning;
+}
+
 submodel_switches read_submodel_switches() {
   submodel_switches on;
   on.vesk = settings::read_bool(settings::switches_key, "vesk", false);
@@ -85,9 +150,12 @@ Tsel_res_frm::Tsel_res_frm(QWidget* parent) : QDialog(parent) {
   Edit1->setMaxLength(list_name_length);
   Label2 = named(new QLabel(QStringLiteral("load from list"), this), "Label2");
   ComboBox1 = named(new QComboBox(this), "ComboBox1");
+  meanings_ = new meaning_delegate(CheckListBox1);
+  CheckListBox1->setItemDelegate(meanings_);
+  CheckListBox1->setMinimumWidth(480);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(CheckListBox1, 0, 0, 8, 1);
+  grid->addWidget(CheckListBox1, 0, 0, 9, 1);
   grid->addWidget(Button2, 0, 1);
   grid->addWidget(Button3, 1, 1);
   grid->addWidget(Button4, 2, 1);
@@ -95,8 +163,9 @@ Tsel_res_frm::Tsel_res_frm(QWidget* parent) : QDialog(parent) {
   grid->addWidget(Edit1, 4, 1);
   grid->addWidget(Label2, 5, 1);
   grid->addWidget(ComboBox1, 6, 1);
-  grid->addWidget(Button1, 7, 1);
-  resize(420, 480);
+  grid->setRowStretch(7, 1);  // the buttons keep together, "OK" at the foot
+  grid->addWidget(Button1, 8, 1);
+  resize(700, 560);
 
   connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!filling_) CheckListBox1ClickCheck(item);
@@ -148,11 +217,15 @@ void Tsel_res_frm::fill_result_list() {
   guarded([this] {
     submodel_switches on = read_submodel_switches();
     auto c = con().query(
-        "select RESULTAT, AUSWAHL, RESULTNR, REMARK from GVO_RSLT where RESULTNR > 0 order by RESULTAT");
+        "select RESULTAT, AUSWAHL, RESULTNR, REMARK, UNIT from GVO_RSLT where RESULTNR > 0 order by RESULTAT");
+    const QFontMetrics metrics(CheckListBox1->font());
+    meanings_->code_width = 0;
     while (c.next()) {
       std::string remark = c.as_string("REMARK");
       if (!result_row_shown(remark, on)) continue;
       auto* item = new QListWidgetItem(q(c.as_string("RESULTAT")), CheckListBox1);
+      item->setData(result_meaning_role, q(result_meaning(remark, c.as_string("UNIT"))));
+      meanings_->code_width = std::max(meanings_->code_width, metrics.horizontalAdvance(item->text()));
       hints.push_back(trimmed(remark));
       item->setToolTip(q(hints.back()));
       bool selected = trimmed(c.as_string("AUSWAHL")) == "*";

@@ -45,6 +45,17 @@ submodel_switches read_submodel_switches();
 // Whether a row with this REMARK is listed.
 bool result_row_shown(const std::string& remark, const submodel_switches& on);
 
+// What a result variable means, for the people who read its code: the long
+// name (REMARK, blanks folded) and the unit, "mineral N Input [kg/ha]";
+// either part may be missing.
+std::string result_meaning(const std::string& remark, const std::string& unit);
+// The code with its meaning: "NI_MIN – mineral N Input [kg/ha]".
+std::string result_caption(const std::string& code, const std::string& remark, const std::string& unit);
+
+// The role of an entry of the list that holds its meaning; the entry's text
+// stays the code, which the marks are written by.
+inline constexpr int result_meaning_role = Qt::UserRole + 1;
+
 class Tsel_res_frm : public QDialog {
   Q_OBJECT
 
@@ -86,6 +97,7 @@ class Tsel_res_frm : public QDialog {
   QLineEdit* Edit1;
   QLabel* Label2;
   QComboBox* ComboBox1;
+  class meaning_delegate* meanings_;
   bool filling_ = false;  // programmatic check changes are no clicks
 };
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "platform/dialogs.h"
+#include "platform/file_dialogs.h"
 #include "results/map_import.h"
 #include "results/map_window.h"
 #include "tests/e2e/demo_plot.h"
@@ -77,13 +79,22 @@ TEST_F(DemoMap, ImportedRegionIsDrawnPickedAndPhotographed) {
   EXPECT_EQ(map.StringGrid1->item(0, 0)->text(), "demo catch crop and maize");
   EXPECT_EQ(map.StringGrid1->item(2, 0)->text(), "demo plot");
 
+  // "snapshot" asks where the picture goes.
+  const std::string chosen = plot.env.path("region.png");
+  plot.env.dialogs().answer_next([&](const gorvo::platform::shown_box& box, QDialog* d) {
+    EXPECT_EQ(box.caption, "snapshot");
+    gorvo::platform::select_file(*qobject_cast<QFileDialog*>(d), chosen);
+    return gorvo::platform::answer::ok;
+  });
   map.snapshot_button->click();
-  const QString file = QString::fromStdString(plot.env.data_path() + "snapshot.png");
+  const QString file = QString::fromStdString(chosen);
   ASSERT_TRUE(QFile::exists(file));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(plot.env.data_path() + "snapshot.png")));
+  EXPECT_EQ(map.legend_title->text(), "plot (PARZELLE)");
   const QImage shot(file, "PNG");
   // Patch 1 (demo plot) and patch 5 (catch crop) in their legend colours,
-  // away from the labels in their middles.
-  const QPointF plot_corner = map.Map1->toPixel({4400000.0 + 5, 5700000.0 + 5});
+  // away from the labels in their middles and the scale bar at the foot.
+  const QPointF plot_corner = map.Map1->toPixel({4400000.0 + 5, 5700000.0 + 40});
   const QPointF catch_corner = map.Map1->toPixel({4400000.0 + 105, 5700000.0 + 105});
   EXPECT_EQ(shot.pixelColor(plot_corner.toPoint()), map.StringGrid1->item(2, 1)->background().color());
   EXPECT_EQ(shot.pixelColor(catch_corner.toPoint()), map.StringGrid1->item(0, 1)->background().color());

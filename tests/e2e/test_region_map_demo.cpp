@@ -201,17 +201,20 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   EXPECT_TRUE(map.result_map);
   EXPECT_TRUE(map.result_mode);
   EXPECT_EQ(map.rfieldname, "WERT");
-  EXPECT_EQ(map.Panel2->text(), w.res_list->currentText());
+  EXPECT_EQ(map.Panel2->text(), w.res_list->currentData().toList().value(2).toString());  // the code
   EXPECT_EQ(map.Edit1->value(), 5);
   ASSERT_EQ(map.nrec, 5);
-  ASSERT_EQ(map.StringGrid1->rowCount(), 5);
+  ASSERT_EQ(map.StringGrid1->rowCount(), 6);
   for (int r = 0; r < 5; ++r) {
     ASSERT_NE(map.StringGrid1->item(r, 0), nullptr) << r;
     EXPECT_TRUE(map.StringGrid1->item(r, 0)->text().contains(" .. ")) << r;
-    EXPECT_EQ(map.StringGrid1->item(r, 1)->background().color(),
-              platform::color_from_bgr(result_class_colors[static_cast<size_t>(r)]))
+    EXPECT_EQ(map.StringGrid1->item(r, 1)->background().color(), platform::color_from_bgr(result_class_color(r + 1, 5)))
         << r;
   }
+  // The unrun object's patches have no value: the legend says so.
+  EXPECT_EQ(map.StringGrid1->item(5, 0)->text(), no_value_text);
+  EXPECT_EQ(map.StringGrid1->item(5, 1)->background().color(), QColor(Qt::white));
+  EXPECT_EQ(map.legend_title->text(), "NMIN_0_3 \u2013 Nmin 0-30cm [kg/ha]");
   // Five equal intervals from the lowest to the highest value, rounded to
   // hundredths.
   const auto bound = [](double v) { return std::nearbyint(v * 100) / 100; };
@@ -224,8 +227,8 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   // unrun object's patches white.
   const int low_patch = wert[0] <= wert[2] ? 0 : 2, high_patch = 2 - low_patch;
   if (lo < hi) {
-    EXPECT_EQ(map.Map1->fillColor(low_patch), platform::color_from_bgr(result_class_colors[0]));
-    EXPECT_EQ(map.Map1->fillColor(high_patch), platform::color_from_bgr(result_class_colors[4]));
+    EXPECT_EQ(map.Map1->fillColor(low_patch), platform::color_from_bgr(result_class_color(1, 5)));
+    EXPECT_EQ(map.Map1->fillColor(high_patch), platform::color_from_bgr(result_class_color(5, 5)));
   }
   EXPECT_EQ(map.Map1->fillColor(4), QColor(Qt::white));
   EXPECT_EQ(map.Map1->fillColor(5), QColor(Qt::white));
@@ -244,7 +247,7 @@ TEST_F(DemoRegionMap, ImportedRegionRunsAndShowsItsResultMap) {
   ASSERT_TRUE(map.isVisible());
   EXPECT_EQ(map.shapes->currentText(), "GISDEMO_.shp");
   EXPECT_EQ(map.Map1->layer().count(), 6);
-  ASSERT_EQ(map.StringGrid1->rowCount(), 5);
+  ASSERT_EQ(map.StringGrid1->rowCount(), 6);
   EXPECT_EQ(map.StringGrid1->item(0, 0)->text().section(" .. ", 0, 0).toDouble(), bound(lo));
   EXPECT_EQ(map.Map1->fillColor(4), QColor(Qt::white));
 }

@@ -172,7 +172,8 @@ TEST_F(RegionWindow, ResultsPageListsTheTablesAttributes) {
 
   choose_results_of(scenario);
   std::vector<std::string> listed;
-  for (int i = 0; i < w().res_list->count(); ++i) listed.push_back(w().res_list->itemText(i).toStdString());
+  for (int i = 0; i < w().res_list->count(); ++i)  // each entry keeps its code beside the long name
+    listed.push_back(w().res_list->itemData(i).toList().value(2).toString().toStdString());
   EXPECT_EQ(listed, held);
   ASSERT_EQ(w().res_list->currentIndex(), 0);
 
@@ -198,7 +199,7 @@ TEST_F(RegionWindow, SingleValuesLeaveNoFiguresOfTheSelectionBefore) {
       "('2001-12-31', 116, 1, 1), ('2002-12-31', 116, 1, 3), ('2001-12-31', 116, 2, 5), ('2002-12-31', 116, 2, 7);");
   choose_results_of(7);
   ASSERT_EQ(w().res_list->count(), 1);
-  EXPECT_EQ(w().res_list->currentText(), "NMIN_PRFL");
+  EXPECT_EQ(w().res_list->currentText(), "NMIN_PRFL \u2013 mineral N in soil profile (0-smax) [kg/ha]");
   w().res_start->setDate(QDate(2001, 1, 1));
   w().res_stop->setDate(QDate(2002, 12, 31));
 
@@ -206,8 +207,7 @@ TEST_F(RegionWindow, SingleValuesLeaveNoFiguresOfTheSelectionBefore) {
   w().CheckBox1->setChecked(true);
   w().Button23->click();
   ASSERT_EQ(w().DBGrid1->rowCount(), 2);
-  EXPECT_EQ(w().Label21->text().left(17), "regional average=");
-  EXPECT_NEAR(w().Label21->text().mid(17).toDouble(), (2 * 2 + 6 * 1) / 3.0, 1e-9);
+  EXPECT_EQ(w().Label21->text(), "regional average=3.333");  // (2 * 2 + 6 * 1) / 3
   EXPECT_EQ(w().Label22->text(), "maximum value   =6");
   EXPECT_EQ(w().Label26->text(), "minimum value   =2");
 

@@ -3,7 +3,11 @@
 // table, shows the monthly series of an attribute and exports the table.
 #include <gtest/gtest.h>
 
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "platform/file_dialogs.h"
+#include "results/chart_format.h"
 #include "results/result_viewer.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/support/screenshot.h"
@@ -49,13 +54,22 @@ TEST(DemoResults, TheViewerShowsAndExportsTheMonthsOfTheRun) {
   emit view.FileListBox1->itemDoubleClicked(found.front());
   const int nmin = view.ComboBox1->findData(116);
   ASSERT_GE(nmin, 0);
-  EXPECT_EQ(view.ComboBox1->itemText(nmin), "NMIN_PRFL[kg/ha]");
+  EXPECT_EQ(view.ComboBox1->itemText(nmin), "NMIN_PRFL \u2013 mineral N in soil profile (0-smax) [kg/ha]");
   view.ComboBox1->setCurrentIndex(nmin);
   emit view.ComboBox1->activated(nmin);
   EXPECT_EQ(view.ListBox2->count(), 120);
   EXPECT_EQ(view.ListBox2->item(0)->text().left(13), "31.01.2001 : ");
   EXPECT_EQ(view.Edit2->text(), "31.01.2001");
   EXPECT_FALSE(view.Edit1->text().isEmpty());
+  // The mean as it is read: four significant digits at the most.
+  const double mean = plot.env.db().query_value("select avg(wert) from RS_DEMO_ where merkmal_id = 116")->real();
+  EXPECT_EQ(view.Edit1->text(), readable(mean));
+  EXPECT_LE(QString(view.Edit1->text()).remove('.').remove('-').size(), 5);
+  // Ten years of month ends: ticks on every other new year.
+  auto* dates = qobject_cast<QCategoryAxis*>(view.xyg_1->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(dates, nullptr);
+  EXPECT_EQ(dates->categoriesLabels(), (QStringList{"2002", "2004", "2006", "2008", "2010"}));
+  EXPECT_EQ(view.xyg_1->chart()->axes(Qt::Vertical).value(0)->titleText(), "NMIN_PRFL [kg/ha]");
   gorvo::test::screenshot(view);
 
   const std::string file = plot.env.path("RS_DEMO_.xlsx");
@@ -72,6 +86,20 @@ TEST(DemoResults, TheViewerShowsAndExportsTheMonthsOfTheRun) {
   EXPECT_EQ(count_of(sheet, "<row "), 122);
   EXPECT_EQ(count_of(sheet, "s=\"1\"><v>"), 120);
   EXPECT_NE(sheet.find("<c r=\"A122\" s=\"1\"><v>40543</v></c>"), std::string::npos);  // 31.12.2010
+
+  // The same table as comma-separated text: a head line, one line a month.
+  const std::string csv = plot.env.path("RS_DEMO_.csv");
+  plot.env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    platform::select_file(*qobject_cast<QFileDialog*>(d), csv);
+    return platform::answer::ok;
+  });
+  view.Button7->click();
+  QFile text(QString::fromStdString(csv));
+  ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(text.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 121);
+  EXPECT_EQ(lines.front(), "date,RAIN_K [mm],NMIN_PRFL [kg/ha]");
+  EXPECT_TRUE(lines.back().startsWith("2010-12-31,"));
 
   // Another database (here: another table in it): the viewer lists anew.
   plot.env.exec("create table RS_LATER (id INTEGER PRIMARY KEY, datum, merkmal_id, objekt_id, wert)");

@@ -14,6 +14,7 @@
 
 #include "frame/ui/result_selection_dialog.h"
 #include "platform/settings.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -144,6 +145,36 @@ TEST_F(ResultSelection, ListsTheSwitchedOnVariablesByName) {
   settings::write_string(settings::switches_key, "gdmode", "CO2");
   open();
   EXPECT_EQ(list->count(), 104);
+}
+
+TEST_F(ResultSelection, EachCodeShowsItsLongNameAndUnit) {
+  settings::write_bool(settings::switches_key, "vesk", true);
+  open();
+  struct meaning_case {
+    const char* code;
+    const char* meaning;
+  };
+  const meaning_case cases[] = {
+      {"BATsub", "BAT in subsoil [d]"},
+      {"NI_MIN", "mineral N Input [kg/ha]"},       // blanks around the name go
+      {"C_AOM_mic", "AOM C in micro p. (VESK) [cm]"},  // two blanks fold into one
+      {"C_MIN", "C-Mineralisation [kg/ha]"},
+  };
+  for (const meaning_case& c : cases) {
+    ASSERT_TRUE(entry(c.code)) << c.code;
+    EXPECT_EQ(entry(c.code)->data(result_meaning_role).toString().toStdString(), c.meaning) << c.code;
+  }
+  // The meaning is painted beside the code: the entry needs the room.
+  const QListWidgetItem* item = entry("C_AOM_mic");
+  EXPECT_GT(list->visualItemRect(item).width(), list->fontMetrics().horizontalAdvance("C_AOM_mic AOM C in micro p."));
+  gorvo::test::screenshot(*dlg, "long_names");
+}
+
+TEST(ResultCaption, CodeLongNameAndUnit) {
+  EXPECT_EQ(result_caption("NMIN", " mineral  N ", "kg/ha"), "NMIN \u2013 mineral N [kg/ha]");
+  EXPECT_EQ(result_caption("NMIN", "", "kg/ha"), "NMIN [kg/ha]");
+  EXPECT_EQ(result_caption("NMIN", "mineral N", " "), "NMIN \u2013 mineral N");
+  EXPECT_EQ(result_caption("NMIN", "", ""), "NMIN");
 }
 
 TEST_F(ResultSelection, EveryClickIsWrittenAtOnce) {

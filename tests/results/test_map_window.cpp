@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include "platform/color_dialog.h"
 #include "platform/dbase.h"
+#include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "results/map_window.h"
 #include "results/region_window.h"
@@ -69,6 +71,7 @@ class MapWindow : public ::testing::Test {
 
   TKarte& k() { return *window; }
   QColor drawn(int shape) { return k().Map1->snapshot().pixelColor(k().Map1->toPixel(inside(shape)).toPoint()); }
+  // Every row of the legend, a result map's "no value" row included.
   std::vector<std::string> legend_names() {
     std::vector<std::string> out;
     for (int r = 0; r < k().StringGrid1->rowCount(); ++r) out.push_back(k().StringGrid1->item(r, 0)->text().toStdString());
@@ -78,6 +81,7 @@ class MapWindow : public ::testing::Test {
   void open() { ASSERT_TRUE(open_map_window(env.data_path(), "GISREG.shp")); }
   void open_result_map() {
     open();
+    k().res_name = "NMIN";
     k().result_map = true;
     k().Edit1->setValue(5);
     k().rendermap();
@@ -97,7 +101,7 @@ class MapWindow : public ::testing::Test {
 
   TestEnv env;
   std::unique_ptr<TKarte> window;
-  std::array<int, 8> saved_colors{};
+  std::array<std::optional<int>, 8> saved_colors{};
   region_map_hooks saved_hooks;
 };
 
@@ -129,18 +133,28 @@ TEST_F(MapWindow, SoilMapNamesAndColoursFollowTheSortedValues) {
 TEST_F(MapWindow, ResultMapClassesWertInEqualIntervals) {
   open_result_map();
   EXPECT_EQ(k().rfieldname, "WERT");
-  EXPECT_EQ(legend_names(), (std::vector<std::string>{"0 .. 2", "2 .. 4", "4 .. 6", "6 .. 8", "8 .. 10"}));
-  const QColor expected[] = {{152, 58, 0}, {48, 117, 0}, {200, 175, 0}, {96, 234, 0}, {248, 36, 1}};
+  EXPECT_EQ(legend_names(),
+            (std::vector<std::string>{"0 .. 2", "2 .. 4", "4 .. 6", "6 .. 8", "8 .. 10", no_value_text}));
+  // The ordered ramp: pale yellow to dark blue, each class darker than the one before.
+  const QColor expected[] = {{255, 255, 204}, {161, 218, 180}, {65, 182, 196}, {44, 127, 184}, {37, 52, 148}};
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(legend_color(r), expected[r - 1]) << r;
+  for (int r = 2; r <= 5; ++r) EXPECT_LT(legend_color(r).lightness(), legend_color(r - 1).lightness()) << r;
+  EXPECT_EQ(legend_color(6), QColor(Qt::white));  // "no value"
   EXPECT_EQ(drawn(0), expected[0]);  // 0
   EXPECT_EQ(drawn(1), expected[1]);  // 2.5
   EXPECT_EQ(drawn(2), expected[4]);  // 10
   EXPECT_EQ(drawn(3), expected[3]);  // 7
   EXPECT_EQ(drawn(4), QColor(Qt::white));  // no value: outside the classes
+  // The legend names the attribute, its long name and unit.
+  EXPECT_EQ(k().legend_title->text(), "NMIN");  // GVO_RSLT does not know it
+  env.exec("insert into GVO_RSLT (RESULTNR, RESULTAT, UNIT, REMARK) values (116, 'NMIN', 'kg/ha', 'mineral N')");
+  k().rendermap();
+  EXPECT_EQ(k().legend_title->text(), "NMIN \u2013 mineral N [kg/ha]");
 
   k().Edit1->setValue(3);  // 10/3 wide, bounds rounded to two decimals
-  EXPECT_EQ(legend_names(), (std::vector<std::string>{"0 .. 3.33", "3.33 .. 6.67", "6.67 .. 10"}));
-  EXPECT_EQ(drawn(3), expected[2]);  // 7 in class 3
+  EXPECT_EQ(legend_names(), (std::vector<std::string>{"0 .. 3.33", "3.33 .. 6.67", "6.67 .. 10", no_value_text}));
+  EXPECT_EQ(legend_color(2), QColor(65, 182, 196));  // the middle of the ramp for the middle class
+  EXPECT_EQ(drawn(3), expected[4]);  // 7 in class 3 of 3: the dark end
   k().Edit1->setValue(5);
   k().Edit1->show();  // as the regional statistics show it
   k().Label3->show();
@@ -152,7 +166,8 @@ TEST_F(MapWindow, LegendBoundsAreRoundedHalfToEven) {
   open_result_map();
   // Class width 0.125: 0.125 and 0.375 and 0.625 lie halfway between two hundredths.
   EXPECT_EQ(legend_names(),
-            (std::vector<std::string>{"0 .. 0.12", "0.12 .. 0.25", "0.25 .. 0.38", "0.38 .. 0.5", "0.5 .. 0.62"}));
+            (std::vector<std::string>{"0 .. 0.12", "0.12 .. 0.25", "0.25 .. 0.38", "0.38 .. 0.5", "0.5 .. 0.62",
+                                      no_value_text}));
 }
 
 TEST_F(MapWindow, AChosenColourOfAResultRowSurvivesAClassCountChange) {
@@ -169,12 +184,15 @@ TEST_F(MapWindow, AChosenColourOfAResultRowSurvivesAClassCountChange) {
   EXPECT_EQ(k().Edit1->value(), 4);  // closing the dialog keeps the class count
   k().Edit1->setValue(3);
   EXPECT_EQ(legend_color(2), QColor(10, 20, 30));
-  EXPECT_EQ(legend_color(1), QColor(152, 58, 0));
+  EXPECT_EQ(legend_color(1), QColor(255, 255, 204));
 
-  // A cancelled dialog changes nothing.
+  // A cancelled dialog changes nothing; the "no value" row takes no colour.
   env.dialogs().answer_next(platform::answer::cancel);
   emit k().StringGrid1->cellClicked(0, 1);
-  EXPECT_EQ(legend_color(1), QColor(152, 58, 0));
+  EXPECT_EQ(legend_color(1), QColor(255, 255, 204));
+  emit k().StringGrid1->cellClicked(3, 1);
+  EXPECT_EQ(env.dialogs().pending(), 0u);
+  EXPECT_EQ(legend_color(4), QColor(Qt::white));
 }
 
 TEST_F(MapWindow, AChosenColourOfAnAttributeRowHoldsUntilTheHighlightChanges) {
@@ -309,24 +327,40 @@ TEST_F(MapWindow, TheAttributeTableIsReadAnewAtEveryDrawing) {
     t.write_double(2, "WERT", 20);  // written between drawings, as the regional statistics do
   }
   k().rendermap();
-  EXPECT_EQ(legend_names().back(), "16 .. 20");
+  EXPECT_EQ(legend_names()[4], "16 .. 20");
 }
 
-TEST_F(MapWindow, SnapshotGoesIntoTheDataPath) {
+TEST_F(MapWindow, SnapshotAsksWhereToSave) {
   open();
   k().selcat->setCurrentIndex(2);
+  // Cancelled: nothing is written, not even the proposed name.
   k().snapshot_button->click();
-  const QString file = QString::fromStdString(env.data_path() + "snapshot.png");
+  ASSERT_EQ(env.dialogs().log().size(), 1u);
+  EXPECT_EQ(env.dialogs().log()[0].caption, "snapshot");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(env.data_path() + "snapshot.png")));
+
+  const std::string chosen = env.path("soils.png");
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    auto* dialog = qobject_cast<QFileDialog*>(d);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString() + "/", env.data_path());
+    platform::select_file(*dialog, chosen);
+    return platform::answer::ok;
+  });
+  k().snapshot_button->click();
+  const QString file = QString::fromStdString(chosen);
   ASSERT_TRUE(QFile::exists(file));
   QImage shot(file, "PNG");
   EXPECT_EQ(shot.size(), k().Map1->size());
   EXPECT_EQ(shot.pixelColor(k().Map1->toPixel(inside(2)).toPoint()), QColor(128, 187, 0));
   EXPECT_FALSE(k().Image1->pixmap().isNull());
 
-  k().data_path = env.data_path() + "missing/";
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    platform::select_file(*qobject_cast<QFileDialog*>(d), env.data_path() + "missing/shot.png");
+    return platform::answer::ok;
+  });
   k().snapshot_button->click();
   ASSERT_FALSE(env.dialogs().log().empty());
-  EXPECT_NE(env.dialogs().log().back().text.find("snapshot.png"), std::string::npos);
+  EXPECT_NE(env.dialogs().log().back().text.find("missing/shot.png"), std::string::npos);
 }
 
 TEST_F(MapWindow, LabelsShowTheClassifiedValueAndCanBeSwitchedOff) {
@@ -345,7 +379,7 @@ TEST_F(MapWindow, ShowingResetsTheClassCountAndResetRestoresTheStart) {
   k().hide();
   k().show();
   EXPECT_EQ(k().Edit1->value(), 5);
-  EXPECT_EQ(k().StringGrid1->rowCount(), 5);
+  EXPECT_EQ(k().StringGrid1->rowCount(), 6);  // and "no value"
   EXPECT_EQ(k().Edit1->minimum(), 2);
   EXPECT_EQ(k().Edit1->maximum(), 5);
 
@@ -378,4 +412,48 @@ TEST_F(MapWindow, ZoomPanAndFullExtentThroughTheButtons) {
   EXPECT_EQ(k().Map1->mode(), platform::MapCanvas::Mode::none);
   k().full_button->click();
   EXPECT_NEAR(k().Map1->extent().width(), full.width(), 1e-6);
+}
+
+TEST(MapScaleBar, ARoundLengthThatFits) {
+  struct bar_case {
+    double units_per_pixel, max_px;
+    double length, pixels;
+    const char* text;
+  };
+  const bar_case cases[] = {
+      {1, 200, 200, 200, "200 m"},       // 200 m fit exactly
+      {3, 200, 500, 500.0 / 3, "500 m"},  // 600 m at most
+      {12, 150, 1000, 1000.0 / 12, "1 km"},
+      {260, 200, 50000, 50000.0 / 260, "50 km"},
+      {0.004, 100, 0.2, 50, "0.2 m"},
+  };
+  for (const bar_case& c : cases) {
+    const auto bar = platform::scale_bar_for(c.units_per_pixel, c.max_px);
+    ASSERT_TRUE(bar) << c.text;
+    EXPECT_DOUBLE_EQ(bar->length, c.length) << c.text;
+    EXPECT_NEAR(bar->pixels, c.pixels, 1e-9) << c.text;
+    EXPECT_EQ(bar->text.toStdString(), c.text);
+  }
+  EXPECT_FALSE(platform::scale_bar_for(0, 200));
+  EXPECT_FALSE(platform::scale_bar_for(std::nan(""), 200));
+}
+
+TEST_F(MapWindow, TheMapShowsAScaleBarAndTheLegendNamesItsAttribute) {
+  open();
+  EXPECT_EQ(k().legend_title->text(), "plot (PARZELLE)");
+  k().selcat->setCurrentIndex(2);
+  EXPECT_EQ(k().legend_title->text(), "soil (BODEN)");
+  // The bar lies at the foot on the left: black pixels where the white
+  // below the patches would be.
+  const QImage shot = k().Map1->snapshot();
+  const auto bar = platform::scale_bar_for(k().Map1->extent().width() / k().Map1->width(),
+                                           std::min(200.0, k().Map1->width() / 4.0));
+  ASSERT_TRUE(bar);
+  const int y = k().Map1->height() - 16;
+  int black = 0;
+  for (int x = 16; x <= 16 + static_cast<int>(bar->pixels); ++x)
+    if (shot.pixelColor(x, y).lightness() < 60) ++black;
+  EXPECT_GE(black, static_cast<int>(bar->pixels) - 2);
+  EXPECT_EQ(shot.pixelColor(16 + static_cast<int>(bar->pixels) + 30, 8), QColor(Qt::white));
+  fx::screenshot(k(), "scale_bar");
 }

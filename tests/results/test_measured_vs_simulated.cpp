@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTableView>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +121,16 @@ const char* const fixture =
     " ('TRIAL', 12, 1, '2001-03-01', 1, 3, 6, 1, -99),"
     " ('TRIAL', 12, 1, '2001-05-02', 1, 0, 3, 6, -99);";
 
+// The dates on the chart's time axis (an empty axis holds one blank).
+QStringList dates_of(Tmw_show& w) {
+  QStringList out;
+  auto* axis = qobject_cast<QCategoryAxis*>(w.xyg_1->chart()->axes(Qt::Horizontal).value(0));
+  if (!axis) return {QStringLiteral("<no date axis>")};
+  for (const QString& label : axis->categoriesLabels())
+    if (!label.trimmed().isEmpty()) out << label;
+  return out;
+}
+
 class MeasuredView : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,6 +155,10 @@ TEST_F(MeasuredView, ShowingStartsAtThePlotTheOpenerSet) {
   EXPECT_EQ(w.DBLookupComboBox2->currentText(), "field 12");
   EXPECT_EQ(w.DBLookupComboBox1->count(), 2);
   EXPECT_EQ(w.Series1->count(), 0);
+  // Nothing drawn yet: the date axis is named and shows no date.
+  EXPECT_EQ(w.xyg_1->chart()->axes(Qt::Horizontal).first()->titleText(), "date");
+  EXPECT_TRUE(dates_of(w).isEmpty());
+  gorvo::test::screenshot(w, "empty");
   EXPECT_FALSE(w.Panel1->isVisible());
 }
 
@@ -154,7 +170,14 @@ TEST_F(MeasuredView, DepthStepDrawsAndSumsTheValidPairs) {
   EXPECT_TRUE(w.DBLookupComboBox3->isVisible());
   EXPECT_TRUE(w.xyg_1->chart()->title().endsWith("; sampling depth:  0- 3dm"));
   EXPECT_EQ(w.xyg_1->chart()->title(), "field 12: nitrate N; sampling depth:  0- 3dm");
-  EXPECT_EQ(w.xyg_1->chart()->axes(Qt::Vertical).first()->titleText(), " [kg/ha]");
+  EXPECT_EQ(w.xyg_1->chart()->axes(Qt::Vertical).first()->titleText(), "nitrate N [kg/ha]");
+  // 1 March to 1 August: ticks on the first of every month.
+  EXPECT_EQ(dates_of(w), (QStringList{"01.03.2001", "01.04.2001", "01.05.2001", "01.06.2001", "01.07.2001",
+                                      "01.08.2001"}));
+  auto* values = qobject_cast<QValueAxis*>(w.xyg_1->chart()->axes(Qt::Vertical).first());
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->min(), 2);  // values 2 .. 9, no room below zero needed
+  EXPECT_EQ(values->max(), 9);
   EXPECT_EQ(w.rmse_label->text(), "RMSE=1");
   EXPECT_EQ(w.me_label->text(), "ME  =-0.5");
   EXPECT_EQ(w.efcy_label->text(), "Efcy=0.8");

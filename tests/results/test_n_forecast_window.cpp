@@ -313,6 +313,9 @@ TEST_F(SupplyCurve, TheLegendNamesOnlyTheLineThatIsDrawn) {
     if (m->isVisible()) named << m->label();
   EXPECT_EQ(named, QStringList{"mineral_N+mineralized_N+fertilizer_N"});
   EXPECT_EQ(g.Series2->count(), 0);  // no crop demand is computed
+  // Both axes say what they hold.
+  EXPECT_EQ(g.diagr->chart()->axes(Qt::Horizontal).value(0)->titleText(), "date");
+  EXPECT_EQ(g.diagr->chart()->axes(Qt::Vertical).value(0)->titleText(), "kg N/ha");
   gorvo::test::screenshot(g, "legend");
 }
 

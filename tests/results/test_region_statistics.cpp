@@ -3,8 +3,13 @@
 // the distribution plot, the picked objects, and the time courses.
 #include <gtest/gtest.h>
 
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QLegend>
+#include <QValueAxis>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineSeries>
@@ -38,8 +43,8 @@ namespace {
 //   attribute 2 (flux):  17 → 10 (inside), 20 (on the stop date), 100 (after); 170 → 8
 //   attribute 3 (state): 17 → 5, 172 (map object 4) → 6
 const char* statistics_rows =
-    "insert into GVO_RSLT (ITEM_IX, RESULTNR, RESULTAT, I_TYPE) values "
-    "(1, 1, 'NMIN', 0), (2, 2, 'LEACH', 1), (3, 3, 'SOC', 0);"
+    "insert into GVO_RSLT (ITEM_IX, RESULTNR, RESULTAT, I_TYPE, UNIT, REMARK) values "
+    "(1, 1, 'NMIN', 0, 'kg/ha', ' mineral N '), (2, 2, 'LEACH', 1, 'kg/ha', 'N leaching'), (3, 3, 'SOC', 0, '', '');"
     "insert into SIM_SCEN (id, precursor, scenario, start, stop, res_tab, gvo_dat) values "
     "(5, 0, 'SCEN_5', '2000-01-01', '2004-01-01', 'RS_GIS_R_5', '');"
     "insert into SCE_X_MKML (scenario_id, merkmal_id) values (5, 1), (5, 2), (5, 3);"
@@ -145,6 +150,36 @@ TEST_F(RegionResults, AreaWeightedFiguresDistributionAndWertOfTheMapObjects) {
   EXPECT_EQ(w().ListBox3->count(), 1);
 }
 
+TEST_F(RegionResults, AttributesFiguresAndTheDistributionReadAsAPersonReadsThem) {
+  std::vector<std::string> listed;
+  for (int i = 0; i < w().res_list->count(); ++i) listed.push_back(w().res_list->itemText(i).toStdString());
+  EXPECT_EQ(listed, (std::vector<std::string>{"NMIN \u2013 mineral N [kg/ha]", "LEACH \u2013 N leaching [kg/ha]", "SOC"}));
+
+  // Object 2 gets 10/3: the average (1 * 3 + 10/3 * 1) / 4 = 1.58333...
+  env.exec("update RS_GIS_R_5 set wert = 10 / 3.0 where merkmal_id = 1 and objekt_id = 170;");
+  select(1);
+  EXPECT_EQ(w().Label21->text(), "regional average=1.583");
+  EXPECT_EQ(w().Label22->text(), "maximum value   =3.333");
+  EXPECT_EQ(w().Label26->text(), "minimum value   =1");
+  EXPECT_EQ(w().DBGrid1->item(1, 7)->text(), "3.333");
+
+  QChart* chart = w().g_1->chart();
+  auto* x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+  auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  ASSERT_TRUE(x && y);
+  EXPECT_EQ(x->titleText(), "cumulative area share");
+  EXPECT_EQ(x->min(), 0);
+  EXPECT_EQ(x->max(), 1);
+  EXPECT_EQ(y->titleText(), "NMIN [kg/ha]");
+  EXPECT_EQ(y->min(), 1);  // 1 .. 3.333 on steps of 0.5
+  EXPECT_EQ(y->max(), 3.5);
+  EXPECT_EQ(y->labelFormat(), "%.1f");
+
+  select(1, false);
+  EXPECT_EQ(y->titleText(), "NMIN [kg/ha] single values");
+  EXPECT_EQ(w().DBGrid1->item(2, 3)->text(), "3.333");
+}
+
 TEST_F(RegionResults, FluxesPerYearOrInTotalStatesAveragedBoundsIncluded) {
   // 01.01.2000 to 01.01.2004 is 1461 days, four years; 20 lies on the stop
   // date, 100 after it.
@@ -215,6 +250,16 @@ TEST_F(RegionResults, TimeCoursesOfPickedObjectsStartAfreshWithEachSelection) {
   EXPECT_LT(first[0].x(), first[1].x());
   EXPECT_EQ(first[0].y(), 10);
   EXPECT_EQ(first[1].y(), 20);
+  // Each line named by its map object, the axes by date and attribute.
+  EXPECT_TRUE(dyn.diagr->chart()->legend()->isVisible());
+  EXPECT_EQ(dyn.series()[0]->name(), "map object 2");
+  EXPECT_EQ(dyn.series()[1]->name(), "map object 1");
+  auto* dates = qobject_cast<QCategoryAxis*>(dyn.diagr->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(dates, nullptr);
+  EXPECT_EQ(dates->titleText(), "date");
+  EXPECT_EQ(dates->categoriesLabels(), (QStringList{"2001", "2002", "2003", "2004"}));
+  EXPECT_EQ(dyn.diagr->chart()->axes(Qt::Vertical).value(0)->titleText(), "LEACH [kg/ha]");
+  EXPECT_EQ(dyn.diagr->chart()->title(), "N leaching");
   gorvo::test::screenshot(dyn);
 
   // A new selection: only the new courses remain; a map object without
@@ -223,6 +268,8 @@ TEST_F(RegionResults, TimeCoursesOfPickedObjectsStartAfreshWithEachSelection) {
   EXPECT_EQ(dyn.ser, 0);
   ASSERT_EQ(dyn.series().size(), 1u);
   EXPECT_TRUE(dyn.series()[0]->points().isEmpty());
+  EXPECT_FALSE(dyn.diagr->chart()->legend()->isVisible());
+  EXPECT_EQ(dates->categoriesLabels(), QStringList{" "});  // no date on an empty chart
   dyn.get_data(4, 1, "RS_GIS_R_5", "01.01.2000", "01.01.2004", "TRIAL");
   EXPECT_TRUE(dyn.series()[0]->points().isEmpty());
   dyn.get_data(1, 1, "RS_GIS_R_5", "01.01.2000", "01.01.2004", "TRIAL");

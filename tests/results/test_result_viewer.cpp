@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,13 +16,17 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QValueAxis>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_dialogs.h"
 #include "results/result_viewer.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
 namespace platform = gorvo::platform;
@@ -63,6 +68,27 @@ std::vector<std::string> texts(const QComboBox& box) {
   return out;
 }
 
+std::string file_text(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+QCategoryAxis* date_axis(const Tgvo_res_view& view) {
+  return qobject_cast<QCategoryAxis*>(view.xyg_1->chart()->axes(Qt::Horizontal).value(0));
+}
+// The dates the axis shows (an empty one holds a single blank category).
+QStringList dates_of(const Tgvo_res_view& view) {
+  QStringList out;
+  for (const QString& label : date_axis(view)->categoriesLabels())
+    if (!label.trimmed().isEmpty()) out << label;
+  return out;
+}
+QValueAxis* value_axis(const Tgvo_res_view& view) {
+  return qobject_cast<QValueAxis*>(view.xyg_1->chart()->axes(Qt::Vertical).value(0));
+}
+
 std::string unzip(const std::string& file, const char* member) {
   QProcess p;
   p.start("unzip", {"-p", QString::fromStdString(file), member});
@@ -91,13 +117,13 @@ class ResultViewer : public ::testing::Test {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(view.FileListBox1, &key);
   }
-  // Clicks "export 2 XL" and saves into `file`.
-  void export_to(const std::string& file) {
+  // Clicks "export 2 XL" (or another export button) and saves into `file`.
+  void export_to(const std::string& file, QPushButton* button = nullptr) {
     env.dialogs().answer_next([file](const platform::shown_box&, QDialog* d) {
       platform::select_file(*qobject_cast<QFileDialog*>(d), file);
       return platform::answer::ok;
     });
-    view.Button3->click();
+    (button ? button : view.Button3)->click();
   }
 
   TestEnv env{TestEnv::with_schema, fixture_rows()};
@@ -115,8 +141,9 @@ TEST_F(ResultViewer, ATableShowsItsHighestObjectAndTheSeriesFromTheFirstDate) {
   EXPECT_EQ(view.objekt_name, "RS_A");
   EXPECT_EQ(texts(*view.DBLookupComboBox1), (std::vector<std::string>{"20", "10"}));
   EXPECT_EQ(view.DBLookupComboBox1->currentText(), "20");
-  EXPECT_EQ(texts(*view.ComboBox1), (std::vector<std::string>{"NMIN[kg/ha]", "WATER[mm]"}));
-  EXPECT_EQ(view.ComboBox1->currentText(), "NMIN[kg/ha]");
+  EXPECT_EQ(texts(*view.ComboBox1),
+            (std::vector<std::string>{"NMIN \u2013 mineral N [kg/ha]", "WATER \u2013 soil water [mm]"}));
+  EXPECT_EQ(view.ComboBox1->currentData().toInt(), 1);
   EXPECT_EQ(texts(*view.ListBox2), (std::vector<std::string>{"05.03.2001 : 1.5", "06.03.2001 : 2.5"}));
   EXPECT_EQ(view.Edit1->text(), "2");
   EXPECT_EQ(view.Edit2->text(), "05.03.2001");
@@ -136,16 +163,82 @@ TEST_F(ResultViewer, ATableShowsItsHighestObjectAndTheSeriesFromTheFirstDate) {
   EXPECT_EQ(view.xyg_1->chart()->title(), "mineral N");
 }
 
+TEST_F(ResultViewer, TheChartNamesItsAxesAndTicksOnRoundDatesAndValues) {
+  // Before a table is chosen the chart is empty: no date at all.
+  ASSERT_NE(date_axis(view), nullptr);
+  EXPECT_TRUE(dates_of(view).isEmpty());
+  EXPECT_EQ(date_axis(view)->titleText(), "date");
+  gorvo::test::screenshot(view, "empty");
+
+  choose("RS_A");
+  EXPECT_EQ(dates_of(view), (QStringList{"05.03.2001", "06.03.2001"}));
+  EXPECT_EQ(value_axis(view)->titleText(), "NMIN [kg/ha]");
+  EXPECT_EQ(view.xyg_1->chart()->title(), "mineral N");
+  EXPECT_NEAR(value_axis(view)->min(), 1.4, 1e-9);  // 1.5 and 2.5 between round tenths
+  EXPECT_NEAR(value_axis(view)->max(), 2.6, 1e-9);
+  EXPECT_EQ(value_axis(view)->tickCount(), 7);
+  gorvo::test::screenshot(view, "series");
+
+  // An attribute that is zero throughout is drawn from zero up, not around it.
+  env.exec("update RS_A set wert = 0 where merkmal_id = 1");
+  choose("RS_A");
+  EXPECT_EQ(value_axis(view)->min(), 0);
+  EXPECT_EQ(value_axis(view)->max(), 1);
+
+  // A start after the last date empties the chart: its dates go too.
+  view.Edit2->setText("01.01.2002");
+  view.Edit2Exit();
+  EXPECT_TRUE(dates_of(view).isEmpty());
+  EXPECT_EQ(view.Series1->count(), 0);
+}
+
+TEST_F(ResultViewer, TheMeanAndTheValuesReadWithFourDigits) {
+  env.exec("update RS_A set wert = 14.6507414492753 where merkmal_id = 1 and datum = '2001-03-05';"
+           "update RS_A set wert = 1 / 3.0 where merkmal_id = 1 and datum = '2001-03-06'");
+  choose("RS_A");
+  EXPECT_EQ(texts(*view.ListBox2), (std::vector<std::string>{"05.03.2001 : 14.65", "06.03.2001 : 0.3333"}));
+  EXPECT_EQ(view.Edit1->text(), "7.492");  // (14.6507414492753 + 0.333333333333333) / 2
+}
+
+TEST_F(ResultViewer, TheCsvExportKeepsEveryDigitWithAPointWhateverTheLocale) {
+  env.exec("update RS_A set wert = 14.6507414492753 where merkmal_id = 1 and datum = '2001-03-05';"
+           "insert into RS_A (datum, merkmal_id, objekt_id, wert) values ('2001-03-06', 77, 20, -0.5)");
+  env.db().exec("update RS_A set wert = ? where merkmal_id = 1 and datum = '2001-03-06'", {static_cast<double>(0.1f)});
+  choose("RS_A");
+  QLocale::setDefault(QLocale(QLocale::German));
+  const std::string file = env.path("RS_A.csv");
+  export_to(file, view.Button7);
+  QLocale::setDefault(QLocale::c());
+  // Object 20 only; attribute 77 has no definition and is named by its
+  // number; WATER lacks a value on the 6th.
+  EXPECT_EQ(file_text(file),
+            "date,NMIN [kg/ha],WATER [mm],77\n"
+            "2001-03-05,14.6507414492753,300,\n"
+            "2001-03-06,0.1,,-0.5\n");
+
+  // The restriction to the start date holds for it as for the workbook.
+  view.Edit2->setText("06.03.2001");
+  view.CheckBox1->setChecked(true);
+  export_to(file, view.Button7);
+  EXPECT_EQ(file_text(file), "date,NMIN [kg/ha],77\n2001-03-06,0.1,-0.5\n");
+
+  // A cancelled choice writes nothing.
+  const std::string other = env.path("other.csv");
+  view.Button7->click();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+  EXPECT_EQ(view.Button7->text(), "export 2 CSV");
+}
+
 TEST_F(ResultViewer, AnObjectWithoutTheAttributeShownTakesItsFirstAttribute) {
   choose("RS_A");
-  ASSERT_EQ(view.ComboBox1->currentText(), "NMIN[kg/ha]");
+  ASSERT_EQ(view.ComboBox1->currentData().toInt(), 1);
   choose_object("10");
-  EXPECT_EQ(texts(*view.ComboBox1), std::vector<std::string>{"WATER[mm]"});
+  EXPECT_EQ(texts(*view.ComboBox1), std::vector<std::string>{"WATER \u2013 soil water [mm]"});
   EXPECT_EQ(view.ComboBox1->currentIndex(), 0);
   EXPECT_EQ(texts(*view.ListBox2), std::vector<std::string>{"05.03.2001 : 290"});
   // Back to 20: WATER is kept.
   choose_object("20");
-  EXPECT_EQ(view.ComboBox1->currentText(), "WATER[mm]");
+  EXPECT_EQ(view.ComboBox1->currentData().toInt(), 12);
 }
 
 TEST_F(ResultViewer, ASinglePrecisionValueShowsItsShortestText) {
