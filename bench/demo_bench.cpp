@@ -14,7 +14,10 @@
 // when it is installed) and eight program runs into one database file at
 // once; and the two costly kinds of plot: a year of the Darcy water model
 // and a year of the population meadow (plot ___70 on the stand-in library).
-// The summary at the end sets the figures side by side.
+// With valgrind installed, instructions counted by callgrind: those of the
+// program's one-day run, and those that writing the daily rows costs per
+// simulated day (40 years less 10 years, with less without results). The
+// summary at the end sets the figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
@@ -43,6 +46,7 @@
 #include <sstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -210,8 +214,9 @@ child_result run_program(const std::vector<std::string>& args, const std::vector
   std::vector<char*> argv;
   for (std::string& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_s{"GORVO_CONFIG_DIR=" + data->config(), "QT_QPA_PLATFORM=offscreen",
-                                 "HOME=" + data->dir(), "PATH=/usr/bin:/bin"};
+  // No display and no QT_QPA_PLATFORM: the program chooses its platform as
+  // it does on a machine without a screen.
+  std::vector<std::string> env_s{"GORVO_CONFIG_DIR=" + data->config(), "HOME=" + data->dir(), "PATH=/usr/bin:/bin"};
   std::vector<char*> envp;
   for (std::string& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -350,6 +355,89 @@ void BM_program_100_years_fdatasync(benchmark::State& state) {
   }
 }
 
+// ---- instructions (callgrind) ---------------------------------------------------------
+// Counted by valgrind's callgrind when it is installed: the same from run to
+// run, whatever else the machine does.
+
+// The run writes into a table of its own, made anew by each run, so that
+// neither the rows of an earlier benchmark nor their deletion count.
+std::optional<double> program_instructions(std::vector<std::string> args) {
+  constexpr const char* table = "RS_BENCH_COUNTED";
+  for (std::string& a : args)
+    if (a.starts_with("R=")) a = std::string("R=") + table;
+  platform::main_db().exec(std::string("drop table if exists ") + table);
+  const std::string out = data->dir() + "callgrind.out";
+  std::remove(out.c_str());
+  const child_result r =
+      run_program(args, {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out});
+  if (r.status != 0) return std::nullopt;
+  std::ifstream f(out);
+  std::string line;
+  while (std::getline(f, line))
+    if (line.starts_with("summary: ") || line.starts_with("totals: "))
+      return std::stod(line.substr(line.find(' ') + 1));
+  return std::nullopt;
+}
+
+bool have_valgrind(benchmark::State& state) {
+  if (access("/usr/bin/valgrind", X_OK) == 0 && access(program_path().c_str(), X_OK) == 0) return true;
+  state.SkipWithError("valgrind or the program gorvo is missing");
+  return false;
+}
+
+// What writing a day's rows costs: the program for 40 and for 10 years, with
+// the daily output of the default selection and with no result; the growth
+// from 10 to 40 years of the one less that of the other, per simulated day.
+// Start-up, set-up and the model's own days cancel.
+void BM_program_daily_rows_instructions(benchmark::State& state) {
+  if (!have_valgrind(state)) return;
+  constexpr int short_run = 10, long_run = 40;
+  for (auto _ : state) {
+    double growth[2] = {0, 0};  // no result, daily output
+    long long days[2] = {0, 0};
+    for (int daily = 0; daily < 2; ++daily) {
+      if (daily)
+        data->select_default();
+      else
+        data->select({});
+      double ir[2] = {0, 0};
+      for (int i = 0; i < 2; ++i) {
+        const std::optional<double> n = program_instructions(program_line(i ? long_run : short_run, 1));
+        if (!n) {
+          state.SkipWithError("the program ended with an unexpected status under callgrind");
+          data->select_default();
+          return;
+        }
+        ir[i] = *n;
+        if (daily)
+          days[i] = platform::main_db().query_value("select count(distinct datum) from RS_BENCH_COUNTED")->integer();
+      }
+      growth[daily] = ir[1] - ir[0];
+    }
+    const double per_day = (growth[1] - growth[0]) / static_cast<double>(days[1] - days[0]);
+    seconds_per_run["daily rows instructions per day"] = per_day;
+    seconds_per_run["daily rows values per day"] = static_cast<double>(data->selection().size());
+    state.counters["instructions_per_day"] = per_day;
+  }
+}
+
+// The instructions of the whole program for one simulated day.
+void BM_program_one_day_instructions(benchmark::State& state) {
+  if (!have_valgrind(state)) return;
+  std::vector<std::string> args = program_line(1, 30);
+  for (std::string& a : args)
+    if (a == "E=31.12.2010") a = "E=01.01.2001";
+  for (auto _ : state) {
+    const std::optional<double> n = program_instructions(args);
+    if (!n) {
+      state.SkipWithError("the program ended with an unexpected status under callgrind");
+      return;
+    }
+    seconds_per_run["program one day instructions"] = *n;
+    state.counters["instructions"] = *n;
+  }
+}
+
 // Eight program runs of 100 years at once, each into its own table of the
 // one database file: their plot-years per second of the clock against one
 // run's (the least disturbed monthly run above).
@@ -471,6 +559,8 @@ BENCHMARK(BM_program_100_years_no_results)->Unit(benchmark::kMillisecond)->UseMa
 BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_program_memory_per_year)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_program_100_years_fdatasync)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_program_one_day_instructions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_program_daily_rows_instructions)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_program_8_runs_on_one_file)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_darcy_year)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_meadow_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -530,6 +620,13 @@ int main(int argc, char** argv) {
   if (at("program one day cpu") > 0)
     std::printf("program, one-day run (start-up to end): %.1f ms CPU, %.1f ms wall, peak memory %.1f MB\n",
                 1000 * at("program one day cpu"), 1000 * at("program one day"), at("program one day peak MB"));
+  if (at("program one day instructions") > 0)
+    std::printf("program, one-day run (start-up to end): %.1f M instructions (callgrind)\n",
+                at("program one day instructions") / 1e6);
+  if (at("daily rows instructions per day") > 0)
+    std::printf("program, writing the daily rows of %.0f values: %.1f k instructions per simulated day "
+                "(callgrind, 40 years less 10 years, with less without results)\n",
+                at("daily rows values per day"), at("daily rows instructions per day") / 1e3);
   if (at("program start-up cpu") > 0)
     std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
                 at("program start-up peak MB"));

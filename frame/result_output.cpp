@@ -101,44 +101,161 @@ sqlite3* sqlite_handle(const db::connection& con) {
   return handle;
 }
 
-// One insert statement of SQLite, prepared once and run for many rows.
-class row_insert {
- public:
-  row_insert(sqlite3* handle, std::string sql) : handle_(handle), sql_(std::move(sql)) {
-    if (sqlite3_prepare_v3(handle_, sql_.c_str(), static_cast<int>(sql_.size() + 1), SQLITE_PREPARE_PERSISTENT,
-                           &stmt_, nullptr) != SQLITE_OK)
-      fail("the result rows cannot be written");
-  }
-  row_insert(const row_insert&) = delete;
-  row_insert& operator=(const row_insert&) = delete;
-  ~row_insert() { sqlite3_finalize(stmt_); }
+// The rows of one flush as a table of SQLite, so that one insert statement
+// takes them all: the statement's cursors then stay open from row to row,
+// and a row whose index entry follows the last one is appended without a
+// search from the index's root. Bound parameters would cost a statement
+// step (and SQLite's locks) for every few rows instead. The rows are bound
+// as a pointer to its hidden column, `from result_rows(?)`, and read in
+// their order.
+namespace result_rows_table {
 
-  // Binds the rows' values to the statement's parameters, four per row in
-  // the order datum, objekt_id, merkmal_id, wert, and runs it once.
-  void run(const result_list::pending_row* rows, std::size_t n, long long objekt_id) {
-    int at = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const result_list::pending_row& r = rows[i];
-      bool ok = sqlite3_bind_text(stmt_, ++at, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC) ==
-                SQLITE_OK;
-      ok = ok && sqlite3_bind_int64(stmt_, ++at, objekt_id) == SQLITE_OK;
-      ok = ok && sqlite3_bind_int(stmt_, ++at, r.merkmal_id) == SQLITE_OK;
-      ok = ok && sqlite3_bind_double(stmt_, ++at, r.wert) == SQLITE_OK;
-      if (!ok) fail("a result row cannot be bound");
-    }
-    const int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) fail("the result rows cannot be written");
-  }
+constexpr const char* module_name = "gorvo_result_rows";
+constexpr const char* pointer_type = "gorvo_result_rows_batch";
 
- private:
-  [[noreturn]] void fail(const std::string& what) const {
-    throw db::db_error(what, sqlite3_errmsg(handle_), sql_);
-  }
-  sqlite3* handle_;
-  std::string sql_;
-  sqlite3_stmt* stmt_ = nullptr;
+struct batch {
+  const result_list::pending_row* rows = nullptr;
+  std::size_t n = 0;
 };
+
+enum column { datum, merkmal_id, wert, batch_column };
+
+struct cursor {
+  sqlite3_vtab_cursor base{};  // first, as SQLite expects
+  const batch* rows = nullptr;
+  std::size_t at = 0;
+};
+
+int connect(sqlite3* handle, void*, int, const char* const*, sqlite3_vtab** out, char**) {
+  const int rc = sqlite3_declare_vtab(handle, "create table x(datum, merkmal_id, wert, batch hidden)");
+  if (rc != SQLITE_OK) return rc;
+  auto* table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+  if (!table) return SQLITE_NOMEM;
+  *table = sqlite3_vtab{};
+  *out = table;
+  return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* table) {
+  sqlite3_free(table);
+  return SQLITE_OK;
+}
+
+// Rows only for a batch given by equality; without one the table is empty.
+int best_index(sqlite3_vtab*, sqlite3_index_info* info) {
+  info->idxNum = 0;
+  info->estimatedCost = 1e9;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.iColumn != batch_column || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !c.usable) continue;
+    info->aConstraintUsage[i].argvIndex = 1;
+    info->aConstraintUsage[i].omit = 1;
+    info->idxNum = 1;
+    info->estimatedCost = 1;
+    break;
+  }
+  return SQLITE_OK;
+}
+
+int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  auto* c = static_cast<cursor*>(sqlite3_malloc(sizeof(cursor)));
+  if (!c) return SQLITE_NOMEM;
+  *c = cursor{};
+  *out = &c->base;
+  return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor* c) {
+  sqlite3_free(c);
+  return SQLITE_OK;
+}
+
+int filter(sqlite3_vtab_cursor* base, int index, const char*, int argc, sqlite3_value** argv) {
+  auto* c = reinterpret_cast<cursor*>(base);
+  c->rows = index == 1 && argc == 1 ? static_cast<const batch*>(sqlite3_value_pointer(argv[0], pointer_type)) : nullptr;
+  c->at = 0;
+  return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor* base) {
+  reinterpret_cast<cursor*>(base)->at += 1;
+  return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor* base) {
+  const auto* c = reinterpret_cast<const cursor*>(base);
+  return !c->rows || c->at >= c->rows->n;
+}
+
+int column(sqlite3_vtab_cursor* base, sqlite3_context* out, int col) {
+  const auto* c = reinterpret_cast<const cursor*>(base);
+  const result_list::pending_row& r = c->rows->rows[c->at];
+  switch (col) {
+    case datum: sqlite3_result_text(out, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC); break;
+    case merkmal_id: sqlite3_result_int(out, r.merkmal_id); break;
+    case wert: sqlite3_result_double(out, r.wert); break;
+    default: sqlite3_result_null(out); break;
+  }
+  return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
+  *out = static_cast<sqlite3_int64>(reinterpret_cast<const cursor*>(base)->at);
+  return SQLITE_OK;
+}
+
+// Eponymous only (no xCreate): it exists on every connection that has it
+// registered, and never in the database file.
+sqlite3_module make_module() {
+  sqlite3_module m{};
+  m.xConnect = connect;
+  m.xBestIndex = best_index;
+  m.xDisconnect = disconnect;
+  m.xDestroy = disconnect;
+  m.xOpen = open;
+  m.xClose = close;
+  m.xFilter = filter;
+  m.xNext = next;
+  m.xEof = eof;
+  m.xColumn = column;
+  m.xRowid = rowid;
+  return m;
+}
+const sqlite3_module module = make_module();
+
+// Registered anew at every write: a connection closed and opened again is
+// a new handle, and registering again replaces the module with itself.
+void register_on(sqlite3* handle) {
+  if (sqlite3_create_module_v2(handle, module_name, &module, nullptr, nullptr) != SQLITE_OK)
+    throw db::db_error("the result rows cannot be written", sqlite3_errmsg(handle));
+}
+
+}  // namespace result_rows_table
+
+// Writes the rows by one statement, in their order (and so in the order of
+// their ids).
+void insert_rows(sqlite3* handle, const std::string& table, const std::vector<result_list::pending_row>& rows,
+                 long long objekt_id) {
+  result_rows_table::register_on(handle);
+  const std::string sql = "insert into " + db::quote_identifier(table) +
+                          " (datum, objekt_id, merkmal_id, wert) select datum, ?2, merkmal_id, wert from " +
+                          result_rows_table::module_name + "(?1)";
+  sqlite3_stmt* stmt = nullptr;
+  auto fail = [&](const std::string& what) {
+    const std::string text = sqlite3_errmsg(handle);
+    sqlite3_finalize(stmt);
+    throw db::db_error(what, text, sql);
+  };
+  if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, nullptr) != SQLITE_OK)
+    fail("the result rows cannot be written");
+  const result_rows_table::batch batch{rows.data(), rows.size()};
+  if (sqlite3_bind_pointer(stmt, 1, const_cast<result_rows_table::batch*>(&batch), result_rows_table::pointer_type,
+                           nullptr) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt, 2, objekt_id) != SQLITE_OK)
+    fail("a result row cannot be bound");
+  if (sqlite3_step(stmt) != SQLITE_DONE) fail("the result rows cannot be written");
+  sqlite3_finalize(stmt);
+}
 
 void flush_program_results() {
   if (rlist) result_list_flush(*rlist);
@@ -203,6 +320,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   result_list_flush(list);  // what an earlier run left
   list.selected_count = 0;
   list.selected_items.clear();
+  list.row_order.clear();
   list.reported_non_finite.clear();
   writing_list = nullptr;
   refresh_result_sources();
@@ -254,6 +372,10 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
       item.def.long_name = cut_utf8(c.as_string("RESULTAT"), 80);
     }
   }
+
+  list.row_order = list.selected_items;
+  std::stable_sort(list.row_order.begin(), list.row_order.end(),
+                   [](const result_item* a, const result_item* b) { return a->def.number < b->def.number; });
 
   if (!exists) create_result_table(con, name);
 
@@ -310,30 +432,8 @@ void result_list_flush(result_list& list) {
   db::connection con = workbench().ado_gvoprm();
   db::transaction tx(con);
   claim_object_rows(con, list);
-  // Several rows to a statement: what SQLite does once per statement (the
-  // table's AUTOINCREMENT sequence among it) then costs little per row. Not
-  // many more: preparing a statement costs the square of its parameters. The
-  // rows keep their order, and so their ids.
-  constexpr std::size_t batch_rows = 16;
   sqlite3* handle = sqlite_handle(con);
-  const std::string insert_head =
-      "insert into " + db::quote_identifier(list.table) + " (datum, objekt_id, merkmal_id, wert) values ";
-  auto insert_sql = [&](std::size_t n) {
-    std::string sql = insert_head;
-    for (std::size_t i = 0; i < n; ++i) sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
-    return sql;
-  };
-  std::optional<row_insert> full_batch;
-  for (std::size_t at = 0; at < rows.size(); at += batch_rows) {
-    const std::size_t n = std::min(batch_rows, rows.size() - at);
-    if (n < batch_rows) {
-      row_insert(handle, insert_sql(n)).run(&rows[at], n, list.objekt_id);
-      continue;
-    }
-    if (!full_batch) full_batch.emplace(handle, insert_sql(batch_rows));
-    full_batch->run(&rows[at], n, list.objekt_id);
-  }
-  full_batch.reset();
+  insert_rows(handle, list.table, rows, list.objekt_id);
   const long long last_id = sqlite3_last_insert_rowid(handle);
   tx.commit();
   list.rows_written += static_cast<long long>(rows.size());
@@ -450,7 +550,7 @@ void write_results(result_list& list, int climate_year, int management_year, con
   if (is_output_day(rule, t, climate_year, management_year))
     date = result_date_text(t, climate_year, management_year, freq == output_frequency::monthly);
 
-  for (result_item* item : list.selected_items) {
+  for (result_item* item : list.row_order) {
     item->take_value();
     item->accumulate();
     if (date) item->write_row(*date);

@@ -10,12 +10,15 @@
 // `write_results` folds each selected item's value into its period and, on
 // the output days of the run's output frequency, adds one row per item.
 //
-// Rows are kept in memory and written by prepared inserts of up to 16 rows
-// each inside one transaction at every year end, on the run's last day, when the run is held
+// Rows are kept in memory and written by one insert statement inside one
+// transaction at every year end, on the run's last day, when the run is held
 // or stepped, at `result_list_close`, at the next opening and before a fatal
 // error ends the program (`result_list_flush`). So a killed run loses at
 // most its current year, and no other statement ever runs inside an open
-// transaction of the output.
+// transaction of the output. A day's rows are handed over by result number,
+// the order of the table's index, so that each row's index entry is appended
+// to the index instead of being searched for; the ids of a day's rows
+// therefore rise with the result number.
 //
 // Two runs of one object into one table at the same time: the later first
 // write replaces the object's rows, and the run whose rows were replaced
@@ -65,6 +68,7 @@ class result_list {
 
   std::vector<std::unique_ptr<result_item>> items;  // the registry, in registration order
   std::vector<result_item*> selected_items;         // the current run's, in GVO_RSLT order
+  std::vector<result_item*> row_order;              // the same by result number: the order of a day's rows
   int item_count() const { return static_cast<int>(items.size()); }
   int selected_count = 0;
   bool opened = false;  // set by every opening

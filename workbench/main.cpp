@@ -1,13 +1,15 @@
 // Program entry: masks the floating-point traps, chooses Qt's offscreen
-// platform when there is no display, creates the windows, runs the main
-// window's start-up and then either ends at once (command-line runs) or
-// enters the event loop. Every end of the program by `program_end` arrives
-// here: open result writes are committed, the text goes to stderr and the
-// program exits with the end's status.
+// platform when there is no display (the minimal one for a command-line
+// run), creates the windows, runs the main window's start-up and then either
+// ends at once (command-line runs) or enters the event loop. Every end of
+// the program by `program_end` arrives here: open result writes are
+// committed, the text goes to stderr and the program exits with the end's
+// status.
 #include <QApplication>
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cfenv>
 #include <clocale>
 #include <cstdio>
@@ -79,6 +81,18 @@ bool no_display() {
   return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// A run of the command line (GO, DBCALL) without a screen shows nothing and
+// draws no text. Qt's minimal platform then spares it the font database,
+// which the offscreen platform reads in full for the first text field: a
+// quarter of the instructions of a one-day run.
+bool command_line_run(int argc, char** argv) {
+  std::vector<std::string> params(argv + 1, argv + argc);
+  if (is_go_command_line(params)) return true;
+  return std::any_of(params.begin(), params.end(), [](const std::string& p) {
+    return p.size() >= 6 && QByteArray::fromStdString(p.substr(0, 6)).toUpper() == "DBCALL";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +120,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display())
+    qputenv("QT_QPA_PLATFORM", command_line_run(argc, argv) ? "minimal" : "offscreen");
   gorvo_application app(argc, argv);
   // QApplication has just taken the user's locale into the C library. Number
   // texts of files, run lines, the database and messages are written and

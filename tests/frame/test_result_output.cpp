@@ -252,13 +252,14 @@ TEST_F(ResultOutput, MonthlyRowsFoldSumsMeansAndLastValues) {
   result_list_flush(*rlist);
   // January: sum 1..31 = 496, last 31, mean 16; February: sum 32..59 = 1274,
   // last 59, mean 45.5.
-  // Rows follow the order of GVO_RSLT: 139, 141, 111.
-  EXPECT_EQ(rows(), (std::vector<row>{{"2001-01-31", 7, 139, 496},
+  // A day's rows go by result number (the index's order), not by GVO_RSLT's
+  // 139, 141, 111.
+  EXPECT_EQ(rows(), (std::vector<row>{{"2001-01-31", 7, 111, 31},
+                                      {"2001-01-31", 7, 139, 496},
                                       {"2001-01-31", 7, 141, 16},
-                                      {"2001-01-31", 7, 111, 31},
+                                      {"2001-02-28", 7, 111, 59},
                                       {"2001-02-28", 7, 139, 1274},
-                                      {"2001-02-28", 7, 141, 45.5},
-                                      {"2001-02-28", 7, 111, 59}}));
+                                      {"2001-02-28", 7, 141, 45.5}}));
 }
 
 TEST_F(ResultOutput, RowsReachTheTableAtTheYearEndAndOnFlush) {
@@ -340,10 +341,10 @@ TEST_F(ResultOutput, LeapDayOfACommonClimateYearFoldsIntoTheNextRow) {
   result_list_open(*rlist, parms);
   run_days(59, 61, 2004, [this](int t) { set_values(t); }, 2005);  // 28.02, 29.02, 01.03
   result_list_flush(*rlist);
-  EXPECT_EQ(rows(), (std::vector<row>{{"2005-02-28", 7, 139, 59},
-                                      {"2005-02-28", 7, 111, 59},
-                                      {"2005-03-01", 7, 139, 60 + 61},
-                                      {"2005-03-01", 7, 111, 61}}));
+  EXPECT_EQ(rows(), (std::vector<row>{{"2005-02-28", 7, 111, 59},
+                                      {"2005-02-28", 7, 139, 59},
+                                      {"2005-03-01", 7, 111, 61},
+                                      {"2005-03-01", 7, 139, 60 + 61}}));
 }
 
 TEST_F(ResultOutput, MonthlyLeapDayIsWrittenAsTheLastDayOfFebruary) {
@@ -401,26 +402,65 @@ TEST_F(ResultOutput, ARunReplacesOnlyTheRowsOfItsObject) {
   EXPECT_EQ(rows("RS_TEST", "objekt_id = 8").size(), 12u);
 }
 
-TEST_F(ResultOutput, RowsOfSeveralStatementsKeepTheirOrderAndIds) {
-  // 2 items x 20 days: more rows than one insert statement takes.
+TEST_F(ResultOutput, RowsOfSeveralYearsTakeConsecutiveIdsInTheOrderOfTheIndex) {
+  // 2 items x 20 days, in two writes.
   start({139, 111});
   out_monthly = false;
   out_daily = true;
   result_list_open(*rlist, parms);
-  run_days(1, 20, 2001, [this](int t) { set_values(t + 0.25); });
+  run_days(1, 10, 2001, [this](int t) { set_values(t + 0.25); });
+  result_list_flush(*rlist);
+  run_days(11, 20, 2001, [this](int t) { set_values(t + 0.25); });
   result_list_flush(*rlist);
   std::vector<row> expected;
   for (int t = 1; t <= 20; ++t) {
     char datum[16];
     std::snprintf(datum, sizeof datum, "2001-01-%02d", t);
-    expected.push_back({datum, 7, 139, t + 0.25});
     expected.push_back({datum, 7, 111, t + 0.25});
+    expected.push_back({datum, 7, 139, t + 0.25});
   }
   EXPECT_EQ(rows(), expected);
   auto ids = env->db().query_value("select group_concat(id, ',') from (select id from RS_TEST order by id)");
   std::string consecutive;
   for (int id = 1; id <= 40; ++id) consecutive += (id > 1 ? "," : "") + std::to_string(id);
   EXPECT_EQ(ids->text(), consecutive);
+}
+
+TEST_F(ResultOutput, RowsAreWrittenAfterTheConnectionWasOpenedAgain) {
+  start({139});
+  out_monthly = false;
+  out_daily = true;
+  result_list_open(*rlist, parms);
+  run_days(1, 3, 2001, [this](int t) { set_values(t); });
+  result_list_flush(*rlist);
+  // A new handle of SQLite: what the writes set up on the old one is gone.
+  env->db().close();
+  env->db().open(env->db_path());
+  run_days(4, 5, 2001, [this](int t) { set_values(t); });
+  result_list_flush(*rlist);
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(rows("RS_TEST", "datum = '2001-01-05'"), (std::vector<row>{{"2001-01-05", 7, 139, 5}}));
+}
+
+// A write the table refuses is undone as a whole: no row of the year, and
+// the object's earlier rows stay.
+TEST_F(ResultOutput, AWriteThatFailsLeavesTheTableAsItWas) {
+  start({139, 111});
+  out_monthly = false;
+  out_daily = true;
+  env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
+            "objekt_id INTEGER, wert REAL check (wert < 3));"
+            "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('1999-12-31', 139, 7, 1)");
+  result_list_open(*rlist, parms);
+  run_days(1, 5, 2001, [this](int t) { set_values(t); });  // the rows of days 3 to 5 break the check
+  try {
+    result_list_flush(*rlist);
+    ADD_FAILURE() << "rows that break the table's check were written";
+  } catch (const db_error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot be written"), std::string::npos) << e.what();
+    EXPECT_NE(e.driver_text().find("CHECK"), std::string::npos) << e.driver_text();
+  }
+  EXPECT_EQ(rows(), (std::vector<row>{{"1999-12-31", 7, 139, 1}}));
 }
 
 TEST_F(ResultOutput, ARerunReplacesItsRowsWhetherOrNotOthersShareTheTable) {
