@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +29,7 @@
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_run.h"
+#include "workbench/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
@@ -118,6 +120,9 @@ Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
   options->addWidget(CheckBox6);
   options->addWidget(Button11);
   options->addWidget(Button12);
+  pool_state = named(new QLabel(this), "pool_state");
+  pool_state->setWordWrap(true);
+  options->addWidget(pool_state);
   options->addStretch(1);
   layout->addLayout(options, 1, 1);
   layout->setColumnStretch(0, 1);
@@ -222,7 +227,25 @@ void Tscenario_cntrl::Button12Click() {
       QWidget* w;
       ~enable_again() { w->setEnabled(true); }
     } again{host};
-    group_run_report report = run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window);
+    // Several plots go to worker processes of the program, one per core,
+    // when the program the lines name is this one (or the one set for
+    // workers).
+    pool_setup pool;
+    pool.program = worker_program;
+    if (pool.program.empty() && QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath() ==
+                                    QFileInfo(qs(o.program_dir + "/gorvo")).canonicalFilePath())
+      pool.program = o.program_dir + "/gorvo";
+    pool.database = db.path();
+    pool.workers = std::min<int>(pool_worker_count(), static_cast<int>(checked.size()));
+    pool.progress = [this](const pool_progress& p) {
+      std::string running;
+      for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
+      pool_state->setText(qs(std::to_string(p.done) + " of " + std::to_string(p.total) + " plots done" +
+                             (running.empty() ? "" : "; running: " + running)));
+    };
+    const bool in_pool = pool.workers > 1 && !pool.program.empty() && QFileInfo(qs(pool.program)).isExecutable();
+    group_run_report report =
+        run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window, in_pool ? &pool : nullptr);
     problems.insert(problems.end(), report.problems.begin(), report.problems.end());
   } catch (const platform::file_error& e) {
     platform::show_message("I/O error", e.what());
