@@ -54,7 +54,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 

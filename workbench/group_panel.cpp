@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,7 +28,7 @@
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_run.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
@@ -227,25 +226,13 @@ void Tscenario_cntrl::Button12Click() {
       QWidget* w;
       ~enable_again() { w->setEnabled(true); }
     } again{host};
-    // Several plots go to worker processes of the program, one per core,
-    // when the program the lines name is this one (or the one set for
-    // workers).
-    pool_setup pool;
-    pool.program = worker_program;
-    if (pool.program.empty() && QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath() ==
-                                    QFileInfo(qs(o.program_dir + "/gorvo")).canonicalFilePath())
-      pool.program = o.program_dir + "/gorvo";
-    pool.database = db.path();
-    pool.workers = std::min<int>(pool_worker_count(), static_cast<int>(checked.size()));
-    pool.progress = [this](const pool_progress& p) {
-      std::string running;
-      for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
-      pool_state->setText(qs(std::to_string(p.done) + " of " + std::to_string(p.total) + " plots done" +
-                             (running.empty() ? "" : "; running: " + running)));
-    };
-    const bool in_pool = pool.workers > 1 && !pool.program.empty() && QFileInfo(qs(pool.program)).isExecutable();
+    pool_state->clear();
+    // Several plots go to worker processes of the program, one per core.
+    std::optional<pool_setup> pool = pool_for_lines(o.program_dir, static_cast<int>(checked.size()));
+    if (pool)
+      pool->progress = [this](const pool_progress& p) { pool_state->setText(qs(pool_progress_text(p, "plots"))); };
     group_run_report report =
-        run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window, in_pool ? &pool : nullptr);
+        run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window, pool ? &*pool : nullptr);
     problems.insert(problems.end(), report.problems.begin(), report.problems.end());
   } catch (const platform::file_error& e) {
     platform::show_message("I/O error", e.what());

@@ -7,7 +7,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "workbench/plot_workbench_run.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 
 namespace {
 

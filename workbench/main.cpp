@@ -30,7 +30,7 @@
 #include "workbench/command_line.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 
@@ -45,8 +45,18 @@ void commit_open_writes() {
   }
 }
 
+// Where a worker of a pool is told to leave the text of a fatal end, so
+// that its pool learns the reason without the warnings around it.
+std::string end_text_file;
+
 void report_end(const platform::program_end& end) {
   commit_open_writes();
+  if (!end_text_file.empty()) {
+    if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
+      std::fwrite(end.text.data(), 1, end.text.size(), f);
+      std::fclose(f);
+    }
+  }
   // One "gorvo:" line per line of the text, so that each reason stands alone.
   std::size_t from = 0;
   while (from < end.text.size()) {
@@ -158,6 +168,10 @@ int main(int argc, char** argv) {
     // rows into a file of its own.
     if (args[i].startsWith("--result-file=")) {
       set_result_file(platform::normalise_path(args[i].mid(14).toStdString()));
+      continue;
+    }
+    if (args[i].startsWith("--end-text=")) {
+      end_text_file = platform::normalise_path(args[i].mid(11).toStdString());
       continue;
     }
     if (args[i] == "--merge-results") merge = true;

@@ -49,7 +49,7 @@
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/program_start.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
@@ -297,7 +297,9 @@ const char* const region_rows =
     "insert into gvo_gsdat (ID, \"range\", area) values (1, 'DEMO_', 2), (2, 'DEMO_', 1), (3, 'DEMO_', 1);"
     "insert into gvo_sob2gis (sim_obj, gis_id, fname) values (1, 1, 'DEMO_'), (2, 2, 'DEMO_'), (3, 3, 'DEMO_');";
 
-TEST(RegionRun, GoesOnPastAFailingObject) {
+// Objects 1, 2 (unknown soil) and 3 from the region window, one after the
+// other or in worker processes of the built program.
+void region_goes_on_past_object_2(bool in_a_pool) {
   gorvo::e2e::demo_plot plot;
   gorvo_program program;
   ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
@@ -320,7 +322,11 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   w.Edit3->setText(QString::fromStdString(table));
   w.Button16Click();  // "OK"
   plot.env.dialogs().clear_log();
-  ASSERT_NO_THROW(w.Button12Click());  // "model run (region)"
+  {
+    std::optional<pool_of_the_built_program> pool;
+    if (in_a_pool) pool.emplace(3);
+    ASSERT_NO_THROW(w.Button12Click());  // "model run (region)"
+  }
 
   std::vector<std::string> warnings;
   for (const platform::shown_box& b : plot.env.dialogs().log())
@@ -334,7 +340,7 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   EXPECT_FALSE(GVOmain->running);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet2);  // the results page, as after every regional run
-  gorvo::test::screenshot(w, "region_past_a_failing_object");
+  gorvo::test::screenshot(w, in_a_pool ? "region_pool_past_a_failing_object" : "region_past_a_failing_object");
 
   // Objects 1 and 3 ran the year, the same plot the same way; 2 left nothing.
   auto db = plot.env.db();
@@ -343,10 +349,16 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   EXPECT_EQ(std::get<0>(first.back()), "2001-12-31");
   EXPECT_EQ(rows_of(db, table, 3), first);
   EXPECT_TRUE(rows_of(db, table, 2).empty());
+  // The rows in the order of the objects, as one run after the other.
+  EXPECT_LT(db.query_value("select max(id) from " + table + " where objekt_id = 1")->integer(),
+            db.query_value("select min(id) from " + table + " where objekt_id = 3")->integer());
   gorvo::e2e::expect_clean_map_run(dp + "GISDEMO_3");
   delete frm_gvo_region2;
   frm_gvo_region2 = nullptr;
 }
+
+TEST(RegionRun, GoesOnPastAFailingObject) { region_goes_on_past_object_2(false); }
+TEST(RegionRun, GoesOnPastAFailingObjectInAPool) { region_goes_on_past_object_2(true); }
 
 // ---- a network call ---------------------------------------------------------------
 

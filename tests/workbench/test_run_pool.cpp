@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

@@ -1,7 +1,8 @@
-#include "workbench/run_pool.h"
+#include "frame/run_pool.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -35,8 +36,14 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-// The reason a worker gives: its "gorvo: " lines on standard error.
-std::string reason_of(const QByteArray& err, int status) {
+// The reason a worker gives: the text of its fatal end, else its "gorvo: "
+// lines on standard error.
+std::string reason_of(const std::string& end_text_file, const QByteArray& err, int status) {
+  QFile end(qs(end_text_file));
+  if (end.open(QIODevice::ReadOnly)) {
+    const QByteArray text = end.readAll().trimmed();
+    if (!text.isEmpty()) return text.toStdString();
+  }
   std::string reason;
   for (const QByteArray& raw : err.split('\n')) {
     QByteArray l = raw.trimmed();
@@ -59,6 +66,25 @@ int pool_worker_count() {
   const int set = platform::settings::read_int(platform::settings::gorvo_key, "pool_workers");
   if (set >= 1) return set;
   return std::max(1, QThread::idealThreadCount());
+}
+
+std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lines) {
+  pool_setup pool;
+  pool.program = worker_program;
+  if (pool.program.empty() && QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath() ==
+                                  QFileInfo(qs(program_dir + "/gorvo")).canonicalFilePath())
+    pool.program = program_dir + "/gorvo";
+  pool.workers = std::min(pool_worker_count(), lines);
+  if (pool.workers < 2 || pool.program.empty() || !QFileInfo(qs(pool.program)).isExecutable()) return std::nullopt;
+  pool.database = platform::main_db().path();
+  return pool;
+}
+
+std::string pool_progress_text(const pool_progress& p, const std::string& what) {
+  std::string running;
+  for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
+  return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" +
+         (running.empty() ? "" : "; running: " + running);
 }
 
 pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup) {
@@ -96,7 +122,8 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
         if (!f.fileName().startsWith("GORVOMSG", Qt::CaseInsensitive))
           QFile::link(f.absoluteFilePath(), qs(dir) + f.fileName());
       run.folders[i] = dir;
-      QStringList args{qs("PDB=" + setup.database), qs("--result-file=" + work + std::to_string(i + 1) + ".db")};
+      const std::string n = work + std::to_string(i + 1);
+      QStringList args{qs("PDB=" + setup.database), qs("--result-file=" + n + ".db"), qs("--end-text=" + n + ".end")};
       // "!" ends a line of the batch file for the run window; on a command
       // line it would only be warned about.
       for (const std::string& w : words(lines[i].line))
@@ -132,7 +159,8 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       if (status == 0)
         run.outcomes[i] = {};
       else
-        run.outcomes[i] = {job_outcome::end::fatal, reason_of(p.readAllStandardError(), status),
+        run.outcomes[i] = {job_outcome::end::fatal,
+                           reason_of(work + std::to_string(i + 1) + ".end", p.readAllStandardError(), status),
                            status < 0 ? 1 : status, false};
       if (QFileInfo::exists(qs(results))) run.result_files[i] = results;
       for (const QFileInfo& f : QDir(qs(dir)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))

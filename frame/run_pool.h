@@ -6,6 +6,7 @@
 // of the lines, so that the tables hold what one run after the other would
 // have written, row for row and id for id.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ extern std::string worker_program;
 // Worker processes a pool may use: the setting "pool_workers" when it is
 // 1 or more, else one per core.
 int pool_worker_count();
+
+struct pool_setup;
+
+// The pool for a window's run of `lines` lines whose program is
+// "<program_dir>/gorvo": the workers (`pool_worker_count`, no more than
+// the lines) run `worker_program`, else the running program when it is the
+// one the lines name, on the parameter database of the main connection.
+// Nothing when there would be one worker only, or no program to start:
+// then the lines run one after the other in this process.
+std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lines);
 
 struct pool_line {
   std::string who;   // the plot or object, as the series names it
@@ -56,15 +67,19 @@ struct pool_run {
   std::vector<std::vector<std::string>> made_files;
 };
 
+// "3 of 8 plots done; running: plot ___40, plot ___50" (`what` "plots").
+std::string pool_progress_text(const pool_progress& p, const std::string& what);
+
 // A run writes its message file, catalogues and sheets into its data path
 // under names that do not tell the runs apart, so each worker gets a data
 // path of its own: a folder of links to every file and folder of the data
 // path (its message files left out), where what the run changes in a file
 // of the data path changes that file and what it makes stays in the
 // folder. Each line runs as "<program> PDB=<database>
-// --result-file=<work>/<n>.db <line> DP=<work>/<n>/", at most `workers` at a
-// time. A run that ends with a status other than 0 is fatal, its reason
-// the text it wrote to standard error; a program that cannot be started
+// --result-file=<work>/<n>.db --end-text=<work>/<n>.end <line>
+// DP=<work>/<n>/", at most `workers` at a time. A run that ends with a
+// status other than 0 is fatal, its reason the text of its fatal end (else
+// what it wrote to standard error); a program that cannot be started
 // abandons its line. Nothing is merged or copied back here.
 pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup);
 
