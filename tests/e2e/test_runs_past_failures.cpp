@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -263,10 +264,22 @@ TEST_P(GroupRunInAPool, RowsEqualThoseOfTheSerialRun) {
   const std::vector<std::string> listing_before = data_path_listing();
   const std::vector<std::string> keys{"___10", "___20", "___30", "___40", "___50", "___60", "___70", "___80"};
   for (const std::string& key : keys) QFile::remove(QString::fromStdString(plot.env.data_path() + "DEMO_" + key + ".msg"));
+  // While the workers go, the panel shows what is done and what runs.
+  std::string while_running;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    const std::string text = p.pool_state->text().toStdString();
+    if (!while_running.empty() || text.find("running: plot ___") == std::string::npos) return;
+    while_running = text;
+    gorvo::test::screenshot(w(), "group_pool_running");
+  });
+  look.start(20);
   {
     pool_of_the_built_program pool(3);
     run_group_of_2001(p);
   }
+  look.stop();
+  EXPECT_NE(while_running.find(" of 8 plots done; running: plot ___"), std::string::npos) << while_running;
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(result_tables(plot.env.db()), serial);
   EXPECT_EQ(written_by_the_runs(plot.env.db()), serial_writes);
