@@ -16,8 +16,9 @@
 // and a year of the population meadow (plot ___70 on the stand-in library).
 // With valgrind installed, instructions counted by callgrind: those of the
 // program's one-day run, and those that writing the daily rows costs per
-// simulated day (40 years less 10 years, with less without results). The
-// summary at the end sets the figures side by side.
+// simulated day (40 years less 10 years, with less without results). Last,
+// a group run of the seven demo plots one after the other and on the
+// worker pool. The summary at the end sets the figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
@@ -57,6 +58,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 
@@ -545,6 +547,96 @@ void BM_program_memory_per_year(benchmark::State& state) {
   state.counters["KB_per_year_1000_2000"] = memory_per_year.kb_per_year(1, 2);
 }
 
+// ---- a group run on the worker pool ---------------------------------------------
+// The seven demo plots (___10 to ___70, the meadow on the stand-in library),
+// 30 years each with monthly output into one table: one after the other in
+// this process, as a group run does without a pool, and then on a pool of
+// worker processes, one per core, merged into the table in plot order, as a
+// group run does with one. Both by the clock; the pool's time includes the
+// workers' start-up and the merge.
+constexpr int pool_plot_years = 30;
+
+// The plots' lines; the crop models' dBASE files of the demo written into
+// sysdat/ first (scripts/demo does the same).
+std::vector<pool_line> demo_group_lines() {
+  const std::string sysdat = "python3 '" + source_dir() + "/data/demo/gen_sysdat.py' '" + data->dir() + "sysdat'";
+  if (std::system(sysdat.c_str()) != 0) throw std::runtime_error("cannot write the demo's sysdat files");
+  std::vector<pool_line> lines;
+  auto c = platform::main_db().query(
+      "select SNR, UTLG, STANDORT, WETTER from gvo_fxdat where fname = 'DEMO_' and SNR between 1 and 7 order by SNR");
+  while (c.next()) {
+    const std::string key = "___" + std::to_string(c.as_int64(0)) + std::to_string(c.as_int64(1));
+    lines.push_back({"plot " + key, "A=01.01.2001 E=31.12.2010 D=DEMO_ S=" + key + " P=" + c.as_string(2) +
+                                        " W=" + c.as_string(3) + " R=RS_POOL OF=30 S+ W- Z=" +
+                                        std::to_string(pool_plot_years) + " Z+ GO"});
+  }
+  return lines;
+}
+
+// The seven plots `copies` times over, one copy after the other.
+std::vector<pool_line> demo_group_lines(int copies) {
+  const std::vector<pool_line> once = demo_group_lines();
+  std::vector<pool_line> lines;
+  for (int i = 0; i < copies; ++i) lines.insert(lines.end(), once.begin(), once.end());
+  return lines;
+}
+std::string group_name(const benchmark::State& state) { return "group " + std::to_string(state.range(0) * 7); }
+
+void BM_group_7_plots_serial(benchmark::State& state) {
+  setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
+  data->select_default();
+  const std::vector<pool_line> lines = demo_group_lines(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const pool_line& l : lines) {
+      const auto p0 = std::chrono::steady_clock::now();
+      run_job_line("DP=" + data->dir() + " " + l.line);
+      if (state.range(0) == 1)
+        seconds_per_run["group serial " + l.who] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(wall);
+    seconds_per_run[group_name(state) + " serial"] = wall;
+  }
+  unsetenv("GORVO_PRADOMIX");
+}
+
+void BM_group_7_plots_pool(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
+  data->select_default();
+  const std::vector<pool_line> lines = demo_group_lines(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    QTemporaryDir work;
+    pool_setup setup;
+    setup.program = program_path();
+    setup.database = data->db();
+    setup.data_path = data->dir();
+    setup.work_dir = work.path().toStdString();
+    setup.workers = pool_worker_count();
+    const auto t0 = std::chrono::steady_clock::now();
+    const pool_run run = run_lines_in_pool(lines, setup);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!run.outcomes[i].ok()) {
+        state.SkipWithError(("a worker failed: " + run.outcomes[i].reason).c_str());
+        return;
+      }
+      if (!run.result_files[i].empty()) files.push_back(run.result_files[i]);
+    }
+    merge_result_files(platform::main_db(), files);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(wall);
+    seconds_per_run[group_name(state) + " pool"] = wall;
+    seconds_per_run["group pool workers"] = setup.workers;
+  }
+  unsetenv("GORVO_PRADOMIX");
+}
+
 }  // namespace
 
 BENCHMARK(BM_demo_100_years_monthly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -565,6 +657,8 @@ BENCHMARK(BM_program_8_runs_on_one_file)->Unit(benchmark::kMillisecond)->UseManu
 BENCHMARK(BM_darcy_year)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_meadow_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_demo_plot_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_group_7_plots_serial)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_group_7_plots_pool)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -648,6 +742,20 @@ int main(int argc, char** argv) {
     std::printf("engine, population meadow: %.1f ms CPU per plot-year, %.2f x the demo plot's %.1f ms\n",
                 1000 * at("meadow year cpu"), at("meadow year cpu") / at("demo plot year cpu"),
                 1000 * at("demo plot year cpu"));
+  if (at("group 7 serial") > 0) {
+    std::printf("group run of the 7 demo plots, one after the other, s per plot:");
+    for (const auto& [name, seconds] : seconds_per_run)
+      if (name.rfind("group serial plot ", 0) == 0) std::printf(" %s %.2f", name.c_str() + 18, seconds);
+    std::printf("\n");
+  }
+  for (const char* plots : {"7", "28"}) {
+    const double serial = at(std::string("group ") + plots + " serial"), pool = at(std::string("group ") + plots + " pool");
+    if (serial > 0 && pool > 0)
+      std::printf("group run of %s plots (the 7 demo plots%s), %d years each: %.1f s one after the other,"
+                  " %.1f s on %.0f workers (%ld cores), %.1f x\n",
+                  plots, plots[0] == '7' ? "" : " 4 times", pool_plot_years, serial, pool, at("group pool workers"),
+                  sysconf(_SC_NPROCESSORS_ONLN), serial / pool);
+  }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }

@@ -416,10 +416,15 @@ void observations_done(obs_manager& m) {
 
 void observations_check_database() {
   const plat::connection db = workbench().ado_gvoprm();
+  // One transaction: programs starting side by side on one database (the
+  // workers of a pool) would otherwise each insert into the other's emptied
+  // table.
+  plat::transaction t(db);
   db.exec("delete from gvoprop");
   auto m = observations_init();
   load_obs_catalogue(*m);
   write_gvoprop(*m);
+  t.commit();
   cur_observations = std::move(m);
 }
 

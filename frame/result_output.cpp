@@ -60,6 +60,26 @@ long long object_id_of(const std::string& text) {
 }
 
 
+// The result file of this process, when its rows go into a file of their
+// own instead of the parameter database ("" = the parameter database).
+std::string result_file_path;
+
+// Where the result rows go.
+db::connection result_db() {
+  if (result_file_path.empty()) return workbench().ado_gvoprm();
+  db::connection con{"results"};
+  if (!con.is_open()) con.open(result_file_path, db::open_mode::create);
+  return con;
+}
+
+}  // namespace
+
+void set_result_file(const std::string& path) {
+  result_file_path = path;
+  db::connection con{"results"};
+  if (con.is_open()) con.close();
+}
+
 // The object's rows go. A table that holds no other object's rows is
 // emptied as a whole, which SQLite does page by page instead of row by row:
 // a rerun of a long daily run replaces its rows in a fraction of the time.
@@ -74,6 +94,8 @@ void delete_object_rows(const db::connection& con, const std::string& table, lon
   else
     con.exec("delete from " + table + " where objekt_id = ?", {id});
 }
+
+namespace {
 
 // Inside the write transaction: the object's earlier rows go with the run's
 // first rows; later writes find the run's own rows still there, or another
@@ -377,7 +399,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   std::stable_sort(list.row_order.begin(), list.row_order.end(),
                    [](const result_item* a, const result_item* b) { return a->def.number < b->def.number; });
 
-  if (!exists) create_result_table(con, name);
+  if (!exists || !result_file_path.empty()) create_result_table(result_db(), name);
 
   // The repetitions of one risk analysis add their rows to those of the
   // first; every other opening replaces the object's rows.
@@ -429,7 +451,7 @@ void result_list_flush(result_list& list) {
   if (list.pending.empty()) return;
   std::vector<result_list::pending_row> rows;
   rows.swap(list.pending);  // a failed batch is not tried again
-  db::connection con = workbench().ado_gvoprm();
+  db::connection con = result_db();
   db::transaction tx(con);
   claim_object_rows(con, list);
   sqlite3* handle = sqlite_handle(con);
@@ -449,7 +471,7 @@ void result_list_close(result_list& list) { result_list_flush(list); }
 std::optional<long long> reconnect_result_table(result_list& list) {
   if (list.table.empty()) return std::nullopt;
   result_list_flush(list);
-  auto n = workbench().ado_gvoprm().query_value("select count(*) from " + db::quote_identifier(list.table));
+  auto n = result_db().query_value("select count(*) from " + db::quote_identifier(list.table));
   return n ? n->integer() : 0;
 }
 

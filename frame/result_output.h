@@ -44,6 +44,19 @@ class connection;
 // yet. The name is quoted; callers check it against [A-Za-z0-9_]+ first.
 void create_result_table(const gorvo::platform::connection& con, const std::string& name);
 
+// From now on the result rows of this process go into the SQLite file
+// `path` (created when missing, each table as create_result_table makes it)
+// instead of the parameter database, so that runs in several processes
+// never share a table; "" returns them to the parameter database. The
+// selection and the names of the tables are still read from the parameter
+// database.
+void set_result_file(const std::string& path);
+
+// The rows of object `id` leave the table `quoted_table`, as a run's first
+// write takes them: a table holding no other object's rows is emptied as a
+// whole. The ids of later rows follow the old ones (AUTOINCREMENT).
+void delete_object_rows(const gorvo::platform::connection& con, const std::string& quoted_table, long long id);
+
 enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
 
 // The frequency of the output flags (out_daily … out_annual), the first that is set.

@@ -170,6 +170,7 @@ constexpr default_entry defaults[] = {
     {"gorvo", "imsg", "0"},
     {"gorvo", "web_base", ""},  // the program's web site; "" = none
     {"gorvo", "sql_deli", "!,!"},
+    {"gorvo", "pool_workers", "0"},  // worker processes of group runs; 0 = one per core
     {"gorvo", "wpath", ""},
 };
 

@@ -1,9 +1,12 @@
 #include "results/region_runs.h"
 
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cctype>
 
 #include "frame/model_utils.h"
+#include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "workbench/group_run.h"
@@ -204,14 +207,15 @@ std::string map_run_stem(const std::string& data_path, const std::string& line) 
 }
 
 region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
-                                   const std::string& gvo_db, const line_runner& run) {
+                                   const std::string& gvo_db, const line_runner& run, const pool_setup* pool) {
   region_run_report report;
   const std::string collected = files::normalise_dir(data_path) + gvo_db + ".msg";
   files::write_text_file(collected, "");
   run_series series;
-  for (const std::string& line : lines) {
+  // What a run left is collected the same way, whoever ran it; the series
+  // has noted the run already.
+  auto collect = [&](const std::string& line, job_outcome outcome) {
     const std::string object = token_value(line, "O=");
-    job_outcome outcome = series.run_one("O=" + object, run, batch_line_of(line));
     const std::string stem = map_run_stem(data_path, line);
     files::append_line(collected, line);
     if (auto msg = files::find_existing(stem + ".MSG")) {
@@ -221,11 +225,36 @@ region_run_report run_region_lines(const std::vector<std::string>& lines, const 
       outcome = {job_outcome::end::abandoned, map_run_marker_reason, 1, false};
       series.note_not_run("O=" + object, outcome.reason);
     }
-    if (outcome.ok()) continue;
+    if (outcome.ok()) return;
     const std::string reason = series.failures.back().reason;
     files::append_line(collected, "object " + object + " failed: " + reason);
     if (auto n = object_number(" O=" + object)) report.failed.push_back({*n, reason});
+  };
+
+  if (pool && !lines.empty()) {
+    QTemporaryDir work;
+    if (!work.isValid())
+      throw files::file_error("no folder for the worker processes: " + work.errorString().toStdString());
+    pool_setup setup = *pool;
+    setup.work_dir = work.path().toStdString();
+    setup.data_path = data_path;
+    std::vector<pool_line> pool_lines;
+    for (const std::string& line : lines) pool_lines.push_back({"O=" + token_value(line, "O="), batch_line_of(line)});
+    const pool_run done = run_lines_in_pool(pool_lines, setup);
+    std::vector<std::string> results;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      take_made_files(done, i, data_path);
+      series.note(pool_lines[i].who, done.outcomes[i]);
+      collect(lines[i], done.outcomes[i]);
+      if (!done.result_files[i].empty()) results.push_back(done.result_files[i]);
+    }
+    report.runs = series.runs;
+    merge_result_files(db::main_db(), results);
+    return report;
   }
+
+  for (const std::string& line : lines)
+    collect(line, series.run_one("O=" + token_value(line, "O="), run, batch_line_of(line)));
   report.runs = series.runs;
   return report;
 }

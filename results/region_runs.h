@@ -144,8 +144,17 @@ std::string map_run_stem(const std::string& data_path, const std::string& batch_
 // run, the run's line, its "<stem>.MSG" and, for a failed run, a line
 // "object <n> failed: <reason>". A run whose outcome is not ok or that left
 // its "<stem>.ERR" has failed; the loop goes on with the next line.
+//
+// Given a pool, the lines run there instead of through `run`, each in a
+// worker process of the program; the files each run made (its .MSG, an
+// .ERR left behind) come into the data path and are collected as above, in
+// line order, and the result rows are merged into the result table in line
+// order, as one run after the other would have written them. A merge that
+// fails throws (gorvo::platform::file_error or db_error) after the runs.
+struct pool_setup;
 region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
-                                   const std::string& gvo_db, const line_runner& run);
+                                   const std::string& gvo_db, const line_runner& run,
+                                   const pool_setup* pool = nullptr);
 
 // "<k> of <n> objects failed:", one line "O=<object>: <reason>" per failed
 // object, and "messages of every object in <gvo_db>.msg".

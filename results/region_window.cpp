@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "results/gis_dynamics.h"
 #include "results/region_dialogs.h"
+#include "frame/run_pool.h"
 #include "results/region_runs.h"
 #include "results/chart_format.h"
 #include "results/region_statistics.h"
@@ -721,12 +722,19 @@ void Tfrm_gvo_region2::Button12Click() {
 
     int done = 0;
     wait.start("regional run", static_cast<int>(read.size()));
+    // Several objects go to worker processes of the program, one per core.
+    std::optional<pool_setup> pool = pool_for_lines(b.program_dir, static_cast<int>(read.size()));
+    if (pool)
+      pool->progress = [&](const pool_progress& p) {
+        wait.Label1->setText(qs(pool_progress_text(p, "objects")));
+        wait.step(p.done);
+      };
     const region_run_report report = run_region_lines(read, dp, gvo_db, [&](const std::string& line) {
       wait.Label1->setText(qs("object " + std::to_string(done + 1) + " of " + std::to_string(read.size())));
       wait.step(done++);
       if (!GVOmain) return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
       return GVOmain->run(line);
-    });
+    }, pool ? &*pool : nullptr);
     wait.hide();
     if (!report.failed.empty())
       message("WARNING", failed_objects_text(report, static_cast<int>(read.size()), gvo_db));

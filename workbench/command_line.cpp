@@ -117,6 +117,8 @@ std::string command_line_help() {
          "  DBCALL        run every active plot of the plot network\n"
          "  RS=name       result table of the network runs\n"
          "  STC_ON        network runs start from the merged status catalogue\n"
+         "  --result-file=file  the result rows of the run go into this SQLite file instead of the database\n"
+         "  --merge-results file ...  merges such files into the database's result tables, in the order given\n"
          "  --help        this text\n"
          "  --version     the program's version\n"
          "  --new-database FILE  make FILE a new parameter database: the schema and the reference rows\n"

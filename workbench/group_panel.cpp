@@ -29,6 +29,7 @@
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_run.h"
+#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
@@ -113,6 +114,9 @@ Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
   options->addWidget(CheckBox6);
   options->addWidget(Button11);
   options->addWidget(Button12);
+  pool_state = named(new QLabel(this), "pool_state");
+  pool_state->setWordWrap(true);
+  options->addWidget(pool_state);
   options->addStretch(1);
   layout->addLayout(options, 1, 1);
   layout->setColumnStretch(0, 1);
@@ -217,7 +221,13 @@ void Tscenario_cntrl::Button12Click() {
       QWidget* w;
       ~enable_again() { w->setEnabled(true); }
     } again{host};
-    group_run_report report = run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window);
+    pool_state->clear();
+    // Several plots go to worker processes of the program, one per core.
+    std::optional<pool_setup> pool = pool_for_lines(o.program_dir, static_cast<int>(checked.size()));
+    if (pool)
+      pool->progress = [this](const pool_progress& p) { pool_state->setText(qs(pool_progress_text(p, "plots"))); };
+    group_run_report report =
+        run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window, pool ? &*pool : nullptr);
     problems.insert(problems.end(), report.problems.begin(), report.problems.end());
   } catch (const platform::file_error& e) {
     platform::show_message("I/O error", e.what());

@@ -47,6 +47,7 @@ class Tscenario_cntrl : public QWidget {
   QCheckBox* CheckBox6;  // "use all measurements"
   QPushButton* Button11;  // "select results"
   QPushButton* Button12;  // "model run (group)"
+  QLabel* pool_state;     // plots done and running while the workers go
   QPushButton* Button13;  // "all"
   QPushButton* Button14;  // "none"
   QPushButton* Button15;  // "invert"

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include "platform/db.h"
 #include "platform/files.h"
 #include "workbench/plot_workbench_run.h"
+#include "frame/run_pool.h"
 
 namespace {
 
@@ -110,8 +112,22 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
   return done;
 }
 
+namespace {
+
+// "<data path>/<data set><plot key>.msg" becomes a copy of `msg`, an older
+// copy replaced; no source, no copy. True when copied.
+bool copy_messages(const QString& msg, const std::string& copy_name) {
+  if (!QFile::exists(msg)) return false;
+  const QString copy = QString::fromStdString(copy_name);
+  QFile::remove(copy);
+  return QFile::copy(msg, copy);
+}
+
+}  // namespace
+
 group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
-                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run) {
+                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run,
+                           const pool_setup* pool) {
   namespace platform = gorvo::platform;
   group_run_report report;
   const std::string dir = platform::normalise_dir(o.data_path);
@@ -133,20 +149,12 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   platform::write_lines(dir + group_batch_file_name, lines, platform::line_end::crlf);
 
   const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
-  run_series series;
-  for (size_t i = 0; i < read.size() && i < keys.size(); ++i) {
+  const size_t count = std::min(read.size(), keys.size());
+  auto from_a = [&](size_t i) {
     const size_t at = read[i].find("A=");
-    // A run that ends before its message file is written must not leave the
-    // previous plot's messages to be copied under its own name.
-    const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
-    QFile::remove(msg);
-    const job_outcome outcome = series.run_one("plot " + keys[i], run, at == std::string::npos ? read[i] : read[i].substr(at));
-    bool copied = false;
-    if (QFile::exists(msg)) {
-      const QString copy = QString::fromStdString(dir + ds + keys[i] + ".msg");
-      QFile::remove(copy);
-      copied = QFile::copy(msg, copy);
-    }
+    return at == std::string::npos ? read[i] : read[i].substr(at);
+  };
+  auto noted = [&](size_t i, const job_outcome& outcome, bool copied, run_series& series) {
     if (outcome.ok()) {
       ++report.runs;
     } else {
@@ -154,6 +162,43 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
       const run_failure& f = series.failures.back();
       report.problems.push_back(f.who + ": " + f.reason + (copied ? "; messages in " + ds + keys[i] + ".msg" : ""));
     }
+  };
+  run_series series;
+
+  if (pool && count > 0) {
+    QFile::remove(QString::fromStdString(dir + "GORVOMSG.msg"));
+    QTemporaryDir work;
+    if (!work.isValid()) throw platform::file_error("no folder for the worker processes: " + work.errorString().toStdString());
+    pool_setup setup = *pool;
+    setup.work_dir = work.path().toStdString();
+    setup.data_path = dir;
+    std::vector<pool_line> pool_lines;
+    for (size_t i = 0; i < count; ++i) pool_lines.push_back({"plot " + keys[i], from_a(i)});
+    const pool_run done = run_lines_in_pool(pool_lines, setup);
+    for (size_t i = 0; i < count; ++i) {
+      series.note(pool_lines[i].who, done.outcomes[i]);
+      const bool copied = copy_messages(QString::fromStdString(done.folders[i] + "GORVOMSG.msg"), dir + ds + keys[i] + ".msg");
+      noted(i, done.outcomes[i], copied, series);
+      take_made_files(done, i, dir);
+    }
+    std::vector<std::string> files;
+    for (const std::string& f : done.result_files)
+      if (!f.empty()) files.push_back(f);
+    try {
+      merge_result_files(db, files);
+    } catch (const std::exception& e) {
+      report.problems.push_back(std::string("result rows not merged: ") + e.what());
+    }
+    return report;
+  }
+
+  for (size_t i = 0; i < count; ++i) {
+    // A run that ends before its message file is written must not leave the
+    // previous plot's messages to be copied under its own name.
+    const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
+    QFile::remove(msg);
+    const job_outcome outcome = series.run_one("plot " + keys[i], run, from_a(i));
+    noted(i, outcome, copy_messages(msg, dir + ds + keys[i] + ".msg"), series);
   }
   return report;
 }

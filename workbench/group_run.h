@@ -93,9 +93,16 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 // simulation values first; a database error there ends the group run (it
 // throws db_error, nothing ran); keys met twice are counted in one problem.
 // A batch file that cannot be written or read throws file_error.
+//
+// Given a pool, the lines run there instead of through `run`, each in a
+// worker process of the program (`setup.program`, `setup.workers` at a
+// time); the message copies, the failures and the result rows are the same
+// as one after the other, the rows merged in plot order once all have run.
 struct group_run_report {
   int runs = 0;  // runs that ended normally
   std::vector<std::string> problems;
 };
+struct pool_setup;
 group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
-                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run);
+                           const std::vector<group_plot>& checked, bool use_all, const line_runner& run,
+                           const pool_setup* pool = nullptr);

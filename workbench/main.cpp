@@ -20,15 +20,20 @@
 #include "crops/pradomix_coupling.h"
 #include "frame/driver.h"
 #include "frame/fatal_error.h"
+#include "frame/result_output.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
+#include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen_fit.h"
+#include "platform/settings.h"
 #include "workbench/command_line.h"
 #include "workbench/main_window.h"
 #include "workbench/new_database.h"
 #include "workbench/program_start.h"
+#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 
@@ -43,8 +48,18 @@ void commit_open_writes() {
   }
 }
 
+// Where a worker of a pool is told to leave the text of a fatal end, so
+// that its pool learns the reason without the warnings around it.
+std::string end_text_file;
+
 void report_end(const platform::program_end& end) {
   commit_open_writes();
+  if (!end_text_file.empty()) {
+    if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
+      std::fwrite(end.text.data(), 1, end.text.size(), f);
+      std::fclose(f);
+    }
+  }
   // One "gorvo:" line per line of the text, so that each reason stands alone.
   std::size_t from = 0;
   while (from < end.text.size()) {
@@ -76,6 +91,41 @@ class gorvo_application final : public QApplication {
     return false;
   }
 };
+
+// `gorvo [PDB=<database>] --merge-results <file> ...`: the result files of
+// runs made elsewhere (a worker each) go into the database's result tables,
+// in the order given.
+int merge_results(const std::vector<std::string>& params) {
+  std::string database = platform::settings::read_string(platform::settings::gorvo_key, "database");
+  std::vector<std::string> files;
+  bool after_switch = false;
+  for (const std::string& p : params) {
+    if (p == "--merge-results") {
+      after_switch = true;
+    } else if (!after_switch && p.size() > 4 && QString::fromStdString(p.substr(0, 4)).toUpper() == "PDB=") {
+      database = p.substr(4);
+    } else if (after_switch) {
+      files.push_back(p);
+    } else {
+      std::fprintf(stderr, "gorvo: %s: only PDB= may come before --merge-results\n", p.c_str());
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "gorvo: --merge-results needs the result files to merge\n");
+    return 2;
+  }
+  try {
+    platform::connection db = platform::main_db();
+    db.open(platform::normalise_path(database), platform::open_mode::existing);
+    const long long rows = merge_result_files(db, files);
+    std::printf("%lld result rows merged from %zu files into %s\n", rows, files.size(), database.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    return 1;
+  }
+}
 
 bool no_display() {
   return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -138,7 +188,22 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> params;
   const QStringList args = QApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i) params.push_back(args[i].toStdString());
+  bool merge = false;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    // A worker of a pool (or of a scheduler elsewhere) writes its result
+    // rows into a file of its own.
+    if (args[i].startsWith("--result-file=")) {
+      set_result_file(platform::normalise_path(args[i].mid(14).toStdString()));
+      continue;
+    }
+    if (args[i].startsWith("--end-text=")) {
+      end_text_file = platform::normalise_path(args[i].mid(11).toStdString());
+      continue;
+    }
+    if (args[i] == "--merge-results") merge = true;
+    params.push_back(args[i].toStdString());
+  }
+  if (merge) return merge_results(params);
 
   connect_program_units();
 

@@ -5,25 +5,31 @@
 // program whose second plot has an unknown soil. Each goes on past the
 // failure, names it with its reason, and the plots after it run as if the
 // failure had never been (their rows equal those of the same plot run first).
+// A group run in worker processes does the same, row for row.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "gorvo_build_paths.h"
 #include "frame/run_job.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
@@ -31,6 +37,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "results/region_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/demo_region.h"
@@ -43,6 +50,7 @@
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/program_start.h"
+#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
@@ -99,18 +107,93 @@ class GroupRun : public gorvo::e2e::plot_workbench_test {
     EXPECT_NE(menu, nullptr);
     for (QAction* a : menu->actions())
       if (a->text() == "group simulation") a->trigger();
+    return panel();
+  }
+  Tscenario_cntrl& panel() {
     auto* panel = w().findChild<Tscenario_cntrl*>("scenario_cntrl");
     EXPECT_NE(panel, nullptr);
     return *panel;
   }
+  // Runs the checked plots through 2001 with daily output (the meadow's
+  // days before its sowing reach the table).
+  void run_group_of_2001(Tscenario_cntrl& p) {
+    p.sc_start->setDate(QDate(2001, 1, 1));
+    p.sc_stop->setDate(QDate(2001, 12, 31));
+    p.gvo_of->setCurrentIndex(1);  // dayly
+    plot.env.dialogs().clear_log();
+    ASSERT_NO_THROW(p.Button12->click());
+  }
+  std::vector<std::string> reports() {
+    std::vector<std::string> out;
+    for (const platform::shown_box& b : plot.env.dialogs().log())
+      if (b.caption == group_run_caption) out.push_back(b.text);
+    return out;
+  }
+  void goes_on_past_the_meadow(const std::string& shot);
+  // Every file below the data path with its size, but the message files.
+  std::vector<std::string> data_path_listing() {
+    std::vector<std::string> out;
+    QDirIterator it(QString::fromStdString(plot.env.data_path()), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      if (it.fileName().endsWith(".msg", Qt::CaseInsensitive)) continue;
+      out.push_back(it.filePath().toStdString() + " " + std::to_string(it.fileInfo().size()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
 
-TEST_F(GroupRun, GoesOnPastAFailingPlot) {
+struct library_for_the_meadow {
+  explicit library_for_the_meadow(const std::string& path) { setenv("GORVO_PRADOMIX", path.c_str(), 1); }
+  ~library_for_the_meadow() { unsetenv("GORVO_PRADOMIX"); }
+};
+
+// Group runs of the panel go to worker processes of the built program.
+struct pool_of_the_built_program {
+  explicit pool_of_the_built_program(int workers) {
+    worker_program = GORVO_TEST_BINARY_DIR "/gorvo";
+    platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", workers);
+  }
+  ~pool_of_the_built_program() { worker_program.clear(); }
+};
+
+// Every row of every result table, ids included, in id order.
+using table_rows = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
+std::map<std::string, table_rows> result_tables(const platform::connection& db) {
+  std::map<std::string, table_rows> out;
+  for (const std::string& t : db.tables()) {
+    if (QString::fromStdString(t).left(3).toUpper() != "RS_") continue;
+    auto c = db.query("select id, datum, merkmal_id, objekt_id, wert from " + platform::quote_identifier(t) +
+                      " order by id");
+    table_rows& rows = out[t];
+    while (c.next())
+      rows.emplace_back(c.as_int64(0), c.as_string(1), c.as_int64(2), c.as_int64(3), c.as_double(4));
+  }
+  return out;
+}
+
+void drop_result_tables(const platform::connection& db) {
+  for (const auto& [t, rows] : result_tables(db)) db.exec("drop table " + platform::quote_identifier(t));
+}
+
+// What the runs write into the parameter database besides their rows: the
+// simulated values of the measured ones and the plots' states.
+std::vector<std::string> written_by_the_runs(const platform::connection& db) {
+  std::vector<std::string> out;
+  auto m = db.query("select ix, S_WERT from gvo_msdat order by ix");
+  while (m.next()) out.push_back(m.as_string(0) + "=" + m.as_string(1));
+  auto f = db.query("select SNR, UTLG, STATUSANF, STATUSEND from gvo_fxdat order by SNR, UTLG");
+  while (f.next()) out.push_back(f.as_string(0) + f.as_string(1) + ":" + f.as_string(2) + "-" + f.as_string(3));
+  return out;
+}
+
+// The demo plot, the meadow without its library and the copy, run from the
+// group panel; `shot` names the screenshot of the end.
+void GroupRun::goes_on_past_the_meadow(const std::string& shot) {
   const std::string missing = plot.env.path("no_library_here/forpradomix.so");
-  setenv("GORVO_PRADOMIX", missing.c_str(), 1);
-  struct unset_library {
-    ~unset_library() { unsetenv("GORVO_PRADOMIX"); }
-  } unset;
+  library_for_the_meadow library(missing);
 
   Tscenario_cntrl& p = open_panel();
   p.Button14->click();  // none
@@ -119,27 +202,21 @@ TEST_F(GroupRun, GoesOnPastAFailingPlot) {
     if (entry.startsWith("Plot 10:") || entry.startsWith("Plot 70:") || entry.startsWith("Plot 80:"))
       p.CheckListBox1->item(i)->setCheckState(Qt::Checked);
   }
-  p.sc_start->setDate(QDate(2001, 1, 1));
-  p.sc_stop->setDate(QDate(2001, 12, 31));
-  p.gvo_of->setCurrentIndex(1);  // dayly: the meadow's days before its sowing reach the table
   p.res_file->setText("*");
   p.CheckBox6->setChecked(true);  // "use all measurements": the copy is compared with them as the demo plot
-  plot.env.dialogs().clear_log();
-  ASSERT_NO_THROW(p.Button12->click());
+  run_group_of_2001(p);
 
   // One report names the meadow, its reason and the file with its messages.
   const std::string dp = plot.env.data_path();
-  std::vector<std::string> reports;
-  for (const platform::shown_box& b : plot.env.dialogs().log())
-    if (b.caption == group_run_caption) reports.push_back(b.text);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "plot ___70: GVE  1:  error opening file / file not found  " + missing +
-                            "; messages in DEMO____70.msg");
+  const std::vector<std::string> shown = reports();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "plot ___70: GVE  1:  error opening file / file not found  " + missing +
+                          "; messages in DEMO____70.msg");
   EXPECT_NE(file_text(dp + "DEMO____70.msg").find("GVE  1:  error opening file"), std::string::npos);
   EXPECT_NE(file_text(dp + "DEMO____80.msg").find(" GORVO finished  "), std::string::npos);
   EXPECT_TRUE(w().isEnabled());
   EXPECT_FALSE(GVOmain->running);
-  gorvo::test::screenshot(w(), "group_past_a_failing_plot");
+  gorvo::test::screenshot(w(), shot);
 
   // The meadow's days before its sowing stay; the copy after it ran the
   // whole year exactly as the demo plot before it.
@@ -150,6 +227,74 @@ TEST_F(GroupRun, GoesOnPastAFailingPlot) {
   EXPECT_EQ(std::get<0>(first.back()), "2001-12-31");
   EXPECT_EQ(rows_of(db, "RS_demo_copy"), first);
 }
+
+TEST_F(GroupRun, GoesOnPastAFailingPlot) { goes_on_past_the_meadow("group_past_a_failing_plot"); }
+
+TEST_F(GroupRun, GoesOnPastAFailingPlotInAPool) {
+  pool_of_the_built_program pool(3);
+  goes_on_past_the_meadow("group_pool_past_a_failing_plot");
+  EXPECT_EQ(panel().pool_state->text().toStdString(), "3 of 3 plots done");
+}
+
+// Every plot of the data set one after the other, then three at a time in
+// worker processes of the built program: the result tables (ids included),
+// the simulated values of the measured ones and the plots' states are the
+// same. "*": a table per description; "RS_GRP": every plot into one table,
+// where the order of the plots is the order of the ids.
+class GroupRunInAPool : public GroupRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GroupRunInAPool, RowsEqualThoseOfTheSerialRun) {
+  library_for_the_meadow library(GORVO_PRADOMIX_STANDIN);
+  Tscenario_cntrl& p = open_panel();
+  p.Button13->click();  // all
+  ASSERT_EQ(p.CheckListBox1->count(), 8);
+  p.res_file->setText(GetParam());
+  p.CheckBox6->setChecked(true);  // each run starts from the plot's measured values, simulated -99
+
+  run_group_of_2001(p);
+  EXPECT_TRUE(reports().empty());
+  const auto serial = result_tables(plot.env.db());
+  size_t rows = 0;
+  for (const auto& [t, r] : serial) rows += r.size();
+  EXPECT_GT(rows, 7u * 365u);
+  const std::vector<std::string> serial_writes = written_by_the_runs(plot.env.db());
+  EXPECT_GT(plot.env.db().query_value("select count(*) from gvo_msdat where S_WERT <> -99")->integer(), 0);
+
+  drop_result_tables(plot.env.db());
+  const std::vector<std::string> listing_before = data_path_listing();
+  const std::vector<std::string> keys{"___10", "___20", "___30", "___40", "___50", "___60", "___70", "___80"};
+  for (const std::string& key : keys) QFile::remove(QString::fromStdString(plot.env.data_path() + "DEMO_" + key + ".msg"));
+  // While the workers go, the panel shows what is done and what runs.
+  std::string while_running;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    const std::string text = p.pool_state->text().toStdString();
+    if (!while_running.empty() || text.find("running: plot ___") == std::string::npos) return;
+    while_running = text;
+    gorvo::test::screenshot(w(), "group_pool_running");
+  });
+  look.start(20);
+  {
+    pool_of_the_built_program pool(3);
+    run_group_of_2001(p);
+  }
+  look.stop();
+  EXPECT_NE(while_running.find(" of 8 plots done; running: plot ___"), std::string::npos) << while_running;
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(result_tables(plot.env.db()), serial);
+  EXPECT_EQ(written_by_the_runs(plot.env.db()), serial_writes);
+  for (const std::string& key : keys)
+    EXPECT_NE(file_text(plot.env.data_path() + "DEMO_" + key + ".msg").find(" GORVO finished  "), std::string::npos)
+        << key;
+  EXPECT_EQ(p.pool_state->text().toStdString(), "8 of 8 plots done");
+  // The workers' folders linked the data path's files and folders; their
+  // removal left the originals.
+  EXPECT_EQ(data_path_listing(), listing_before);
+  EXPECT_TRUE(w().isEnabled());
+  gorvo::test::screenshot(w(), std::string("group_pool_") + (GetParam()[0] == '*' ? "own_tables" : "one_table"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, GroupRunInAPool, ::testing::Values("*", "RS_GRP"));
 
 // ---- a regional run ---------------------------------------------------------------
 
@@ -165,7 +310,9 @@ const char* const region_rows =
     "insert into gvo_gsdat (ID, \"range\", area) values (1, 'DEMO_', 2), (2, 'DEMO_', 1), (3, 'DEMO_', 1);"
     "insert into gvo_sob2gis (sim_obj, gis_id, fname) values (1, 1, 'DEMO_'), (2, 2, 'DEMO_'), (3, 3, 'DEMO_');";
 
-TEST(RegionRun, GoesOnPastAFailingObject) {
+// Objects 1, 2 (unknown soil) and 3 from the region window, one after the
+// other or in worker processes of the built program.
+void region_goes_on_past_object_2(bool in_a_pool) {
   gorvo::e2e::demo_plot plot;
   gorvo_program program;
   ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);
@@ -188,7 +335,11 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   w.Edit3->setText(QString::fromStdString(table));
   w.Button16Click();  // "OK"
   plot.env.dialogs().clear_log();
-  ASSERT_NO_THROW(w.Button12Click());  // "model run (region)"
+  {
+    std::optional<pool_of_the_built_program> pool;
+    if (in_a_pool) pool.emplace(3);
+    ASSERT_NO_THROW(w.Button12Click());  // "model run (region)"
+  }
 
   std::vector<std::string> warnings;
   for (const platform::shown_box& b : plot.env.dialogs().log())
@@ -202,7 +353,7 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   EXPECT_FALSE(GVOmain->running);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet2);  // the results page, as after every regional run
-  gorvo::test::screenshot(w, "region_past_a_failing_object");
+  gorvo::test::screenshot(w, in_a_pool ? "region_pool_past_a_failing_object" : "region_past_a_failing_object");
 
   // Objects 1 and 3 ran the year, the same plot the same way; 2 left nothing.
   auto db = plot.env.db();
@@ -211,10 +362,16 @@ TEST(RegionRun, GoesOnPastAFailingObject) {
   EXPECT_EQ(std::get<0>(first.back()), "2001-12-31");
   EXPECT_EQ(rows_of(db, table, 3), first);
   EXPECT_TRUE(rows_of(db, table, 2).empty());
+  // The rows in the order of the objects, as one run after the other.
+  EXPECT_LT(db.query_value("select max(id) from " + table + " where objekt_id = 1")->integer(),
+            db.query_value("select min(id) from " + table + " where objekt_id = 3")->integer());
   gorvo::e2e::expect_clean_map_run(dp + "GISDEMO_3");
   delete frm_gvo_region2;
   frm_gvo_region2 = nullptr;
 }
+
+TEST(RegionRun, GoesOnPastAFailingObject) { region_goes_on_past_object_2(false); }
+TEST(RegionRun, GoesOnPastAFailingObjectInAPool) { region_goes_on_past_object_2(true); }
 
 // ---- a network call ---------------------------------------------------------------
 

@@ -1,0 +1,100 @@
+#pragma once
+// Runs of many plots or objects on every core: each run line becomes a
+// command-line run of the program in a process of its own, writing its
+// result rows into a file of its own and its messages into a folder of its
+// own; the files are merged into the result tables afterwards in the order
+// of the lines, so that the tables hold what one run after the other would
+// have written, row for row and id for id.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/run_job.h"
+
+namespace gorvo::platform {
+class connection;
+}
+
+// The program file the workers of the windows' pools run; "" = the running
+// program, when it is the one the run lines name (tests name the built
+// program here; a test program runs its plots one after the other).
+extern std::string worker_program;
+
+// Worker processes a pool may use: the setting "pool_workers" when it is
+// 1 or more, else one per core.
+int pool_worker_count();
+
+struct pool_setup;
+
+// The pool for a window's run of `lines` lines whose program is
+// "<program_dir>/gorvo": the workers (`pool_worker_count`, no more than
+// the lines) run `worker_program`, else the running program when it is the
+// one the lines name, on the parameter database of the main connection.
+// Nothing when there would be one worker only, or no program to start:
+// then the lines run one after the other in this process.
+std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lines);
+
+struct pool_line {
+  std::string who;   // the plot or object, as the series names it
+  std::string line;  // the run line from its first "A=" on
+};
+
+struct pool_progress {
+  int done = 0;
+  int total = 0;
+  std::vector<std::string> running;  // who, in line order
+};
+
+struct pool_setup {
+  std::string program;    // the program file the workers run
+  std::string database;   // its PDB=
+  std::string data_path;  // the lines' data path (DP=)
+  std::string work_dir;   // a folder of the pool's own, emptied by the caller
+  int workers = 1;
+  // Called whenever a run starts or ends, and about ten times a second
+  // while they go, so that a window can show the state and stay alive.
+  std::function<void(const pool_progress&)> progress;
+};
+
+// What became of each line, in line order.
+struct pool_run {
+  std::vector<job_outcome> outcomes;
+  std::vector<std::string> result_files;  // "" where the run wrote no rows
+  // The folder the run saw as its data path, and the files it made there
+  // (names, in the order of the folder): its message file among them.
+  std::vector<std::string> folders;
+  std::vector<std::vector<std::string>> made_files;
+};
+
+// "3 of 8 plots done; running: plot ___40, plot ___50" (`what` "plots").
+std::string pool_progress_text(const pool_progress& p, const std::string& what);
+
+// A run writes its message file, catalogues and sheets into its data path
+// under names that do not tell the runs apart, so each worker gets a data
+// path of its own: a folder of links to every file and folder of the data
+// path (its message files left out), where what the run changes in a file
+// of the data path changes that file and what it makes stays in the
+// folder. Each line runs as "<program> PDB=<database>
+// --result-file=<work>/<n>.db --end-text=<work>/<n>.end <line>
+// DP=<work>/<n>/", at most `workers` at a time. A run that ends with a
+// status other than 0 is fatal, its reason the text of its fatal end (else
+// what it wrote to standard error); a program that cannot be started
+// abandons its line. Nothing is merged or copied back here.
+pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup);
+
+// Moves the files a run made in its folder into the data path, older files
+// of the same name replaced; in line order, the data path ends as after the
+// same runs one after the other.
+void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
+
+// Merges result files into the result tables of `into`, in the order given:
+// for each file each table and each object in the order of its rows, the
+// object's rows in `into` go as a run's first write takes them, and the
+// file's rows follow in their order. Every file is checked first (an SQLite
+// file that passes its integrity check, each table of the result layout
+// with a name of letters, digits and "_"): a file that fails ends the merge
+// before anything is changed, with an error that names it
+// (gorvo::platform::file_error). Each file's rows go in one transaction.
+// Returns the rows merged.
+long long merge_result_files(const gorvo::platform::connection& into, const std::vector<std::string>& files);

@@ -1,0 +1,155 @@
+// Result files of runs made in other processes merged into the result
+// tables: in the order given, an object's older rows replaced as a run
+// replaces them, and a damaged file refused by its name before anything
+// changes, through the function and through `gorvo --merge-results`.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frame/result_output.h"
+#include "platform/db.h"
+#include "platform/files.h"
+#include "tests/support/gorvo_process.h"
+#include "tests/support/test_env.h"
+#include "frame/run_pool.h"
+
+namespace platform = gorvo::platform;
+using gorvo::test::TestEnv;
+
+namespace {
+
+struct row {
+  std::string datum;
+  long long objekt_id;
+  int merkmal_id;
+  double wert;
+};
+
+// A result file as a worker leaves it: tables of the result layout.
+void make_result_file(const std::string& path, const std::vector<std::pair<std::string, std::vector<row>>>& tables) {
+  platform::connection con{"fixture"};
+  con.open(path, platform::open_mode::create);
+  platform::transaction t(con);
+  for (const auto& [table, rows] : tables) {
+    create_result_table(con, table);
+    for (const row& r : rows)
+      con.exec("insert into " + table + " (datum, objekt_id, merkmal_id, wert) values (?, ?, ?, ?)",
+               {r.datum, r.objekt_id, r.merkmal_id, r.wert});
+  }
+  t.commit();
+  con.close();
+}
+
+using stored = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
+stored rows_of(const platform::connection& db, const std::string& table) {
+  stored out;
+  auto c = db.query("select id, datum, objekt_id, merkmal_id, wert from " + table + " order by id");
+  while (c.next()) out.emplace_back(c.as_int64(0), c.as_string(1), c.as_int64(2), c.as_int64(3), c.as_double(4));
+  return out;
+}
+
+class MergeResults : public ::testing::Test {
+ protected:
+  MergeResults() {
+    // Object 1 from an earlier run (ids 1, 2) and object 5 of another run.
+    create_result_table(env.db(), "RS_T");
+    env.exec(
+        "insert into RS_T (datum, objekt_id, merkmal_id, wert) values ('2000-12-31', 1, 100, 9), "
+        "('2000-12-31', 5, 100, 55), ('2000-12-31', 1, 116, 9)");
+    make_result_file(first, {{"RS_T", {{"2001-12-31", 1, 100, 1.5}, {"2001-12-31", 1, 116, 2.5}}}});
+    make_result_file(second, {{"RS_T", {{"2001-12-31", 2, 100, 3.5}, {"2001-12-31", 2, 116, 4.5}}},
+                              {"RS_U", {{"2001-06-30", 3, 100, 7.25}}}});
+    before_merge = rows_of(env.db(), "RS_T");
+  }
+  TestEnv env{TestEnv::with_schema};
+  const std::string first = env.path("1.db"), second = env.path("2.db");
+  stored before_merge;
+};
+
+TEST_F(MergeResults, InTheOrderGivenEachObjectReplacingItsOlderRows) {
+  EXPECT_EQ(merge_result_files(env.db(), {first, second}), 5);
+  // Ids follow the highest ever given, as a run's rows after a replace.
+  const stored expected{{2, "2000-12-31", 5, 100, 55},  {4, "2001-12-31", 1, 100, 1.5},
+                        {5, "2001-12-31", 1, 116, 2.5}, {6, "2001-12-31", 2, 100, 3.5},
+                        {7, "2001-12-31", 2, 116, 4.5}};
+  EXPECT_EQ(rows_of(env.db(), "RS_T"), expected);
+  EXPECT_EQ(rows_of(env.db(), "RS_U"), (stored{{1, "2001-06-30", 3, 100, 7.25}}));
+
+  // The other order: object 2 first, then object 1.
+  env.exec("drop table RS_T; drop table RS_U");
+  merge_result_files(env.db(), {second, first});
+  auto ids = env.db().query("select objekt_id from RS_T order by id");
+  std::vector<long long> order;
+  while (ids.next()) order.push_back(ids.as_int64(0));
+  EXPECT_EQ(order, (std::vector<long long>{2, 2, 1, 1}));
+}
+
+// Each damaged file ends the merge with its name, and nothing of the good
+// file before it is merged.
+TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
+  const std::string bad = env.path("bad.db");
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
+      {"not SQLite", [&] { platform::write_lines(bad, {"worker killed while writing"}); }, "not a readable result file"},
+      {"cut short",
+       [&] {
+         make_result_file(bad, {{"RS_T", std::vector<row>(2000, row{"2001-01-01", 9, 100, 1})}});
+         QFile f(QString::fromStdString(bad));
+         ASSERT_TRUE(f.resize(f.size() / 2));
+       },
+       "bad.db: "},
+      {"no result layout",
+       [&] {
+         platform::connection con{"fixture"};
+         con.open(bad, platform::open_mode::create);
+         con.exec("create table RS_T (a, b)");
+         con.close();
+       },
+       "has no column"},
+      {"missing", [] {}, "no such file"},
+  };
+  for (const auto& [what, make, said] : cases) {
+    SCOPED_TRACE(what);
+    QFile::remove(QString::fromStdString(bad));
+    make();
+    try {
+      merge_result_files(env.db(), {first, bad, second});
+      ADD_FAILURE() << "merged";
+    } catch (const platform::file_error& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(bad + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+    EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
+    EXPECT_FALSE(env.db().table_exists("RS_U"));
+  }
+}
+
+TEST_F(MergeResults, ThroughTheProgram) {
+  env.db().close();  // the program opens it itself
+  const gorvo::test::process_setup setup{env.config_dir(), env.dir(), {}};
+  gorvo::test::process_result r =
+      gorvo::test::run_gorvo({"PDB=" + env.db_path(), "--merge-results", first, second}, setup);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("5 result rows merged from 2 files"), std::string::npos) << r.out;
+
+  platform::write_lines(env.path("bad.db"), {"not a database"});
+  r = gorvo::test::run_gorvo({"PDB=" + env.db_path(), "--merge-results", first, env.path("bad.db")}, setup);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("gorvo: " + env.path("bad.db") + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing merged"), std::string::npos) << r.err;
+
+  r = gorvo::test::run_gorvo({"PDB=" + env.db_path(), "--merge-results"}, setup);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("needs the result files"), std::string::npos) << r.err;
+
+  env.db().open(env.db_path());
+  EXPECT_EQ(rows_of(env.db(), "RS_T").size(), 5u);
+}
+
+}  // namespace
