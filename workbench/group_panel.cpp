@@ -114,7 +114,7 @@ Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
   options->addWidget(CheckBox6);
   options->addWidget(Button11);
   options->addWidget(Button12);
-  pool_state = named(new QLabel(this), "pool_state");
+  pool_state = named(new QLabel(this), "pool_state", "TLabel");
   pool_state->setWordWrap(true);
   options->addWidget(pool_state);
   options->addStretch(1);
