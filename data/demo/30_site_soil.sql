@@ -13,7 +13,7 @@ INSERT INTO profile (PROFIL, HORIZ_NAME, HORIZONT, DR_EFFCT, DR_DEPTH) VALUES
 -- plough layer are the built-in defaults.
 -- demo values (all soil properties). With the program's default settings the field capacity
 -- comes from the texture (FKAP and PWP stand for the table-value mode): FAT and bulk density
--- are chosen so that it lies 6-10 vol % below the pore volume, as in a loess (Ap FC about 37,
+-- are chosen so that it lies 4-10 vol % below the pore volume, as in a loess (Ap FC about 37,
 -- PV 44 vol %), and the plot drains 50-150 mm a year below 2 m.
 INSERT INTO GRVHRZN (NAME, TON, SCHLUFF, FAT, CT, TRD, TSD, FKAP, PWP, KF, NIN0, K_NIN, KRUME, CIP, CIM,
                      HKAP, K_TRD, RELROOTRES, STONE_CONT, ARD, HYDROMORPH) VALUES

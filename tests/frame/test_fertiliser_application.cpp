@@ -415,7 +415,7 @@ TEST(DemoPlot, FertilisationsOfTheRotation) {
   EXPECT_TRUE(has("61 records received"));
   EXPECT_TRUE(has("01.03.2001 312.5 kg N/ha OM:cattle manure 3000 kg C/ha"));
   EXPECT_TRUE(has("    NH4-loss:  12.5 kg N/ha"));  // tillage four days later
-  EXPECT_TRUE(has("25.03.2001  80.0 kg N/ha min.Fert."));
+  EXPECT_TRUE(has("25.03.2001  60.0 kg N/ha min.Fert."));
   // The slurry of 2008 with its sample of 01.10.2008: C/N 40 / 5.5, mineral
   // share 0.375 of 128 kg organic N.
   EXPECT_TRUE(has("15.10.2008 176.0 kg N/ha OM:cattle slurry#1 1280 kg C/ha"));

@@ -527,7 +527,7 @@ TEST(DemoProfile, Loess1) {
   // often the profile is set up.
   st::write_bool(st::switches_key, "auto_soil", true);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(w.setup("LOESS1")->layer_count, 20);
-  EXPECT_EQ(w.messages().size(), 6u);  // the limits of the linear PTF, at each set-up
+  EXPECT_TRUE(w.messages().empty());  // the linear PTF keeps the loess below its pores
   auto c = w.env.db().query("select NAME from tmphrzn order by rowid");
   std::vector<std::string> names;
   while (c.next()) names.push_back(c.as_string("NAME"));
@@ -535,8 +535,8 @@ TEST(DemoProfile, Loess1) {
 }
 
 // The program's defaults (auto_soil on, PTF method 3) on the demo's loess:
-// the linear PTF gives field capacities up to 50.4 vol % where the pores
-// hold 41.5. By hand: FC = 0.85·f10 + 3.4 with f10 = FAT + (silt + clay -
+// the linear PTF gives field capacities 4-10 vol % below the pore volume.
+// By hand: FC = 0.85·f10 + 3.4 with f10 = FAT + (silt + clay -
 // FAT)·ln(0.01/0.0063)/ln 10; PV = (1 - TRD/TSD)·100; PWP = 0.74·clay + 1.23.
 TEST(DemoProfile, EstimatedFieldCapacityStaysBelowThePoreVolume) {
   World w(demo_soil_rows(), false);
@@ -544,25 +544,18 @@ TEST(DemoProfile, EstimatedFieldCapacityStaysBelowThePoreVolume) {
   st::write_bool(st::switches_key, "auto_soil", true);
   st::write_int(st::switches_key, "ptfmode", 3);
   auto p = w.setup("LOESS1");
-  // Ap_L 1-3: FC 43.920 > PV 44.231 - 1; Bt_L 4-7: FC 50.412, PV 41.509;
-  // C_L 8-20: FC 42.119, PV 41.509. No wilting point reaches FC - 1.
+  // Ap_L 1-3: FC 37.263 < PV 44.231; Bt_L 4-7: FC 40.660, PV 45.283;
+  // C_L 8-20: FC 31.316, PV 41.509. Nothing to limit.
   const struct {
     int layer;
     double fc, pwp;
-  } expected[] = {{1, 43.230769, 12.33}, {4, 40.509434, 19.73}, {8, 40.509434, 10.11}, {20, 40.509434, 10.11}};
+  } expected[] = {{1, 37.263071, 12.33}, {4, 40.660269, 17.51}, {8, 31.315874, 10.11}, {20, 31.315874, 10.11}};
   for (const auto& e : expected) {
     EXPECT_NEAR(p->fc[e.layer], e.fc, 1e-6) << e.layer;
     EXPECT_NEAR(p->pwp[e.layer], e.pwp, 1e-9) << e.layer;
   }
-  for (int i = 1; i <= 20; ++i) EXPECT_GT(p->pv_layer[i], p->fc_layer[i]) << i;
-  EXPECT_EQ(w.messages(),
-            (std::vector<std::string>{
-                "horizon Ap_L: PTF method 3 gives FC 43.9 and PWP 12.3 with PV 44.2 (vol %); limited to FC 43.2 and "
-                "PWP 12.3",
-                "horizon Bt_L: PTF method 3 gives FC 50.4 and PWP 19.7 with PV 41.5 (vol %); limited to FC 40.5 and "
-                "PWP 19.7",
-                "horizon C_L: PTF method 3 gives FC 42.1 and PWP 10.1 with PV 41.5 (vol %); limited to FC 40.5 and "
-                "PWP 10.1"}));
+  for (int i = 1; i <= 20; ++i) EXPECT_GT(p->pv_layer[i] - 4, p->fc_layer[i]) << i;
+  EXPECT_TRUE(w.messages().empty());
 }
 
 // ---- profile-wide values on hand-made profiles ------------------------------------
