@@ -241,10 +241,10 @@ TEST_F(DemoThreeYears, StateStaysWithinItsPhysicalRanges) {
 
 // A topsoil under inert-carbon method "PS" starts the run with the inert
 // carbon its start values give. By hand for the demo's Ap_L made "PS" (PWP
-// 12, FC 33, PV (1 - 1.45/2.60)·100 = 44.2308 vol %): fine-pore share f =
-// 4.8/(4.8 + 4.2 + 0.0449231) = 0.530684; q = CREP 9·683/WMZ 35·100/3 =
-// 5854.29; each of the three zones adds q·f/(1 - f)/(30000·1.45) = 0.152179
-// per cent, 0.456538 in all; the stock is 10000·0.456538·1.45 kg C/ha.
+// 12, FC 35, PV (1 - 1.45/2.60)·100 = 44.2308 vol %): fine-pore share f =
+// 4.8/(4.8 + 4.6 + 0.0369231) = 0.508640; q = CREP 9·683/WMZ 35·100/3 =
+// 5854.29; each of the three zones adds q·f/(1 - f)/(30000·1.45) = 0.139314
+// per cent, 0.417943 in all; the stock is 10000·0.417943·1.45 kg C/ha.
 TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
   demo_plot plot;
   plot.env.exec("update GRVHRZN set CIM = 'PS' where NAME = 'Ap_L'");
@@ -261,8 +261,8 @@ TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
   };
   ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "02.01.2001", "RS_PS", 1)));
   EXPECT_EQ(cim, "PS");
-  EXPECT_NEAR(c_inert, 0.456538413, 1e-8);
-  EXPECT_NEAR(c_inert_stock, 6619.80698, 1e-4);
+  EXPECT_NEAR(c_inert, 0.417943194, 1e-8);
+  EXPECT_NEAR(c_inert_stock, 6060.17632, 1e-4);
 }
 
 // The observer itself: water taken or added outside the model's terms is

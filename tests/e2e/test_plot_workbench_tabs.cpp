@@ -557,7 +557,7 @@ TEST_F(WorkbenchTabs, NPredictionHandsThePlotToTheForecast) {
   // A text in the box: estimated from the plot's soil, the box not saved.
   w().fda_wmz->setText("x");
   w().Button16->click();
-  EXPECT_DOUBLE_EQ(grvprogf->a_wmz, interpolate_coeffs(9, 615, 38.3));
+  EXPECT_DOUBLE_EQ(grvprogf->a_wmz, interpolate_coeffs(9, 615, 28.0));
   EXPECT_EQ(real("select WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1"), 35);
   EXPECT_EQ(soil_profile, nullptr);
 }
@@ -568,10 +568,10 @@ TEST_F(WorkbenchTabs, ForecastActiveTimeBuildsAProfileOnlyWithoutANumber) {
   auto given = forecast_active_time(path, "NO_SUCH_PROFILE", {"35,5", "615", "9", "", ""});
   ASSERT_TRUE(std::holds_alternative<double>(given));
   EXPECT_EQ(std::get<double>(given), 35.5);
-  // No number: estimated from the soil of layer 1 (FAT 38.3), 9 °C and 615 mm.
+  // No number: estimated from the soil of layer 1 (FAT 28), 9 °C and 615 mm.
   auto estimated = forecast_active_time(path, "LOESS1", {"x", "615", "9", "", ""});
   ASSERT_TRUE(std::holds_alternative<double>(estimated));
-  EXPECT_DOUBLE_EQ(std::get<double>(estimated), interpolate_coeffs(9, 615, 38.3));
+  EXPECT_DOUBLE_EQ(std::get<double>(estimated), interpolate_coeffs(9, 615, 28.0));
   EXPECT_EQ(soil_profile, nullptr);
   EXPECT_THROW(forecast_active_time(path, "NO_SUCH_PROFILE", {"x", "615", "9", "", ""}), platform::program_end);
   auto refused = forecast_active_time(path, "LOESS1", {"x", "615", "warm", "", ""});
