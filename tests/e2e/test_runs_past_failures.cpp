@@ -130,7 +130,9 @@ class GroupRun : public gorvo::e2e::plot_workbench_test {
     return out;
   }
   void goes_on_past_the_meadow(const std::string& shot);
-  // Every file below the data path with its size, but the message files.
+  // Every file below the data path with its size, but the message files and
+  // the database's own journal files (whether the write-ahead log is still
+  // there depends on when the last connection let go of the file).
   std::vector<std::string> data_path_listing() {
     std::vector<std::string> out;
     QDirIterator it(QString::fromStdString(plot.env.data_path()), QDir::Files | QDir::Hidden,
@@ -138,6 +140,8 @@ class GroupRun : public gorvo::e2e::plot_workbench_test {
     while (it.hasNext()) {
       it.next();
       if (it.fileName().endsWith(".msg", Qt::CaseInsensitive)) continue;
+      if (it.fileName().endsWith("-wal") || it.fileName().endsWith("-shm") || it.fileName().endsWith("-journal"))
+        continue;
       out.push_back(it.filePath().toStdString() + " " + std::to_string(it.fileInfo().size()));
     }
     std::sort(out.begin(), out.end());
