@@ -23,6 +23,7 @@
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
 #include "gorvo_build_paths.h"
+#include <charconv>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -63,6 +64,15 @@
 namespace platform = gorvo::platform;
 
 namespace {
+
+// Numbers in the tools' output are read without the process locale.
+double number_of(const std::string& text) {
+  const std::size_t from = text.find_first_not_of(' ');
+  double v = 0;
+  if (from != std::string::npos) std::from_chars(text.data() + from, text.data() + text.size(), v);
+  return v;
+}
+
 
 constexpr int plot_years = 100;
 constexpr int long_plot_years = 1000;
@@ -350,7 +360,7 @@ void BM_program_100_years_fdatasync(benchmark::State& state) {
       // "100.00    0.029307          46       631           fdatasync"
       std::istringstream words(line);
       std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-      if (w.size() >= 5 && (w.back() == "fdatasync" || w.back() == "fsync")) calls += std::stod(w[3]);
+      if (w.size() >= 5 && (w.back() == "fdatasync" || w.back() == "fsync")) calls += number_of(w[3]);
     }
     seconds_per_run["fdatasync per 100 years"] = calls;
     state.counters["fdatasync"] = calls;
@@ -377,7 +387,7 @@ std::optional<double> program_instructions(std::vector<std::string> args) {
   std::string line;
   while (std::getline(f, line))
     if (line.starts_with("summary: ") || line.starts_with("totals: "))
-      return std::stod(line.substr(line.find(' ') + 1));
+      return number_of(line.substr(line.find(' ') + 1));
   return std::nullopt;
 }
 

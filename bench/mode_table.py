@@ -109,8 +109,8 @@ def run_one(args, base, plot, mode):
     return out
 
 
-def fmt(v, spec):
-    return "-" if v is None else format(v, spec)
+def fmt(v, pattern):
+    return "-" if v is None else format(v, pattern)
 
 
 def main():
