@@ -53,13 +53,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/model_wiring.h"
 #include "frame/result_registry.h"
-#include "frame/run_job.h"
+#include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "frame/run_pool.h"
+#include "simulation/model_wiring.h"
+#include "simulation/run_job.h"
 
 namespace platform = gorvo::platform;
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "crops/base_crop.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
-#include "frame/fertiliser_application.h"
-#include "frame/management_step.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
+#include "simulation/daily_modules.h"
+#include "simulation/fertiliser_application.h"
+#include "simulation/management_step.h"
 #include "soil/n_input.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
+#include "simulation/daily_modules.h"
 
 namespace {
 

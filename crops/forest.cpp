@@ -6,12 +6,12 @@
 #include <string>
 
 #include "frame/fatal_error.h"
-#include "frame/fertiliser_application.h"
 #include "frame/management_schedule.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
+#include "simulation/fertiliser_application.h"
 
 namespace {
 

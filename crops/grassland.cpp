@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "frame/autofert.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
-#include "frame/fertiliser_application.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "simulation/autofert.h"
+#include "simulation/daily_modules.h"
+#include "simulation/fertiliser_application.h"
 #include "soil/n_input.h"
 
 namespace {

@@ -10,16 +10,16 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
+#include "frame/job_record.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/run_options.h"
 #include "frame/weather.h"
 #include "platform/dynlib.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_water.h"
 
 namespace platform = gorvo::platform;

@@ -4,16 +4,16 @@
 #include <initializer_list>
 #include <optional>
 
-#include "frame/autofert.h"
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
 #include "frame/fatal_error.h"
-#include "frame/management_step.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "simulation/autofert.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
+#include "simulation/management_step.h"
 
 Tscenario cur_scenario;
 

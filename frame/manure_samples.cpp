@@ -4,10 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "simulation/daily_modules.h"
 
 std::unique_ptr<manure_adapt_obj> manure_adapt;
 

@@ -4,9 +4,9 @@
 
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
-#include "frame/run_job.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "simulation/run_job.h"
 
 namespace plat = gorvo::platform;
 

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "frame/crop_interface.h"
-#include "frame/daily_modules.h"
 #include "frame/measured_value_classes.h"
 #include "frame/model_utils.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 

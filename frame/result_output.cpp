@@ -15,12 +15,12 @@
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/run_control.h"
-#include "frame/run_job.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
+#include "simulation/run_job.h"
 
 namespace db = gorvo::platform;
 namespace settings = gorvo::platform::settings;

@@ -5,13 +5,13 @@
 #include <set>
 #include <string_view>
 
-#include "frame/cycle.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "simulation/cycle.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "frame/fatal_error.h"
+#include "frame/job_record.h"
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/files.h"

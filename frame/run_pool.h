@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_job.h"
+#include "frame/job_record.h"
 
 namespace gorvo::platform {
 class connection;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 
 std::unique_ptr<mulch_layer> mulch;
 

@@ -1,7 +1,7 @@
 #include "soil/n_input.h"
 
-#include "frame/daily_modules.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 
 std::unique_ptr<n_input_acc> n_input;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "frame/daily_modules.h"
+#include "frame/job_record.h"
 #include "frame/model_utils.h"
-#include "frame/run_job.h"
 #include "frame/run_options.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 

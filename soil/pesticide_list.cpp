@@ -2,17 +2,17 @@
 
 #include <exception>
 
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/run_records.h"
+#include "platform/files.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
+#include "simulation/run_job.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
-#include "platform/files.h"
 
 std::unique_ptr<pestlist> pest_list;
 

@@ -2,14 +2,14 @@
 
 #include <span>
 
-#include "frame/driver.h"
-#include "frame/fertiliser_application.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/settings.h"
+#include "simulation/driver.h"
+#include "simulation/fertiliser_application.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 

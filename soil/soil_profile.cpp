@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -12,6 +11,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/start_values.h"
 
 namespace pf = gorvo::platform;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <optional>
 
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/horizon_hydraulics.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"

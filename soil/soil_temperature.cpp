@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <numbers>
 
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 

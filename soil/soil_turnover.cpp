@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "frame/daily_modules.h"
+#include "frame/job_record.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/run_options.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 
 gas_module_hooks gas_module;

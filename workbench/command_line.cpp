@@ -8,12 +8,12 @@
 #include <optional>
 #include <string_view>
 
+#include "frame/job_record.h"
 #include "frame/model_utils.h"
-#include "frame/state_records.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
+#include "frame/state_records.h"
 #include "platform/files.h"
 #include "workbench/data_folder.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "crops/pradomix_coupling.h"
-#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/result_output.h"
+#include "frame/run_pool.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
@@ -29,11 +29,11 @@
 #include "platform/program_end.h"
 #include "platform/screen_fit.h"
 #include "platform/settings.h"
+#include "simulation/driver.h"
 #include "workbench/command_line.h"
 #include "workbench/main_window.h"
 #include "workbench/new_database.h"
 #include "workbench/program_start.h"
-#include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
 

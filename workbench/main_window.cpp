@@ -40,6 +40,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "platform/widget_naming.h"
+#include "simulation/run_job.h"
 #include "workbench/database_connection.h"
 #include "frame/ui/form_hints.h"
 #include "workbench/development_info.h"

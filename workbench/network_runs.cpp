@@ -11,7 +11,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "frame/driver.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/status_catalogue.h"
@@ -20,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "simulation/driver.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench_run.h"
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <memory>
 
-#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -24,6 +23,7 @@
 #include "platform/program_end.h"
 #include "results/n_forecast_window.h"
 #include "results/window_guard.h"
+#include "simulation/driver.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 #include "workbench/plot_workbench.h"

@@ -1,5 +1,5 @@
 #include "workbench/version.h"
 
-#include "frame/run_job.h"
+#include "frame/job_record.h"
 
 std::string TDsInformation::GetThisExeVersion() const { return program_version(); }

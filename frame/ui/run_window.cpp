@@ -22,10 +22,10 @@
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/run_control.h"
-#include "frame/run_job.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/dialogs.h"
+#include "simulation/run_job.h"
 
 namespace platform = gorvo::platform;
 

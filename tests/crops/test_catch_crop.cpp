@@ -12,7 +12,6 @@
 
 #include "crops/catch_crop.h"
 #include "frame/crop_interface.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/message_list.h"
@@ -22,6 +21,7 @@
 #include "frame/state_records.h"
 #include "frame/weather.h"
 #include "platform/program_end.h"
+#include "simulation/daily_modules.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"
 #include "tests/support/test_env.h"

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "crops/grassland.h"
-#include "frame/autofert.h"
 #include "frame/crop_interface.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/message_list.h"
@@ -24,6 +22,8 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
+#include "simulation/autofert.h"
+#include "simulation/daily_modules.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"

@@ -11,12 +11,12 @@
 #include "crops/standard_crop.h"
 #include "frame/crop_interface.h"
 #include "frame/management_schedule.h"
-#include "frame/management_step.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "simulation/management_step.h"
 #include "soil/n_input.h"
 #include "tests/support/test_env.h"
 

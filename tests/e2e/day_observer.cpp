@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/cycle.h"
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
+#include "simulation/cycle.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/daily_modules.h"
+#include "simulation/daily_modules.h"
 
 struct sysstat;
 

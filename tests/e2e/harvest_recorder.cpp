@@ -1,8 +1,8 @@
 #include "tests/e2e/harvest_recorder.h"
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
 #include "frame/model_utils.h"
+#include "simulation/cycle.h"
 
 namespace gorvo::e2e {
 

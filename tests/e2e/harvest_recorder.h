@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 
 namespace gorvo::e2e {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/cycle.h"
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
 #include "platform/settings.h"
+#include "simulation/cycle.h"
 #include "soil/soil_water.h"
 #include "tests/e2e/day_observer.h"
 #include "tests/e2e/demo_plot.h"

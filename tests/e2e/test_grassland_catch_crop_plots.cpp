@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/harvest_recorder.h"
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_job.h"
 #include "frame/ui/result_selection_dialog.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
 #include "platform/files.h"
+#include "simulation/run_job.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/state_records.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/pesticide_list.h"
 #include "tests/e2e/demo_plot.h"
 

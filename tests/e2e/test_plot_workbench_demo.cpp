@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_job.h"
+#include "frame/job_record.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/files.h"
-#include "results/state_viewer.h"
 #include "platform/settings.h"
+#include "results/state_viewer.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"

@@ -29,11 +29,12 @@
 #include <tuple>
 #include <vector>
 
-#include "gorvo_build_paths.h"
-#include "frame/run_job.h"
+#include "frame/job_record.h"
+#include "frame/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
+#include "gorvo_build_paths.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -50,7 +51,6 @@
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/program_start.h"
-#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;

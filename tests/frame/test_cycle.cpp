@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -16,6 +14,8 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -10,14 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
-#include "frame/management_step.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -28,6 +23,11 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
+#include "simulation/management_step.h"
+#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -9,13 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/autofert.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
-#include "frame/fertiliser_application.h"
 #include "frame/management_schedule.h"
-#include "frame/management_step.h"
 #include "frame/manure_samples.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
@@ -24,6 +19,11 @@
 #include "frame/state_records.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "simulation/autofert.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
+#include "simulation/fertiliser_application.h"
+#include "simulation/management_step.h"
 #include "soil/mulch.h"
 #include "tests/support/test_env.h"
 

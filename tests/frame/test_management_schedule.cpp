@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "frame/autofert.h"
-#include "frame/daily_modules.h"
-#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
-#include "frame/management_step.h"
 #include "frame/message_list.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "simulation/autofert.h"
+#include "simulation/daily_modules.h"
+#include "simulation/driver.h"
+#include "simulation/management_step.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
-#include "frame/management_step.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -17,6 +14,9 @@
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
+#include "simulation/management_step.h"
 #include "tests/support/test_env.h"
 
 namespace {

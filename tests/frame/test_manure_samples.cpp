@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/manure_samples.h"
 #include "frame/message_list.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 #include "tests/support/test_env.h"
 
 namespace {

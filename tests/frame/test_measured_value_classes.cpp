@@ -8,9 +8,9 @@
 #include "frame/fatal_error.h"
 #include "frame/measured_value_classes.h"
 #include "frame/model_utils.h"
-#include "frame/run_job.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/measured_value_classes.h"
 #include "frame/model_utils.h"
 #include "frame/observations.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
-#include "frame/protocol.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
+#include "simulation/protocol.h"
 
 namespace {
 

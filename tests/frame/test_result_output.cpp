@@ -14,10 +14,10 @@
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
 #include "frame/run_control.h"
-#include "frame/run_job.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
+#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "frame/message_list.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -20,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 namespace platform = gorvo::platform;

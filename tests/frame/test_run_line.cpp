@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame/fatal_error.h"
+#include "frame/job_record.h"
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/state_records.h"

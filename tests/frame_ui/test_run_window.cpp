@@ -19,11 +19,11 @@
 
 #include "frame/message_list.h"
 #include "frame/run_control.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
 #include "platform/program_end.h"
+#include "simulation/run_job.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
+#include "simulation/daily_modules.h"
 #include "soil/mulch.h"
 #include "tests/support/test_env.h"
 

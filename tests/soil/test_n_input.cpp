@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 #include "soil/n_input.h"
 
 namespace {

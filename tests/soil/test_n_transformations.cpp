@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "frame/daily_modules.h"
+#include "frame/job_record.h"
 #include "frame/message_list.h"
-#include "frame/run_job.h"
 #include "frame/run_options.h"
+#include "simulation/daily_modules.h"
 #include "soil/n_transformations.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/message_list.h"
 #include "frame/observations.h"
@@ -16,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"

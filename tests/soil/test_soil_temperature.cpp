@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/program_end.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_temperature.h"
 #include "tests/support/test_env.h"

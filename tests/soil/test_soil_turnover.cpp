@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
+#include "frame/job_record.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/run_job.h"
 #include "frame/run_options.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"

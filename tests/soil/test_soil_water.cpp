@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/daily_modules.h"
 #include "frame/message_list.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/program_end.h"
+#include "simulation/daily_modules.h"
 #include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_job.h"
+#include "frame/job_record.h"
 #include "platform/db.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"

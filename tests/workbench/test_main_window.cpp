@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
@@ -24,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 #include "workbench/main_window.h"
 #include "workbench/small_dialogs.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/driver.h"
+#include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "frame/state_records.h"
+#include "simulation/driver.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 #include "workbench/main_window.h"

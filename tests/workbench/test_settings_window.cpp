@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/model_wiring.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "simulation/model_wiring.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 #include "workbench/development_info.h"

@@ -1,8 +1,8 @@
-#include "frame/protocol.h"
+#include "simulation/protocol.h"
 
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
+#include "simulation/daily_modules.h"
 
 bool is_output_day(int tag, int jahr, bool daily, bool pentade, bool dekade) {
   if (daily) return true;

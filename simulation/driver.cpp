@@ -1,19 +1,14 @@
-#include "frame/driver.h"
+#include "simulation/driver.h"
 
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
 
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
-#include "frame/management_step.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
-#include "frame/protocol.h"
 #include "frame/result_output.h"
-#include "frame/run_job.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -23,6 +18,11 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/files.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
+#include "simulation/management_step.h"
+#include "simulation/protocol.h"
+#include "simulation/run_job.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 

@@ -1,10 +1,9 @@
-#include "frame/cycle.h"
+#include "simulation/cycle.h"
 
 #include <cmath>
 #include <fstream>
 
 #include "frame/crop_interface.h"
-#include "frame/daily_modules.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_line.h"
@@ -12,6 +11,7 @@
 #include "frame/workbench_services.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "simulation/daily_modules.h"
 
 namespace plat = gorvo::platform;
 namespace settings = gorvo::platform::settings;

@@ -1,18 +1,18 @@
-#include "frame/fertiliser_application.h"
+#include "simulation/fertiliser_application.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "frame/autofert.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
-#include "frame/management_step.h"
 #include "frame/manure_samples.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "simulation/autofert.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
+#include "simulation/management_step.h"
 #include "soil/mulch.h"
 #include "soil/soil_turnover.h"
 

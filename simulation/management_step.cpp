@@ -1,17 +1,17 @@
-#include "frame/management_step.h"
+#include "simulation/management_step.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "frame/crop_interface.h"
-#include "frame/cycle.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "simulation/cycle.h"
+#include "simulation/daily_modules.h"
 
 management_services management_hooks;
 

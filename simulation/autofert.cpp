@@ -1,18 +1,18 @@
-#include "frame/autofert.h"
+#include "simulation/autofert.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "frame/crop_interface.h"
-#include "frame/daily_modules.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
-#include "frame/management_step.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "simulation/daily_modules.h"
+#include "simulation/management_step.h"
 #include "soil/soil_profile.h"
 
 autofertobj autofert;

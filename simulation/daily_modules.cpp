@@ -1,7 +1,7 @@
-#include "frame/daily_modules.h"
+#include "simulation/daily_modules.h"
 
-#include "frame/management_step.h"
 #include "frame/weather.h"
+#include "simulation/management_step.h"
 
 namespace {
 

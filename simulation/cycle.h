@@ -4,7 +4,7 @@
 // simulated day and `restart_cycle_year` after it, asks for a state save
 // through the run context (`GorvoMode` 5), and ends it with `done_cycle`.
 // The modules it drives are reached through `daily_modules`
-// (frame/daily_modules.h), the current crop through frame/crop_interface.h.
+// (simulation/daily_modules.h), the current crop through frame/crop_interface.h.
 #include <climits>
 #include <memory>
 #include <string>
