@@ -11,9 +11,6 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
-#include "simulation/driver.h"
-#include "simulation/management_step.h"
 
 Tscenario cur_scenario;
 
@@ -271,7 +268,7 @@ class table_use {
 
 int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// ---- hooks --------------------------------------------------------------------
+// ---- the site -----------------------------------------------------------------
 
 double site_crep(const std::string& datenbank, const std::string& plot_key) {
   auto v = workbench().ado_gvoprm().query_value("select CREP from gvo_fxdat where fname = ? and SNR = ? and UTLG = ?",
@@ -282,9 +279,19 @@ double site_crep(const std::string& datenbank, const std::string& plot_key) {
   return 0;
 }
 
-mndobj* schedule() { return cur_scenario.mnmt.get(); }
-
 }  // namespace
+
+double plot_mean_c_reproduction(const std::string& data_path, const std::string& datenbank, const std::string& start,
+                                const std::string& end, const std::string& plot_key) {
+  std::unique_ptr<mndobj> m = init_management(data_path, datenbank);
+  cur_scenario.anfg = start;
+  cur_scenario.ende = end;
+  cur_scenario.s_nr = plot_key;
+  read_management(*m, start, end, plot_key);
+  const double crep = mean_c_reproduction(*m, site_crep(datenbank, plot_key));
+  done_management(*m);
+  return crep;
+}
 
 // ---- mndobj -----------------------------------------------------------------------
 
@@ -538,116 +545,4 @@ std::string action_name(int code) {
   const auto& list = cur_scenario.actions;
   if (code < 0 || static_cast<std::size_t>(code) >= list.size()) return {};
   return list[static_cast<std::size_t>(code)];
-}
-
-// ---- connection ---------------------------------------------------------------
-
-void connect_schedule_modules() {
-  auto& s = daily_modules.schedule;
-  s.init = [](const std::string& data_path, const std::string& datenbank, const std::string& anfg,
-              const std::string& ende, double cums, const std::string& s_nr) {
-    cur_scenario.mnmt = init_management(data_path, datenbank);
-    cur_scenario.anfg = anfg;
-    cur_scenario.ende = ende;
-    cur_scenario.cums = cums;
-    cur_scenario.s_nr = s_nr;
-  };
-  s.read = [] {
-    if (mndobj* m = schedule()) {
-      read_management(*m, cur_scenario.anfg, cur_scenario.ende, cur_scenario.s_nr);
-      skip_to_date(*m, cur_scenario.anfg);
-    }
-  };
-  s.current = []() -> Tmmtent* { return schedule() ? schedule()->current : nullptr; };
-  s.end_date = [] { return cur_scenario.ende; };
-  s.restart = [](const std::string& date) {
-    if (mndobj* m = schedule()) restart_schedule(*m, date);
-  };
-  s.release = [] {
-    if (mndobj* m = schedule()) done_management(*m);
-    cur_scenario.mnmt.reset();
-  };
-
-  auto& l = management_hooks.schedule;
-  l.has_measure_today = [](const std::string& day) { return schedule() && has_measure_today(*schedule(), day); };
-  l.take_sowing = [](const std::string& day) { return schedule() ? take_sowing(*schedule(), day) : 0; };
-  l.take_crop_start = [](const std::string& day, int& code) {
-    return schedule() ? take_crop_start(*schedule(), day, code) : 0;
-  };
-  l.take_harvest = [](const std::string& day, bool& removed) {
-    return schedule() ? take_harvest(*schedule(), day, removed) : 0;
-  };
-  l.take_termination = [](const std::string& day, double& depth) {
-    depth = 0;
-    return schedule() ? take_termination(*schedule(), day, depth) : 0;
-  };
-  l.take_cut = [](const std::string& day, bool& stays) {
-    stays = false;
-    return schedule() ? take_cut(*schedule(), day, stays) : 0;
-  };
-  l.take_mineral_fert = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_mineral_fert(*schedule(), day, a) : 0;
-  };
-  l.take_grazing_start = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_grazing_start(*schedule(), day, a) : 0;
-  };
-  l.take_grazing_end = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_grazing_end(*schedule(), day, a) : 0;
-  };
-  l.take_organic_fert = [](const std::string& day, double& a, std::string& spez) {
-    a = 0;
-    return schedule() ? take_organic_fert(*schedule(), day, a, spez) : 0;
-  };
-  l.take_tillage = [](const std::string& day, double& depth) {
-    depth = 0;
-    return schedule() ? take_tillage(*schedule(), day, depth) : 0;
-  };
-  l.take_irrigation = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_irrigation(*schedule(), day, a) : 0;
-  };
-  l.take_pesticide = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_pesticide(*schedule(), day, a) : 0;
-  };
-  l.take_traffic = [](const std::string& day, double& a, double& v) {
-    a = v = 0;
-    return schedule() ? take_traffic(*schedule(), day, a, v) : 0;
-  };
-  l.days_to_tillage = [] { return schedule() ? days_to_tillage(*schedule()) : 30; };
-  l.next_open_measure = [] {
-    if (mndobj* m = schedule()) next_open_measure(*m);
-  };
-  l.head = []() -> Tmmtent* { return schedule() ? schedule()->head : nullptr; };
-  l.current_code = [] {
-    const mndobj* m = schedule();
-    return m && m->current ? static_cast<int>(m->current->mmt.code) : -1;
-  };
-  l.current_spez = [] {
-    const mndobj* m = schedule();
-    return m && m->current ? m->current->mmt.spez : std::string();
-  };
-  l.action_name = [](int code) { return action_name(code); };
-
-  driver_hooks.mean_c_reproduction = [](const std::string& data_path, const std::string& datenbank,
-                                        const std::string& start, const std::string& end,
-                                        const std::string& plot_key) {
-    std::unique_ptr<mndobj> m = init_management(data_path, datenbank);
-    cur_scenario.anfg = start;
-    cur_scenario.ende = end;
-    cur_scenario.s_nr = plot_key;
-    read_management(*m, start, end, plot_key);
-    const double crep = mean_c_reproduction(*m, site_crep(datenbank, plot_key));
-    done_management(*m);
-    return crep;
-  };
-  driver_hooks.use_network_plot = [](const std::string& object_id) {
-    cur_scenario.standard = false;
-    cur_scenario.plotid = object_id;
-  };
-
-  read_actions_hook = read_actions;
 }

@@ -143,6 +143,12 @@ void next_open_measure(mndobj& self);
 // and writes "no management: CREP of site used".
 double mean_c_reproduction(const mndobj& self, double site_crep);
 
+// Steady state: the plot's mean annual carbon reproduction from its
+// management between the two dates (written "yyyymmdd"), read from a
+// schedule of its own, with the plot's site value CREP of gvo_fxdat.
+double plot_mean_c_reproduction(const std::string& data_path, const std::string& datenbank, const std::string& start,
+                                const std::string& end, const std::string& plot_key);
+
 // Releases every node.
 void done_management(mndobj& self);
 
@@ -152,8 +158,3 @@ void read_actions();
 
 // Name of a measure code; "" when the list has none.
 std::string action_name(int code);
-
-// Fills the schedule's entries of `daily_modules`, the look-ups of the
-// management step, the driver's steady-state estimate and network hand-over,
-// and the reading of the action names at the table opening.
-void connect_schedule_modules();

@@ -7,7 +7,6 @@
 #include "frame/model_utils.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/daily_modules.h"
 
 std::unique_ptr<manure_adapt_obj> manure_adapt;
 
@@ -98,9 +97,3 @@ bool manure_adapt_obj::adapt_manure(int day_nr, const std::string& sample_type, 
   return true;
 }
 
-void connect_manure_modules() {
-  daily_modules.manure.create = [](const std::string& datenbank) {
-    manure_adapt = std::make_unique<manure_adapt_obj>(datenbank);
-  };
-  daily_modules.manure.release = [] { manure_adapt.reset(); };
-}

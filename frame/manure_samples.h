@@ -43,6 +43,3 @@ int days_since_1799(int day, int month, int year);
 std::optional<int> days_since_1799(const std::string& date);
 // "dd.mm.yyyy" of a count of days since 31.12.1799.
 std::string date_of_days_since_1799(int n);
-
-// Fills the manure entries of `daily_modules`.
-void connect_manure_modules();

@@ -6,7 +6,6 @@
 #include "frame/model_utils.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/run_job.h"
 
 namespace plat = gorvo::platform;
 
@@ -107,9 +106,3 @@ std::unique_ptr<mw_set> load_measurements(const std::string& data_set, bool patc
   return set;
 }
 
-void connect_measured_value_classes() {
-  job_hooks.load_measured_classes = [](const std::string& data_path) {
-    job_mw_classes = load_mw_classes(data_path);
-  };
-  job_hooks.free_measured_classes = [] { free_mw_classes(job_mw_classes); };
-}

@@ -83,6 +83,3 @@ std::unique_ptr<mw_set> load_measurements(const std::string& data_set, bool patc
 // The set of the current map run; a new map run's set replaces (and
 // releases) the previous one.
 extern std::unique_ptr<mw_set> mw_patch_set;
-
-// Connects the job's loading and release of the classes (`job_hooks`).
-void connect_measured_value_classes();

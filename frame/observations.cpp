@@ -11,7 +11,6 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 
@@ -683,24 +682,4 @@ void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class
   walk_day(m, m.report_table, state, walk_kind::report);
   m.report_day = m.report_table.day;
   m.report_year = m.report_table.year;
-}
-
-// ---- wiring ---------------------------------------------------------------------
-
-void connect_observation_modules() {
-  auto data_set = [] { return ess_connex ? ess_connex->DatenBank : std::string(); };
-  auto& o = daily_modules.observations;
-  o.open_plot = [data_set](int snr, int utlg) {
-    if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, false, utlg);
-  };
-  o.load_patch = [data_set](int snr) {
-    if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, true, 0);
-    mw_patch_set = load_measurements(data_set(), true, 0, snr);
-  };
-  o.adapt_state = [](sysstat& s, int msg_class) {
-    if (cur_observations) adapt_state_to_observations(*cur_observations, s, msg_class);
-  };
-  o.report_simulated = [](sysstat& s, int msg_class) {
-    if (cur_observations) report_simulated_observations(*cur_observations, s, msg_class);
-  };
 }

@@ -233,9 +233,3 @@ void open_measured_values(obs_manager& m, const std::string& data_set, int field
 void adapt_state_to_observations(obs_manager& m, sysstat& state, int msg_class);
 // The simulated values of the state's date, written into S_WERT.
 void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class);
-
-// Fills the observation entries of `daily_modules` with calls on
-// `cur_observations` (nothing happens while there is no manager); map runs
-// open their patch's measured values in the manager and, as before, load
-// them through the measured-value classes.
-void connect_observation_modules();

@@ -1,5 +1,9 @@
 #include "simulation/model_wiring.h"
 
+#include <optional>
+#include <span>
+#include <string>
+
 #include "crops/base_crop.h"
 #include "crops/catch_crop.h"
 #include "crops/forest.h"
@@ -15,11 +19,14 @@
 #include "frame/measured_value_classes.h"
 #include "frame/message_dialog.h"
 #include "frame/observations.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
 #include "simulation/autofert.h"
 #include "simulation/daily_modules.h"
 #include "simulation/driver.h"
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
+#include "simulation/run_job.h"
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
@@ -30,6 +37,7 @@
 #include "soil/soil_temperature.h"
 #include "soil/soil_turnover.h"
 #include "soil/soil_water.h"
+#include "soil/start_values.h"
 #include "soil/trace_gases.h"
 
 void connect_model_modules() {
@@ -71,4 +79,357 @@ void connect_model_modules() {
   // The result output keeps no state of its own for harvest days: the
   // harvest's values reach it through the cycle's management results.
   management_hooks.mark_harvest = [] {};
+}
+
+// ---- the units' entries ------------------------------------------------------------
+// Each fills the entries of one unit with calls on the run's object of that
+// unit; without an object an entry does nothing and reads 0.
+
+namespace {
+
+mndobj* schedule() { return cur_scenario.mnmt.get(); }
+
+}  // namespace
+
+void connect_profile_modules() {
+  auto& p = daily_modules.profile;
+  // The cycle's profile is the one that may carry the Darcy grid (mode 2).
+  p.setup = [](const std::string& profile, const std::string& parm_dir, const std::string& wd_mode) {
+    soil_profile = setup_profile(parm_dir, profile, 2.0, false, true, wd_mode);
+    // The start values of a generated state were made on a profile of their own.
+    take_start_inert_carbon(*soil_profile);
+  };
+  p.release = [] {
+    profile_done(soil_profile);
+    storage_layers.reset();
+  };
+  p.storage_begin_day = [] {
+    if (storage_layers) storage_layers->total = 0;
+  };
+  p.storage_step = [](sysstat& s, double& demand) {
+    if (storage_layers) storage_list_step(*storage_layers, s, demand);
+  };
+  p.set_tillage_factor = [](int layer, double factor) {
+    if (soil_profile && layer >= 1 && layer <= 20) soil_profile->tillage_factor[layer] = factor;
+  };
+}
+
+void connect_water_modules() {
+  auto& h = daily_modules.water;
+  // Readers of a value without an object get a 0 of their own.
+  static double no_value = 0;
+  auto field = [](double BWTVSS::*member) {
+    return [member]() -> double& {
+      if (water_obj) return (*water_obj).*member;
+      no_value = 0;
+      return no_value;
+    };
+  };
+  h.create = [](statrec& ks, const std::string& mode, bool lysimeter) {
+    water_obj = bwtvss_create(ks, mode, lysimeter);
+  };
+  h.set_srf_wret = [](bool on) {
+    if (water_obj) water_obj->srf_wret = on;
+  };
+  h.et_day = field(&BWTVSS::et_day);
+  h.infil = field(&BWTVSS::infil);
+  h.transp_def = field(&BWTVSS::transp_def);
+  h.model_name = [] { return water_obj ? water_obj->mode : std::string(); };
+  h.darcy_init_moisture = water_darcy_init_moisture;
+  h.pre_step = [](sysstat& st) {
+    if (water_obj) water_obj->pre_step(st);
+  };
+  h.check_plant_water = [](sysstat& st) {
+    if (water_obj) water_obj->check_plant_water(st);
+  };
+  h.step = [](sysstat& st) {
+    if (water_obj) water_obj->step(st);
+  };
+  h.set_marked = [](int layer, double share) {
+    if (water_obj && layer >= 1 && layer <= 20) water_obj->marked[layer] = share;
+  };
+  h.set_pond = [](bool on) {
+    if (water_obj) water_obj->pond = on;
+  };
+  h.release = water_release;
+}
+
+void connect_temperature_modules() {
+  auto& h = daily_modules.temperature;
+  h.create = [](const std::string& data_path) { bodtemp = bt_init(data_path); };
+  h.parm_text = [] { return bodtemp ? bodtemp->parm_text : std::string(); };
+  h.mt_up = []() -> double& {
+    static double no_value = 0;
+    if (bodtemp) return bodtemp->mt_up;
+    no_value = 0;
+    return no_value;
+  };
+  h.step = [](sysstat& st) {
+    if (!bodtemp) return;
+    const double infil = water_obj ? water_obj->infil : 0;
+    const double et_day = water_obj ? water_obj->et_day : 0;
+    bodtemp->step(st, infil, et_day);
+  };
+  h.release = [] { bodtemp.reset(); };
+  // The run's end reports the mean yearly range of the top layer.
+  driver_hooks.soil_temperature_amplitude = [](double& amp_sum, int& amp_years) {
+    if (!bodtemp) return false;
+    amp_sum = bodtemp->amp_sum;
+    amp_years = bodtemp->amp_years;
+    return true;
+  };
+}
+
+void connect_turnover_modules() {
+  auto& t = daily_modules.turnover;
+  t.create = [](sysstat& s, double rain) { soil_obj = soil_init(s, rain); };
+  t.step = [](sysstat& s) {
+    if (soil_obj) soil_obj->soil_turnover(s);
+  };
+  t.n_lay = [] { return soil_obj ? soil_obj->n_lay : 20; };
+  t.n_drain = [] { return soil_obj ? soil_obj->n_drain : 0.0; };
+  t.n_inert = [] { return soil_obj ? soil_obj->n_inert : 0.0; };
+  t.release = [] { soil_done(soil_obj); };
+}
+
+void connect_mulch_modules() {
+  auto& m = daily_modules.mulch;
+  m.create = [] { mulch = mulch_create(); };
+  m.add = [](int kind, double amount) {
+    if (mulch) mulch->add(kind, amount);
+  };
+  m.decompose = [](sysstat& s) {
+    if (mulch) mulch->decompose(s);
+  };
+  m.incorporate = [](sysstat& s) {
+    if (mulch) mulch->incorporate(s);
+  };
+  m.total_n = [] { return mulch ? mulch->total_n() : 0.0; };
+  m.pool_value = [](int kind) { return mulch ? mulch->pool_value(kind) : 0.0; };
+  m.release = [] { mulch.reset(); };
+}
+
+void connect_n_input_modules() {
+  auto& m = daily_modules.n_input;
+  m.create = [] { n_input = std::make_unique<n_input_acc>(); };
+  m.add = [](const sysstat& s) {
+    if (n_input) n_input->add(s);
+  };
+  m.release = [] { n_input.reset(); };
+}
+
+void connect_pore_space_modules() {
+  auto on = [] { return vesk_rec.active; };
+  auto span_of = [](vesk_classes& x) { return std::span<double>(x.begin(), 3); };
+
+  driver_hooks.begin_run = [] { vesk_begin_run(vesk_rec); };
+  profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
+  driver_hooks.init_pore_space = [](int zones, double cums) {
+    if (vesk_rec.active && soil_profile) init_pore_class_pools(vesk_rec, *soil_profile, zones, cums);
+  };
+
+  pore_space.active = on;
+  pore_space.fom_daily = [](const sysstat& s, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
+                            const profil_t& f_mes) {
+    if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, s, wmz, f_mic, f_mac, f_mes);
+  };
+  pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
+
+  application_hooks.pore_space_active = on;
+  application_hooks.add_fom_input = [](int kind, double carbon) {
+    if (soil_profile) add_fom_input(vesk_rec, *soil_profile, kind, carbon);
+  };
+  // Tillage changes nothing in the pore classes.
+  application_hooks.pore_space_tillage = [](int /*depth*/) {};
+
+  obs_links.pore_space_active = on;
+  obs_links.pore_aom_sum = [span_of] { return span_of(vesk_rec.aom_sum); };
+  obs_links.pore_aos_obs = [span_of] { return span_of(vesk_rec.aos_obs); };
+  obs_links.pore_sos_obs = [span_of] { return span_of(vesk_rec.sos_obs); };
+  obs_links.distribute_pore_class_carbon = [](double carbon) {
+    if (soil_profile) distribute_pore_class_carbon(vesk_rec, *soil_profile, carbon);
+  };
+}
+
+void connect_structure_modules() {
+  auto& m = daily_modules.structure;
+  m.create = [] { bd_dyn = soil_profile ? bd_dynamics_init() : nullptr; };
+  m.release = [] { bd_dyn.reset(); };
+  m.step = [](sysstat& s) {
+    bddynobj* o = active_structure();
+    if (!o || !soil_profile) return;
+    o->bd_dynamics_step(s, *soil_profile, structure_topsoil_carbon(), bodtemp ? &bodtemp->frost : nullptr);
+    if (!o->limits_changed) return;
+    vesk_rec.sh_mic_mes = o->pwp_rel_change;
+    vesk_rec.sh_mes_mac = o->fc_rel_change;
+    if (water_obj) water_obj->water_copy_profile();
+  };
+  m.tillage_effect = [](int device, double depth) {
+    if (bddynobj* o = active_structure()) o->bd_tillage_effect(device, depth);
+  };
+  m.set_traffic = [](sysstat& s, int machine, double load, double pressure) {
+    bddynobj* o = active_structure();
+    if (!o) return;
+    o->bd_set_traffic(s, machine);
+    // The measure's own values win over the machine's.
+    if (load > 0) o->wheel_load = load;
+    if (pressure > 0) o->inflation_pressure = pressure;
+    o->traffic_pending = true;
+  };
+  obs_links.structure_bulk_density = [](int layer) -> std::optional<double> {
+    const bddynobj* o = active_structure();
+    if (!o || layer < 1 || layer > 3) return std::nullopt;
+    return o->bd[layer];
+  };
+}
+
+void connect_pesticide_modules() {
+  job_hooks.create_pest_list = [](bool daily_output) { pest_list = pest_list_create(daily_output); };
+  job_hooks.free_pest_list = [] {
+    if (pest_list) pest_list_free(*pest_list);
+    pest_list.reset();
+  };
+  driver_hooks.reset_pest_list = [](const std::string&) {
+    if (pest_list) pest_list_reset(*pest_list);
+  };
+  daily_modules.pesticides.daily = [](sysstat& s) {
+    if (pest_list) pest_list_daily(*pest_list, s);
+  };
+  daily_modules.pesticides.write_output = [](const sysstat& s) {
+    if (pest_list) write_pest_output(*pest_list, s);
+  };
+  daily_modules.pesticides.apply = [](int key, double kg_per_ha) {
+    if (pest_list) pest_apply(*pest_list, key, kg_per_ha);
+  };
+}
+
+void connect_schedule_modules() {
+  auto& s = daily_modules.schedule;
+  s.init = [](const std::string& data_path, const std::string& datenbank, const std::string& anfg,
+              const std::string& ende, double cums, const std::string& s_nr) {
+    cur_scenario.mnmt = init_management(data_path, datenbank);
+    cur_scenario.anfg = anfg;
+    cur_scenario.ende = ende;
+    cur_scenario.cums = cums;
+    cur_scenario.s_nr = s_nr;
+  };
+  s.read = [] {
+    if (mndobj* m = schedule()) {
+      read_management(*m, cur_scenario.anfg, cur_scenario.ende, cur_scenario.s_nr);
+      skip_to_date(*m, cur_scenario.anfg);
+    }
+  };
+  s.current = []() -> Tmmtent* { return schedule() ? schedule()->current : nullptr; };
+  s.end_date = [] { return cur_scenario.ende; };
+  s.restart = [](const std::string& date) {
+    if (mndobj* m = schedule()) restart_schedule(*m, date);
+  };
+  s.release = [] {
+    if (mndobj* m = schedule()) done_management(*m);
+    cur_scenario.mnmt.reset();
+  };
+
+  auto& l = management_hooks.schedule;
+  l.has_measure_today = [](const std::string& day) { return schedule() && has_measure_today(*schedule(), day); };
+  l.take_sowing = [](const std::string& day) { return schedule() ? take_sowing(*schedule(), day) : 0; };
+  l.take_crop_start = [](const std::string& day, int& code) {
+    return schedule() ? take_crop_start(*schedule(), day, code) : 0;
+  };
+  l.take_harvest = [](const std::string& day, bool& removed) {
+    return schedule() ? take_harvest(*schedule(), day, removed) : 0;
+  };
+  l.take_termination = [](const std::string& day, double& depth) {
+    depth = 0;
+    return schedule() ? take_termination(*schedule(), day, depth) : 0;
+  };
+  l.take_cut = [](const std::string& day, bool& stays) {
+    stays = false;
+    return schedule() ? take_cut(*schedule(), day, stays) : 0;
+  };
+  l.take_mineral_fert = [](const std::string& day, double& a) {
+    a = 0;
+    return schedule() ? take_mineral_fert(*schedule(), day, a) : 0;
+  };
+  l.take_grazing_start = [](const std::string& day, double& a) {
+    a = 0;
+    return schedule() ? take_grazing_start(*schedule(), day, a) : 0;
+  };
+  l.take_grazing_end = [](const std::string& day, double& a) {
+    a = 0;
+    return schedule() ? take_grazing_end(*schedule(), day, a) : 0;
+  };
+  l.take_organic_fert = [](const std::string& day, double& a, std::string& spez) {
+    a = 0;
+    return schedule() ? take_organic_fert(*schedule(), day, a, spez) : 0;
+  };
+  l.take_tillage = [](const std::string& day, double& depth) {
+    depth = 0;
+    return schedule() ? take_tillage(*schedule(), day, depth) : 0;
+  };
+  l.take_irrigation = [](const std::string& day, double& a) {
+    a = 0;
+    return schedule() ? take_irrigation(*schedule(), day, a) : 0;
+  };
+  l.take_pesticide = [](const std::string& day, double& a) {
+    a = 0;
+    return schedule() ? take_pesticide(*schedule(), day, a) : 0;
+  };
+  l.take_traffic = [](const std::string& day, double& a, double& v) {
+    a = v = 0;
+    return schedule() ? take_traffic(*schedule(), day, a, v) : 0;
+  };
+  l.days_to_tillage = [] { return schedule() ? days_to_tillage(*schedule()) : 30; };
+  l.next_open_measure = [] {
+    if (mndobj* m = schedule()) next_open_measure(*m);
+  };
+  l.head = []() -> Tmmtent* { return schedule() ? schedule()->head : nullptr; };
+  l.current_code = [] {
+    const mndobj* m = schedule();
+    return m && m->current ? static_cast<int>(m->current->mmt.code) : -1;
+  };
+  l.current_spez = [] {
+    const mndobj* m = schedule();
+    return m && m->current ? m->current->mmt.spez : std::string();
+  };
+  l.action_name = [](int code) { return action_name(code); };
+
+  driver_hooks.mean_c_reproduction = plot_mean_c_reproduction;
+  driver_hooks.use_network_plot = [](const std::string& object_id) {
+    cur_scenario.standard = false;
+    cur_scenario.plotid = object_id;
+  };
+
+  read_actions_hook = read_actions;
+}
+
+void connect_manure_modules() {
+  daily_modules.manure.create = [](const std::string& datenbank) {
+    manure_adapt = std::make_unique<manure_adapt_obj>(datenbank);
+  };
+  daily_modules.manure.release = [] { manure_adapt.reset(); };
+}
+
+void connect_measured_value_classes() {
+  job_hooks.load_measured_classes = [](const std::string& data_path) {
+    job_mw_classes = load_mw_classes(data_path);
+  };
+  job_hooks.free_measured_classes = [] { free_mw_classes(job_mw_classes); };
+}
+
+void connect_observation_modules() {
+  auto data_set = [] { return ess_connex ? ess_connex->DatenBank : std::string(); };
+  auto& o = daily_modules.observations;
+  o.open_plot = [data_set](int snr, int utlg) {
+    if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, false, utlg);
+  };
+  o.load_patch = [data_set](int snr) {
+    if (cur_observations) open_measured_values(*cur_observations, data_set(), snr, true, 0);
+    mw_patch_set = load_measurements(data_set(), true, 0, snr);
+  };
+  o.adapt_state = [](sysstat& s, int msg_class) {
+    if (cur_observations) adapt_state_to_observations(*cur_observations, s, msg_class);
+  };
+  o.report_simulated = [](sysstat& s, int msg_class) {
+    if (cur_observations) report_simulated_observations(*cur_observations, s, msg_class);
+  };
 }

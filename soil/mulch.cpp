@@ -7,7 +7,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
 
 std::unique_ptr<mulch_layer> mulch;
 
@@ -84,19 +83,3 @@ std::unique_ptr<mulch_layer> mulch_create() {
   return std::make_unique<mulch_layer>(k);
 }
 
-void connect_mulch_modules() {
-  auto& m = daily_modules.mulch;
-  m.create = [] { mulch = mulch_create(); };
-  m.add = [](int kind, double amount) {
-    if (mulch) mulch->add(kind, amount);
-  };
-  m.decompose = [](sysstat& s) {
-    if (mulch) mulch->decompose(s);
-  };
-  m.incorporate = [](sysstat& s) {
-    if (mulch) mulch->incorporate(s);
-  };
-  m.total_n = [] { return mulch ? mulch->total_n() : 0.0; };
-  m.pool_value = [](int kind) { return mulch ? mulch->pool_value(kind) : 0.0; };
-  m.release = [] { mulch.reset(); };
-}

@@ -72,7 +72,3 @@ extern std::unique_ptr<mulch_layer> mulch;
 extern std::function<void(int msg_class, int kind, int days_to_incorporation, const std::string& sample,
                           sysstat& state, double amount)>
     mulch_apply_om;
-
-// Fills the mulch entries of `daily_modules` with calls on `mulch`. Without
-// an object the entries do nothing and read 0.
-void connect_mulch_modules();

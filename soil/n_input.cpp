@@ -1,7 +1,6 @@
 #include "soil/n_input.h"
 
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
 
 std::unique_ptr<n_input_acc> n_input;
 
@@ -23,11 +22,3 @@ void n_input_acc::reset() {
   fix_n = 0;
 }
 
-void connect_n_input_modules() {
-  auto& m = daily_modules.n_input;
-  m.create = [] { n_input = std::make_unique<n_input_acc>(); };
-  m.add = [](const sysstat& s) {
-    if (n_input) n_input->add(s);
-  };
-  m.release = [] { n_input.reset(); };
-}

@@ -33,7 +33,3 @@ class n_input_acc {
 };
 
 extern std::unique_ptr<n_input_acc> n_input;
-
-// Fills the N-input entries of `daily_modules` with calls on `n_input`.
-// Without an object the daily addition does nothing.
-void connect_n_input_modules();

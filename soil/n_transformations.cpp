@@ -7,18 +7,15 @@
 #include "frame/job_record.h"
 #include "frame/model_utils.h"
 #include "frame/run_options.h"
-#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
+#include "soil/soil_water.h"
 
 namespace {
 
 // The Darcy model moves nitrate itself; every other water model leaves it to
 // the turnover.
-bool darcy_water() {
-  const auto& name = daily_modules.water.model_name;
-  return name && name() == "DARCY";
-}
+bool darcy_water() { return water_obj && water_obj->mode == "DARCY"; }
 
 }  // namespace
 

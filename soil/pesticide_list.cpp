@@ -7,9 +7,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/files.h"
-#include "simulation/daily_modules.h"
-#include "simulation/driver.h"
-#include "simulation/run_job.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
@@ -107,22 +104,3 @@ void write_pest_output(pestlist& list, const sysstat& state) {
   }
 }
 
-void connect_pesticide_modules() {
-  job_hooks.create_pest_list = [](bool daily_output) { pest_list = pest_list_create(daily_output); };
-  job_hooks.free_pest_list = [] {
-    if (pest_list) pest_list_free(*pest_list);
-    pest_list.reset();
-  };
-  driver_hooks.reset_pest_list = [](const std::string&) {
-    if (pest_list) pest_list_reset(*pest_list);
-  };
-  daily_modules.pesticides.daily = [](sysstat& s) {
-    if (pest_list) pest_list_daily(*pest_list, s);
-  };
-  daily_modules.pesticides.write_output = [](const sysstat& s) {
-    if (pest_list) write_pest_output(*pest_list, s);
-  };
-  daily_modules.pesticides.apply = [](int key, double kg_per_ha) {
-    if (pest_list) pest_apply(*pest_list, key, kg_per_ha);
-  };
-}

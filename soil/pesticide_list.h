@@ -43,6 +43,3 @@ std::string pest_listing_line(const pestobj& p, const sysstat& state);
 void write_pest_output(pestlist& list, const sysstat& state);
 // "<year> <name>: applied …, in soil …, decayed …, leached …, volatilised … kg/ha".
 std::string pest_budget_message(const pestobj& p, int year);
-
-// Fills the job, driver and daily entries of the pesticide list.
-void connect_pesticide_modules();

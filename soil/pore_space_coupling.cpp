@@ -8,8 +8,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/settings.h"
-#include "simulation/driver.h"
-#include "simulation/fertiliser_application.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 
@@ -229,35 +227,3 @@ double total_pool_carbon(const vesk_coupling& /*rec*/) {
   return c / 10000;
 }
 
-void connect_pore_space_modules() {
-  auto on = [] { return vesk_rec.active; };
-  auto span_of = [](vesk_classes& x) { return std::span<double>(x.begin(), 3); };
-
-  driver_hooks.begin_run = [] { vesk_begin_run(vesk_rec); };
-  profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
-  driver_hooks.init_pore_space = [](int zones, double cums) {
-    if (vesk_rec.active && soil_profile) init_pore_class_pools(vesk_rec, *soil_profile, zones, cums);
-  };
-
-  pore_space.active = on;
-  pore_space.fom_daily = [](const sysstat& s, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
-                            const profil_t& f_mes) {
-    if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, s, wmz, f_mic, f_mac, f_mes);
-  };
-  pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
-
-  application_hooks.pore_space_active = on;
-  application_hooks.add_fom_input = [](int kind, double carbon) {
-    if (soil_profile) add_fom_input(vesk_rec, *soil_profile, kind, carbon);
-  };
-  // Tillage changes nothing in the pore classes.
-  application_hooks.pore_space_tillage = [](int /*depth*/) {};
-
-  obs_links.pore_space_active = on;
-  obs_links.pore_aom_sum = [span_of] { return span_of(vesk_rec.aom_sum); };
-  obs_links.pore_aos_obs = [span_of] { return span_of(vesk_rec.aos_obs); };
-  obs_links.pore_sos_obs = [span_of] { return span_of(vesk_rec.sos_obs); };
-  obs_links.distribute_pore_class_carbon = [](double carbon) {
-    if (soil_profile) distribute_pore_class_carbon(vesk_rec, *soil_profile, carbon);
-  };
-}

@@ -91,7 +91,3 @@ void vesk_fom_daily(vesk_coupling& rec, soilprofil& profile, const sysstat& stat
 // Carbon of AOM, ROM and DOM of all classes / 10000: the turnover's mean
 // organic carbon while the submodel runs.
 double total_pool_carbon(const vesk_coupling& rec);
-
-// Fills the pore-space entries of the profile set-up, the driver, the
-// turnover, the applications and the observations.
-void connect_pore_space_modules();

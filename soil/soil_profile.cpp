@@ -11,7 +11,6 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
 #include "soil/start_values.h"
 
 namespace pf = gorvo::platform;
@@ -526,25 +525,3 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
 
 void profile_done(std::unique_ptr<soilprofil>& profile) { profile.reset(); }
 
-void connect_profile_modules() {
-  auto& p = daily_modules.profile;
-  // The cycle's profile is the one that may carry the Darcy grid (mode 2).
-  p.setup = [](const std::string& profile, const std::string& parm_dir, const std::string& wd_mode) {
-    soil_profile = setup_profile(parm_dir, profile, 2.0, false, true, wd_mode);
-    // The start values of a generated state were made on a profile of their own.
-    take_start_inert_carbon(*soil_profile);
-  };
-  p.release = [] {
-    profile_done(soil_profile);
-    storage_layers.reset();
-  };
-  p.storage_begin_day = [] {
-    if (storage_layers) storage_layers->total = 0;
-  };
-  p.storage_step = [](sysstat& s, double& demand) {
-    if (storage_layers) storage_list_step(*storage_layers, s, demand);
-  };
-  p.set_tillage_factor = [](int layer, double factor) {
-    if (soil_profile && layer >= 1 && layer <= 20) soil_profile->tillage_factor[layer] = factor;
-  };
-}

@@ -178,7 +178,3 @@ void profile_done(std::unique_ptr<soilprofil>& profile);
 // The exponent p of (2.684 + 140.943·p)·exp(10·p·ct) = target on the range
 // where the factor stays positive; nothing when no root lies there.
 std::optional<double> solve_bd_exponent(double target, double ct);
-
-// Connects the run's profile (set-up with the cycle's water model, release,
-// deep storage layers, tillage factors) to the daily step's registry.
-void connect_profile_modules();

@@ -10,7 +10,6 @@
 #include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
 #include "soil/horizon_hydraulics.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
@@ -239,50 +238,18 @@ double bioturbation_factor() {
   return f;
 }
 
-// The topsoil's organic carbon as the turnover sees it (per cent).
-double topsoil_carbon() {
+}  // namespace
+
+double structure_topsoil_carbon() {
   if (pore_space.active && pore_space.active() && pore_space.total_pool_carbon)
     return pore_space.total_pool_carbon();
   return soil_obj ? soil_obj->c_org : 0;
 }
 
-bddynobj* active_object() { return bd_dyn && bd_dyn->active ? bd_dyn.get() : nullptr; }
-
-}  // namespace
+bddynobj* active_structure() { return bd_dyn && bd_dyn->active ? bd_dyn.get() : nullptr; }
 
 std::unique_ptr<bddynobj> bd_dynamics_init() {
   const bool on = settings::read_bool(settings::switches_key, "BD_dynamics") && devpa_tab && devpa_tab->is_open();
   return std::make_unique<bddynobj>(*soil_profile, on, bioturbation_factor());
 }
 
-void connect_structure_modules() {
-  auto& m = daily_modules.structure;
-  m.create = [] { bd_dyn = soil_profile ? bd_dynamics_init() : nullptr; };
-  m.release = [] { bd_dyn.reset(); };
-  m.step = [](sysstat& s) {
-    bddynobj* o = active_object();
-    if (!o || !soil_profile) return;
-    o->bd_dynamics_step(s, *soil_profile, topsoil_carbon(), bodtemp ? &bodtemp->frost : nullptr);
-    if (!o->limits_changed) return;
-    vesk_rec.sh_mic_mes = o->pwp_rel_change;
-    vesk_rec.sh_mes_mac = o->fc_rel_change;
-    if (water_obj) water_obj->water_copy_profile();
-  };
-  m.tillage_effect = [](int device, double depth) {
-    if (bddynobj* o = active_object()) o->bd_tillage_effect(device, depth);
-  };
-  m.set_traffic = [](sysstat& s, int machine, double load, double pressure) {
-    bddynobj* o = active_object();
-    if (!o) return;
-    o->bd_set_traffic(s, machine);
-    // The measure's own values win over the machine's.
-    if (load > 0) o->wheel_load = load;
-    if (pressure > 0) o->inflation_pressure = pressure;
-    o->traffic_pending = true;
-  };
-  obs_links.structure_bulk_density = [](int layer) -> std::optional<double> {
-    const bddynobj* o = active_object();
-    if (!o || layer < 1 || layer > 3) return std::nullopt;
-    return o->bd[layer];
-  };
-}

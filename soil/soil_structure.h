@@ -106,6 +106,9 @@ extern std::unique_ptr<bddynobj> bd_dyn;
 // the first row of GVOSSDPA (0.001 when it cannot be read).
 std::unique_ptr<bddynobj> bd_dynamics_init();
 
-// Fills the structure entries of `daily_modules` and the observations' bulk
-// density.
-void connect_structure_modules();
+// The run's object while its dynamics are on; null otherwise.
+bddynobj* active_structure();
+
+// The topsoil's organic carbon as the turnover sees it (per cent): the
+// pore-space submodel's while it runs.
+double structure_topsoil_carbon();

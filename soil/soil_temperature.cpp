@@ -8,8 +8,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
-#include "simulation/daily_modules.h"
-#include "simulation/driver.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 
@@ -286,28 +284,3 @@ std::unique_ptr<btobj> bt_init(const std::string& /*data_path*/) {
   return bt;
 }
 
-void connect_temperature_modules() {
-  auto& h = daily_modules.temperature;
-  h.create = [](const std::string& data_path) { bodtemp = bt_init(data_path); };
-  h.parm_text = [] { return bodtemp ? bodtemp->parm_text : std::string(); };
-  h.mt_up = []() -> double& {
-    static double no_value = 0;
-    if (bodtemp) return bodtemp->mt_up;
-    no_value = 0;
-    return no_value;
-  };
-  h.step = [](sysstat& st) {
-    if (!bodtemp) return;
-    const double infil = water_obj ? water_obj->infil : 0;
-    const double et_day = water_obj ? water_obj->et_day : 0;
-    bodtemp->step(st, infil, et_day);
-  };
-  h.release = [] { bodtemp.reset(); };
-  // The run's end reports the mean yearly range of the top layer.
-  driver_hooks.soil_temperature_amplitude = [](double& amp_sum, int& amp_years) {
-    if (!bodtemp) return false;
-    amp_sum = bodtemp->amp_sum;
-    amp_years = bodtemp->amp_years;
-    return true;
-  };
-}

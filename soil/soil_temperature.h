@@ -103,6 +103,3 @@ extern std::unique_ptr<btobj> bodtemp;
 // surface coefficient ends the run with fatal error 19 naming it. The data
 // path is not used.
 std::unique_ptr<btobj> bt_init(const std::string& data_path);
-
-// Fills the temperature entries of `daily_modules` with calls into `bodtemp`.
-void connect_temperature_modules();

@@ -10,7 +10,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_options.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 
 gas_module_hooks gas_module;
@@ -411,14 +410,3 @@ void soil_done(std::unique_ptr<boden>& obj) {
   tg_loaded = false;
 }
 
-void connect_turnover_modules() {
-  auto& t = daily_modules.turnover;
-  t.create = [](sysstat& s, double rain) { soil_obj = soil_init(s, rain); };
-  t.step = [](sysstat& s) {
-    if (soil_obj) soil_obj->soil_turnover(s);
-  };
-  t.n_lay = [] { return soil_obj ? soil_obj->n_lay : 20; };
-  t.n_drain = [] { return soil_obj ? soil_obj->n_drain : 0.0; };
-  t.n_inert = [] { return soil_obj ? soil_obj->n_inert : 0.0; };
-  t.release = [] { soil_done(soil_obj); };
-}

@@ -230,6 +230,3 @@ std::unique_ptr<boden> soil_init(const sysstat& state, double annual_deposition)
 
 // Releases the object and the run's gas objects.
 void soil_done(std::unique_ptr<boden>& obj);
-
-// Fills the turnover entries of `daily_modules`.
-void connect_turnover_modules();

@@ -7,7 +7,6 @@
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
-#include "simulation/daily_modules.h"
 #include "soil/darcy.h"
 #include "soil/soil_profile.h"
 
@@ -458,52 +457,16 @@ std::unique_ptr<BWTVSS> bwtvss_create(statrec& start, const std::string& mode, b
   return w;
 }
 
-void connect_water_modules() {
-  auto& h = daily_modules.water;
-  // Readers of a value without an object get a 0 of their own.
-  static double no_value = 0;
-  auto field = [](double BWTVSS::*member) {
-    return [member]() -> double& {
-      if (water_obj) return (*water_obj).*member;
-      no_value = 0;
-      return no_value;
-    };
-  };
-  h.create = [](statrec& ks, const std::string& mode, bool lysimeter) {
-    water_obj = bwtvss_create(ks, mode, lysimeter);
-  };
-  h.set_srf_wret = [](bool on) {
-    if (water_obj) water_obj->srf_wret = on;
-  };
-  h.et_day = field(&BWTVSS::et_day);
-  h.infil = field(&BWTVSS::infil);
-  h.transp_def = field(&BWTVSS::transp_def);
-  h.model_name = [] { return water_obj ? water_obj->mode : std::string(); };
-  h.darcy_init_moisture = [] {
-    if (!water_obj || !start_status) return;
-    // The Darcy start moisture works on a whole system state; only its
-    // status is the run's start status.
-    auto tmp = std::make_unique<sysstat>();
-    tmp->ks = *start_status;
-    if (darcy_init_moisture(water_obj->n_lay, *tmp)) *start_status = tmp->ks;
-  };
-  h.pre_step = [](sysstat& st) {
-    if (water_obj) water_obj->pre_step(st);
-  };
-  h.check_plant_water = [](sysstat& st) {
-    if (water_obj) water_obj->check_plant_water(st);
-  };
-  h.step = [](sysstat& st) {
-    if (water_obj) water_obj->step(st);
-  };
-  h.set_marked = [](int layer, double share) {
-    if (water_obj && layer >= 1 && layer <= 20) water_obj->marked[layer] = share;
-  };
-  h.set_pond = [](bool on) {
-    if (water_obj) water_obj->pond = on;
-  };
-  h.release = [] {
-    water_obj.reset();
-    start_status = nullptr;
-  };
+void water_darcy_init_moisture() {
+  if (!water_obj || !start_status) return;
+  // The Darcy start moisture works on a whole system state; only its
+  // status is the run's start status.
+  auto tmp = std::make_unique<sysstat>();
+  tmp->ks = *start_status;
+  if (darcy_init_moisture(water_obj->n_lay, *tmp)) *start_status = tmp->ks;
+}
+
+void water_release() {
+  water_obj.reset();
+  start_status = nullptr;
 }

@@ -120,5 +120,9 @@ extern std::unique_ptr<BWTVSS> water_obj;
 // `start_status` for the start moisture of the Darcy model.
 std::unique_ptr<BWTVSS> bwtvss_create(statrec& start_status, const std::string& mode, bool lysimeter);
 
-// Fills the water entries of `daily_modules` with calls into `water_obj`.
-void connect_water_modules();
+// The Darcy grid's start moisture from the run's start status (kept by
+// `bwtvss_create`); nothing without a water object.
+void water_darcy_init_moisture();
+
+// Frees the run's water object and forgets its start status.
+void water_release();

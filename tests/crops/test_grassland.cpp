@@ -24,6 +24,7 @@
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"

@@ -18,6 +18,7 @@
 #include "simulation/daily_modules.h"
 #include "simulation/driver.h"
 #include "simulation/management_step.h"
+#include "simulation/model_wiring.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "frame/message_list.h"
 #include "frame/state_records.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "frame/model_utils.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "simulation/model_wiring.h"
 #include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 

@@ -19,6 +19,7 @@
 #include "platform/db.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
 

@@ -11,6 +11,7 @@
 #include "frame/state_records.h"
 #include "platform/program_end.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/mulch.h"
 #include "tests/support/test_env.h"
 

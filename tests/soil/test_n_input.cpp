@@ -4,6 +4,7 @@
 
 #include "frame/state_records.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/n_input.h"
 
 namespace {

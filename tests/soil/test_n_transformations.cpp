@@ -7,10 +7,10 @@
 #include "frame/job_record.h"
 #include "frame/message_list.h"
 #include "frame/run_options.h"
-#include "simulation/daily_modules.h"
 #include "soil/n_transformations.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
+#include "soil/soil_water.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ class NitrogenSteps : public ::testing::Test {
   sysstat s;
 
   void SetUp() override {
-    disconnect_daily_modules();
+    water_obj.reset();
     gas_module = {};
     pore_space = {};
     prmdlgf.dbg_table = "?";
@@ -176,7 +176,7 @@ class NitrogenSteps : public ::testing::Test {
     prmdlgf.dbg_table = "?";
     xla.stop();
     xla.xlalastline = 0;
-    disconnect_daily_modules();
+    water_obj.reset();
   }
   std::unique_ptr<boden> make(double deposition = 0) {
     return std::make_unique<boden>(s, deposition, parms, prof, "-");
@@ -275,7 +275,7 @@ TEST_F(NitrogenSteps, CapacityModeWashesInAndLeaches) {
 }
 
 TEST_F(NitrogenSteps, DarcyModeOnlyPlacesTheWashIn) {
-  daily_modules.water.model_name = [] { return std::string("DARCY"); };
+  water_obj = std::make_unique<BWTVSS>(prof, water_parms{}, s.ks, "DARCY", false);
   auto b = make();
   b->n_drain = 0.7;  // from an earlier day
   s.ks.nobfl = 3;

@@ -16,6 +16,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"

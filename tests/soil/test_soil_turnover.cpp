@@ -14,6 +14,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"

@@ -9,6 +9,7 @@
 #include "frame/run_records.h"
 #include "platform/program_end.h"
 #include "simulation/daily_modules.h"
+#include "simulation/model_wiring.h"
 #include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
