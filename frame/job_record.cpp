@@ -12,7 +12,6 @@ namespace platform = gorvo::platform;
 grvjob run_job;
 std::string gis_err_file;
 debug_workbook xla;
-run_window_view run_view;
 
 // ---- debug workbook ---------------------------------------------------------
 

@@ -3,8 +3,7 @@
 // run line fills, the debug workbook the model modules write their rows
 // into, how a job ended and the series of runs that notes it, and the
 // program's version. The job itself (set-up, run, end) is
-// simulation/run_job.h; what it shows goes through `run_view`, which the
-// run window connects.
+// simulation/run_job.h; what it shows goes through frame/up_calls.h.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -67,25 +66,6 @@ void boot_excel(std::string& dbg_table);
 // File name of the debug workbook saved at the job's end:
 // "debug_<module>.xlsx" in the result path.
 std::string debug_workbook_file(const std::string& result_path, const std::string& module);
-
-// ---- what the job shows in the run window --------------------------------
-// Each hook is empty until the run window connects it; an empty hook shows
-// nothing. The driver uses them too.
-struct run_window_view {
-  std::function<void()> clear_messages;  // empties the window's list
-  // Shows the run's message list (`msg_list`) in the window's list, scrolled
-  // to and selecting its last line.
-  std::function<void()> show_messages;
-  std::function<int()> shown_message_count;             // lines in the window's list
-  std::function<void(const std::string&)> show_run_label;  // " GORVO run : " ...
-  // The simulated day (day of the year and year), shown as `sim_day_text`;
-  // numbers, so that no text is made for the days the window never shows.
-  std::function<void(int day, int year)> show_sim_day;
-  std::function<void(int percent)> show_progress;          // 0..100
-  std::function<void(int pixels)> set_width;               // presentation mode: 1000
-};
-
-extern run_window_view run_view;
 
 // "(ddd)dd.mm.yyyy" of a simulated day.
 std::string sim_day_text(int day, int year);

@@ -5,13 +5,13 @@
 #include "frame/fatal_error.h"
 #include "frame/run_control.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "platform/dialogs.h"
 
 bool abbruch = false;
-std::function<void(const std::string& caption, const std::string& text)> ok_dialog_modeless;
 
 void message_dialog_connect() {
-  dialog_abort_set = [] { return abbruch; };
+  up_calls.dialog_abort_set = [] { return abbruch; };
 }
 
 void ok_dialog_show(const std::string& caption, const std::string& text) {
@@ -21,8 +21,8 @@ void ok_dialog_show(const std::string& caption, const std::string& text) {
 }
 
 void ok_dialog_show_modeless(const std::string& caption, const std::string& text) {
-  if (ok_dialog_modeless) {
-    ok_dialog_modeless(caption, text);
+  if (up_calls.show_modeless) {
+    up_calls.show_modeless(caption, text);
   } else {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);

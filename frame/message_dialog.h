@@ -17,18 +17,17 @@ extern bool abbruch;
 void ok_dialog_show(const std::string& caption, const std::string& text);
 
 // Shows the message without waiting for the user (the caller goes on at
-// once). `abbruch` is left to the caller. The run window connects a
-// non-modal window here; without one the text goes to stderr.
-extern std::function<void(const std::string& caption, const std::string& text)> ok_dialog_modeless;
+// once). `abbruch` is left to the caller. The run window's non-modal window
+// shows it (`up_calls.show_modeless`); without one the text goes to stderr.
 void ok_dialog_show_modeless(const std::string& caption, const std::string& text);
 
 // Shows an informational message modally; `abbruch` keeps the value it had
 // before (the confirmation does not end the run).
 void ok_dialog_inform(const std::string& caption, const std::string& text);
 
-// Connects `abbruch` to the day loop's poll (run_control's
-// `dialog_abort_set`). Called by the job start and the table opening; safe
-// to call any number of times.
+// Connects `abbruch` to the day loop's poll (`up_calls.dialog_abort_set`).
+// Called by the job start and the table opening; safe to call any number of
+// times.
 void message_dialog_connect();
 
 // The start of a job: clears `abbruch`, the fatal-error detail `subtext`

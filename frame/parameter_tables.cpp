@@ -10,6 +10,7 @@
 #include "frame/model_utils.h"
 #include "frame/run_control.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -162,7 +163,7 @@ std::unique_ptr<ado_table> ado_table_open(const std::string& table, bool with_me
   auto t = std::make_unique<ado_table>(workbench().ado_gvoprm(), table);
   if (t->is_open() || !with_messages) return t;
   platform::show_message("ERROR on opening table", missing_table_text(table));
-  if (process_pending_events) process_pending_events(false);
+  if (up_calls.process_pending_events) up_calls.process_pending_events(false);
   t = std::make_unique<ado_table>(workbench().ado_gvoprm(), table);
   if (!t->is_open()) throw ado_table_error(t->open_error());
   return t;

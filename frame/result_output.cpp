@@ -17,6 +17,7 @@
 #include "frame/run_control.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
@@ -585,7 +586,7 @@ void write_results(result_list& list, int climate_year, int management_year, con
   bool year_end = today.day == 31 && today.month == 12;
   bool run_end = !year_end && starts_with_day_month(parms.simend, today) &&
                  day_to_date(t, management_year) == parms.simend;
-  if (year_end || run_end || (date && parms.risk_ana) || run_abort || (dialog_abort_set && dialog_abort_set()) ||
+  if (year_end || run_end || (date && parms.risk_ana) || run_abort || (up_calls.dialog_abort_set && up_calls.dialog_abort_set()) ||
       run_control.run_paused || run_control.step_mode)
     result_list_flush(list);
 }

@@ -2,8 +2,7 @@
 // Pause, single-step and end of a running simulation. The run window's
 // buttons set these flags while the day loop lets it process its events;
 // the day loop polls them once a simulated day through `check_pause`.
-// No window code here: the event pump is a hook the run window connects.
-#include <functional>
+// No window code here: the event pump is an up-call (frame/up_calls.h).
 
 struct run_control_flags {
   bool run_paused = false;  // "stop": hold at the end of the current day
@@ -12,15 +11,6 @@ struct run_control_flags {
 };
 
 extern run_control_flags run_control;
-
-// Processes the window's pending events once. `wait` is true while the run
-// is held: the pump may then block until an event arrives instead of
-// spinning. Empty (the default) means there is no window to serve.
-extern std::function<void(bool wait)> process_pending_events;
-
-// The message dialog's abort flag (set when the user confirms a severe
-// message). The dialog connects it; empty reads as "not set".
-extern std::function<bool()> dialog_abort_set;
 
 // Clears pause and step mode; the run window calls it when a run starts.
 void reset_run_control();

@@ -11,6 +11,7 @@
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -21,8 +22,6 @@ bool daily_output = false;
 bool gis_day_mode = false;
 bool go_mode = false;
 int risk_runs = 0;
-
-std::function<bool(run_options&)> show_run_options;
 
 namespace {
 
@@ -422,7 +421,7 @@ void read_run_parms(grvjob& job, const std::string& batch_line) {
   gis_err_file.clear();
   msg_file_on = true;
 
-  if (run_view.show_run_label) run_view.show_run_label(" GORVO run : " + simparm.datenbank + simparm.schlagnr);
+  if (up_calls.run.show_run_label) up_calls.run.show_run_label(" GORVO run : " + simparm.datenbank + simparm.schlagnr);
   show_in_options(simparm, prmdlgf);
   write_run_switches(prmdlgf);
 
@@ -431,8 +430,8 @@ void read_run_parms(grvjob& job, const std::string& batch_line) {
     open_parm_tables();
   } else {
     bool started = false;
-    if (show_run_options) {
-      started = show_run_options(prmdlgf);
+    if (up_calls.show_run_options) {
+      started = up_calls.show_run_options(prmdlgf);
     } else {
       load_switches(prmdlgf);
       start_simulation(prmdlgf);
@@ -446,7 +445,7 @@ void read_run_parms(grvjob& job, const std::string& batch_line) {
   set_output_flags(v);
   daily_output = prmdlgf.gvo_r_type == 1;
 
-  if (simparm.prst_mode && run_view.set_width) run_view.set_width(1000);
+  if (simparm.prst_mode && up_calls.run.set_width) up_calls.run.set_width(1000);
 
   if (const std::vector<std::string> missing = missing_run_keys(simparm, v); !missing.empty()) {
     abbruch = true;
@@ -461,7 +460,7 @@ void read_run_parms(grvjob& job, const std::string& batch_line) {
   if (simparm.gis_mode) prepare_gis_files();
 
   init_messages();
-  if (run_view.show_messages) run_view.show_messages();
+  if (up_calls.run.show_messages) up_calls.run.show_messages();
 }
 
 void read_switches() {

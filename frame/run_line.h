@@ -100,12 +100,6 @@ std::string missing_keys_text(const std::vector<std::string>& keys);
 
 // ---- the job's reading -------------------------------------------------------
 
-// Shows the run-options dialog modally on the options (its activation
-// included) and returns true for "start simulation", false for "escape".
-// The dialog unit connects it; while it is empty the options are taken as
-// they are, as if "start simulation" had been chosen at once.
-extern std::function<bool(run_options&)> show_run_options;
-
 // Reads `batch_line` into `simparm`, `prmdlgf` and the job. The job's stop
 // flag stays set when the user cancels the dialog; then nothing after the
 // dialog happens. A line missing one of A/E/D/S/P/W, and a map-mode line

@@ -14,6 +14,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "frame/up_calls.h"
 #include "frame/weather.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -257,7 +258,7 @@ void move_queued_messages(TEssGvoConnex& cx) {
 }
 
 void show_progress(int percent) {
-  if (run_view.show_progress) run_view.show_progress(percent);
+  if (up_calls.run.show_progress) up_calls.run.show_progress(percent);
 }
 
 // The cycle ends; its message file stays attached to the message list, so
@@ -331,7 +332,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   cycle_exists = false;
   grv_cycle = init_cycle(cx);
   cycle_exists = true;
-  if (run_view.show_messages) run_view.show_messages();
+  if (up_calls.run.show_messages) up_calls.run.show_messages();
 
   // The years again, from the start state.
   start_year = st.ks.jahr;
@@ -417,9 +418,9 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
           if (p.gis_mode) files::write_text_file(stem + ".CAN", "");
         }
         if (cx.Datum_ == p.simend && !p.cyc_mode) job.stop = true;
-        if (run_view.show_sim_day) run_view.show_sim_day(st.ks.tag, st.ks.jahr);
-        if (run_view.shown_message_count && run_view.show_messages && run_view.shown_message_count() < msg_count)
-          run_view.show_messages();
+        if (up_calls.run.show_sim_day) up_calls.run.show_sim_day(st.ks.tag, st.ks.jahr);
+        if (up_calls.run.shown_message_count && up_calls.run.show_messages && up_calls.run.shown_message_count() < msg_count)
+          up_calls.run.show_messages();
       } while (!((starts_with(date, "31.12") && day != 0) || job.stop));
 
       // year end
@@ -459,7 +460,7 @@ void write_missing(const std::vector<std::string>& missing) {
   for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
   if (msg_list.empty()) init_messages();
   write_msg(text);
-  if (run_view.show_messages) run_view.show_messages();
+  if (up_calls.run.show_messages) up_calls.run.show_messages();
   std::cerr << "gorvo: " << text << '\n';
 }
 

@@ -11,6 +11,7 @@
 #include "frame/run_options.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -26,7 +27,7 @@ std::function<void(grvjob&)> driver_entry = driver_not_built;
 
 void driver_not_built(grvjob& job) {
   write_msg(std::string(driver_not_built_text));
-  if (run_view.show_messages) run_view.show_messages();
+  if (up_calls.run.show_messages) up_calls.run.show_messages();
   std::cerr << "gorvo: " << driver_not_built_text << "; run line not simulated\n";
   job.stop = true;
 }
@@ -75,7 +76,7 @@ void abandon_job() {
 void done_job(grvjob& /*job*/) {
   write_msg(" GORVO finished  ");
   write_msg(" ");
-  if (!msg_list.empty() && run_view.show_messages) run_view.show_messages();
+  if (!msg_list.empty() && up_calls.run.show_messages) up_calls.run.show_messages();
 
   free_measured_classes();
 
@@ -94,7 +95,7 @@ void done_job(grvjob& /*job*/) {
 }
 
 job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
-  if (run_view.clear_messages) run_view.clear_messages();
+  if (up_calls.run.clear_messages) up_calls.run.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
   // A run commits every simulated year, and its modules as they go.
@@ -114,13 +115,13 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
     // Written while the run's message file is still open, so that the file
     // holds why the run ended.
     write_msg(end.text);
-    if (run_view.show_messages) run_view.show_messages();
+    if (up_calls.run.show_messages) up_calls.run.show_messages();
     abandon_job();
     return {job_outcome::end::fatal, trimmed_text(end.text), end.status, end.shown};
   } catch (const std::exception& e) {
     const std::string text = e.what();
     write_msg("run abandoned: " + text);
-    if (run_view.show_messages) run_view.show_messages();
+    if (up_calls.run.show_messages) up_calls.run.show_messages();
     abandon_job();
     platform::show_message(platform::message_box{"GORVO", text, platform::answer::ok,
                                                  platform::answer::none, platform::icon::critical});

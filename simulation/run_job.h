@@ -2,7 +2,7 @@
 // One run job: its set-up (`init_job`: run line, switches, debug workbook,
 // measured-value classes), the run itself (`gorvo_go`) and its end
 // (`done_job`). No window code here: what the job shows goes through
-// `run_view` (frame/job_record.h), which the run window connects, and the
+// `up_calls.run` (frame/up_calls.h), which the run window connects, and the
 // parts of the run built elsewhere (driver, pesticide list, measured-value
 // classes, result output) are reached through hooks, so a job can run
 // without any of them.
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "frame/job_record.h"
+#include "frame/up_calls.h"
 
 // ---- the parts of a run built elsewhere ----------------------------------
 // Each is empty (does nothing) until its unit connects it at start-up.

@@ -8,6 +8,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_control.h"
 #include "frame/run_records.h"
+#include "frame/up_calls.h"
 
 double soil_gas_diffusivity(double d0, double air, double pore) {
   if (air >= 100) return d0;
@@ -328,7 +329,7 @@ double trace_gas_obj::gas_step(const profil_t& pv, const profil_t& water, syssta
   const int n = p.n_lay;
   double before = 0;
   for (int i = 1; i <= n; ++i) before += state.ks.amn[i] + state.ks.nin[i];
-  if (process_pending_events) process_pending_events(false);
+  if (up_calls.process_pending_events) up_calls.process_pending_events(false);
 
   const double dt = 1.0 / 1440;
   const int air = no_gas->air_cells();

@@ -19,8 +19,9 @@
 #include <QVBoxLayout>
 
 #include "frame/run_line.h"
-#include "frame/ui/form_hints.h"
 #include "frame/state_records.h"
+#include "frame/ui/form_hints.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
@@ -393,4 +394,4 @@ bool run_options_dialog_exec(run_options& o) {
   return false;
 }
 
-void install_run_options_dialog() { show_run_options = run_options_dialog_exec; }
+void install_run_options_dialog() { up_calls.show_run_options = run_options_dialog_exec; }

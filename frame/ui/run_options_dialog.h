@@ -1,8 +1,8 @@
 #pragma once
 // The run-options dialog: the window over `run_options`. The run-line parser
-// shows it (through `show_run_options`) for every line without GO; the user
-// starts the run with "start simulation" or cancels it with "escape" (also
-// the Escape key and the window's close button).
+// shows it (through `up_calls.show_run_options`) for every line without GO;
+// the user starts the run with "start simulation" or cancels it with
+// "escape" (also the Escape key and the window's close button).
 //
 // Widgets carry the names of the options they show (gvodpath, gvoanf,
 // gvo_r_type_0 .. gvo_r_type_5, ComboBox1, Button1, ...), so that tests and
@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include "frame/run_options.h"
+#include "frame/up_calls.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -106,6 +107,6 @@ class Trun_options_dlg : public QDialog {
 // runs take the default: "start simulation".
 bool run_options_dialog_exec(run_options& o);
 
-// Connects the run-line parser's `show_run_options` to the dialog; the
-// program calls it once at start-up.
+// Fills the run-options entry of the up-calls (`up_calls.show_run_options`)
+// with the dialog; the program calls it once at start-up.
 void install_run_options_dialog();

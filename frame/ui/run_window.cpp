@@ -24,6 +24,7 @@
 #include "frame/run_control.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "platform/dialogs.h"
 #include "simulation/run_job.h"
 
@@ -126,7 +127,7 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
   // simulated days, so a going run has them processed at the refresh rate;
   // a stepped run every day, so that each step shows. While a run is held
   // the pump sleeps until an event arrives instead of spinning.
-  process_pending_events = [this](bool wait) {
+  up_calls.process_pending_events = [this](bool wait) {
     if (wait) {
       refresh_view();
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -137,29 +138,29 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   };
 
-  run_view.clear_messages = [this] {
+  up_calls.run.clear_messages = [this] {
     ListBox1->clear();
     messages_pending_ = false;
   };
-  run_view.show_messages = [this] {
+  up_calls.run.show_messages = [this] {
     messages_pending_ = true;
     view_changed();
   };
-  run_view.shown_message_count = [this] { return ListBox1->count(); };
-  run_view.show_run_label = [this](const std::string& text) { GORVO_Lauf->setText(qs(text)); };
-  run_view.show_sim_day = [this](int day, int year) {
+  up_calls.run.shown_message_count = [this] { return ListBox1->count(); };
+  up_calls.run.show_run_label = [this](const std::string& text) { GORVO_Lauf->setText(qs(text)); };
+  up_calls.run.show_sim_day = [this](int day, int year) {
     sim_day_ = day;
     sim_year_ = year;
     date_pending_ = true;
     view_changed();
   };
-  run_view.show_progress = [this](int percent) {
+  up_calls.run.show_progress = [this](int percent) {
     progress_ = percent;
     view_changed();
   };
-  run_view.set_width = [this](int pixels) { resize(pixels, height()); };
+  up_calls.run.set_width = [this](int pixels) { resize(pixels, height()); };
 
-  ok_dialog_modeless = [this](const std::string& caption, const std::string& text) {
+  up_calls.show_modeless = [this](const std::string& caption, const std::string& text) {
     if (platform::unattended()) {
       std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
       std::fflush(stderr);
@@ -175,9 +176,9 @@ TGVOmain::TGVOmain(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TGVOmain::~TGVOmain() {
-  process_pending_events = nullptr;
-  run_view = run_window_view{};
-  ok_dialog_modeless = nullptr;
+  up_calls.process_pending_events = nullptr;
+  up_calls.run = run_window_view{};
+  up_calls.show_modeless = nullptr;
   if (GVOmain == this) GVOmain = nullptr;
 }
 

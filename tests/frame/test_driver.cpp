@@ -18,6 +18,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "frame/up_calls.h"
 #include "frame/weather.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -105,9 +106,9 @@ class Driver : public ::testing::Test {
     parmsatz_name = "NORM";
 
     connect_stand_ins();
-    run_view = run_window_view{};
-    run_view.show_progress = [this](int v) { progress.push_back(v); };
-    run_view.show_sim_day = [this](int day, int year) { labels.push_back(sim_day_text(day, year)); };
+    up_calls.run = run_window_view{};
+    up_calls.run.show_progress = [this](int v) { progress.push_back(v); };
+    up_calls.run.show_sim_day = [this](int day, int year) { labels.push_back(sim_day_text(day, year)); };
     open_parm_tables();
   }
 
@@ -117,7 +118,7 @@ class Driver : public ::testing::Test {
     disconnect_daily_modules();
     connect_frame_modules();
     connect_driver_modules();
-    run_view = run_window_view{};
+    up_calls.run = run_window_view{};
     run_abort = false;
     abbruch = false;
     ess_connex.reset();

@@ -9,6 +9,7 @@
 #include "frame/message_dialog.h"
 #include "frame/run_control.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
@@ -186,9 +187,9 @@ TEST_F(FatalError, InformationalMessageLeavesTheAbortFlagAsItWas) {
 
 TEST_F(FatalError, ModelessMessageDoesNotWaitAndLeavesTheFlagToTheCaller) {
   std::string seen;
-  ok_dialog_modeless = [&](const std::string& caption, const std::string& text) { seen = caption + "|" + text; };
+  up_calls.show_modeless = [&](const std::string& caption, const std::string& text) { seen = caption + "|" + text; };
   ok_dialog_show_modeless("GORVO", "Es fehlt der Parameter");
-  ok_dialog_modeless = nullptr;
+  up_calls.show_modeless = nullptr;
   EXPECT_EQ(seen, "GORVO|Es fehlt der Parameter");
   EXPECT_FALSE(abbruch);
   EXPECT_TRUE(env.dialogs().log().empty());

@@ -14,6 +14,7 @@
 #include "frame/model_utils.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "platform/program_end.h"
 #include "tests/support/decimal_comma.h"
 
@@ -540,11 +541,11 @@ class Pause : public testing::Test {
   void SetUp() override {
     reset_run_control();
     run_abort = false;
-    dialog_abort_set = {};  // an earlier test may have left the dialog's abort flag connected
+    up_calls.dialog_abort_set = {};  // an earlier test may have left the dialog's abort flag connected
   }
   void TearDown() override {
-    process_pending_events = {};
-    dialog_abort_set = {};
+    up_calls.process_pending_events = {};
+    up_calls.dialog_abort_set = {};
     reset_run_control();
     run_abort = false;
   }
@@ -553,7 +554,7 @@ class Pause : public testing::Test {
 TEST_F(Pause, StepModeHoldsOnTheLastStep) {
   int call = 0;
   int held_at = 0;
-  process_pending_events = [&](bool wait) {
+  up_calls.process_pending_events = [&](bool wait) {
     if (!wait) return;
     held_at = call;
     run_control.run_paused = false;  // the user resumes
@@ -571,7 +572,7 @@ TEST_F(Pause, StepModeHoldsOnTheLastStep) {
 
 TEST_F(Pause, HoldEndsWhenTheRunIsEnded) {
   int waits = 0;
-  process_pending_events = [&](bool wait) {
+  up_calls.process_pending_events = [&](bool wait) {
     if (wait && ++waits == 4) run_abort = true;  // "end" pressed while held
   };
   run_control.run_paused = true;
@@ -583,8 +584,8 @@ TEST_F(Pause, HoldEndsWhenTheRunIsEnded) {
 
 TEST_F(Pause, ConfirmedSevereMessageEndsTheRun) {
   int pumps = 0;
-  process_pending_events = [&](bool) { ++pumps; };
-  dialog_abort_set = [] { return true; };
+  up_calls.process_pending_events = [&](bool) { ++pumps; };
+  up_calls.dialog_abort_set = [] { return true; };
   run_control.run_paused = true;
   bool aborted = false;
   check_pause(aborted);

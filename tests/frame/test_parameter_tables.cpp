@@ -13,6 +13,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_control.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dbase.h"
 #include "platform/program_end.h"
@@ -45,7 +46,7 @@ class ParameterTables : public ::testing::Test {
     workbench().set_wait_on_error(true);
     parmsatz_name = "NORM";
     read_actions_hook = nullptr;
-    process_pending_events = nullptr;
+    up_calls.process_pending_events = nullptr;
   }
 };
 
@@ -147,7 +148,7 @@ TEST_F(ParameterTables, EmptyTableHasNoCurrentRow) {
 TEST_F(ParameterTables, MissingTableShowsOneBoxAndIsOpenedOnceMore) {
   TestEnv env{TestEnv::plain};
   int pumped = 0;
-  process_pending_events = [&](bool) { ++pumped; };
+  up_calls.process_pending_events = [&](bool) { ++pumped; };
 
   // The second attempt fails too: passed on.
   try {

@@ -15,6 +15,7 @@
 #include "frame/run_options.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -42,8 +43,8 @@ class RunJobTest : public ::testing::Test {
   void SetUp() override {
     saved_hooks_ = job_hooks;
     saved_driver_ = driver_entry;
-    saved_options_ = show_run_options;
-    show_run_options = nullptr;
+    saved_options_ = up_calls.show_run_options;
+    up_calls.show_run_options = nullptr;
     prmdlgf = run_options{};
     xla.stop();
     msg_list.clear();
@@ -61,7 +62,7 @@ class RunJobTest : public ::testing::Test {
   void TearDown() override {
     job_hooks = saved_hooks_;
     driver_entry = saved_driver_;
-    show_run_options = saved_options_;
+    up_calls.show_run_options = saved_options_;
     xla.stop();
   }
 
@@ -91,7 +92,7 @@ TEST_F(RunJobTest, GoJobRunsTheDriverBetweenSetUpAndEnd) {
 }
 
 TEST_F(RunJobTest, CancelledDialogRunsNothingButStillEndsTheJob) {
-  show_run_options = [](run_options&) { return false; };  // "escape"
+  up_calls.show_run_options = [](run_options&) { return false; };  // "escape"
   init_messages();
   grvjob job;
   EXPECT_TRUE(gorvo_go(job, line()));

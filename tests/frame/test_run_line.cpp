@@ -15,6 +15,7 @@
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/state_records.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -39,21 +40,21 @@ class RunLine : public testing::Test {
     prmdlgf = run_options{};
     simparm = Tsimparm{};
     parmsatz_name = "NORM";
-    show_run_options = nullptr;
-    run_view = run_window_view{};
+    up_calls.show_run_options = nullptr;
+    up_calls.run = run_window_view{};
     gis_err_file.clear();
     msg_list.clear();
     abbruch = false;
     run_abort = false;
     workbench().set_gvodpath(env.data_path());
-    ok_dialog_modeless = [this](const std::string& caption, const std::string& text) {
+    up_calls.show_modeless = [this](const std::string& caption, const std::string& text) {
       modeless.emplace_back(caption, text);
     };
     env.dialogs().set_echo(false);
   }
   void TearDown() override {
-    ok_dialog_modeless = nullptr;
-    show_run_options = nullptr;
+    up_calls.show_modeless = nullptr;
+    up_calls.show_run_options = nullptr;
     workbench().set_gvodpath("");
   }
 
@@ -76,7 +77,7 @@ class GoLine : public RunLine, public testing::WithParamInterface<line_case> {};
 
 TEST_P(GoLine, IsReadWithoutDialog) {
   int dialogs_shown = 0;
-  show_run_options = [&](run_options&) { return ++dialogs_shown, true; };
+  up_calls.show_run_options = [&](run_options&) { return ++dialogs_shown, true; };
   std::string tokens = GetParam().tokens;  // "<data>" stands for the test's data path
   for (std::size_t at; (at = tokens.find("<data>")) != std::string::npos;) tokens.replace(at, 6, env.data_path());
   read(base + tokens + " GO");
@@ -373,8 +374,8 @@ TEST_F(RunLine, ConversionErrorsAbandonTheJob) {
 TEST_F(RunLine, RunLabelAndPresentationWidth) {
   std::string label;
   int width = 0;
-  run_view.show_run_label = [&](const std::string& s) { label = s; };
-  run_view.set_width = [&](int w) { width = w; };
+  up_calls.run.show_run_label = [&](const std::string& s) { label = s; };
+  up_calls.run.set_width = [&](int w) { width = w; };
   read(base + "GO");
   EXPECT_EQ(label, " GORVO run : Set1__101");
   EXPECT_EQ(width, 0);
@@ -515,7 +516,7 @@ TEST_F(RunLine, ReadSwitches) {
 // ---- lines without GO --------------------------------------------------------------
 
 TEST_F(RunLine, CancelledOptionsStopTheJob) {
-  show_run_options = [](run_options&) { return false; };
+  up_calls.show_run_options = [](run_options&) { return false; };
   read(base + "DP=" + env.data_path() + "x");
   EXPECT_TRUE(job.stop);
   EXPECT_FALSE(go_mode);
@@ -526,7 +527,7 @@ TEST_F(RunLine, CancelledOptionsStopTheJob) {
 
 TEST_F(RunLine, OptionsChangedInTheDialogAreReadBack) {
   run_options seen;
-  show_run_options = [&](run_options& o) {
+  up_calls.show_run_options = [&](run_options& o) {
     seen = o;
     o.gvodaba = "Other";
     o.gvo_r_type = 3;
@@ -563,7 +564,7 @@ TEST_F(RunLine, OptionsChangedInTheDialogAreReadBack) {
 }
 
 TEST_F(RunLine, NumberBoxWithTextIsAConversionError) {
-  show_run_options = [](run_options& o) {
+  up_calls.show_run_options = [](run_options& o) {
     o.gvo_MC = "nine";
     return true;
   };

@@ -25,6 +25,7 @@
 #include "frame/run_options.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_options_dialog.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
@@ -57,14 +58,14 @@ class RunOptionsDialog : public testing::Test {
     prmdlgf = run_options{};
     simparm = Tsimparm{};
     parmsatz_name = "NORM";
-    run_view = run_window_view{};
+    up_calls.run = run_window_view{};
     msg_list.clear();
     workbench().set_gvodpath(env.data_path());
     install_run_options_dialog();
     env.dialogs().set_echo(false);
   }
   void TearDown() override {
-    show_run_options = nullptr;
+    up_calls.show_run_options = nullptr;
     workbench().set_gvodpath("");
   }
 

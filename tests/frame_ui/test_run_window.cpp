@@ -22,6 +22,7 @@
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
+#include "frame/up_calls.h"
 #include "platform/program_end.h"
 #include "simulation/run_job.h"
 #include "tests/support/screenshot.h"
@@ -41,15 +42,15 @@ class RunWindowTest : public ::testing::Test {
   void SetUp() override {
     saved_driver_ = driver_entry;
     saved_hooks_ = job_hooks;
-    saved_options_ = show_run_options;
-    show_run_options = nullptr;
+    saved_options_ = up_calls.show_run_options;
+    up_calls.show_run_options = nullptr;
     reset_run_control();
     driver_entry = [this](grvjob& job) {
       ++driver_calls;
       job.stop = false;
       while (!job.stop) {
         ++days;
-        if (run_view.show_sim_day) run_view.show_sim_day(day_of(days), 2001);
+        if (up_calls.run.show_sim_day) up_calls.run.show_sim_day(day_of(days), 2001);
         if (on_day) on_day(days);
         bool aborted = false;
         check_pause(aborted);
@@ -63,7 +64,7 @@ class RunWindowTest : public ::testing::Test {
   void TearDown() override {
     driver_entry = saved_driver_;
     job_hooks = saved_hooks_;
-    show_run_options = saved_options_;
+    up_calls.show_run_options = saved_options_;
     run_abort = false;
   }
 
@@ -301,8 +302,8 @@ TEST_F(RunWindowTest, WhatARunShowsIsCompleteWhenItEnds) {
   last_day = 500;
   on_day = [](int day) {
     if (day % 50 == 0) write_msg("day " + std::to_string(day));
-    if (day % 100 == 0 && run_view.show_messages) run_view.show_messages();
-    if (run_view.show_progress) run_view.show_progress(day / 5);
+    if (day % 100 == 0 && up_calls.run.show_messages) up_calls.run.show_messages();
+    if (up_calls.run.show_progress) up_calls.run.show_progress(day / 5);
   };
   EXPECT_TRUE(window.do_it());
   ASSERT_EQ(window.ListBox1->count(), static_cast<int>(msg_list.size()));
@@ -324,7 +325,7 @@ TEST_F(RunWindowTest, TheWindowHoldsNoMoreLinesThanTheMessageList) {
   on_day = [&](int day) {
     cycle_exists = true;  // as while the driver's cycle exists: lines reach the file
     write_msg("day " + std::to_string(day));
-    if (day % 7 == 0 && run_view.show_messages) run_view.show_messages();
+    if (day % 7 == 0 && up_calls.run.show_messages) up_calls.run.show_messages();
     most_shown = std::max(most_shown, window.ListBox1->count());
   };
   EXPECT_TRUE(window.do_it());

@@ -23,6 +23,7 @@
 #include "frame/run_line.h"
 #include "frame/run_records.h"
 #include "frame/ui/run_window.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dbase.h"
 #include "platform/files.h"
@@ -366,8 +367,8 @@ class RegionRuns : public RegionWindow {
         "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) values "
         "(171, 'TRIAL', 'P1', 'LS3', 'ST1', 1);");
     saved_driver_ = driver_entry;
-    saved_options_ = show_run_options;
-    show_run_options = nullptr;
+    saved_options_ = up_calls.show_run_options;
+    up_calls.show_run_options = nullptr;
     reset_run_control();
     driver_entry = [this](grvjob& job) {
       const std::string object = simparm.objekt_id;
@@ -389,7 +390,7 @@ class RegionRuns : public RegionWindow {
   void TearDown() override {
     GVOmain = nullptr;
     driver_entry = saved_driver_;
-    show_run_options = saved_options_;
+    up_calls.show_run_options = saved_options_;
     RegionWindow::TearDown();
   }
 

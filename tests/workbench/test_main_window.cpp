@@ -18,6 +18,7 @@
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/ui/run_window.h"
+#include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -40,8 +41,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_driver_ = driver_entry;
-    saved_options_ = show_run_options;
-    show_run_options = nullptr;
+    saved_options_ = up_calls.show_run_options;
+    up_calls.show_run_options = nullptr;
     driver_entry = [this](grvjob& job) {
       ++driver_calls;
       job.stop = false;
@@ -52,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     driver_entry = saved_driver_;
-    show_run_options = saved_options_;
+    up_calls.show_run_options = saved_options_;
     GVOmain = nullptr;
     run_abort = false;
   }
