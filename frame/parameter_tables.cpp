@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
@@ -345,7 +346,6 @@ std::unique_ptr<ado_table> devpa_tab;
 std::unique_ptr<ado_table> ssdpa_tab;
 std::unique_ptr<ado_table> vesk_tab;
 ado_table* parmsatz = nullptr;
-std::function<void()> read_actions_hook;
 
 namespace {
 
@@ -442,7 +442,8 @@ void open_parm_tables(const std::string& /*directory*/) {
   om_parms_lookup = om_kind_from_table;
   cnr_obs_lookup = cnr_obs_from_parameter_set;
 
-  if (read_actions_hook) read_actions_hook();
+  // The schedule's action names are read last, with every table open.
+  read_actions();
 }
 
 int find_om_kind_row(int kind) {

@@ -179,10 +179,6 @@ extern std::unique_ptr<ado_table> vesk_tab;     // GVO_vesk, pore-space C:N rati
 // GVOAPARM positioned on the run's parameter set (refers to aparm_tab).
 extern ado_table* parmsatz;
 
-// The management unit connects its reading of the action names here; the
-// table opening calls it last. Empty: nothing is read.
-extern std::function<void()> read_actions_hook;
-
 // Makes the GVOOPSPA row of organic-material `kind` current and returns the
 // row that was current before, for the caller to go back to. A kind the
 // table lacks is fatal error 6 (" kind <n>"); a closed table throws.

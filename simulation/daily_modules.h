@@ -4,9 +4,11 @@
 // The cycle calls every module by an entry of `daily_modules`: it creates
 // and frees the per-run module objects through them, calls their day's work
 // in the fixed order of the daily step, and reads the few values it needs.
-// Each module unit fills its own entries in a connect function that the
-// program start calls once. An entry that is empty is skipped by the cycle
-// (a value read from an empty entry counts as 0).
+// The simulation's wiring (simulation/model_wiring.h) fills the entries
+// once at the program's start with calls on the units' run objects; the
+// soil and frame units themselves know nothing of this registry. An entry
+// that is empty is skipped by the cycle (a value read from an empty entry
+// counts as 0).
 //
 // Some modules are required for a real simulation (weather, soil profile,
 // water, temperature, turnover, mulch, N inputs): `missing_modules` names

@@ -75,7 +75,7 @@ struct driver_services {
   // The pesticide list starts a run with this heading.
   std::function<void(const std::string& heading)> reset_pest_list;
   // The soil temperature's amplitude sum and its count of years (filled by
-  // soil/soil_temperature.cpp, `connect_temperature_modules`); false
+  // the simulation's wiring, `connect_temperature_modules`); false
   // without a soil temperature object.
   std::function<bool(double& amp_sum, int& amp_years)> soil_temperature_amplitude;
 };

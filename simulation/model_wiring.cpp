@@ -399,7 +399,6 @@ void connect_schedule_modules() {
     cur_scenario.plotid = object_id;
   };
 
-  read_actions_hook = read_actions;
 }
 
 void connect_manure_modules() {

@@ -1,7 +1,9 @@
 #pragma once
-// Connects every model unit to the run frame: the driver to the run job, and
-// each module's entries of the daily step's registry. The program start calls
-// it once, before the first run.
+// The set-up of the model: connects the driver to the run job and fills the
+// simulation's tables (the daily step's registry, the management step's
+// look-ups, the driver's and the job's entries) with calls on the soil,
+// crop and frame units, which include nothing of simulation/. The program
+// start calls it once, before the first run.
 void connect_model_modules();
 
 // ---- the units' entries, each connected by `connect_model_modules` --------

@@ -54,7 +54,6 @@ class Schedule : public ::testing::Test {
     management_hooks = management_services{};
     disconnect_daily_modules();
     connect_frame_modules();
-    read_actions_hook = nullptr;
     close_parm_tables();
     gorvo::platform::set_unattended(false);
     msg_list.clear();

@@ -5,8 +5,11 @@
 #include <QDir>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
@@ -45,7 +48,6 @@ class ParameterTables : public ::testing::Test {
     install_workbench(nullptr);
     workbench().set_wait_on_error(true);
     parmsatz_name = "NORM";
-    read_actions_hook = nullptr;
     up_calls.process_pending_events = nullptr;
   }
 };
@@ -402,19 +404,18 @@ constexpr const char* run_rows = R"(
 )";
 
 TEST_F(ParameterTables, OpensTheRunsTablesOnTheParameterSet) {
-  TestEnv env{TestEnv::with_schema, std::string(run_rows) + crop_rows};
-  int actions_read = 0;
-  read_actions_hook = [&] {
-    ++actions_read;
-    EXPECT_TRUE(parm_ok);  // read last, with every table open
-  };
+  TestEnv env{TestEnv::with_schema, std::string(run_rows) + crop_rows +
+                                        "insert into GVOAKTION (ACTION_ID, \"ACTION\") values (1, 'Aussaat');"};
+  cur_scenario.actions = {"from an earlier database"};
   parmsatz_name = "other";  // found without regard to case
   init_messages();
   open_parm_tables();
 
   EXPECT_TRUE(parm_ok);
   EXPECT_FALSE(run_abort);
-  EXPECT_EQ(actions_read, 1);
+  // The schedule's action names are read with the tables (a name needs
+  // GVOAPARM open: without it nothing is read).
+  EXPECT_EQ(cur_scenario.actions, (std::vector<std::string>{"dummy", "Aussaat"}));
   EXPECT_TRUE(env.dialogs().log().empty());
   ASSERT_NE(parmsatz, nullptr);
   EXPECT_EQ(parmsatz, aparm_tab.get());
