@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/result_output.h"
@@ -135,7 +136,7 @@ void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, in
   h.setup_start_profile(parm_directory(p.gvo_path), p.profil);
   if (h.create_soil_structure) h.create_soil_structure();
   if (p.steady_state)
-    crep = h.mean_c_reproduction(p.gvo_path, p.datenbank, yyyymmdd(p.simanf), yyyymmdd(p.simend), p.schlagnr);
+    crep = plot_mean_c_reproduction(p.gvo_path, p.datenbank, yyyymmdd(p.simanf), yyyymmdd(p.simend), p.schlagnr);
   h.estimate_som_pools(wmz, st, site.nied * p.r_faktor, site.ltem, crep);
 
   double cums = 0;
@@ -313,8 +314,12 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   const site_values site = read_site(p);
   const double lat = p.geobreit != -99 ? p.geobreit : site.geobreite;
   cx.Rain = site.immission;
-  if (p.gis_mode && h.plot_network_run && h.plot_network_run() && h.use_network_plot)
-    h.use_network_plot(p.objekt_id);
+  // Map mode within a plot-network run: the measures are those of the
+  // network plot.
+  if (p.gis_mode && h.plot_network_run && h.plot_network_run()) {
+    cur_scenario.standard = false;
+    cur_scenario.plotid = p.objekt_id;
+  }
 
   // The start state.
   sysstat st{};
@@ -504,7 +509,6 @@ std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode) {
     if (!h.setup_start_profile || !h.release_start_profile) out.emplace_back("soil profile of the start values");
     if (!h.estimate_som_pools || !h.init_soil_temperature || !h.init_soil_moisture || !h.init_mineral_n)
       out.emplace_back("soil start values");
-    if (p.steady_state && !h.mean_c_reproduction) out.emplace_back("steady-state carbon reproduction");
   }
   return out;
 }

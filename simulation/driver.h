@@ -58,20 +58,12 @@ struct driver_services {
   std::function<void()> begin_run;
   // Creates the soil-structure object `bd_dyn` (generated states only).
   std::function<void()> create_soil_structure;
-  // Steady state: the plot's mean annual carbon reproduction from its
-  // management between the two dates (written "yyyymmdd").
-  std::function<double(const std::string& data_path, const std::string& datenbank, const std::string& start,
-                       const std::string& end, const std::string& plot_key)>
-      mean_c_reproduction;
   // The pore-space pools of `zones` zones from the carbon `cums` (does
   // nothing when the submodel is off).
   std::function<void(int zones, double cums)> init_pore_space;
   // Whether the plot network of the database is being run (the main
   // window's `sql_call`); empty reads as no.
   std::function<bool()> plot_network_run;
-  // Map mode within a plot-network run: the measures are those of the
-  // network plot `object_id`.
-  std::function<void(const std::string& object_id)> use_network_plot;
   // The pesticide list starts a run with this heading.
   std::function<void(const std::string& heading)> reset_pest_list;
   // The soil temperature's amplitude sum and its count of years (filled by

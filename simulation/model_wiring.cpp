@@ -392,13 +392,6 @@ void connect_schedule_modules() {
     return m && m->current ? m->current->mmt.spez : std::string();
   };
   l.action_name = [](int code) { return action_name(code); };
-
-  driver_hooks.mean_c_reproduction = plot_mean_c_reproduction;
-  driver_hooks.use_network_plot = [](const std::string& object_id) {
-    cur_scenario.standard = false;
-    cur_scenario.plotid = object_id;
-  };
-
 }
 
 void connect_manure_modules() {

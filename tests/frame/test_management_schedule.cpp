@@ -436,16 +436,14 @@ TEST_F(Schedule, MeanCarbonReproductionOfARotation) {
   read();
   EXPECT_NEAR(mean_c_reproduction(*m, 33), 10.7, 1e-12);
 
-  // The same through the driver's entry, which reads the plot itself.
-  connect_schedule_modules();
-  EXPECT_NEAR(driver_hooks.mean_c_reproduction("", "DEMO_", "20010101", "20101231", "___10"), 10.7, 1e-12);
+  // The same as the driver asks for it: the plot's schedule read anew.
+  EXPECT_NEAR(plot_mean_c_reproduction("", "DEMO_", "20010101", "20101231", "___10"), 10.7, 1e-12);
   EXPECT_EQ(cur_scenario.anfg, "20010101");
   EXPECT_EQ(cur_scenario.s_nr, "___10");
 }
 
 TEST_F(Schedule, MeanCarbonReproductionWithoutMeasuresKeepsTheSiteValue) {
-  connect_schedule_modules();
-  EXPECT_DOUBLE_EQ(driver_hooks.mean_c_reproduction("", "EMPTY", "20010101", "20101231", "___10"), 41);
+  EXPECT_DOUBLE_EQ(plot_mean_c_reproduction("", "EMPTY", "20010101", "20101231", "___10"), 41);
   ASSERT_FALSE(msg_list.empty());
   EXPECT_EQ(msg_list.back(), "  1: no management: CREP of site used");
 }
