@@ -10,9 +10,9 @@
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
-#include "simulation/daily_modules.h"
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
+#include "soil/mulch.h"
 #include "soil/n_input.h"
 
 namespace {
@@ -253,7 +253,7 @@ void base_plantobj::biomass_input(sysstat& state) {
   std::string kind_name;
   find_om_row(grd_ix, kind_name, "grd_id:");
   const float a = static_cast<float>(ado_table_value(*opspa_tab, "CNR_ALT") * n_offtake);
-  if (daily_modules.mulch.add) daily_modules.mulch.add(grd_ix, a);
+  if (mulch) mulch->add(grd_ix, a);
   add_message("    biomass input : " + str(a, 3, 0) + "kg/ha", 0);
 }
 

@@ -10,7 +10,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
-#include "simulation/daily_modules.h"
+#include "soil/mulch.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string n_text(double n) { return general_format(std::nearbyint(n * 10) / 10
 }
 
 void add_to_mulch(int kind, double carbon) {
-  if (daily_modules.mulch.add) daily_modules.mulch.add(kind, carbon);
+  if (mulch) mulch->add(kind, carbon);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
 #include "simulation/fertiliser_application.h"
+#include "soil/mulch.h"
 #include "soil/n_input.h"
 
 namespace {
@@ -28,10 +28,10 @@ std::string str(double x, int w, int d) { return real_to_str2(w, d, x); }
 }
 
 void add_to_mulch(int kind, double carbon) {
-  if (daily_modules.mulch.add) daily_modules.mulch.add(kind, carbon);
+  if (mulch) mulch->add(kind, carbon);
 }
 
-double mulch_n() { return daily_modules.mulch.total_n ? daily_modules.mulch.total_n() : 0.0; }
+double mulch_n() { return mulch ? mulch->total_n() : 0.0; }
 
 // The period's N inputs less `uptake` (the accumulator's surplus).
 double input_balance(double uptake) { return n_input ? n_input->result(uptake, 0) : 0.0; }

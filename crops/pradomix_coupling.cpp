@@ -19,7 +19,7 @@
 #include "frame/weather.h"
 #include "platform/dynlib.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "soil/mulch.h"
 #include "soil/soil_water.h"
 
 namespace platform = gorvo::platform;
@@ -447,7 +447,7 @@ void pdxplantobj::pdx_residue_to_mulch(sysstat& /*state*/, bool keep_on_field) {
   pdx.setDisturbanceModuls(0, 0, 1);
   pdx.setLogMinimum(10.0);
   hrec.dm_yld_mp = pdx.getBiomass() * f;
-  if (keep_on_field && daily_modules.mulch.add) daily_modules.mulch.add(litter_green, 0.33 * hrec.dm_yld_mp);
+  if (keep_on_field && mulch) mulch->add(litter_green, 0.33 * hrec.dm_yld_mp);
 }
 
 void pdxplantobj::pdx_plant_close() {

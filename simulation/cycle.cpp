@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
+#include "soil/mulch.h"
 
 namespace plat = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -555,7 +556,7 @@ grvcycl& cycle_idle(grvcycl& c) { return c; }
 // ---- services -------------------------------------------------------------------------
 
 void add_fos(grvcycl& /*cycle*/, int om_type, double amount) {
-  if (daily_modules.mulch.add) daily_modules.mulch.add(om_type, amount);
+  if (mulch) mulch->add(om_type, amount);
 }
 
 void withdraw_layer_n(grvcycl& c, int layer, double nitrate, double ammonium) {

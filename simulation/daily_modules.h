@@ -88,7 +88,6 @@ struct daily_module_hooks {
   // Surface mulch (global `mulch`).
   struct mulch_ops {
     std::function<void()> create;
-    std::function<void(int kind, double amount)> add;
     std::function<void(sysstat&)> decompose;
     std::function<void(sysstat&)> incorporate;
     std::function<double()> total_n;            // N of all pools

@@ -195,9 +195,6 @@ void connect_turnover_modules() {
 void connect_mulch_modules() {
   auto& m = daily_modules.mulch;
   m.create = [] { mulch = mulch_create(); };
-  m.add = [](int kind, double amount) {
-    if (mulch) mulch->add(kind, amount);
-  };
   m.decompose = [](sysstat& s) {
     if (mulch) mulch->decompose(s);
   };

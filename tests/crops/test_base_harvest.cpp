@@ -20,6 +20,7 @@
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
 #include "soil/n_input.h"
+#include "tests/crops/mulch_additions.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -81,7 +82,7 @@ class Harvest : public ::testing::Test {
   void TearDown() override {
     management_hooks.schedule.current_spez = nullptr;
     application_hooks = application_services{};
-    daily_modules.mulch.add = nullptr;
+    mulch.reset();
     n_input.reset();
     ess_connex.reset();
     close_parm_tables();
@@ -473,9 +474,9 @@ TEST_F(Cut, HarvestOfACutCropBooksTheCutAndWritesOnlyItsFirstLine) {
 // ---- ploughing in and the end of a crop -----------------------------------------------------------
 
 TEST_F(Harvest, BiomassInputHarvestsThenPutsTheOfftakeOnTheMulch) {
-  std::vector<std::pair<int, double>> added;
-  daily_modules.mulch.add = [&](int kind, double c) { added.emplace_back(kind, c); };
+  mulch = std::make_unique<mulch_layer>();
   p.biomass_input(s);
+  const std::vector<std::pair<int, double>> added = gorvo::test::mulch_additions();
   const double a = static_cast<float>(10.1 * (150 - 40 / 1.2));  // CNR_ALT x offtake, single precision
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].first, 23);

@@ -24,6 +24,7 @@
 #include "simulation/daily_modules.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"
+#include "tests/crops/mulch_additions.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -79,12 +80,10 @@ class CatchCrop : public ::testing::Test {
   sysstat s{};
   Tmmtent termination, sowing, end_mark;
   fixed_weather* weather = nullptr;
-  std::vector<std::pair<int, double>> mulch;  // kind, carbon
-  daily_module_hooks saved_hooks;
+  static std::vector<std::pair<int, double>> added() { return gorvo::test::mulch_additions(); }
 
   void SetUp() override {
-    saved_hooks = daily_modules;
-    daily_modules.mulch.add = [this](int kind, double carbon) { mulch.emplace_back(kind, carbon); };
+    mulch = std::make_unique<mulch_layer>();
     auto w = std::make_unique<fixed_weather>();
     weather = w.get();
     wetter = std::move(w);
@@ -100,7 +99,7 @@ class CatchCrop : public ::testing::Test {
   }
   void TearDown() override {
     wetter.reset();
-    daily_modules = saved_hooks;
+    mulch.reset();
   }
 
   std::unique_ptr<zfkelmobj> sow(int crop) {
@@ -223,7 +222,7 @@ TEST_F(CatchCrop, ANetFrostLossGoesToTheMulchWithItsN) {
     auto p = sow(24);
     p->biomass = 50;
     s.ks.kumpflent = 100;
-    mulch.clear();
+    mulch = std::make_unique<mulch_layer>();
     clear_messages(*ess_connex);
     cold_day(r.t_air);
     p->zf_grow_day(s, &end_mark);
@@ -231,9 +230,9 @@ TEST_F(CatchCrop, ANetFrostLossGoesToTheMulchWithItsN) {
     EXPECT_NEAR(p->biomass, 50 + r.t_air * 2, 1e-12);
     EXPECT_NEAR(s.ks.kumpflent, 100 - r.n, 1e-9);
     EXPECT_NEAR(p->n_returned, r.n, 1e-9);
-    ASSERT_EQ(mulch.size(), 1u);
-    EXPECT_EQ(mulch[0].first, 6);
-    EXPECT_NEAR(mulch[0].second, r.n * 15, 1e-9);
+    ASSERT_EQ(added().size(), 1u);
+    EXPECT_EQ(added()[0].first, 6);
+    EXPECT_NEAR(added()[0].second, r.n * 15, 1e-9);
     EXPECT_EQ(queued().back(), "20.11.2011  crop->mulch " + r.text + " kg N/ha");
   }
   EXPECT_EQ(weather->asked.back(), "20.11.2011");  // the driver's date
@@ -247,8 +246,8 @@ TEST_F(CatchCrop, AFrostLossLargerThanTheCropsNCreatesNoN) {
   p->zf_grow_day(s, &end_mark);
   EXPECT_DOUBLE_EQ(s.ks.kumpflent, 0);
   EXPECT_DOUBLE_EQ(p->n_returned, 0.5);
-  ASSERT_EQ(mulch.size(), 1u);
-  EXPECT_DOUBLE_EQ(mulch[0].second, 0.5 * 15);  // the kind's C:N kept
+  ASSERT_EQ(added().size(), 1u);
+  EXPECT_DOUBLE_EQ(added()[0].second, 0.5 * 15);  // the kind's C:N kept
   EXPECT_EQ(queued().back(), "20.11.2011  crop->mulch 0.5 kg N/ha");
 }
 
@@ -290,8 +289,8 @@ TEST_F(CatchCrop, TheKillHarvestsTheCropIntoTheMulchAndLeavesItIdle) {
   // residues (60 x 0.1 + 10) / 1.1 stay as crop residues; the rest goes to the mulch
   const double n = 60 - 16 / 1.1;
   EXPECT_NEAR(p->n_offtake_net, n, 1e-9);
-  ASSERT_EQ(mulch.size(), 1u);
-  EXPECT_NEAR(mulch[0].second, n * 15, 1e-9);
+  ASSERT_EQ(added().size(), 1u);
+  EXPECT_NEAR(added()[0].second, n * 15, 1e-9);
   EXPECT_NEAR(p->n_returned, n, 1e-9);
   const auto q = queued();
   ASSERT_GE(q.size(), 3u);

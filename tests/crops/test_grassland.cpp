@@ -147,7 +147,7 @@ TEST_F(Grassland, TheStatusValuesComeBackWithTheLitterMulch) {
   p->fert_quan = 180;
   p->transk = 0.07;
   p->trnsp_sum = 123;
-  daily_modules.mulch.add(62, 400);
+  mulch->add(62, 400);
   grass_status_values g;
   ASSERT_TRUE(p->status_values(g));
   EXPECT_EQ(g.litter_kind, 62);
@@ -155,7 +155,7 @@ TEST_F(Grassland, TheStatusValuesComeBackWithTheLitterMulch) {
   s.ks.apool = g.apool;
   s.ks.mtna = g.mtna;
   s.ks.maxpflent = g.maxpflent;
-  s.ks.nobfl = daily_modules.mulch.pool_value(g.litter_kind);
+  s.ks.nobfl = mulch->pool_value(g.litter_kind);
   EXPECT_DOUBLE_EQ(s.ks.nobfl, 400);
   mulch = mulch_create();
   autofert.exp_yield = 0;
@@ -165,8 +165,8 @@ TEST_F(Grassland, TheStatusValuesComeBackWithTheLitterMulch) {
   EXPECT_DOUBLE_EQ(q->fert_quan, 180);
   EXPECT_DOUBLE_EQ(q->transk, 0.07);
   EXPECT_DOUBLE_EQ(q->trnsp_sum, 123);
-  EXPECT_DOUBLE_EQ(daily_modules.mulch.pool_value(62), 400);
-  EXPECT_NEAR(daily_modules.mulch.total_n(), 20, 1e-12);
+  EXPECT_DOUBLE_EQ(mulch->pool_value(62), 400);
+  EXPECT_NEAR(mulch->total_n(), 20, 1e-12);
   EXPECT_DOUBLE_EQ(s.ks.nobfl, 0);
   EXPECT_DOUBLE_EQ(autofert.exp_yield, 180);
   EXPECT_DOUBLE_EQ(q->sward_n, 0);
@@ -279,7 +279,7 @@ TEST_F(Grassland, The31DecemberReportAndTheNextBalancePeriod) {
   p->n_mulch_sum = 45.25;
   p->n_out_sum = 200;
   p->litter_n_sum = 8;
-  daily_modules.mulch.add(61, 180);  // 12 kg N in the mulch
+  mulch->add(61, 180);  // 12 kg N in the mulch
   n_input->min_n = 300;
   cool_day(365);
   p->grass_grow_day(s, &end_mark);
@@ -388,7 +388,7 @@ TEST_F(Grassland, ACutThatRemovesTheSwardFillsTheHarvestRecords) {
   EXPECT_DOUBLE_EQ(p->sward_n, 0);
   EXPECT_DOUBLE_EQ(p->trnsp_sum, 0);
   EXPECT_DOUBLE_EQ(s.ks.bedgrd, 0.2);
-  EXPECT_DOUBLE_EQ(daily_modules.mulch.total_n(), 0);
+  EXPECT_DOUBLE_EQ(mulch->total_n(), 0);
 }
 
 TEST_F(Grassland, ACutLeftOnTheFieldGoesToTheMulchAndLeavesTheHarvestRecords) {
@@ -405,7 +405,7 @@ TEST_F(Grassland, ACutLeftOnTheFieldGoesToTheMulchAndLeavesTheHarvestRecords) {
   EXPECT_TRUE(p->cut_left);
   EXPECT_DOUBLE_EQ(p->n_mulch_sum, 45);
   EXPECT_DOUBLE_EQ(p->n_cut_sum, 0);
-  EXPECT_DOUBLE_EQ(daily_modules.mulch.pool_value(61), 45 * 15);
+  EXPECT_DOUBLE_EQ(mulch->pool_value(61), 45 * 15);
   EXPECT_DOUBLE_EQ(harvest_rec.dm_yld_mp, -99);
   EXPECT_FALSE(harvest_rec.harvested);
   EXPECT_EQ(p->days_since_cut, 17);
@@ -432,7 +432,7 @@ TEST_F(Grassland, FrostKillsTheSwardIntoTheMulch) {
   }
   EXPECT_DOUBLE_EQ(p->n_mulch_sum, 8);
   EXPECT_DOUBLE_EQ(p->n_out_sum, 8);
-  EXPECT_DOUBLE_EQ(daily_modules.mulch.pool_value(62), 8 * 20);
+  EXPECT_DOUBLE_EQ(mulch->pool_value(62), 8 * 20);
   // An empty sward: nothing to kill, nothing said.
   const auto n = queued().size();
   p->grass_frost_kill(s);
@@ -445,7 +445,7 @@ TEST_F(Grassland, TheHarvestEndsTheGrasslandAndBooksTheSwardAsOfftake) {
   p->sward_n = 45;
   p->n_out_sum = 10;
   p->litter_n_sum = 2;
-  daily_modules.mulch.add(61, 75);  // 5 kg N
+  mulch->add(61, 75);  // 5 kg N
   n_input->min_n = 100;
   p->harvest(s);
   const auto q = queued();
@@ -474,7 +474,7 @@ TEST_F(Grassland, EliminationPutsTheSwardIntoTheMulch) {
   EXPECT_EQ(q[q.size() - 2], "30.09.2011 : Crop eliminated");
   EXPECT_EQ(c[c.size() - 2], 5);
   EXPECT_EQ(q.back(), "30.09.2011    7.0 kg N/ha Saldo(Input-Uptake)");
-  EXPECT_DOUBLE_EQ(daily_modules.mulch.pool_value(62), 6 * 20);
+  EXPECT_DOUBLE_EQ(mulch->pool_value(62), 6 * 20);
   EXPECT_DOUBLE_EQ(p->n_mulch_sum, 6);
   EXPECT_DOUBLE_EQ(n_input->min_n, 10);  // the period goes on
 }

@@ -30,6 +30,7 @@
 #include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
+#include "tests/crops/mulch_additions.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -94,8 +95,7 @@ class Pradomix : public ::testing::Test {
   soilprofil profile = three_layers();
   statrec start_status{};
   Tmmtent sowing, end_mark;
-  std::vector<std::pair<int, double>> mulch_adds;
-  std::function<void(int, double)> old_mulch_add;
+  static std::vector<std::pair<int, double>> mulch_adds() { return gorvo::test::mulch_additions(); }
 
   void SetUp() override {
     setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
@@ -111,8 +111,7 @@ class Pradomix : public ::testing::Test {
     grv_cycle = std::make_unique<grvcycl>();
     grv_cycle->connex = ess_connex.get();
     water_obj = std::make_unique<BWTVSS>(profile, water_parms{}, start_status, "KoGl", false);
-    old_mulch_add = daily_modules.mulch.add;
-    daily_modules.mulch.add = [this](int kind, double amount) { mulch_adds.emplace_back(kind, amount); };
+    mulch = std::make_unique<mulch_layer>();
     sysstat& s = state();
     s.ks.tag = 2;
     s.ks.jahr = 2001;
@@ -133,7 +132,7 @@ class Pradomix : public ::testing::Test {
   void TearDown() override {
     reset_crop_interface();
     clear_crop_models();
-    daily_modules.mulch.add = old_mulch_add;
+    mulch.reset();
     water_obj.reset();
     grv_cycle.reset();
     ess_connex.reset();
@@ -463,10 +462,10 @@ TEST_F(Pradomix, LitterGoesToTheMulchAndTheFreshOrganicMatter) {
   s.new_ops = false;
   s.oDng_n = 0;
   next_day(p);
-  ASSERT_EQ(mulch_adds.size(), 2u);
-  EXPECT_EQ(mulch_adds[0].first, 702);
-  EXPECT_EQ(mulch_adds[1].first, 703);
-  const double below = p.litter_c - mulch_adds[0].second - mulch_adds[1].second;
+  ASSERT_EQ(mulch_adds().size(), 2u);
+  EXPECT_EQ(mulch_adds()[0].first, 702);
+  EXPECT_EQ(mulch_adds()[1].first, 703);
+  const double below = p.litter_c - mulch_adds()[0].second - mulch_adds()[1].second;
   ASSERT_GT(below, 0);
   // It joins the fraction of its kind.
   EXPECT_NEAR(s.ks.ops[1].amount[1], 10 + below / 3, 1e-9);
@@ -520,7 +519,7 @@ TEST_F(Pradomix, ACutTakesTheBiomassAboveTenCentimetres) {
     setenv("GORVO_PDX_FIX", (std::string("height=") + height).c_str(), 1);
     reset_crop_interface();
     state().ks.pnr = 0;
-    mulch_adds.clear();
+    mulch = std::make_unique<mulch_layer>();
     pdxplantobj& p = sow();
     next_day(p);
     clear_log();
@@ -529,16 +528,16 @@ TEST_F(Pradomix, ACutTakesTheBiomassAboveTenCentimetres) {
     ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[1], "setDisturbanceModuls 0 0 1");
     EXPECT_EQ(l[2], call("setLogMinimum", 10.0));
-    mulch_adds.clear();
+    mulch = std::make_unique<mulch_layer>();
     const double biomass = pdx.getBiomass();
     p.residues(state(), true);
     EXPECT_NEAR(p.hrec.dm_yld_mp, share * biomass, 1e-15);
-    ASSERT_EQ(mulch_adds.size(), 1u);
-    EXPECT_EQ(mulch_adds[0].first, 702);
-    EXPECT_NEAR(mulch_adds[0].second, 0.33 * p.hrec.dm_yld_mp, 1e-18);
-    mulch_adds.clear();
+    ASSERT_EQ(mulch_adds().size(), 1u);
+    EXPECT_EQ(mulch_adds()[0].first, 702);
+    EXPECT_NEAR(mulch_adds()[0].second, 0.33 * p.hrec.dm_yld_mp, 1e-18);
+    mulch = std::make_unique<mulch_layer>();
     p.residues(state(), false);
-    EXPECT_TRUE(mulch_adds.empty());
+    EXPECT_TRUE(mulch_adds().empty());
     // The next day reports no cut.
     next_day(p);
     EXPECT_EQ(p.hrec.dm_yld_mp, -99);

@@ -16,6 +16,7 @@
 #include "frame/status_catalogue.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
+#include "soil/mulch.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -31,7 +32,8 @@ constexpr const char* rows =
     "insert into GVOPFLAN (ITEM_IX, NAME) values (5, 'Mais');"
     "insert into gvo_fxdat (fname, SNR, UTLG) values ('DEMO_', 1, 0);"
     "insert into GVOSSDPA (ITEM_IX) values (1);"
-    "insert into GVO_vesk (ITEM_IX) values (1);";
+    "insert into GVO_vesk (ITEM_IX) values (1);"
+    "insert into GVOOPSPA (ITEM_IX, NAME, OD, K, ETA, CNR) values (7, 'Stroh', 0, 0.05, 0.45, 80);";
 
 // A crop that records what the daily step asks of it.
 class stub_crop : public plantobj {
@@ -183,7 +185,6 @@ class Cycle : public ::testing::Test {
       return 1.25;
     };
     m.mulch.pool_value = [](int kind) { return 100.0 + kind; };
-    m.mulch.add = [this](int kind, double amount) { record("mulch.add " + std::to_string(kind) + " " + general_format(amount)); };
     m.mulch.release = [this] { record("mulch.release"); };
     m.n_input.create = [this] { record("n_input.create"); };
     m.n_input.add = [this](const sysstat&) { record("n_input"); };
@@ -705,8 +706,11 @@ TEST_F(Cycle, CropServices) {
   EXPECT_EQ(c.state.entz[3], 0.5);
   EXPECT_EQ(c.state.wett.trans, 1.5);
 
+  mulch = std::make_unique<mulch_layer>();
   add_fos(c, 7, 250);
-  EXPECT_EQ(calls.back(), "mulch.add 7 250");
+  EXPECT_EQ(mulch->pool_value(7), 250);
+  EXPECT_EQ(mulch->total_n(), 250.0 / 80);
+  mulch.reset();
 }
 
 TEST_F(Cycle, ActiveNitrogenOverTheTurnoverLayers) {

@@ -228,13 +228,12 @@ TEST_F(Mulch, ModuleEntriesWorkOnTheRunsMulch) {
   disconnect_daily_modules();
   connect_mulch_modules();
   auto& m = daily_modules.mulch;
-  m.add(1, 100);  // before the run's set-up: no object, nothing happens
-  EXPECT_EQ(m.total_n(), 0);
+  EXPECT_EQ(m.total_n(), 0);  // before the run's set-up: no object, nothing to read
 
   m.create();
   ASSERT_TRUE(mulch);
   mulch->k_mulch = 0.02;
-  m.add(1, 100);
+  mulch->add(1, 100);
   EXPECT_DOUBLE_EQ(m.total_n(), 5);
   EXPECT_DOUBLE_EQ(m.pool_value(1), 100);
   s.wett.lt = 35;
