@@ -7,13 +7,14 @@
 
 #include "crops/base_crop.h"
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
-#include "simulation/fertiliser_application.h"
-#include "simulation/management_step.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
+#include "soil/pore_space_coupling.h"
+#include "soil/soil_profile.h"
 
 namespace {
 
@@ -60,14 +61,14 @@ bool position_crop_row(int crop, std::string& name) {
 // The harvest measure's `spez` read as a number X > 0 (decimal point or
 // comma); 0 when it is "*", empty or no such number.
 double spez_number() {
-  const auto& current = management_hooks.schedule.current_spez;
-  std::string t = strip_blanks(current ? current() : std::string());
+  const mndobj* schedule = cur_scenario.mnmt.get();
+  std::string t = strip_blanks(schedule && schedule->current ? schedule->current->mmt.spez : std::string());
   if (t.empty() || t == "*") return 0;
   const std::optional<double> x = real_of_text(t, true);
   return x && *x > 0 ? *x : 0;
 }
 
-bool pore_space_on() { return application_hooks.pore_space_active && application_hooks.pore_space_active(); }
+bool pore_space_on() { return vesk_rec.active; }
 
 }  // namespace
 
@@ -160,7 +161,7 @@ void base_plantobj::plant_harvest(sysstat& state) {
     if (pore_space_on()) {
       write_msg(" ops_gvo:  D=" + date_of_day(ks.tag, ks.jahr) + "   X=" + general_format(r * cnr) +
                 "  ID=" + std::to_string(residue_kind) + " is_od= nein");
-      if (application_hooks.add_fom_input) application_hooks.add_fom_input(residue_kind, r * cnr);
+      if (soil_profile) add_fom_input(vesk_rec, *soil_profile, residue_kind, r * cnr);
     }
 
     n_offtake = ks.kumpflent - r;

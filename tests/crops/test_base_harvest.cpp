@@ -10,16 +10,17 @@
 #include "crops/base_crop.h"
 #include "crops/base_harvest.h"
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
-#include "simulation/daily_modules.h"
-#include "simulation/fertiliser_application.h"
-#include "simulation/management_step.h"
+#include "soil/mulch.h"
 #include "soil/n_input.h"
+#include "soil/pore_space_coupling.h"
+#include "soil/soil_profile.h"
 #include "tests/crops/mulch_additions.h"
 #include "tests/support/test_env.h"
 
@@ -49,15 +50,20 @@ class Harvest : public ::testing::Test {
   gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, rows};
   sysstat s{};
   base_plantobj p;
-  std::string spez = "*";
+
+  // The harvest measure's detail text, on the current node of the run's
+  // schedule.
+  void set_spez(const std::string& text) { cur_scenario.mnmt->current->mmt.spez = text; }
 
   void SetUp() override {
     open_parm_tables();
     ess_connex = std::make_unique<TEssGvoConnex>();
     init_messages();
     n_input = std::make_unique<n_input_acc>();
-    management_hooks.schedule.current_spez = [this] { return spez; };
-    application_hooks = application_services{};
+    cur_scenario.mnmt = std::make_unique<mndobj>();
+    cur_scenario.mnmt->head = cur_scenario.mnmt->current = cur_scenario.mnmt->make_node();
+    set_spez("*");
+    vesk_rec = vesk_coupling{};
     harvest_rec = harvest_data{};
     s.ks.tag = 227;  // 15.08.2011
     s.ks.jahr = 2011;
@@ -80,8 +86,9 @@ class Harvest : public ::testing::Test {
     p.name = "Winterweizen";
   }
   void TearDown() override {
-    management_hooks.schedule.current_spez = nullptr;
-    application_hooks = application_services{};
+    cur_scenario.mnmt.reset();
+    vesk_rec = vesk_coupling{};
+    soil_profile.reset();
     mulch.reset();
     n_input.reset();
     ess_connex.reset();
@@ -186,7 +193,7 @@ TEST_F(Harvest, ResidueNitrogenCases) {
 }
 
 TEST_F(Harvest, SpezScalesTheResidueShareByTheNitrogenContent) {
-  spez = "150";  // f = 0.001 x 0.2 x 150 x 2 = 0.06
+  set_spez("150");  // f = 0.001 x 0.2 x 150 x 2 = 0.06
   p.plant_harvest(s);
   EXPECT_NEAR(p.n_res, 17.9245283, 1e-6);
   EXPECT_NEAR(p.n_offtake, 150 - 17.9245283, 1e-6);
@@ -196,7 +203,7 @@ TEST_F(Harvest, SpezScalesTheResidueShareByTheNitrogenContent) {
     sysstat t = s;
     t.ks.pnr = 7;
     t.ks.kumpflent = 150;
-    spez = keeps;
+    set_spez(keeps);
     p.plant_harvest(t);
     EXPECT_NEAR(p.n_res, 33.3333333, 1e-6);
   }
@@ -269,19 +276,21 @@ TEST_F(Harvest, ACropWithoutNumberTakesTheRowOfTheCropSownLast) {
 }
 
 TEST_F(Harvest, PoreSpaceSubmodelGetsTheResidueCarbon) {
-  std::vector<std::pair<int, double>> handed;
-  application_hooks.pore_space_active = [] { return true; };
-  application_hooks.add_fom_input = [&](int kind, double c) { handed.emplace_back(kind, c); };
+  vesk_rec.active = true;
+  // A plough layer of one layer of density 1: the input waits as the carbon itself.
+  vesk_rec.n_top = 1;
+  soil_profile = std::make_unique<soilprofil>();
+  soil_profile->bd_layer[1] = 1;
   p.plant_harvest(s);
   ASSERT_EQ(written().size(), 1u);
   EXPECT_EQ(written()[0], " ops_gvo:  D=15.08.2011   X=1666.66666666667  ID=21 is_od= nein");
-  ASSERT_EQ(handed.size(), 1u);
-  EXPECT_EQ(handed[0].first, 21);
-  EXPECT_NEAR(handed[0].second, 1666.6666667, 1e-6);
+  ASSERT_EQ(vesk_rec.inputs.size(), 1u);
+  EXPECT_EQ(vesk_rec.inputs[0].kind, 21);
+  EXPECT_NEAR(vesk_rec.inputs[0].amount, 1666.6666667, 1e-6);
 }
 
 TEST_F(Harvest, PoreSpaceSubmodelOffWritesNothing) {
-  application_hooks.pore_space_active = [] { return false; };
+  vesk_rec.active = false;
   p.plant_harvest(s);
   EXPECT_TRUE(written().empty());
 }
