@@ -18,7 +18,6 @@
 #include "frame/run_options.h"
 #include "frame/weather.h"
 #include "platform/dynlib.h"
-#include "simulation/cycle.h"
 #include "soil/mulch.h"
 #include "soil/soil_water.h"
 
@@ -68,9 +67,9 @@ std::string iso_date(int day, int year) {
 
 bool debug_sheet_on() { return prmdlgf.dbg_table == "PDX" && xla.active(); }
 
-grvcycl& cycle() {
-  if (!grv_cycle) throw std::logic_error("the grassland-population crop runs only inside a simulation cycle");
-  return *grv_cycle;
+TEssGvoConnex& run_context() {
+  if (!ess_connex) throw std::logic_error("the grassland-population crop runs only inside a run");
+  return *ess_connex;
 }
 
 }  // namespace
@@ -323,11 +322,11 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
   ks.bestho = pdx.getAverageCommunityHeight();
   ks.bedgrd = std::min(pdx.getCover(), 1.0);
 
-  grvcycl& c = cycle();
+  TEssGvoConnex& connex = run_context();
   const double green = pdx.getC_AGLitter_Green() * carbon_unit;
-  add_fos(c, litter_green, green);
+  if (mulch) mulch->add(litter_green, green);
   const double woody = pdx.getC_AGLitter_Woody() * carbon_unit;
-  add_fos(c, litter_straw, woody);
+  if (mulch) mulch->add(litter_straw, woody);
   litter_c = green + woody;
 
   double below = 0;
@@ -339,8 +338,8 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
   w.trans = 0;
   state.nupt = 0;
   for (int j = 1; j <= layers; ++j) {
-    store_layer_value(c, j, pdx.getSoilWaterUptake(j - 1, 0));
-    withdraw_layer_n(c, j, pdx.getSoilNitrogenUptake(j - 1, 0), 0);
+    store_layer_value(state, j, pdx.getSoilWaterUptake(j - 1, 0));
+    withdraw_layer_n(state, connex, j, pdx.getSoilNitrogenUptake(j - 1, 0), 0);
   }
   ks.kumpflent = pdx.getNShoot();
   int_cap = std::min(ks.bestho, 100.0) * czep * ks.bedgrd;

@@ -191,3 +191,25 @@ double ratio_from_spez(const std::string& spez, double own_ratio) {
   const std::optional<double> v = real_of_text(t);
   return v ? *v / 1000.0 : own_ratio;
 }
+
+// ---- what a crop takes from the soil --------------------------------------------
+
+void withdraw_layer_n(sysstat& state, TEssGvoConnex& connex, int layer, double nitrate, double ammonium) {
+  statrec& ks = state.ks;
+  if (nitrate > ks.nin[layer] || ammonium > ks.amn[layer]) {
+    add_message(connex,
+                "N_error in layer" + real_to_str(3, layer) + ":" + real_to_str2(4, 1, ks.nin[layer]) + "-" +
+                    real_to_str2(4, 1, nitrate) + ";" + real_to_str2(4, 1, ks.amn[layer]) + "-" +
+                    real_to_str2(4, 1, ammonium),
+                1);
+    return;
+  }
+  ks.nin[layer] -= nitrate;
+  ks.amn[layer] -= ammonium;
+  state.nupt += nitrate + ammonium;
+}
+
+void store_layer_value(sysstat& state, int layer, double value) {
+  state.entz[layer] = value;
+  state.wett.trans += value;
+}

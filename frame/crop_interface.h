@@ -187,3 +187,12 @@ bool pond_for_crop(const std::string& crop_name, bool lysimeter_on);
 // crop's own ratio; a number n gives n / 1000; any other text keeps the own
 // ratio too.
 double ratio_from_spez(const std::string& spez, double own_ratio);
+
+// ---- what a crop takes from the soil --------------------------------------------
+
+// Takes nitrate and ammonium of a layer for the crop; refuses (with a
+// class-1 message in the run context `connex`) when the layer has less.
+void withdraw_layer_n(sysstat& state, TEssGvoConnex& connex, int layer, double nitrate, double ammonium);
+// The crop's water uptake of a layer: `entz` of the layer and the day's
+// transpiration.
+void store_layer_value(sysstat& state, int layer, double value);

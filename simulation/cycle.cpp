@@ -560,24 +560,10 @@ void add_fos(grvcycl& /*cycle*/, int om_type, double amount) {
 }
 
 void withdraw_layer_n(grvcycl& c, int layer, double nitrate, double ammonium) {
-  statrec& ks = c.state.ks;
-  if (nitrate > ks.nin[layer] || ammonium > ks.amn[layer]) {
-    add_message(*c.connex,
-                "N_error in layer" + real_to_str(3, layer) + ":" + real_to_str2(4, 1, ks.nin[layer]) + "-" +
-                    real_to_str2(4, 1, nitrate) + ";" + real_to_str2(4, 1, ks.amn[layer]) + "-" +
-                    real_to_str2(4, 1, ammonium),
-                1);
-    return;
-  }
-  ks.nin[layer] -= nitrate;
-  ks.amn[layer] -= ammonium;
-  c.state.nupt += nitrate + ammonium;
+  withdraw_layer_n(c.state, *c.connex, layer, nitrate, ammonium);
 }
 
-void store_layer_value(grvcycl& c, int layer, double value) {
-  c.state.entz[layer] = value;
-  c.state.wett.trans += value;
-}
+void store_layer_value(grvcycl& c, int layer, double value) { store_layer_value(c.state, layer, value); }
 
 void report_active_n(grvcycl& c) {
   const sysstat& s = c.state;
