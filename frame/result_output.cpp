@@ -21,7 +21,6 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
-#include "simulation/run_job.h"
 
 namespace db = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -285,8 +284,7 @@ void flush_program_results() {
 }
 
 // Rows held back are written before a fatal error ends the program (and by
-// the program's own end); the run window closes the output and counts its
-// rows on resuming.
+// the program's own end).
 void connect_hooks() {
   auto* ours = on_fatal_commit.target<void (*)()>();
   if (!on_fatal_commit) {
@@ -298,14 +296,6 @@ void connect_hooks() {
       earlier();
     };
   }
-  job_hooks.result_list_close = [] {
-    if (rlist) result_list_close(*rlist);
-  };
-  job_hooks.commit_results = flush_program_results;
-  job_hooks.reconnect_result_table = []() -> std::optional<long long> {
-    if (!rlist) return std::nullopt;
-    return reconnect_result_table(*rlist);
-  };
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frame/measured_value_classes.h"
 #include "frame/message_dialog.h"
 #include "frame/observations.h"
+#include "frame/result_output.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "simulation/autofert.h"
@@ -65,6 +66,18 @@ void connect_model_modules() {
   connect_autofert_modules();
   connect_observation_modules();
   connect_measured_value_classes();
+  // The run window closes the result output, commits what it holds when the
+  // user holds the run, and counts its rows on resuming.
+  job_hooks.result_list_close = [] {
+    if (rlist) result_list_close(*rlist);
+  };
+  job_hooks.commit_results = [] {
+    if (rlist) result_list_flush(*rlist);
+  };
+  job_hooks.reconnect_result_table = []() -> std::optional<long long> {
+    if (!rlist) return std::nullopt;
+    return reconnect_result_table(*rlist);
+  };
 
   register_base_crop_models();
   register_standard_crop();

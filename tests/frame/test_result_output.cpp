@@ -17,7 +17,6 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
-#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -304,8 +303,7 @@ TEST_F(ResultOutput, TheRunsLastDayAndAHeldRunFlush) {
   run_abort = false;
   run_days(45, 45, 2001, [this](int t) { set_values(t); });
   EXPECT_EQ(count(), 44);
-  ASSERT_TRUE(job_hooks.commit_results);
-  job_hooks.commit_results();  // the user holds the run after this day
+  result_list_flush(*rlist);  // the user holds the run after this day
   EXPECT_EQ(count(), 45);
 }
 
