@@ -10,7 +10,6 @@
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/autofert.h"
 
 Tscenario cur_scenario;
 
@@ -205,6 +204,7 @@ void fill_measure(TmmtRec& m, const madat_row& r) {
 // Today's open measure of one of `codes`, reached from `current` over
 // today's measures without passing a taken one; marked taken.
 Tmmtent* take(mndobj& self, const std::string& day, std::initializer_list<int> codes) {
+  self.last_taken = nullptr;
   if (!has_measure_today(self, day)) return nullptr;
   auto wanted = [&codes](const Tmmtent* n) {
     for (int c : codes)
@@ -215,6 +215,7 @@ Tmmtent* take(mndobj& self, const std::string& day, std::initializer_list<int> c
   while (n->mmt.datum == day && !wanted(n) && !n->mmt.ready && n->next) n = n->next;
   if (n->mmt.datum != day || n->mmt.ready || !wanted(n)) return nullptr;
   n->mmt.ready = true;
+  self.last_taken = n;
   return n;
 }
 
@@ -372,7 +373,6 @@ int take_sowing(mndobj& self, const std::string& day) {
   Tmmtent* n = take(self, day, {1, 12});
   if (!n) return 0;
   self.last_quan = n->mmt.quan;
-  autofert_sowing(autofert, n->mmt.qual, n->mmt.quan);
   return n->mmt.qual;
 }
 
@@ -388,7 +388,6 @@ int take_harvest(mndobj& self, const std::string& day, bool& removed) {
   Tmmtent* n = take(self, day, {2});
   if (!n) return 0;
   removed = n->mmt.qual == 0;
-  autofert_harvest(autofert, removed);
   return 1;
 }
 
@@ -397,7 +396,6 @@ int take_termination(mndobj& self, const std::string& day, double& depth) {
   Tmmtent* n = take(self, day, {0});
   if (!n) return 0;
   depth = n->mmt.quan;
-  autofert_termination(autofert);
   return qual_or_99(n);
 }
 

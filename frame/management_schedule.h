@@ -47,6 +47,7 @@ class mndobj {
   Tmmtent* current = nullptr;  // where every look-up starts; nullptr: no measure left
   Tmmtent* tail = nullptr;     // the end marker
   float last_quan = 0;         // quantity of the last sowing or crop start taken
+  Tmmtent* last_taken = nullptr;  // the measure the last look-up took; nullptr: it took none
   std::string fname;           // data set of the plot
 
   // A new node (not yet linked).

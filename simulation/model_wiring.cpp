@@ -341,16 +341,32 @@ void connect_schedule_modules() {
 
   auto& l = management_hooks.schedule;
   l.has_measure_today = [](const std::string& day) { return schedule() && has_measure_today(*schedule(), day); };
-  l.take_sowing = [](const std::string& day) { return schedule() ? take_sowing(*schedule(), day) : 0; };
+  // The automatic fertilisation follows the sowings, harvests and
+  // terminations the management step takes.
+  l.take_sowing = [](const std::string& day) {
+    mndobj* m = schedule();
+    if (!m) return 0;
+    const int crop = take_sowing(*m, day);
+    if (m->last_taken) autofert_sowing(autofert, crop, m->last_taken->mmt.quan);
+    return crop;
+  };
   l.take_crop_start = [](const std::string& day, int& code) {
     return schedule() ? take_crop_start(*schedule(), day, code) : 0;
   };
   l.take_harvest = [](const std::string& day, bool& removed) {
-    return schedule() ? take_harvest(*schedule(), day, removed) : 0;
+    mndobj* m = schedule();
+    if (!m) return 0;
+    const int found = take_harvest(*m, day, removed);
+    if (m->last_taken) autofert_harvest(autofert, removed);
+    return found;
   };
   l.take_termination = [](const std::string& day, double& depth) {
     depth = 0;
-    return schedule() ? take_termination(*schedule(), day, depth) : 0;
+    mndobj* m = schedule();
+    if (!m) return 0;
+    const int qual = take_termination(*m, day, depth);
+    if (m->last_taken) autofert_termination(autofert);
+    return qual;
   };
   l.take_cut = [](const std::string& day, bool& stays) {
     stays = false;

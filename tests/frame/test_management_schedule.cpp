@@ -338,51 +338,57 @@ TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
     ('DEMO_', 1, 0, '2001-03-01', 14, 3, 6, 2.5, 'N', NULL),
     ('DEMO_', 1, 0, '2001-03-01', 22, 5, 80, 0, 'N', NULL))sql");
   read();
+  // The management step's look-ups: they take the measures of the run's
+  // schedule and keep the automatic fertilisation up to date.
+  cur_scenario.mnmt = std::move(m);
+  mndobj& s = *cur_scenario.mnmt;
+  connect_schedule_modules();
+  const auto& look_up = management_hooks.schedule;
   const std::string day = "01.03.2001";
   autofert.done_1a = autofert.done_2 = true;
   autofert.deferred = 12;
 
-  EXPECT_EQ(take_sowing(*m, day), 8);
-  EXPECT_FLOAT_EQ(m->last_quan, 70);
+  EXPECT_EQ(look_up.take_sowing(day), 8);
+  EXPECT_FLOAT_EQ(s.last_quan, 70);
   EXPECT_EQ(autofert.crop, 8);
   EXPECT_DOUBLE_EQ(autofert.exp_yield, 70);
   EXPECT_FALSE(autofert.done_1a || autofert.done_2);
   EXPECT_DOUBLE_EQ(autofert.deferred, 0);
 
   bool removed = true;
-  EXPECT_EQ(take_harvest(*m, day, removed), 1);
+  EXPECT_EQ(look_up.take_harvest(day, removed), 1);
   EXPECT_FALSE(removed);  // code 9: by-products left
   EXPECT_EQ(autofert.prev_crop, 8);
   EXPECT_FALSE(autofert.bp_removed);
 
   double depth = 0;
   autofert.crop = 8;
-  EXPECT_EQ(take_termination(*m, day, depth), -99);
+  EXPECT_EQ(look_up.take_termination(day, depth), -99);
   EXPECT_DOUBLE_EQ(depth, 2);
   EXPECT_EQ(autofert.crop, 0);
   // The taken termination blocks the walk until the cursor moves on.
-  EXPECT_EQ(take_tillage(*m, day, depth), 0);
-  next_open_measure(*m);
-  EXPECT_EQ(take_tillage(*m, day, depth), -99);
-  next_open_measure(*m);
+  EXPECT_EQ(take_tillage(s, day, depth), 0);
+  next_open_measure(s);
+  EXPECT_EQ(take_tillage(s, day, depth), -99);
+  next_open_measure(s);
 
   bool stays = false;
-  EXPECT_EQ(take_cut(*m, day, stays), 4);
+  EXPECT_EQ(take_cut(s, day, stays), 4);
   EXPECT_TRUE(stays);
-  next_open_measure(*m);  // passes the taken harvest and sowing too
+  next_open_measure(s);  // passes the taken harvest and sowing too
 
   double load = 0, pressure = 0;
-  EXPECT_EQ(take_traffic(*m, day, load, pressure), 3);
+  EXPECT_EQ(take_traffic(s, day, load, pressure), 3);
   EXPECT_DOUBLE_EQ(load, 6);
   EXPECT_DOUBLE_EQ(pressure, 2.5);
-  next_open_measure(*m);
+  next_open_measure(s);
 
   int code = 0;
-  EXPECT_EQ(take_crop_start(*m, day, code), 5);
+  EXPECT_EQ(take_crop_start(s, day, code), 5);
   EXPECT_EQ(code, 22);
-  EXPECT_FLOAT_EQ(m->last_quan, 80);
+  EXPECT_FLOAT_EQ(s.last_quan, 80);
 
-  EXPECT_EQ(take_sowing(*m, "02.03.2001"), 0);
+  EXPECT_EQ(take_sowing(s, "02.03.2001"), 0);
 }
 
 // ---- days to tillage ----------------------------------------------------------------
