@@ -305,5 +305,4 @@ double stone_factor(double x) {
 
 void connect_autofert_modules() {
   daily_modules.fertilisation.seed_autofert_events = [](sysstat& state) { seed_autofert_events(autofert, state); };
-  management_hooks.set_early_crop = [](bool early) { autofert.early_crop = early; };
 }

@@ -10,6 +10,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "simulation/autofert.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
 
@@ -78,10 +79,10 @@ void clear_n2crop(sysstat& s) {
   for (double& v : s.n2crop) v = 0;
 }
 
+// The automatic fertilisation's flag of a crop sown early in the year before.
 void set_early_crop(const grvcycl& c) {
-  if (!management_hooks.set_early_crop) return;
   const statrec& ks = c.state.ks;
-  management_hooks.set_early_crop(is_early_crop(c.connex ? c.connex->Aussaat : std::string(), ks.tag, ks.jahr));
+  autofert.early_crop = is_early_crop(c.connex ? c.connex->Aussaat : std::string(), ks.tag, ks.jahr);
 }
 
 // Management runs unattended when nobody waits for dialogs.
@@ -366,7 +367,6 @@ std::vector<std::string> absent_management_services() {
   if (!schedule_set) out.emplace_back("management schedule look-ups");
   if (!m.apply_om) out.emplace_back("organic-matter application");
   if (!m.mix_tilled_layers) out.emplace_back("mixing of tilled layers");
-  if (!m.set_early_crop) out.emplace_back("automatic fertilisation (early crop)");
   if (!m.mark_harvest) out.emplace_back("result harvest flag");
   return out;
 }

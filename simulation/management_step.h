@@ -5,13 +5,13 @@
 // tillage, irrigation, pesticide, traffic), pass after pass until no
 // measure of today is left.
 //
-// The schedule, the organic-matter application, the mixing of tilled layers,
-// the automatic fertilisation's early-crop flag and the result writer's
-// harvest flag belong to other units; they connect the entries of
-// `management_hooks`. The soil and weather modules are reached through
-// `daily_modules`, the crop through frame/crop_interface.h. Without a
-// connected schedule there are no measures and the step does nothing; an
-// entry that is empty is skipped.
+// The schedule, the organic-matter application, the mixing of tilled layers
+// and the result writer's harvest flag are reached through the entries of
+// `management_hooks`, which the simulation's wiring fills; the automatic
+// fertilisation's early-crop flag is set directly. The soil and weather
+// modules are reached through `daily_modules`, the crop through
+// frame/crop_interface.h. Without a connected schedule there are no measures
+// and the step does nothing; an entry that is empty is skipped.
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,8 +57,6 @@ struct management_services {
       apply_om;
   // Makes the tilled layers 1..depth uniform.
   std::function<void(int depth, sysstat& state)> mix_tilled_layers;
-  // The automatic fertilisation's flag of a crop sown early in the year before.
-  std::function<void(bool early)> set_early_crop;
   // Tells the result writer that the crop was harvested today.
   std::function<void()> mark_harvest;
 };

@@ -320,8 +320,6 @@ TEST_F(Autofert, SeedingRecordsTheStatesOrganicMatter) {
 
 TEST_F(Autofert, ConnectedEntries) {
   connect_autofert_modules();
-  management_hooks.set_early_crop(true);
-  EXPECT_TRUE(autofert.early_crop);
   autofert.done_1a = true;
   daily_modules.fertilisation.seed_autofert_events(s);
   EXPECT_FALSE(autofert.done_1a);

@@ -14,6 +14,7 @@
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
+#include "simulation/autofert.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
@@ -369,13 +370,12 @@ TEST_F(ManagementStep, TerminationEndsTheCropAtThreeDecimetresAtMost) {
   log.clear();
   c.state.ks.tag = 289;  // 15.10.2000
   add("15.10.2000", 0, 5, 0);
-  bool early = true;
-  management_hooks.set_early_crop = [&early](bool e) { early = e; };
+  autofert.early_crop = true;
   run();
   EXPECT_EQ(log, (std::vector<std::string>{"eliminate", "crop_end"}));
   EXPECT_EQ(cur_crop, nullptr);
   EXPECT_FALSE(c.crop_growing);
-  EXPECT_FALSE(early);
+  EXPECT_FALSE(autofert.early_crop);
   EXPECT_EQ(mixed, 3);
   EXPECT_EQ(queued(), std::vector<std::string>{"15.10.2000:  Mais A0   3dm"});
 }
