@@ -11,7 +11,6 @@
 #include "frame/weather.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/cycle.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
@@ -21,32 +20,8 @@ namespace db = gorvo::platform;
 
 result_sources result_src;
 
-namespace {
 
-result_sources sources_of_current_run() {
-  result_sources s;
-  if (grvcycl* c = grv_cycle.get()) {
-    s.state = &c->state;
-    s.day_harvest_n = &c->day_harvest_n;
-    s.day_residue_n = &c->day_residue_n;
-    s.day_crop_res_n = &c->day_crop_res_n;
-    s.day_net_n = &c->day_net_n;
-    s.day_om_water = &c->day_om_water;
-  }
-  // The driver's own day record: crop models that ask the source for a day
-  // overwrite the source's record with unscaled precipitation.
-  if (wetter) s.precipitation = &sim_datum.nied;
-  if (soil_profile) s.profile_layers = soil_profile->get_layer_count();
-  s.turnover = soil_obj.get();
-  if (bd_dyn && bd_dyn->active) s.structure = bd_dyn.get();
-  if (vesk_rec.active) s.pore_space = &vesk_rec;
-  s.co2_gas = co2_gas.get();
-  return s;
-}
-
-}  // namespace
-
-std::function<result_sources()> result_sources_of_run = sources_of_current_run;
+std::function<result_sources()> result_sources_of_run;
 
 void refresh_result_sources() {
   result_src = result_sources_of_run ? result_sources_of_run() : result_sources{};

@@ -117,9 +117,9 @@ struct result_sources {
 // the output and every day written; a test may set it directly.
 extern result_sources result_src;
 
-// Gathers the current run's objects. The default reads the run's globals
-// (the simulation cycle, the soil profile, the weather record); tests may
-// replace it. Empty means "no run": every source null.
+// Gathers the current run's objects; the simulation's wiring connects it
+// (simulation/model_wiring.h), tests may replace it. Empty means "no run":
+// every source null.
 extern std::function<result_sources()> result_sources_of_run;
 
 // result_src := result_sources_of_run().

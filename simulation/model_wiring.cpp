@@ -20,9 +20,12 @@
 #include "frame/message_dialog.h"
 #include "frame/observations.h"
 #include "frame/result_output.h"
+#include "frame/result_registry.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/weather.h"
 #include "simulation/autofert.h"
+#include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
 #include "simulation/driver.h"
 #include "simulation/fertiliser_application.h"
@@ -66,6 +69,7 @@ void connect_model_modules() {
   connect_autofert_modules();
   connect_observation_modules();
   connect_measured_value_classes();
+  result_sources_of_run = current_run_sources;
   // The run window closes the result output, commits what it holds when the
   // user holds the run, and counts its rows on resuming.
   job_hooks.result_list_close = [] {
@@ -450,4 +454,27 @@ void connect_observation_modules() {
   o.report_simulated = [](sysstat& s, int msg_class) {
     if (cur_observations) report_simulated_observations(*cur_observations, s, msg_class);
   };
+}
+
+// ---- the result output's sources ------------------------------------------------
+
+result_sources current_run_sources() {
+  result_sources s;
+  if (grvcycl* c = grv_cycle.get()) {
+    s.state = &c->state;
+    s.day_harvest_n = &c->day_harvest_n;
+    s.day_residue_n = &c->day_residue_n;
+    s.day_crop_res_n = &c->day_crop_res_n;
+    s.day_net_n = &c->day_net_n;
+    s.day_om_water = &c->day_om_water;
+  }
+  // The driver's own day record: crop models that ask the source for a day
+  // overwrite the source's record with unscaled precipitation.
+  if (wetter) s.precipitation = &sim_datum.nied;
+  if (soil_profile) s.profile_layers = soil_profile->get_layer_count();
+  s.turnover = soil_obj.get();
+  if (bd_dyn && bd_dyn->active) s.structure = bd_dyn.get();
+  if (vesk_rec.active) s.pore_space = &vesk_rec;
+  s.co2_gas = co2_gas.get();
+  return s;
 }

@@ -56,3 +56,10 @@ void connect_measured_value_classes();
 // open their patch's measured values in the manager and, as before, load
 // them through the measured-value classes.
 void connect_observation_modules();
+
+// The current run's objects as the result output reads them: the simulation
+// cycle's day, the soil profile, the turnover, an active structure object,
+// a running pore-space submodel, the CO2 column and the driver's weather
+// record. `connect_model_modules` makes it the result registry's source.
+struct result_sources;
+result_sources current_run_sources();

@@ -362,6 +362,8 @@ TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
   soil_profile = std::make_unique<soilprofil>(loess());
   soil_profile->ard[1] = 1.75;
   const auto saved_link = obs_links.structure_bulk_density;
+  const auto saved_sources = result_sources_of_run;
+  result_sources_of_run = current_run_sources;
   connect_with_carbon(1.2);
   auto rule_of = [](int number) {
     const auto table = result_registry_table();
@@ -390,5 +392,6 @@ TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
   refresh_result_sources();
   EXPECT_EQ(rule_of(704)(item), -99);
   result_src = result_sources{};
+  result_sources_of_run = saved_sources;
   obs_links.structure_bulk_density = saved_link;
 }
