@@ -14,9 +14,10 @@
 #include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "soil/mulch.h"
+#include "soil/pore_space_coupling.h"
+#include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 
-application_services application_hooks;
 
 namespace {
 
@@ -49,7 +50,7 @@ material material_of(int kind) {
 double fresh_mass(double carbon, const material& m) { return carbon * 10000 / (m.ts * m.cc); }
 double carbon_of(double fresh, const material& m) { return fresh * m.ts * m.cc / 10000; }
 
-bool pore_space_on() { return application_hooks.pore_space_active && application_hooks.pore_space_active(); }
+bool pore_space_on() { return vesk_rec.active; }
 
 // Zone-1 carbon into the slot of the kind, or into a new slot (an adapted
 // material always gets its own).
@@ -125,7 +126,7 @@ void apply_om(int msg_class, int kind, int days_to_incorporation, const std::str
     }
   }
 
-  if (pore_space_on() && application_hooks.add_fom_input) application_hooks.add_fom_input(kind, ca);
+  if (pore_space_on() && soil_profile) add_fom_input(vesk_rec, *soil_profile, kind, ca);
   put_into_slot(state, kind, ca, adapted);
 
   const double w = (100 - m.ts) * ca / (m.ts * 100 * m.cc);
@@ -172,7 +173,11 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount) {
   // A missing or empty NINHITI means no inhibitor.
   const double inhibitor = t.has_field("NINHITI") && !t.is_null("NINHITI") ? ado_table_value(t, "NINHITI") : 99.0;
   t.move_to(row);
-  if (application_hooks.set_inhibitor) application_hooks.set_inhibitor(inhibitor);
+  // The turnover's nitrification inhibitor starts anew with this rate.
+  if (soil_obj) {
+    soil_obj->inhib_rate = inhibitor;
+    for (int z = 1; z <= 3; ++z) soil_obj->inhib_time[z] = 0;
+  }
 
   double n = amount;
   if (amount < 0) {
@@ -195,7 +200,6 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount) {
 
 void mix_tilled_layers(int depth, sysstat& state) {
   if (depth < 1) return;
-  if (pore_space_on() && application_hooks.pore_space_tillage) application_hooks.pore_space_tillage(depth);
   const int layers = std::min(depth, 20);
   const int zones = std::min(depth, 6);
   statrec& ks = state.ks;
@@ -213,9 +217,4 @@ void connect_fertiliser_modules() {
   management_hooks.apply_om = apply_om;
   management_hooks.mix_tilled_layers = mix_tilled_layers;
   mulch_apply_om = apply_om;
-  application_hooks.set_inhibitor = [](double rate) {
-    if (!soil_obj) return;
-    soil_obj->inhib_rate = rate;
-    for (int z = 1; z <= 3; ++z) soil_obj->inhib_time[z] = 0;
-  };
 }

@@ -6,27 +6,12 @@
 // with the nitrification inhibitor of the turnover; and the mixing of the
 // tilled layers.
 //
-// The turnover's inhibitor (connected to `soil_obj` here) and the pore-space
-// submodel (connected by its unit) are reached through `application_hooks`;
-// an empty entry does nothing (no inhibitor, pore-space submodel off).
-#include <functional>
+// The run's turnover object takes the inhibitor, and a running pore-space
+// submodel the fresh organic matter; without them nothing of that happens.
+// Tillage changes nothing in the pore classes.
 #include <string>
 
 struct sysstat;
-
-struct application_services {
-  // The turnover's nitrification inhibitor: `inhib_rate` := rate and
-  // `inhib_time[1..3]` := 0.
-  std::function<void(double rate)> set_inhibitor;
-  // True while the pore-space submodel runs.
-  std::function<bool()> pore_space_active;
-  // Fresh organic matter handed to the pore-space submodel (kind, kg C/ha).
-  std::function<void(int kind, double carbon)> add_fom_input;
-  // The pore-space submodel's tillage hook (depth in dm).
-  std::function<void(int depth)> pore_space_tillage;
-};
-
-extern application_services application_hooks;
 
 // Organic material `kind` (GVOOPSPA ITEM_IX), `amount` kg C/ha; a negative
 // amount stands for the carbon of the last harvest's by-products

@@ -249,13 +249,6 @@ void connect_pore_space_modules() {
   };
   pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
 
-  application_hooks.pore_space_active = on;
-  application_hooks.add_fom_input = [](int kind, double carbon) {
-    if (soil_profile) add_fom_input(vesk_rec, *soil_profile, kind, carbon);
-  };
-  // Tillage changes nothing in the pore classes.
-  application_hooks.pore_space_tillage = [](int /*depth*/) {};
-
   obs_links.pore_space_active = on;
   obs_links.pore_aom_sum = [span_of] { return span_of(vesk_rec.aom_sum); };
   obs_links.pore_aos_obs = [span_of] { return span_of(vesk_rec.aos_obs); };

@@ -25,6 +25,10 @@
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
 #include "soil/mulch.h"
+#include "soil/pore_space.h"
+#include "soil/pore_space_coupling.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -49,7 +53,9 @@ class Application : public ::testing::Test {
  protected:
   gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, rows};
   sysstat s{};
-  std::vector<double> inhibitor;
+  // The run's turnover object, which takes the inhibitor.
+  soilprofil profile;
+  turnover_parms parms;
 
   void SetUp() override {
     open_parm_tables();
@@ -60,11 +66,12 @@ class Application : public ::testing::Test {
     s.ks.jahr = 2001;
     crop_results.clear();
     crop_results.push_back(cr_res_lst{"C-Pool(NP)", -99, nullptr});
-    application_hooks = application_services{};
-    application_hooks.set_inhibitor = [this](double r) { inhibitor.push_back(r); };
+    profile.layer_count = 3;
+    soil_obj = std::make_unique<boden>(s, 0, parms, profile, "-");
+    soil_obj->inhib_rate = -1;  // no fertiliser has set it
   }
   void TearDown() override {
-    application_hooks = application_services{};
+    soil_obj.reset();
     manure_adapt.reset();
     crop_results.clear();
     ess_connex.reset();
@@ -289,15 +296,20 @@ TEST_F(Application, MinusNineHundredNinetyNineAsksTheAutomaticFertilisation) {
 }
 
 TEST_F(Application, TheInhibitorRateComesFromNinhiti) {
+  soil_obj->inhib_time[1] = soil_obj->inhib_time[3] = 5;
   apply_min_fert(1, s, 1, 10);
+  EXPECT_EQ(soil_obj->inhib_rate, 0.05);
+  EXPECT_EQ(soil_obj->inhib_time[1], 0);  // the inhibitor starts anew
+  EXPECT_EQ(soil_obj->inhib_time[3], 0);
   apply_min_fert(2, s, 1, 10);  // empty NINHITI
-  EXPECT_EQ(inhibitor, (std::vector<double>{0.05, 99.0}));
+  EXPECT_EQ(soil_obj->inhib_rate, 99.0);
 
   env.exec("alter table GVOMINDG drop column NINHITI");
   close_parm_tables();
   open_parm_tables();
+  soil_obj->inhib_rate = -1;
   apply_min_fert(1, s, 1, 10);
-  EXPECT_EQ(inhibitor.back(), 99.0);
+  EXPECT_EQ(soil_obj->inhib_rate, 99.0);
 }
 
 TEST_F(Application, AnUnknownFertiliserIsNotApplied) {
@@ -305,7 +317,7 @@ TEST_F(Application, AnUnknownFertiliserIsNotApplied) {
   EXPECT_EQ(queued(), std::vector<std::string>{"unknown fertiliser 99"});
   EXPECT_DOUBLE_EQ(s.mDng_n, 0);
   EXPECT_DOUBLE_EQ(s.ks.nin[1], 0);
-  EXPECT_TRUE(inhibitor.empty());
+  EXPECT_EQ(soil_obj->inhib_rate, -1);
 }
 
 // ---- tilled layers ------------------------------------------------------------------------
@@ -342,16 +354,19 @@ TEST(MixTilledLayers, TheTilledLayersTakeTheirMean) {
   EXPECT_DOUBLE_EQ(s.ks.aos[4], 400);
 }
 
-TEST(MixTilledLayers, ThePoreSpaceSubmodelHearsOfTheTillageWhenActive) {
-  std::vector<int> heard;
-  application_hooks = application_services{};
-  application_hooks.pore_space_tillage = [&heard](int d) { heard.push_back(d); };
+TEST(MixTilledLayers, TillageLeavesThePoreClassesOfARunningSubmodelAsTheyAre) {
+  const vesk_state before = vesk;
+  vesk.vesk_pool[1][2] = 40;
+  vesk.vesk_pool[2][3] = 7;
+  const vesk_table pools = vesk.vesk_pool;
+  vesk_rec.active = true;
   sysstat s{};
-  mix_tilled_layers(2, s);
-  application_hooks.pore_space_active = [] { return true; };
+  s.ks.aos[1] = 100;
   mix_tilled_layers(3, s);
-  EXPECT_EQ(heard, std::vector<int>{3});
-  application_hooks = application_services{};
+  EXPECT_DOUBLE_EQ(s.ks.aos[1], 100.0 / 3);  // the layers are mixed
+  EXPECT_EQ(vesk.vesk_pool, pools);
+  vesk_rec.active = false;
+  vesk = before;
 }
 
 // ---- wiring ----------------------------------------------------------------------------
