@@ -51,7 +51,6 @@ void connect_model_modules() {
   connect_driver_modules();
 
   connect_profile_modules();
-  connect_darcy_modules();
   connect_water_modules();
   connect_temperature_modules();
   connect_turnover_modules();

@@ -233,9 +233,3 @@ bool darcy_init_moisture(int n, sysstat& state) {
   darcy_start_saturation.reset();
   return true;
 }
-
-void connect_darcy_modules() {
-  profile_hooks.darcy_setup = [] { darcy_setup(); };
-  profile_hooks.darcy_add_horizon = [](int bottom, const vg_rec& hyd) { darcy_add_horizon(bottom, hyd); };
-  profile_hooks.darcy_set_bottom = [](double extra, double gwd) { darcy_set_bottom(extra, gwd); };
-}

@@ -2,9 +2,8 @@
 // The Darcy flux model of soil water: an explicit finite-difference solution
 // of Darcy's law on sub-layers of the profile's 1-dm layers, with nitrate
 // carried by the moving water. The soil profile's set-up builds the grid
-// horizon by horizon (through `profile_hooks`, connected by
-// `connect_darcy_modules`); the soil water object calls the day's step in
-// water mode "DARCY".
+// horizon by horizon (`darcy_setup`, `darcy_add_horizon`, `darcy_set_bottom`);
+// the soil water object calls the day's step in water mode "DARCY".
 //
 // Units: sub-layer thicknesses and suctions in cm (suction positive), water
 // contents as volume fractions, fluxes of one time step in cm (downward
@@ -142,6 +141,3 @@ void darcy_day(sysstat& state, double inflow);
 // that filling nothing changes (a stored state keeps its water contents) and
 // the result is false.
 bool darcy_init_moisture(int n, sysstat& state);
-
-// Connects the Darcy slots of the profile set-up (`profile_hooks`).
-void connect_darcy_modules();

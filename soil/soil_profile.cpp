@@ -11,6 +11,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "soil/darcy.h"
 #include "soil/start_values.h"
 
 namespace pf = gorvo::platform;
@@ -298,7 +299,7 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
   }
 
   const bool darcy = mode == 2.0 && water_mode == "DARCY";
-  if (darcy && profile_hooks.darcy_setup) profile_hooks.darcy_setup();
+  if (darcy) darcy_setup();
 
   p->profile_name = profile_name;
   storage_layers.reset();
@@ -481,11 +482,11 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     }
 
     // The Darcy grid ends at layer 20; deeper horizons are storage layers.
-    if (darcy && first <= 20 && profile_hooks.darcy_add_horizon) {
+    if (darcy && first <= 20) {
       vg_rec vg;
       double s = 0;
       ptf_retention(s, vg, kf, rec.bd.value, h->ct, rec.clay.value, rec.silt.value, rec.sand.value);
-      profile_hooks.darcy_add_horizon(std::min(last, 20), vg);
+      darcy_add_horizon(std::min(last, 20), vg);
     }
   }
 
@@ -494,7 +495,7 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     fatal_error(10);
   }
 
-  if (darcy && profile_hooks.darcy_set_bottom) profile_hooks.darcy_set_bottom(1, 2000);
+  if (darcy) darcy_set_bottom(1, 2000);
   p->profile_depth = last;
   p->layer_count = std::min(last, 20);
   for (int i = last + 1; i <= 20; ++i) {

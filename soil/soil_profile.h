@@ -146,14 +146,11 @@ void storage_list_step(storage_list& list, sysstat& state, double& demand);
 
 // ---- set-up ----------------------------------------------------------------------
 
-// What the set-up does through other soil modules. Each hook is empty until
-// its module connects it; empty hooks do nothing.
+// What the set-up hands to the pore-space submodel, which its unit connects;
+// an empty hook does nothing. (The Darcy model's sub-layer grid, for mode 2.0
+// with water mode "DARCY", the set-up makes itself: created, one horizon
+// appended per profile row from the top, closed.)
 struct profile_setup_hooks {
-  // The Darcy model's sub-layer grid (mode 2.0 with water mode "DARCY"):
-  // created, one horizon appended per profile row from the top, closed.
-  std::function<void()> darcy_setup;
-  std::function<void(int bottom, const vg_rec& hyd)> darcy_add_horizon;
-  std::function<void(double extra, double gwd)> darcy_set_bottom;
   // The pore-space submodel's set-up for the plough-layer depth.
   std::function<void(int topsoil_depth)> read_vesk_cn_ratios;
 };

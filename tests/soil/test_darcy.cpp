@@ -424,21 +424,19 @@ TEST(DarcyStart, OnlyFromTheSaturationOfThisRun) {
 }
 
 TEST(DarcyConnect, ProfileSetUpBuildsTheRunGrid) {
-  connect_darcy_modules();
   darcy.reset();
-  profile_hooks.darcy_setup();
+  darcy_setup();
   ASSERT_TRUE(darcy);
-  profile_hooks.darcy_add_horizon(4, rec_a);
-  profile_hooks.darcy_add_horizon(20, rec_b);
-  profile_hooks.darcy_set_bottom(1, 2000);
+  darcy_add_horizon(4, rec_a);
+  darcy_add_horizon(20, rec_b);
+  darcy_set_bottom(1, 2000);
   EXPECT_EQ(darcy->n_layer, 20);
   EXPECT_DOUBLE_EQ(darcy->h_bottom, 897.5);
 
-  profile_hooks.darcy_setup();  // a new set-up starts a new, empty grid
+  darcy_setup();  // a new set-up starts a new, empty grid
   EXPECT_EQ(darcy->n_layer, 0);
   EXPECT_EQ(darcy->horizons.size(), 1u);
   darcy.reset();
-  profile_hooks = {};
 }
 
 // The demo loess profile through the real set-up: three horizons with
@@ -455,7 +453,6 @@ TEST(DarcyDemoSoil, MonthOfDaysAndADrySpellKeepTheBalance) {
   parmsatz->first();
   ess_connex = std::make_unique<TEssGvoConnex>();
   gorvo::platform::settings::write_bool(gorvo::platform::settings::switches_key, "auto_soil", false);
-  connect_darcy_modules();
 
   soil_profile = setup_profile("sysdat/", "LOESS1", 2.0, false, false, "DARCY");
   ASSERT_TRUE(darcy);
@@ -510,7 +507,6 @@ TEST(DarcyDemoSoil, MonthOfDaysAndADrySpellKeepTheBalance) {
   darcy.reset();
   soil_profile.reset();
   storage_layers.reset();
-  profile_hooks = {};
   parmsatz = nullptr;
   aparm_tab.reset();
   ess_connex.reset();

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
 
@@ -184,31 +185,27 @@ TEST(ProfileSetup, DarcyGridPerProfileRow) {
   w.layer("PD", "C", 20);
   w.layer("PD", "D", 26);  // below 20 dm: storage only
 
-  int setups = 0;
+  darcy.reset();
+  auto p = w.setup("PD", 2.0, "DARCY");
+  ASSERT_TRUE(darcy);
   std::vector<int> bottoms;
   std::vector<double> ks;
-  std::vector<std::pair<double, double>> closed;
-  profile_hooks.darcy_setup = [&] { ++setups; };
-  profile_hooks.darcy_add_horizon = [&](int bottom, const vg_rec& vg) {
-    bottoms.push_back(bottom);
-    ks.push_back(vg.ks);
-  };
-  profile_hooks.darcy_set_bottom = [&](double extra, double gwd) { closed.emplace_back(extra, gwd); };
-
-  auto p = w.setup("PD", 2.0, "DARCY");
-  EXPECT_EQ(setups, 1);
+  for (std::size_t i = 1; i < darcy->horizons.size(); ++i) {
+    bottoms.push_back(darcy->horizons[i].bottom);
+    ks.push_back(darcy->horizons[i].hyd.ks);
+  }
   EXPECT_EQ(bottoms, (std::vector<int>{3, 3, 20}));
   EXPECT_EQ(ks, (std::vector<double>{10, 77, 10}));
-  EXPECT_EQ(closed, (std::vector<std::pair<double, double>>{{1, 2000}}));
+  // Closed over groundwater at 2000 cm below a grid of 200 cm, one sub-layer
+  // below it: (2000 - 200 - 10/2) / 2.
+  EXPECT_DOUBLE_EQ(darcy->h_bottom, 897.5);
   EXPECT_EQ(p->horizon_name[3], "A");
   EXPECT_EQ(p->horizon_name[4], "C");
 
   for (auto [mode, water] : {std::pair{1.0, "DARCY"}, std::pair{2.0, "KoGl"}}) {
-    setups = 0;
-    bottoms.clear();
+    darcy.reset();
     w.setup("PD", mode, water);
-    EXPECT_EQ(setups, 0);
-    EXPECT_TRUE(bottoms.empty());
+    EXPECT_FALSE(darcy);
   }
 }
 
