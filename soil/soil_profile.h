@@ -146,10 +146,10 @@ void storage_list_step(storage_list& list, sysstat& state, double& demand);
 
 // ---- set-up ----------------------------------------------------------------------
 
-// What the set-up hands to the pore-space submodel, which its unit connects;
-// an empty hook does nothing. (The Darcy model's sub-layer grid, for mode 2.0
-// with water mode "DARCY", the set-up makes itself: created, one horizon
-// appended per profile row from the top, closed.)
+// What the set-up hands to the pore-space submodel; the simulation's wiring
+// connects it, and an empty hook does nothing. (The Darcy model's sub-layer
+// grid, for mode 2.0 with water mode "DARCY", the set-up makes itself:
+// created, one horizon appended per profile row from the top, closed.)
 struct profile_setup_hooks {
   // The pore-space submodel's set-up for the plough-layer depth.
   std::function<void(int topsoil_depth)> read_vesk_cn_ratios;
