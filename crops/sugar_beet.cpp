@@ -23,7 +23,7 @@ constexpr double t_opt = 19.0;  // °C above the base: a full day's gain up to h
 constexpr double t_max = 40.0;  // °C above the base: no gain from here on
 
 // Rooting depth by crop age.
-constexpr double root_start = 20;     // cm at sowing
+constexpr double root_sowing = 20;     // cm at sowing
 constexpr double root_gain1 = 30.0;   // cm gained over the first phase
 constexpr int root_age1 = 40;         // d, end of the first phase
 constexpr double root_mid = 50;       // cm at the end of the first phase
@@ -142,7 +142,7 @@ double zr_temp_sum_gain(double dT) {
 }
 
 double zr_root_depth_cm(int g) {
-  if (g <= root_age1) return root_start + root_gain1 * g / root_phase_days;
+  if (g <= root_age1) return root_sowing + root_gain1 * g / root_phase_days;
   if (g <= root_age2) return root_mid + root_gain2 * (g - root_age1) / root_phase_days;
   return root_max;
 }
