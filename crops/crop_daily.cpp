@@ -19,12 +19,10 @@ constexpr double demand_low = 2.5;    // mm; up to it the stress factor rises wi
 constexpr double demand_span = 17.5;  // ... then over this many mm more ...
 constexpr double demand_high = 20;    // ... to the full capacity from here on
 constexpr double pwp_share = 0.75;    // roots dry a layer down to this share of its wilting point
-constexpr double cover_min = 0.001;   // a thinner cover takes no water (and counts as none)
 constexpr double unstressed = 0.99;   // stress factor above which a layer counts as unstressed
 constexpr double share_floor = 1e-7;  // mm; smaller layer amounts count 0 in the rooting search
 constexpr double supply_tolerance = 0.0005;  // relative supply a deeper rooting may lose
 constexpr double demand_per_height = 0.004;  // transpiration demand per cm of crop height
-constexpr double height_cap = 100;    // cm
 constexpr double t_uptake_min = 2.0;  // °C; no water uptake below
 
 // N uptake.
@@ -40,9 +38,7 @@ constexpr double plantparm1_max = 0.9;
 constexpr double autumn_cover = 0.2;   // grown towards ...
 constexpr double autumn_height = 10;   // cm
 constexpr int autumn_days = 30;        // ... over these days from the start of vegetation
-constexpr double t_dormancy = 5;       // °C; colder days rest
 constexpr int dormancy_day = 365;      // winter crops rest from this day of the year at the latest
-constexpr double t_growth = 4.9;       // °C; the canopy and the roots grow on warmer days
 
 int layer_index(int layer) { return std::clamp(layer, 1, 20); }
 

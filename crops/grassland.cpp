@@ -22,7 +22,6 @@ std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state
 
 constexpr double max_uptake_per_transk = 2;  // the day's N uptake is at most this many times TRANSK
 constexpr int no_maturity_day = 366;         // the sward never starts to mature
-constexpr double winter_n_rate = 0.068;      // kind 2 without continued growth: N demand per °C, kg N/ha
 constexpr int autofert_restart_day = 258;    // day of the year the automatic fertilisation starts again
 constexpr double herd_min = 0.01;            // fewer animals count as none
 constexpr double t_sum_base = 4;             // °C; base of the year's temperature sum
@@ -188,7 +187,7 @@ void grasobj::transk_n_demand(sysstat& state) {
           if (ks.forts != 0)
             d = std::min(std::max(ks.nvirt + ks.apool - ks.kumpflent, 0.0), ks.maxpflent);
           else
-            d = winter_n_rate * wett.lt;
+            d = autumn_n_rate * wett.lt;
           break;
         case 3:
         case 4:
