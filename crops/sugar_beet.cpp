@@ -108,6 +108,7 @@ constexpr double slw_slope = 0.00064;
 constexpr int slw_age = 110;       // d
 constexpr double slw_off = 0.063;
 constexpr double et_pot_min = 0.001;  // mm; below it the season's ET ratio counts 0
+constexpr int wdef_days = 10;         // d of the water-deficit mean
 
 // Water of the day.
 constexpr double et_act_min = 0.1;  // mm
@@ -295,15 +296,16 @@ void zrkelmobj::growth_step(sysstat& state, int d, double f, double I, double a,
   et_pot_sum += x;
 
   const double m0 = wdef_mean;
-  if (g >= 11) {
-    for (int i = 1; i < 10; ++i) wdef_hist[static_cast<std::size_t>(i)] = wdef_hist[static_cast<std::size_t>(i + 1)];
-    wdef_hist[10] = 1 - r;
+  if (g > wdef_days) {
+    for (int i = 1; i < wdef_days; ++i)
+      wdef_hist[static_cast<std::size_t>(i)] = wdef_hist[static_cast<std::size_t>(i + 1)];
+    wdef_hist[wdef_days] = 1 - r;
   } else {
     wdef_hist[static_cast<std::size_t>(g)] = 1 - r;
   }
   double sum = 0;
-  for (int i = 1; i <= 10; ++i) sum += wdef_hist[static_cast<std::size_t>(i)];
-  wdef_mean = sum / 10;
+  for (int i = 1; i <= wdef_days; ++i) sum += wdef_hist[static_cast<std::size_t>(i)];
+  wdef_mean = sum / wdef_days;
 
   // Specific leaf weight.
   const double q = et_pot_sum < et_pot_min ? 0 : et_act_sum / et_pot_sum;
