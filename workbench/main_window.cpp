@@ -24,13 +24,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "frame/message_list.h"
 #include "crops/pradomix_coupling.h"
+#include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/ui/form_hints.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
@@ -40,13 +41,13 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "platform/widget_naming.h"
-#include "workbench/database_connection.h"
-#include "frame/ui/form_hints.h"
-#include "workbench/development_info.h"
-#include "workbench/hints.h"
-#include "workbench/settings_window.h"
+#include "widgets/hints.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/command_line.h"
-#include "workbench/small_dialogs.h"
+#include "workbench/database_connection.h"
+#include "workbench/development_info.h"
+#include "workbench/result_windows.h"
+#include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -319,6 +320,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   form_hints::get_hints = get_hints;
   install_double_clicks();
   if (!gvo_UIF) gvo_UIF = this;
+  open_workbench_door();
 }
 
 Tgvo_UIF::~Tgvo_UIF() {

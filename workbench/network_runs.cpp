@@ -20,8 +20,8 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "widgets/run_lines.h"
 #include "workbench/main_window.h"
-#include "workbench/plot_workbench_run.h"
 
 namespace platform = gorvo::platform;
 

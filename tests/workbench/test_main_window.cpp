@@ -25,8 +25,8 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "tests/support/test_env.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/main_window.h"
-#include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
