@@ -63,18 +63,26 @@ void darcy_grid::init_moisture(int n, statrec& ks, double saturation) const {
   for (int i = 2; i <= n; ++i) ks.bofeu[i] = 100 * theta_at_suction(hyd(n_sub * (i - 1) + 1), s);
 }
 
-void darcy_grid::update_suction(int k) {
-  if (theta[k] == suction_theta[k] && hor[k] == suction_hor[k]) return;
-  const vg_suction_curve& c = curve(k);
-  hs[k] = vg_head(c, theta[k]);
-  kh[k] = vg_conductivity(c, hs[k]);
-  suction_theta[k] = theta[k];
-  suction_hor[k] = hor[k];
+void darcy_grid::update_suctions() {
+  const int n = sub_count();
+  std::array<bool, max_sub + 2> stale{};
+  for (int k = 1; k <= n; ++k) stale[k] = !(theta[k] == suction_theta[k] && hor[k] == suction_hor[k]);
+  // All suctions first, then all conductivities: the sub-layers' chains of
+  // pow calls do not wait for one another, and the processor overlaps them
+  // where one sub-layer at a time would run one long chain after the other.
+  for (int k = 1; k <= n; ++k)
+    if (stale[k]) hs[k] = vg_head(curve(k), theta[k]);
+  for (int k = 1; k <= n; ++k) {
+    if (!stale[k]) continue;
+    kh[k] = vg_conductivity(curve(k), hs[k]);
+    suction_theta[k] = theta[k];
+    suction_hor[k] = hor[k];
+  }
 }
 
 double darcy_grid::time_step(double inflow, double limit) {
   const int n = sub_count();
-  for (int k = 1; k <= n; ++k) update_suction(k);
+  update_suctions();
   double zbar = dz[n];
   for (int k = 1; k < n; ++k) {
     const double kbar = (kh[k] + kh[k + 1]) / 2;
@@ -159,9 +167,9 @@ void darcy_grid::flux_step(double inflow, double dt) {
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
     no3[k] += nf[k - 1] - nf[k];
-    update_suction(k);
   }
   no3_leach += nf[n];
+  update_suctions();
 }
 
 void darcy_grid::day(sysstat& state, double inflow) {

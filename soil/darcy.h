@@ -110,11 +110,11 @@ class darcy_grid {
  private:
   // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
   double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
-  // hs and kh of sub-layer k from its water content. The conductivity has
-  // no temperature term, so equal water content in the same horizon gives
-  // equal hs and kh: a sub-layer whose water a step left unchanged to the
-  // last bit, or the trial step after the day's last one, keeps them.
-  void update_suction(int k);
+  // hs and kh of every sub-layer from its water content. The conductivity
+  // has no temperature term, so equal water content in the same horizon
+  // gives equal hs and kh: a sub-layer whose water a step left unchanged to
+  // the last bit, or the trial step after the day's last one, keeps them.
+  void update_suctions();
   static std::array<int, max_sub + 2> minus_ones() {
     std::array<int, max_sub + 2> a;
     a.fill(-1);
