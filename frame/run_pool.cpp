@@ -100,9 +100,12 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   const QDir data(qs(platform::normalise_dir(setup.data_path)));
   const QFileInfoList shared = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
-  // The workers show nothing and wait for nobody.
+  // The workers show nothing and wait for nobody. Qt's minimal platform,
+  // as for a command-line run without a screen: the offscreen one would read
+  // the whole font database in every worker (a third more instructions for
+  // a short run's start).
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_QPA_PLATFORM", "minimal");
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());
