@@ -567,11 +567,16 @@ void BM_program_memory_per_year(benchmark::State& state) {
 // workers' start-up and the merge.
 constexpr int pool_plot_years = 30;
 
-// The plots' lines; the crop models' dBASE files of the demo written into
-// sysdat/ first (scripts/demo does the same).
-std::vector<pool_line> demo_group_lines() {
+// The crop models' dBASE files of the demo, written into sysdat/ (scripts/demo
+// does the same).
+void write_demo_sysdat() {
   const std::string sysdat = "python3 '" + source_dir() + "/data/demo/gen_sysdat.py' '" + data->dir() + "sysdat'";
   if (std::system(sysdat.c_str()) != 0) throw std::runtime_error("cannot write the demo's sysdat files");
+}
+
+// The plots' lines.
+std::vector<pool_line> demo_group_lines() {
+  write_demo_sysdat();
   std::vector<pool_line> lines;
   auto c = platform::main_db().query(
       "select SNR, UTLG, STANDORT, WETTER from gvo_fxdat where fname = 'DEMO_' and SNR between 1 and 7 order by SNR");
@@ -598,6 +603,7 @@ std::string group_name(const benchmark::State& state) { return "group " + std::t
 // repeated, each object a map run of its plot as a regional run makes it,
 // over the same years as the plots above, into one table.
 std::vector<pool_line> demo_region_lines() {
+  write_demo_sysdat();
   const char* plots[] = {"___10", "___10", "___20", "___20", "___30", "___30"};
   std::vector<pool_line> lines;
   for (int object = 1; object <= 16; ++object) {
