@@ -173,16 +173,20 @@ bool command_line_run = false;
 
 // Settings are a convenience of the next start: a file that cannot be
 // written costs one warning, never the run.
-void store(std::string_view key, std::string_view name, const std::string& value) {
+void warn_unsaved(const settings::settings_error& e) {
   static bool warned = false;
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
+  std::fflush(stderr);
+}
+
+void store(std::string_view key, std::string_view name, const std::string& value) {
   if (command_line_run) return;
   try {
     settings::write_string(key, name, value);
   } catch (const settings::settings_error& e) {
-    if (warned) return;
-    warned = true;
-    std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
-    std::fflush(stderr);
+    warn_unsaved(e);
   }
 }
 
@@ -377,7 +381,9 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   net_dpath = net_rs = net_end = "*";
   stc_on = false;
 
-  // 2. Settings of the program
+  // 2. Settings of the program; with the command line's, one save of the
+  // file before the connection opens.
+  settings::batch start_settings;
   const auto key = settings::gorvo_key;
   if (settings::key_exists(key)) {
     gvo_p_path = settings::read_string(key, "ppath");
@@ -406,6 +412,11 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 4. Command line
   apply_command_line(params);
+  try {
+    start_settings.commit();
+  } catch (const settings::settings_error& e) {
+    warn_unsaved(e);
+  }
 
   // 5. to 7. Connection, history, database check, result registry
   open_connection();
