@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <sstream>
@@ -566,11 +567,16 @@ void BM_program_memory_per_year(benchmark::State& state) {
 // workers' start-up and the merge.
 constexpr int pool_plot_years = 30;
 
-// The plots' lines; the crop models' dBASE files of the demo written into
-// sysdat/ first (scripts/demo does the same).
-std::vector<pool_line> demo_group_lines() {
+// The crop models' dBASE files of the demo, written into sysdat/ (scripts/demo
+// does the same).
+void write_demo_sysdat() {
   const std::string sysdat = "python3 '" + source_dir() + "/data/demo/gen_sysdat.py' '" + data->dir() + "sysdat'";
   if (std::system(sysdat.c_str()) != 0) throw std::runtime_error("cannot write the demo's sysdat files");
+}
+
+// The plots' lines.
+std::vector<pool_line> demo_group_lines() {
+  write_demo_sysdat();
   std::vector<pool_line> lines;
   auto c = platform::main_db().query(
       "select SNR, UTLG, STANDORT, WETTER from gvo_fxdat where fname = 'DEMO_' and SNR between 1 and 7 order by SNR");
@@ -592,20 +598,68 @@ std::vector<pool_line> demo_group_lines(int copies) {
 }
 std::string group_name(const benchmark::State& state) { return "group " + std::to_string(state.range(0) * 7); }
 
+// A copy of the demo region with 16 objects: the region's six patches (two
+// each of the demo plot, the grassland and the catch crop with maize)
+// repeated, each object a map run of its plot as a regional run makes it,
+// over the same years as the plots above, into one table.
+std::vector<pool_line> demo_region_lines() {
+  write_demo_sysdat();
+  const char* plots[] = {"___10", "___10", "___20", "___20", "___30", "___30"};
+  std::vector<pool_line> lines;
+  for (int object = 1; object <= 16; ++object) {
+    const std::string o = std::to_string(object);
+    lines.push_back({"O=" + o, "A=01.01.2001 E=31.12.2010 S+ SS S=" + std::string(plots[(object - 1) % 6]) +
+                                   " P=LOESS1 W=DEM D=DEMO_ RF=1 O=" + o + " R=RS_REGION W- P- G+ OF=30 Z=" +
+                                   std::to_string(pool_plot_years) + " Z+ GO"});
+  }
+  return lines;
+}
+
+// The lines one after the other in this process, as a group or regional
+// run without a pool; by the clock. `each` gets each line's time.
+double serial_wall(const std::vector<pool_line>& lines, const std::function<void(const pool_line&, double)>& each) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const pool_line& l : lines) {
+    const auto p0 = std::chrono::steady_clock::now();
+    run_job_line("DP=" + data->dir() + " " + l.line);
+    if (each) each(l, std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count());
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The lines on a pool of worker processes, one per core, the merge
+// included; by the clock. An error when a worker failed.
+std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::State& state) {
+  QTemporaryDir work;
+  pool_setup setup;
+  setup.program = program_path();
+  setup.database = data->db();
+  setup.data_path = data->dir();
+  setup.work_dir = work.path().toStdString();
+  setup.workers = pool_worker_count();
+  const auto t0 = std::chrono::steady_clock::now();
+  const pool_run run = run_lines_in_pool(lines, setup);
+  std::vector<std::string> files;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!run.outcomes[i].ok()) {
+      state.SkipWithError(("a worker failed: " + run.outcomes[i].reason).c_str());
+      return std::nullopt;
+    }
+    if (!run.result_files[i].empty()) files.push_back(run.result_files[i]);
+  }
+  merge_result_files(platform::main_db(), files);
+  seconds_per_run["pool workers"] = setup.workers;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_group_7_plots_serial(benchmark::State& state) {
   setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
   data->select_default();
   const std::vector<pool_line> lines = demo_group_lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (const pool_line& l : lines) {
-      const auto p0 = std::chrono::steady_clock::now();
-      run_job_line("DP=" + data->dir() + " " + l.line);
-      if (state.range(0) == 1)
-        seconds_per_run["group serial " + l.who] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall = serial_wall(lines, [&](const pool_line& l, double seconds) {
+      if (state.range(0) == 1) seconds_per_run["group serial " + l.who] = seconds;
+    });
     state.SetIterationTime(wall);
     seconds_per_run[group_name(state) + " serial"] = wall;
   }
@@ -621,30 +675,39 @@ void BM_group_7_plots_pool(benchmark::State& state) {
   data->select_default();
   const std::vector<pool_line> lines = demo_group_lines(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    QTemporaryDir work;
-    pool_setup setup;
-    setup.program = program_path();
-    setup.database = data->db();
-    setup.data_path = data->dir();
-    setup.work_dir = work.path().toStdString();
-    setup.workers = pool_worker_count();
-    const auto t0 = std::chrono::steady_clock::now();
-    const pool_run run = run_lines_in_pool(lines, setup);
-    std::vector<std::string> files;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (!run.outcomes[i].ok()) {
-        state.SkipWithError(("a worker failed: " + run.outcomes[i].reason).c_str());
-        return;
-      }
-      if (!run.result_files[i].empty()) files.push_back(run.result_files[i]);
-    }
-    merge_result_files(platform::main_db(), files);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(wall);
-    seconds_per_run[group_name(state) + " pool"] = wall;
-    seconds_per_run["group pool workers"] = setup.workers;
+    const std::optional<double> wall = pool_wall(lines, state);
+    if (!wall) return;
+    state.SetIterationTime(*wall);
+    seconds_per_run[group_name(state) + " pool"] = *wall;
   }
   unsetenv("GORVO_PRADOMIX");
+}
+
+void BM_region_16_objects_serial(benchmark::State& state) {
+  data->select_default();
+  const std::vector<pool_line> lines = demo_region_lines();
+  for (auto _ : state) {
+    const double wall = serial_wall(lines, [](const pool_line& l, double seconds) {
+      seconds_per_run["region serial " + l.who] = seconds;
+    });
+    state.SetIterationTime(wall);
+    seconds_per_run["region serial"] = wall;
+  }
+}
+
+void BM_region_16_objects_pool(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  const std::vector<pool_line> lines = demo_region_lines();
+  for (auto _ : state) {
+    const std::optional<double> wall = pool_wall(lines, state);
+    if (!wall) return;
+    state.SetIterationTime(*wall);
+    seconds_per_run["region pool"] = *wall;
+  }
 }
 
 }  // namespace
@@ -669,6 +732,8 @@ BENCHMARK(BM_meadow_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_demo_plot_10_years)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_group_7_plots_serial)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_group_7_plots_pool)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_16_objects_serial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_16_objects_pool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -763,8 +828,17 @@ int main(int argc, char** argv) {
     if (serial > 0 && pool > 0)
       std::printf("group run of %s plots (the 7 demo plots%s), %d years each: %.1f s one after the other,"
                   " %.1f s on %.0f workers (%ld cores), %.1f x\n",
-                  plots, plots[0] == '7' ? "" : " 4 times", pool_plot_years, serial, pool, at("group pool workers"),
+                  plots, plots[0] == '7' ? "" : " 4 times", pool_plot_years, serial, pool, at("pool workers"),
                   sysconf(_SC_NPROCESSORS_ONLN), serial / pool);
+  }
+  if (at("region serial") > 0 && at("region pool") > 0) {
+    double longest = 0;
+    for (const auto& [name, seconds] : seconds_per_run)
+      if (name.rfind("region serial O=", 0) == 0) longest = std::max(longest, seconds);
+    std::printf("regional run of 16 objects (the demo region's 6 patches repeated), %d years each: %.1f s one"
+                " after the other (longest object %.2f s), %.1f s on %.0f workers, %.1f x\n",
+                pool_plot_years, at("region serial"), longest, at("region pool"), at("pool workers"),
+                at("region serial") / at("region pool"));
   }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;

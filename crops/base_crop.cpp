@@ -42,6 +42,10 @@ bool find_crop(ado_table& crops, int crop, std::string& name) {
   return found;
 }
 
+constexpr double full_growth_share = 0.8;  // of DBHMAX and DBGMAX: the days to full height and cover
+constexpr double lmnr_default = 0.25;      // LMNR of a crop table without the column
+constexpr int cut_crop_veg_days = 265;     // vegetation period of the cut crops (kinds 4 and 5)
+
 std::string model_text(const ado_table& crops) {
   if (!crops.has_field("MODELL")) return "GORVO_S";
   return strip_blanks(crops.string_value("MODELL")).substr(0, 7);
@@ -51,14 +55,14 @@ std::string model_text(const ado_table& crops) {
 // count that rounds to 0 counts as 1, so that a rate is never infinite.
 void read_growth_values(base_plantobj& p, const ado_table& crops) {
   p.root_rate = 1.0 / crops.value("WWG");
-  p.dbh_full = std::max(1, nint(0.8 * crops.value("DBHMAX")));
+  p.dbh_full = std::max(1, nint(full_growth_share * crops.value("DBHMAX")));
   p.bhmax = nint(crops.value("BHMAX"));
-  p.height_rate = 0.8 * p.bhmax / p.dbh_full;
+  p.height_rate = full_growth_share * p.bhmax / p.dbh_full;
   p.matanf = nint(crops.value("MATANF"));
   p.tempanf = nint(crops.value("TEMPANF"));
   p.bgmax = crops.value("BGMAX");
   p.dbgmax = nint(crops.value("DBGMAX"));
-  p.dbg_full = std::max(1, nint(0.8 * p.dbgmax));
+  p.dbg_full = std::max(1, nint(full_growth_share * p.dbgmax));
   p.cover_rate = p.bgmax / p.dbg_full;
 }
 
@@ -191,7 +195,7 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
     fewr = crops.value("FEWR");
     nbok = crops.value("NBOK");
     lnub = crops.value("LNUB");
-    lmnr = crops.has_field("LMNR") ? crops.value("LMNR") : 0.25;
+    lmnr = crops.has_field("LMNR") ? crops.value("LMNR") : lmnr_default;
     wtmax = nint(crops.value("WTMAX"));
     limit_rooting_depth();
 
@@ -241,7 +245,7 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
     case 3: veg_days = ks.vegend - ks.veganf; break;
     case 2: veg_days = -99; break;
     case 4:
-    case 5: veg_days = 265; break;
+    case 5: veg_days = cut_crop_veg_days; break;
     default: break;
   }
   days_active = 0;

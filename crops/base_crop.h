@@ -23,6 +23,14 @@
 
 struct Tmmtent;
 
+// Thresholds of the common day step that the models with a day step of
+// their own share.
+inline constexpr double t_dormancy = 5;   // °C; colder days rest
+inline constexpr double t_growth = 4.9;   // °C; the canopy and the roots grow on warmer days
+inline constexpr double height_cap = 100;  // cm; interception and transpiration grow with height up to it
+inline constexpr double cover_min = 0.001;  // a thinner cover counts as none
+inline constexpr double autumn_n_rate = 0.068;  // N demand of a winter crop before winter, kg N/ha per °C
+
 class base_plantobj : public plantobj {
  public:
   base_plantobj() = default;

@@ -20,6 +20,12 @@ namespace {
 
 constexpr int max_fractions = 6;
 
+// Shares of residue carbon in the three pools of an organic fraction.
+constexpr double om_share1 = 0.5, om_share2 = 0.25, om_share3 = 0.25;
+constexpr int deep_layer = 4;       // first layer below the rooted top that residue nitrate may reach
+constexpr double c_per_dm = 0.44;   // carbon per unit of main-product dry matter
+constexpr double cut_cover = 0.2;   // ground cover left by a cut
+
 int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
@@ -82,9 +88,9 @@ void book_om_fraction(sysstat& state, double carbon, int kind, const std::string
   // Only a fraction in use can take the carbon: with none in use, a stale
   // kind left in slot 1 must not swallow it.
   if (k <= used && same_om_parms(ks.ops[k].kind, kind)) {
-    ks.ops[k].amount[1] += 0.5 * carbon;
-    ks.ops[k].amount[2] += 0.25 * carbon;
-    ks.ops[k].amount[3] += 0.25 * carbon;
+    ks.ops[k].amount[1] += om_share1 * carbon;
+    ks.ops[k].amount[2] += om_share2 * carbon;
+    ks.ops[k].amount[3] += om_share3 * carbon;
     return;
   }
   state.new_ops = true;
@@ -97,17 +103,17 @@ void book_om_fraction(sysstat& state, double carbon, int kind, const std::string
   }
   ops_pool& slot = ks.ops[state.opsfra];
   slot.amount = SAEULE{};
-  slot.amount[1] = 0.5 * carbon;
-  slot.amount[2] = 0.25 * carbon;
-  slot.amount[3] = 0.25 * carbon;
+  slot.amount[1] = om_share1 * carbon;
+  slot.amount[2] = om_share2 * carbon;
+  slot.amount[3] = om_share3 * carbon;
   slot.kind = kind;
 }
 
 double deep_nitrate_share(sysstat& state, int nlay, double n, double lnub) {
   nlay = std::min(nlay, 20);
-  if (nlay < 4) return n;  // no deep layers: nothing may go astray
-  const double per_layer = n * lnub / (nlay - 3);
-  for (int k = 4; k <= nlay; ++k) state.ks.nin[k] += per_layer;
+  if (nlay < deep_layer) return n;  // no deep layers: nothing may go astray
+  const double per_layer = n * lnub / (nlay - (deep_layer - 1));
+  for (int k = deep_layer; k <= nlay; ++k) state.ks.nin[k] += per_layer;
   return (1 - lnub) * n;
 }
 
@@ -121,7 +127,7 @@ void byproduct_yields(harvest_data& h, double n_offtake_net, const byproduct_par
   h.dm_yld_mp = h.nat_yld_mp * b.dm_nat;
   h.c_yld_byp = b.ts * 100 * h.nat_yld_byp * b.c_geh_ts;
   h.n_yld_byp = h.c_yld_byp / b.cnr;
-  h.c_yld_mp = 0.44 * h.dm_yld_mp;
+  h.c_yld_mp = c_per_dm * h.dm_yld_mp;
   h.n_yld_mp = n_offtake_net - h.n_yld_byp;
   h.dm_yld_byp = h.nat_yld_byp * b.ts;
 }
@@ -220,7 +226,7 @@ void base_plantobj::plant_harvest(sysstat& state) {
 void base_plantobj::plant_residues(sysstat& state, bool /*stays*/) {
   if (art < 4) return;
   statrec& ks = state.ks;
-  ks.bedgrd = 0.2;
+  ks.bedgrd = cut_cover;
   ks.bestho = 0;
   state.plantparm1 = 0;
   state.plantparm2 = 1;

@@ -14,6 +14,12 @@
 
 namespace {
 
+constexpr double start_cover = 0.01;        // ground cover at sowing, fraction
+constexpr double n_byprod_start = 0.01;     // kg N/ha
+constexpr double slow_growth_share = 0.75;  // of the biomass limit, from which growth slows down
+constexpr double standing_dm_share = 0.15;  // dry-matter share behind the standing stand's fresh weight
+constexpr double harvest_dm_share = 0.3;    // dry-matter share behind the harvested fresh yield
+
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
 std::string trim_blanks(const std::string& s) {
@@ -93,12 +99,12 @@ std::unique_ptr<zfkelmobj> init_zf_plant(sysstat& state, const std::string& vari
     parameter_error("GVOOPSPA, residue kind " + std::to_string(kind) + ": CNR " + general_format(p->res_cnr));
 
   p->biomass = 0;
-  ks.bedgrd = 0.01;
+  ks.bedgrd = start_cover;
   ks.wutief = 1.0;
   ks.bestho = 1.0;
   ks.kumpflent = 0;
   ks.nvirt = 0;
-  p->n_byprod = 0.01;
+  p->n_byprod = n_byprod_start;
   p->n_mainprod = 0;
   p->n_total = 0;
   return p;
@@ -114,7 +120,7 @@ void zfkelmobj::zf_n_demand(sysstat& state) {
     const double limit = biomass_limit();
     if (limit > 0) {
       const double q = biomass / limit;
-      if (q >= 0.75) growth *= 1 - q;
+      if (q >= slow_growth_share) growth *= 1 - q;
       growth = std::min(growth, limit - biomass);
     } else {
       growth = 0;  // no N sown: nothing to grow to
@@ -175,7 +181,7 @@ void zfkelmobj::zf_grow_day(sysstat& state, Tmmtent* entry) {
     n_upt_crop = ks.kumpflent;
     dm_crop = biomass;
     n_total = biomass * n_content;
-    hrec.yld_x2 = biomass / 0.15;
+    hrec.yld_x2 = biomass / standing_dm_share;
   } else {
     clear_transpiration(state);  // a killed stand stays on the plot but takes no water
   }
@@ -192,7 +198,7 @@ void zfkelmobj::zf_grow_day(sysstat& state, Tmmtent* entry) {
 
 void zfkelmobj::zf_harvest(sysstat& state) {
   n_total = state.ks.kumpflent;
-  hrec.nat_yld_mp = biomass / 0.3;
+  hrec.nat_yld_mp = biomass / harvest_dm_share;
   plant_harvest(state);
   add_message(today(state) + " total crop->soil " + n_text(n_returned) + " kg N/ha", 0);
   n_returned = 0;

@@ -14,6 +14,32 @@ namespace {
 
 int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
+// Water uptake.
+constexpr double demand_low = 2.5;    // mm; up to it the stress factor rises with the demand ...
+constexpr double demand_span = 17.5;  // ... then over this many mm more ...
+constexpr double demand_high = 20;    // ... to the full capacity from here on
+constexpr double pwp_share = 0.75;    // roots dry a layer down to this share of its wilting point
+constexpr double unstressed = 0.99;   // stress factor above which a layer counts as unstressed
+constexpr double share_floor = 1e-7;  // mm; smaller layer amounts count 0 in the rooting search
+constexpr double supply_tolerance = 0.0005;  // relative supply a deeper rooting may lose
+constexpr double demand_per_height = 0.004;  // transpiration demand per cm of crop height
+constexpr double t_uptake_min = 2.0;  // °C; no water uptake below
+
+// N uptake.
+constexpr double n_keep = 1;            // kg N/ha of mineral N a layer keeps
+constexpr double nitrate_weight = 2;    // of nitrate against ammonium in the share of ammonium
+constexpr double amn_share_offset = 0.1;
+constexpr double nin_keep = 0.1;        // kg N/ha of nitrate a layer keeps
+constexpr double nin_take_min = 0.001;  // kg N/ha; less nitrate is not taken
+constexpr double booking_tolerance = 1e-6;
+
+// Crop factors, the autumn canopy of winter crops, dormancy and growth.
+constexpr double plantparm1_max = 0.9;
+constexpr double autumn_cover = 0.2;   // grown towards ...
+constexpr double autumn_height = 10;   // cm
+constexpr int autumn_days = 30;        // ... over these days from the start of vegetation
+constexpr int dormancy_day = 365;      // winter crops rest from this day of the year at the latest
+
 int layer_index(int layer) { return std::clamp(layer, 1, 20); }
 
 // Relative root resistance of a layer (0 without a profile).
@@ -41,10 +67,10 @@ double root_fraction(int i, int n, double x) { return evaporation_weight(i, n, x
 
 double water_stress_factor(double frac, double cap, double avail, double demand) {
   double g;
-  if (demand <= 2.5)
-    g = cap * frac / 2.5 * demand;
-  else if (demand < 20)
-    g = (frac + (1 - frac) / 17.5 * (demand - 2.5)) * cap;
+  if (demand <= demand_low)
+    g = cap * frac / demand_low * demand;
+  else if (demand < demand_high)
+    g = (frac + (1 - frac) / demand_span * (demand - demand_low)) * cap;
   else
     g = cap;
   if (avail >= g) return 1;
@@ -88,7 +114,7 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
   for (double& e : entz) e = 0;
   const double w0 = state.Infilt;
   n = std::min(n, 20);
-  if (n <= 0 || cover < 0.001) return;
+  if (n <= 0 || cover < cover_min) return;
   if (w0 >= demand) {
     uptake = demand * cover;
     entz[1] = uptake;
@@ -99,7 +125,7 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
   demand -= w0;
   arr1<double, 20> f{};
   for (int i = 1; i <= n; ++i) {
-    const double p = 0.75 * wilting_point(*this, i);
+    const double p = pwp_share * wilting_point(*this, i);
     double avail = std::max(0.0, state.ks.bofeu[i] - p - (i == 1 ? w0 : 0));
     double cap = fc[i] - p;
     const double frac = cap > 0 ? std::max(0.0, (xsi_value * fc[i] - p) / cap) : 0;
@@ -120,7 +146,7 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
   // counts all n layers.
   int m = n;
   for (int i = 1; i <= n - 1; ++i)
-    if (f[i] <= 0.99) {
+    if (f[i] <= unstressed) {
       m = i - 1;
       break;
     }
@@ -142,11 +168,11 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
       double sum = 0;
       for (int i = 1; i <= k; ++i) {
         s[i] = f[i] * root_share(i, k) * demand * cover;
-        if (s[i] < 1e-7) s[i] = 0;
+        if (s[i] < share_floor) s[i] = 0;
         sum += s[i];
       }
       const double r = sum / demand / cover;
-      if (r < best - 0.0005) break;
+      if (r < best - supply_tolerance) break;
       best = r;
       m = k;
     } while (m < n);
@@ -160,10 +186,10 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
 
 void base_plantobj::plant_water_uptake(sysstat& state, double factor) {
   const statrec& ks = state.ks;
-  const double h = std::min(ks.bestho, 100.0);
-  const double demand = state.trnsp_soll * (1 + 0.004 * h) * factor;
+  const double h = std::min(ks.bestho, height_cap);
+  const double demand = state.trnsp_soll * (1 + demand_per_height * h) * factor;
   int n = std::min(nint(ks.wutief), 20);
-  if (state.wett.lt < 2.0) n = 0;  // no uptake below 2 °C
+  if (state.wett.lt < t_uptake_min) n = 0;
   double uptake = 0;
   root_water_uptake(uptake, n, demand, ks.bedgrd, xsi, state);
   state.wett.trans = uptake;
@@ -185,7 +211,7 @@ void base_plantobj::plant_n_uptake(sysstat& state, double& demand) {
   arr1<double, 20> w{};
   for (int i = 1; i <= nl; ++i) {
     if (state.entz[i] > 0) {
-      const double a = std::max(ks.nin[i] + ks.amn[i] - 1, 0.0);
+      const double a = std::max(ks.nin[i] + ks.amn[i] - n_keep, 0.0);
       supply += a;
       mass_flow += a * state.entz[i] / ks.bofeu[i];
       w[i] = a * state.entz[i];
@@ -201,11 +227,11 @@ void base_plantobj::plant_n_uptake(sysstat& state, double& demand) {
       const double before = ks.amn[i] + ks.nin[i];
       if (state.entz[i] > 0) {
         const double u = demand * w[i] / weight_sum + rest;
-        double h = u * ks.amn[i] / (ks.amn[i] + 2 * ks.nin[i] + 0.1);
-        h = std::max(std::min(h, ks.amn[i] - 1), 0.0);
+        double h = u * ks.amn[i] / (ks.amn[i] + nitrate_weight * ks.nin[i] + amn_share_offset);
+        h = std::max(std::min(h, ks.amn[i] - n_keep), 0.0);
         ks.amn[i] -= h;
-        double v = std::min(ks.nin[i] - 0.1, u - h);
-        if (v < 0.001) v = 0;
+        double v = std::min(ks.nin[i] - nin_keep, u - h);
+        if (v < nin_take_min) v = 0;
         if (ks.nin[i] - v > 0)
           ks.nin[i] -= v;
         else
@@ -232,7 +258,7 @@ void base_plantobj::plant_n_uptake(sysstat& state, double& demand) {
   state.nupt = demand > 0 ? demand - rest : 0;
   double booked = 0;
   for (int i = 1; i <= nl; ++i) booked += state.n2crop[i];
-  if (std::fabs(booked - state.nupt) > 1e-6) state.n2crop[1] = state.nupt;
+  if (std::fabs(booked - state.nupt) > booking_tolerance) state.n2crop[1] = state.nupt;
   demand = mass_flow;
 }
 
@@ -261,7 +287,7 @@ void base_plantobj::start_vegetation(sysstat& state, Tmmtent* entry) {
 void base_plantobj::set_crop_factors(sysstat& state) const {
   const statrec& ks = state.ks;
   if (ks.pnr != 0 && (art != 2 || ks.forts != 0)) {
-    state.plantparm1 = ramp_value(ks.tempanf, ks.dbgmax, day, 0, 0.9);
+    state.plantparm1 = ramp_value(ks.tempanf, ks.dbgmax, day, 0, plantparm1_max);
     state.plantparm2 = ramp_value(ks.tempanf, ks.dbgmax, day, 1, 0);
   } else {
     state.plantparm1 = 0;
@@ -271,8 +297,8 @@ void base_plantobj::set_crop_factors(sysstat& state) const {
 
 void base_plantobj::autumn_canopy(sysstat& state) const {
   statrec& ks = state.ks;
-  if (ks.bedgrd < 0.2) ks.bedgrd = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 0.2);
-  if (ks.bestho < 10) ks.bestho = ramp_value(ks.veganf, ks.veganf + 30, day, 0, 10);
+  if (ks.bedgrd < autumn_cover) ks.bedgrd = ramp_value(ks.veganf, ks.veganf + autumn_days, day, 0, autumn_cover);
+  if (ks.bestho < autumn_height) ks.bestho = ramp_value(ks.veganf, ks.veganf + autumn_days, day, 0, autumn_height);
 }
 
 void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
@@ -286,10 +312,10 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
   // Dormancy of winter crops: entered on the first cold day (or on day 365)
   // before winter, left on the first warm day after it.
   if (!ks.besruh && art == 2 && ks.forts == 0)
-    ks.besruh = (wett.lt < 5 && wett.ltg < 5 && wett.ltvg < 5) || day == 365;
+    ks.besruh = (wett.lt < t_dormancy && wett.ltg < t_dormancy && wett.ltvg < t_dormancy) || day == dormancy_day;
   if (ks.besruh) state.nupt = 0;
   if (ks.besruh && ks.forts == 1) {
-    ks.besruh = wett.lt < 5 || wett.ltg < 5 || wett.ltvg < 5;
+    ks.besruh = wett.lt < t_dormancy || wett.ltg < t_dormancy || wett.ltvg < t_dormancy;
     if (!ks.besruh) {
       start_vegetation(state, entry);
       veg_days = ks.vegend - ks.veganf;
@@ -307,7 +333,7 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
 
   if (ks.besruh) return;
 
-  if (wett.lt > 4.9) {
+  if (wett.lt > t_growth) {
     if (art == 2 && ks.forts == 0) {
       autumn_canopy(state);
     } else {
@@ -317,7 +343,7 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
         ks.bedgrd = std::max(ks.bedgrd - cover_decline, 0.0);
       if (bhmax > ks.bestho) ks.bestho = std::min(ks.bestho + height_rate, static_cast<double>(bhmax));
     }
-    int_cap = czep * ks.bedgrd * std::min(ks.bestho, 100.0);
+    int_cap = czep * ks.bedgrd * std::min(ks.bestho, height_cap);
 
     // Roots grow by one day's rate, slowed by the resistance of the layers
     // they are in and enter.
@@ -327,7 +353,7 @@ void base_plantobj::plant_day_step(sysstat& state, Tmmtent* entry) {
       const int k = static_cast<int>(std::ceil(std::min(reach, static_cast<double>(wtmax))));
       ks.wutief = std::min(ks.wutief + (1 - root_resistance(k)) * root_rate, static_cast<double>(wtmax));
     }
-    if (ks.bedgrd < 0.001) ks.bedgrd = 0;
+    if (ks.bedgrd < cover_min) ks.bedgrd = 0;
   }
 
   double d = n_demand_day;

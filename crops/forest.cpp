@@ -21,6 +21,17 @@ constexpr const char* coniferous_table = "gvokfprm";
 
 int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
+constexpr double pheno_start = 0.9;     // phenology factor at construction
+constexpr double n_byprod_start = 0.01;  // kg N/ha
+constexpr double wk_full_cover = 0.4;   // canopy size value of full cover
+constexpr double bedgrd_low = 0.1;      // a cover below this ...
+constexpr double bedgrd_floor = 0.08;   // ... is stored as this
+constexpr double plantparm1_share = 0.9;
+constexpr double quarter_turn = 1.5708;  // the deciduous season as a quarter of the sine
+constexpr double conif_low = 0.8;       // coniferous factor at the start of the season
+constexpr double conif_drop = 0.2;      // its fall from 1 over the dormant part of the year
+constexpr int days_per_year = 365;
+
 // The row `record` of `table` becomes current; false when there is none.
 bool find_record(ado_table& table, int record, std::string& name) {
   int key = record;
@@ -61,13 +72,13 @@ void tree_base::tree_init(sysstat& state, int item, const Tmmtent& crop_start, c
   share = 1.0;
   data_path = path;
   dbf_name = table;
-  pheno = 0.9;
+  pheno = pheno_start;
   tree_day = ks.tag;
   n_total = 0;
   litter_due = true;
   cover = last_cover = 0;
   nat_yield = 0;
-  n_byprod = 0.01;
+  n_byprod = n_byprod_start;
   n_mainprod = 0;
 
   ks.bedgrd = 0;
@@ -127,7 +138,7 @@ void tree_base::start_tree_type(sysstat& state, int start_id, const Tmmtent& cro
   share = type_share;
   // A stand made before its season begins counts the late part of last
   // season across the year end, so its first factor stays within 0.8..1.
-  year_shift = state.ks.tag <= pheno_a ? 365 : 0;
+  year_shift = state.ks.tag <= pheno_a ? days_per_year : 0;
 }
 
 void lwobj::read_params(const ado_table& t) {
@@ -252,11 +263,11 @@ void tree_base::tree_grow_day(sysstat& state, Tmmtent* /*entry*/) {
     if (litter > 0) apply_om(99, streu_id, 0, "0", state, litter);
   }
 
-  const double g = std::min(wk / 0.4, 1.0);
+  const double g = std::min(wk / wk_full_cover, 1.0);
   cover = g * pheno * share;
   int_cap = pheno * wk * izepmax * share;
   ks.bedgrd = cover;
-  if (ks.bedgrd < 0.1) ks.bedgrd = 0.08;
+  if (ks.bedgrd < bedgrd_low) ks.bedgrd = bedgrd_floor;
 
   n_demand(state);
   double demand = n_demand_day;
@@ -264,7 +275,7 @@ void tree_base::tree_grow_day(sysstat& state, Tmmtent* /*entry*/) {
   ks.kumpflent += state.nupt;
 
   if (ks.bedgrd != last_cover) {
-    state.plantparm1 = 0.9 * ks.bedgrd;
+    state.plantparm1 = plantparm1_share * ks.bedgrd;
     state.plantparm2 = 1 - ks.bedgrd;
     last_cover = ks.bedgrd;
   }
@@ -272,7 +283,7 @@ void tree_base::tree_grow_day(sysstat& state, Tmmtent* /*entry*/) {
 
 void lwobj::phenology(const sysstat& state) {
   tree_day = state.ks.tag;
-  const double f = std::sin((tree_day - pheno_a) * 1.5708 / (pheno_e - pheno_a)) * xs + xw;
+  const double f = std::sin((tree_day - pheno_a) * quarter_turn / (pheno_e - pheno_a)) * xs + xw;
   // Before the season the sine would give a negative cover.
   pheno = std::max(f, 0.0);
 }
@@ -281,19 +292,19 @@ void kfobj::phenology(const sysstat& state) {
   const int d = state.ks.tag;
   if (tree_day > d) year_shift = tree_day;  // the year has turned
   tree_day = d;
-  const double fall = 0.2 / (365 + pheno_a - pheno_e);
+  const double fall = conif_drop / (days_per_year + pheno_a - pheno_e);
   if (d <= pheno_a) {
     pheno = 1 - (d + year_shift - pheno_e) * fall;
   } else {
     year_shift = 0;
     if (d <= maiwuchs)
-      pheno = 0.8 + (d - pheno_a) * 0.2 / (maiwuchs - pheno_a);
+      pheno = conif_low + (d - pheno_a) * conif_drop / (maiwuchs - pheno_a);
     else if (d <= pheno_e)
       pheno = 1.0;
     else
       pheno = 1 - (d - pheno_e) * fall;
   }
-  year_shift = d <= pheno_a ? 365 : 0;
+  year_shift = d <= pheno_a ? days_per_year : 0;
 }
 
 void forstobj::forest_grow_day(sysstat& state, Tmmtent* /*entry*/) {

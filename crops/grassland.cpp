@@ -20,6 +20,14 @@ int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
+constexpr double max_uptake_per_transk = 2;  // the day's N uptake is at most this many times TRANSK
+constexpr int no_maturity_day = 366;         // the sward never starts to mature
+constexpr int autofert_restart_day = 258;    // day of the year the automatic fertilisation starts again
+constexpr double herd_min = 0.01;            // fewer animals count as none
+constexpr double t_sum_base = 4;             // °C; base of the year's temperature sum
+constexpr double n_demand_max = 4.0;         // kg N/ha a day, litter N included
+constexpr double cut_cover = 0.2;            // ground cover left by a cut
+
 std::string str(double x, int w, int d) { return real_to_str2(w, d, x); }
 
 [[noreturn]] void grassland_error(const std::string& detail) {
@@ -74,7 +82,7 @@ void grasobj::trk_plant_init(sysstat& state, Tmmtent* entry, double scale) {
     ks.nvirt = 0;
     transk *= scale;
     state.fvirt = transk;
-    ks.maxpflent = 2 * transk;
+    ks.maxpflent = max_uptake_per_transk * transk;
   } else {
     // `nbok` stays the share of the demand the soil supplies, as for a new
     // sowing: a run continued from a stored state fixes N as an unbroken one.
@@ -106,7 +114,7 @@ std::unique_ptr<grasobj> grass_init(sysstat& state, Tmmtent* entry, double scale
   const double wt = std::min(g.value("WTMAX"), 20.0);  // rooted to its full depth, within the 20 layers
   ks.wutief = wt;
   p->wtmax = nint(wt);
-  ks.matanf = 366;
+  ks.matanf = no_maturity_day;
   ks.bestho = g.value("BHMAX");
   p->bhmax = nint(ks.bestho);
   ks.szep = 0;
@@ -179,7 +187,7 @@ void grasobj::transk_n_demand(sysstat& state) {
           if (ks.forts != 0)
             d = std::min(std::max(ks.nvirt + ks.apool - ks.kumpflent, 0.0), ks.maxpflent);
           else
-            d = 0.068 * wett.lt;
+            d = autumn_n_rate * wett.lt;
           break;
         case 3:
         case 4:
@@ -205,7 +213,7 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
   statrec& ks = state.ks;
   const syswett& wett = state.wett;
 
-  if (ks.tag == 258) {
+  if (ks.tag == autofert_restart_day) {
     done_autofert(autofert);
     autofert.exp_yield = fert_quan;
   }
@@ -220,7 +228,7 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
         add_message(today(state) + " grazing: livestock kind " + kind_name + " not found", 1);
         continue;
       }
-      const double a = count < 0.01 ? 0.0 : count;
+      const double a = count < herd_min ? 0.0 : count;
       const double eaten = lives_tab->value("N_UPT") * a;
       // The excreta, spread on the surface.
       const double carbon = lives_tab->value("C_INP") * a;
@@ -236,8 +244,8 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
   }
 
   n_demand_day = 0;
-  if (wett.lt > 4) {
-    temp_sum += wett.lt - 4;
+  if (wett.lt > t_sum_base) {
+    temp_sum += wett.lt - t_sum_base;
     transk = transk_of(temp_sum);
   }
 
@@ -246,7 +254,7 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
   trnsp_sum += wett.trans;
 
   const double b = litter_c_day / litter_cnr;  // litter N of a day
-  n_demand_day = std::min(n_demand_day + b, 4.0);
+  n_demand_day = std::min(n_demand_day + b, n_demand_max);
   n_extra = std::max((1 - nbok) * n_demand_day, 0.0);
   n_demand_day -= n_extra;
 
@@ -295,7 +303,7 @@ void grasobj::grass_frost_kill(sysstat& state) {
 
 void grasobj::grass_cut(sysstat& state, bool stays) {
   statrec& ks = state.ks;
-  ks.bedgrd = 0.2;
+  ks.bedgrd = cut_cover;
   ks.bestho = 0;
   state.plantparm1 = 0;
   state.plantparm2 = 1.0;

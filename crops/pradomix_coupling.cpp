@@ -31,6 +31,28 @@ constexpr int max_fractions = 6;
 // Library carbon to kg C/ha.
 constexpr double carbon_unit = 10000000.0;
 
+// Day length by the sun's revolution angle and declination.
+constexpr double rev_a = 0.2163108, rev_b = 0.9671396, rev_c = 0.0086;
+constexpr int rev_day = 186;               // day of the year of the revolution angle's origin
+constexpr double decl_max_sin = 0.39795;   // sine of the earth's tilt
+constexpr double sunrise_angle = 0.014543828656868749;  // rad: the sun's centre below the horizon at sunrise
+constexpr double hours_per_radian = 7.639437268410976;  // 24 / pi
+
+// The library's stand.
+constexpr double size_class = 0.05;
+constexpr double height_layer_width = 0.01;
+constexpr double time_end = 999999.0;
+constexpr double sowing_day_hours = 12.0;  // day length handed in for the sowing day
+constexpr double log_minimum = 10.0;
+
+// Irradiance handed to the library.
+constexpr double umol_per_joule = 4.452;   // photons per joule of global radiation
+constexpr double par_share = 0.5;          // photosynthetically active share
+
+constexpr double cut_height = 10;     // cm; a cut takes what stands above
+constexpr double mulch_share = 0.33;  // of a cut left on the field, carbon going to the mulch
+constexpr double n_keep = 1;          // kg N/ha of nitrate a layer keeps from the library
+
 std::string& program_dir() {
   static std::string dir;
   return dir;
@@ -113,12 +135,12 @@ void load_grassland_lib(const std::string& path) {
 }
 
 double forsythe_day_length(int day, double latitude) {
-  const double theta = 0.2163108 + 2 * std::atan(0.9671396 * std::tan(0.0086 * (day - 186)));
-  const double delta = std::asin(0.39795 * std::cos(theta));
+  const double theta = rev_a + 2 * std::atan(rev_b * std::tan(rev_c * (day - rev_day)));
+  const double delta = std::asin(decl_max_sin * std::cos(theta));
   const double l = latitude * std::numbers::pi / 180;
-  double x = (std::sin(0.014543828656868749) + std::sin(l) * std::sin(delta)) / (std::cos(l) * std::cos(delta));
+  double x = (std::sin(sunrise_angle) + std::sin(l) * std::sin(delta)) / (std::cos(l) * std::cos(delta));
   x = std::clamp(x, -1.0, 1.0);
-  return 24 - 7.639437268410976 * std::acos(x);
+  return 24 - hours_per_radian * std::acos(x);
 }
 
 // ---- construction ----------------------------------------------------------------------
@@ -214,20 +236,20 @@ std::unique_ptr<pdxplantobj> init_pdx_plant(sysstat& state, Tmmtent* entry) {
   pdx.setGrowthRespiration(p->gresp);
   pdx.setMaintenanceRespiration(p->mresp * 365);
   pdx.setLightTransmission(p->m_transmission);
-  pdx.setSizeClass(0.05);
-  pdx.setHeightLayerWidth(0.01);
+  pdx.setSizeClass(size_class);
+  pdx.setHeightLayerWidth(height_layer_width);
   pdx.setSimulationArea(1.0);
   pdx.setPatchSize(1.0);
   pdx.setRandomInit(0, 0);
   pdx.init();
-  pdx.setTimeEnd(999999.0);
+  pdx.setTimeEnd(time_end);
   pdx.setTimeStep(1.0 / 365);
   // Zero weather for the sowing day, whose values the first daily step
   // replaces; the passes are kept as the library has always been driven.
   const std::int32_t d = ks.tag;
   for (int pass = 0; pass <= ks.tag; ++pass) {
     pdx.setTemperature(d, 0.0);
-    pdx.setIrradiance(d, 0.0, 12.0);
+    pdx.setIrradiance(d, 0.0, sowing_day_hours);
     pdx.setPrecipitation(d, 0.0);
     pdx.setPotentialEvapoTranspiration(d, 0.0);
   }
@@ -290,7 +312,7 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
 
   const double hours = forsythe_day_length(pdx_day, wetter ? wetter->lat : 0.0);
   pdx.setPrecipitation(pdx_day, w.niedk);
-  pdx.setIrradiance(pdx_day, w.glob * 100 * 100 * 100 * 4.452 / 86400 * 0.5, hours);
+  pdx.setIrradiance(pdx_day, w.glob * 100 * 100 * 100 * umol_per_joule / 86400 * par_share, hours);
   pdx.setTemperature(pdx_day, w.lt);
   pdx.setPotentialEvapoTranspiration(pdx_day, w.pet);
   for (int j = 1; j <= layers; ++j) {
@@ -300,7 +322,7 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
     pdx.setSoilWater(ks.bofeu[j] - state.entz[j], j - 1);
     pdx.setPWP(pwp_j, j - 1);
     pdx.setFC(fc_j, j - 1);
-    pdx.setSoilNitrogen(std::max(ks.nin[j] - 1, 0.0), j - 1);
+    pdx.setSoilNitrogen(std::max(ks.nin[j] - n_keep, 0.0), j - 1);
   }
   pdx.step(pdx.getCurrentTime());
 
@@ -442,11 +464,11 @@ void pdxplantobj::book_root_litter(sysstat& state, double carbon) {
 void pdxplantobj::pdx_residue_to_mulch(sysstat& /*state*/, bool keep_on_field) {
   const double h = pdx.getAverageCommunityHeight();
   // Only what stands above the cutting height is cut.
-  const double f = h > 0 ? std::max(0.0, (h - 10) / h) : 0.0;
+  const double f = h > 0 ? std::max(0.0, (h - cut_height) / h) : 0.0;
   pdx.setDisturbanceModuls(0, 0, 1);
-  pdx.setLogMinimum(10.0);
+  pdx.setLogMinimum(log_minimum);
   hrec.dm_yld_mp = pdx.getBiomass() * f;
-  if (keep_on_field && mulch) mulch->add(litter_green, 0.33 * hrec.dm_yld_mp);
+  if (keep_on_field && mulch) mulch->add(litter_green, mulch_share * hrec.dm_yld_mp);
 }
 
 void pdxplantobj::pdx_plant_close() {

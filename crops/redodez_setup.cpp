@@ -28,6 +28,13 @@ bool same_name(const std::string& a, const std::string& b) { return upper_ascii(
 
 constexpr const char* debug_table_name = "REDODEZ_DEBUG";
 
+// The stand at sowing.
+constexpr double start_cover = 0.01;  // ground cover, fraction
+constexpr double start_lai = 0.05;    // leaf area index (the model's floor)
+constexpr double start_pool = 0.01;   // kg/ha in every above-ground pool and growth term
+
+constexpr double yield_dm_share = 0.84;  // dry-matter share of the harvest's yield figure
+
 // Reads the columns of GVOSIWAP's current row in order. The required group
 // stops the run at a missing column; the optional group stops reading there
 // and leaves the rest 0.
@@ -138,7 +145,7 @@ redodezobj::redodezobj(const crop_args& args) : result_path(args.result_path) {
   dc_state = 0;
   days_sown = 0;
   emerged = false;
-  ks.bedgrd = 0.01;
+  ks.bedgrd = start_cover;
   ks.wutief = 1.0;
   ks.bestho = 1.0;
   ado_table_close(siwap);
@@ -148,10 +155,10 @@ redodezobj::redodezobj(const crop_args& args) : result_path(args.result_path) {
   state.fvirt = 0;
   ks.nvirt = 0;
 
-  siwa_lai = 0.05;
+  siwa_lai = start_lai;
   w_root = 0;
-  w_leaf = w_leaf_dead = w_stem = w_storage = w_leaf_made = w_above = w_total = 0.01;
-  g_leaf_green = g_leaf_dead = g_storage = g_leaf = g_root = g_stem = 0.01;
+  w_leaf = w_leaf_dead = w_stem = w_storage = w_leaf_made = w_above = w_total = start_pool;
+  g_leaf_green = g_leaf_dead = g_storage = g_leaf = g_root = g_stem = start_pool;
   conv = 1.0;
   aphotsr = 1.0;
 }
@@ -218,7 +225,7 @@ void redodezobj::redodez_harvest(sysstat& state) {
   const double harvest_dm = 0;
   hrec.dm_yld_mp = dm_mp;
   hrec.dm_yld_byp = n_mf_sum;
-  hrec.yld_x1 = 0.84 * harvest_dm / 100;
+  hrec.yld_x1 = yield_dm_share * harvest_dm / 100;
   hrec.c_yld_mp = hrec.c_yld_byp = hrec.n_yld_mp = hrec.n_yld_byp = -1;
 
   plant_harvest(state);

@@ -16,6 +16,56 @@ int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 // Stage that marks emergence in the water and N rules.
 constexpr double emerged_stage = 0.8501;
 
+// Water factor from the drought indices: EDI bands, AWRI limits and the
+// factors they give.
+constexpr double edi_wet = 1.5;
+constexpr double edi_dryish = -0.5;
+constexpr double edi_dry = -1.1;
+constexpr double theta_dry = 25;    // moisture of the rooted layers below which a dry EDI counts fully
+constexpr double theta_moist = 20;  // moisture above which a moderately dry EDI does not count
+constexpr double pwp_margin = 1.2;  // moisture below this many times the wilting point counts as dry
+constexpr double awri_wet = 180;
+constexpr double awri_dry = 65;
+constexpr double wf_dryish = 0.95, wf_wet = 0.75, wf_dry_soil = 0.7, wf_mild = 0.9, wf_dry_wilting = 0.75,
+                 wf_dry_moist = 0.9, wf_moderate = 0.8;
+constexpr double wf_dry_air = 0.8;  // kind 1 after emergence under dry air
+constexpr double wf_leaf_dry = 0.5, wf_leaf_wet = 0.9;  // dense and thin canopies under dry air
+constexpr double leaf_flag_kind2 = 2.3;  // stage and leaf area index of the canopy flags, kind 2
+constexpr double leaf_flag_kind1 = 2;    // the same, kind 1
+constexpr double wfak_min = 0.001;
+
+// Late drought of the rooted layers.
+constexpr double dry_pwp = 10;       // a wilting point below it adds to the dry sum
+constexpr double dry_sum_limit = 150;
+constexpr double dry_stage = 1.6;
+constexpr int dry_day = 155;         // day of the year
+constexpr double dry_lai = 2.5, dry_lai_dense = 4;
+constexpr double wf_dry_late = 0.15, wf_dry_mild = 0.95;
+
+// Kind 2 rests without water or N limit outside these days of the year.
+constexpr int rest_day_end = 58, rest_day_start = 300;
+
+// Recovery after longer stress.
+constexpr double low_curve = 0.75, low_lai = 3, low_sum_limit = 0.7, low_curve_any = 3;
+constexpr int low_days_max = 6;
+constexpr double mid_curve = 0.7, mid_sum_limit = 3;
+constexpr int mid_days_max = 9;
+
+// Legume N fixation.
+constexpr double legume_base_demand = 0.4;  // kg N/ha a day taken from the soil in any case
+constexpr double legume_curve_shape = 2.66;
+
+// N demand of the day.
+constexpr int season_from = 60, season_to = 300;  // days of the year of the growing season
+constexpr double demand_stage = 0.8051;  // (not emerged_stage)
+constexpr double demand_stage_mid = 1.2, demand_stage_late = 6.2;
+constexpr double demand_growth_share = 0.25;  // of the above-ground growth
+constexpr double demand_late = 100;
+constexpr double demand_high = 2.0;  // a demand above it ...
+constexpr double demand_cut = 1.5;   // ... counts as this
+constexpr double n_ratio_full = 0.9;  // a ratio from it on counts 1
+constexpr double nin_keep = 1;  // kg N/ha of nitrate a layer keeps against mass flow
+
 }  // namespace
 
 // ---- water factors --------------------------------------------------------------------
@@ -23,78 +73,78 @@ constexpr double emerged_stage = 0.8501;
 void redodezobj::redodez_water_factors(sysstat& state) {
   const int tag = state.ks.tag;
   const double theta = theta_mean;
-  const double m = 1.2 * pwp_mean;
+  const double m = pwp_margin * pwp_mean;
 
   wf_edi = 1.0;
   if (devstg >= emerged_stage) {
     // Drought index (a missing index, -99.9, counts as very dry).
-    if (edi >= 0 && edi < 1.5) wf_edi = 1.0;
-    else if (edi >= -0.5 && edi < 0) wf_edi = 0.95;
-    else if (edi >= 1.5) wf_edi = 0.75;
+    if (edi >= 0 && edi < edi_wet) wf_edi = 1.0;
+    else if (edi >= edi_dryish && edi < 0) wf_edi = wf_dryish;
+    else if (edi >= edi_wet) wf_edi = wf_wet;
 
     // Drought index with the moisture of the rooted layers.
-    if (edi < -1.1 && theta < 25) wf_edi = 0.7;
-    else if (edi >= -0.5 && edi < 0 && m > theta) wf_edi = 0.9;
-    else if (edi < -1.1 && m > theta) wf_edi = 0.75;
-    else if (edi < -1.1 && m < theta) wf_edi = 0.9;
-    else if (edi >= -1.1 && edi < -0.5 && m > theta) wf_edi = 0.8;
-    else if (edi >= -1.1 && edi < -0.5 && theta > 20 && theta > pwp_mean) wf_edi = 1.0;
+    if (edi < edi_dry && theta < theta_dry) wf_edi = wf_dry_soil;
+    else if (edi >= edi_dryish && edi < 0 && m > theta) wf_edi = wf_mild;
+    else if (edi < edi_dry && m > theta) wf_edi = wf_dry_wilting;
+    else if (edi < edi_dry && m < theta) wf_edi = wf_dry_moist;
+    else if (edi >= edi_dry && edi < edi_dryish && m > theta) wf_edi = wf_moderate;
+    else if (edi >= edi_dry && edi < edi_dryish && theta > theta_moist && theta > pwp_mean) wf_edi = 1.0;
 
-    if (awri >= 180) wf_edi = 0.75;
+    if (awri >= awri_wet) wf_edi = wf_wet;
   }
 
-  const bool dry_air = awri < 65 && edi > -0.5;
+  const bool dry_air = awri < awri_dry && edi > edi_dryish;
   if (art == 2) {
-    if (devstg > 2.3 && siwa_lai > 2.3) leaf_dry_flag = 2.0;
-    if (leaf_dry_flag > 1 && dry_air) wf_edi = 0.5;
-    if (devstg > 2.3 && siwa_lai < 2.3) leaf_wet_flag = 2.0;
-    if (leaf_wet_flag > 1 && dry_air) wf_edi = 0.9;
+    if (devstg > leaf_flag_kind2 && siwa_lai > leaf_flag_kind2) leaf_dry_flag = 2.0;
+    if (leaf_dry_flag > 1 && dry_air) wf_edi = wf_leaf_dry;
+    if (devstg > leaf_flag_kind2 && siwa_lai < leaf_flag_kind2) leaf_wet_flag = 2.0;
+    if (leaf_wet_flag > 1 && dry_air) wf_edi = wf_leaf_wet;
   }
   if (art == 1) {
-    if (devstg > emerged_stage && dry_air) wf_edi = 0.8;
-    if (devstg < 2 && siwa_lai > 2) leaf_dry_flag = 2.0;
-    if (leaf_dry_flag > 1 && dry_air) wf_edi = 0.5;
-    if (devstg > 2 && siwa_lai < 2) leaf_wet_flag = 2.0;
-    if (leaf_wet_flag > 1 && dry_air) wf_edi = 0.9;
+    if (devstg > emerged_stage && dry_air) wf_edi = wf_dry_air;
+    if (devstg < leaf_flag_kind1 && siwa_lai > leaf_flag_kind1) leaf_dry_flag = 2.0;
+    if (leaf_dry_flag > 1 && dry_air) wf_edi = wf_leaf_dry;
+    if (devstg > leaf_flag_kind1 && siwa_lai < leaf_flag_kind1) leaf_wet_flag = 2.0;
+    if (leaf_wet_flag > 1 && dry_air) wf_edi = wf_leaf_wet;
   }
 
-  if (wfak == 0) wfak = 0.001;
+  if (wfak == 0) wfak = wfak_min;
   wf_curve = std::min((std::exp(wf_edi * wfak) - 1) / (std::exp(wfak) - 1), 1.0);
 
   wf_dry = 1.0;
-  if (pwp_mean < 10) dry_sum += pwp_mean;
+  if (pwp_mean < dry_pwp) dry_sum += pwp_mean;
   // A later rule replaces an earlier one.
-  const bool late_dry = m > theta && devstg > 1.6 && tag > 155;
-  if (dry_sum > 150 && late_dry && siwa_lai > 2.5) wf_dry = 0.15;
-  if (dry_sum < 150 && late_dry && siwa_lai > 4) wf_dry = 0.15;
-  if (dry_sum < 150 && late_dry && siwa_lai > 2.5) wf_dry = 0.95;
+  const bool late_dry = m > theta && devstg > dry_stage && tag > dry_day;
+  if (dry_sum > dry_sum_limit && late_dry && siwa_lai > dry_lai) wf_dry = wf_dry_late;
+  if (dry_sum < dry_sum_limit && late_dry && siwa_lai > dry_lai_dense) wf_dry = wf_dry_late;
+  if (dry_sum < dry_sum_limit && late_dry && siwa_lai > dry_lai) wf_dry = wf_dry_mild;
 
-  if (art == 2 && (tag > 300 || tag < 58)) {
+  if (art == 2 && (tag > rest_day_start || tag < rest_day_end)) {
     wf_curve = 1.0;
     nlim = 1.0;
   }
 
   // Recovery after longer stress.
-  if (wf_curve < 0.75 && siwa_lai < 3)
+  if (wf_curve < low_curve && siwa_lai < low_lai)
     low_sum += wf_curve;
   else
     low_sum = 0;
-  if (low_sum > 0.7 && wf_curve < 3)
+  if (low_sum > low_sum_limit && wf_curve < low_curve_any)
     low_days += 1;
   else
     low_days = 0;
-  if (low_days >= 1 && low_days <= 6) wf_curve = 1.0;
-  if (low_days == 6) low_sum = 0;
-  if (wf_curve > 0.7 && wf_curve < 1)
+  if (low_days >= 1 && low_days <= low_days_max) wf_curve = 1.0;
+  if (low_days == low_days_max) low_sum = 0;
+  if (wf_curve > mid_curve && wf_curve < 1)
     mid_sum += wf_curve;
   else
     mid_sum = 0;
-  if (mid_sum > 3 && wf_curve < 1)
+  if (mid_sum > mid_sum_limit && wf_curve < 1)
     mid_days += 1;
   else
     mid_days = 0;
-  if (mid_days >= 1 && mid_days <= 9) wf_curve = 1.0;
-  if (mid_days == 9) mid_sum = 0;
+  if (mid_days >= 1 && mid_days <= mid_days_max) wf_curve = 1.0;
+  if (mid_days == mid_days_max) mid_sum = 0;
 
   wf_a = wf_curve * wstress;
   wf_b = wf_dry * wstress;
@@ -108,9 +158,9 @@ void redodezobj::redodez_water_factors(sysstat& state) {
 
 void redodezobj::redodez_n_demand(sysstat& state) {
   const double v = n_demand_day;
-  if (legum && v > 0.4) {
-    const double w = season_curve(nint(pt_day), 0, 2.66, rooting);
-    const double reduced = (1 - w) * (v - 0.4) + 0.4;
+  if (legum && v > legume_base_demand) {
+    const double w = season_curve(nint(pt_day), 0, legume_curve_shape, rooting);
+    const double reduced = (1 - w) * (v - legume_base_demand) + legume_base_demand;
     n_extra = v - reduced;
     state.symb_n = n_extra;
     n_demand_day = reduced;
@@ -126,26 +176,26 @@ void redodezobj::redodez_n_uptake(sysstat& state, double& demand) {
 
   emerg_days = devstg > emerged_stage ? emerg_days + 1 : 1;
   if (art == 1) n_conc_crit = std::min(std::pow(emerg_days / vegdau, 1 / -ncnf) / 100, ncnf / 10);
-  season_days = ks.tag > 60 && ks.tag < 300 ? season_days + 1 : 1;
+  season_days = ks.tag > season_from && ks.tag < season_to ? season_days + 1 : 1;
   if (art == 2) n_conc_crit = std::min(std::pow(season_days / vegdau, 1 / -ncnf) / 100, ncnf / 10);
 
   // Demand of the day from yesterday's above-ground growth.
-  if (devstg > 0.8051 && devstg <= 1.2)
+  if (devstg > demand_stage && devstg <= demand_stage_mid)
     n_dem_day = nct0;
-  else if (devstg > 1.2 && devstg <= 6.2)
-    n_dem_day = n_conc_crit * g_above * 0.25;
-  else if (devstg > 6.2 && g_above <= 0)
-    n_dem_day = n_conc_crit * 100;
+  else if (devstg > demand_stage_mid && devstg <= demand_stage_late)
+    n_dem_day = n_conc_crit * g_above * demand_growth_share;
+  else if (devstg > demand_stage_late && g_above <= 0)
+    n_dem_day = n_conc_crit * demand_late;
   if (n_dem_day < 0) n_dem_day = 0;
-  if (n_dem_day > 2.0) n_dem_day = 1.5;
+  if (n_dem_day > demand_high) n_dem_day = demand_cut;
 
   emerg_days = devstg > emerged_stage ? emerg_days + 1 : 1;
   if (art == 1 && devstg > emerged_stage) n_target = emerg_days / 2.0 * nct0;
-  if (ks.tag > 60 && ks.tag < 300) season_count += 1;
+  if (ks.tag > season_from && ks.tag < season_to) season_count += 1;
   if (art == 2) n_target = nct0 * season_count;
 
-  n_ratio = devstg > 1.2 && ks.kumpflent < n_target ? ks.kumpflent / n_target : 1.0;
-  if (n_ratio >= 0.9 && n_ratio < 1) n_ratio = 1.0;
+  n_ratio = devstg > demand_stage_mid && ks.kumpflent < n_target ? ks.kumpflent / n_target : 1.0;
+  if (n_ratio >= n_ratio_full && n_ratio < 1) n_ratio = 1.0;
   if (n_ratio <= 0 && ks.kumpflent <= 1) n_ratio = 1.0;
   nlim = std::clamp(n_ratio, 0.0, 1.0);
 
@@ -159,12 +209,12 @@ void redodezobj::redodez_n_uptake(sysstat& state, double& demand) {
     pwp_mean += wp / n_rooted;
     if (state.entz[l] > 0 && g_above > 0) {
       double& taken = state.n2crop[l];
-      if (ks.nin[l] < 1)
+      if (ks.nin[l] < nin_keep)
         taken = 0;
       else if (ks.bofeu[l] <= 0)
-        taken = ks.nin[l] - 1;  // all water taken: all the nitrate that can go
+        taken = ks.nin[l] - nin_keep;  // all water taken: all the nitrate that can go
       else
-        taken = std::min(state.entz[l] / ks.bofeu[l] * ks.nin[l], ks.nin[l] - 1);
+        taken = std::min(state.entz[l] / ks.bofeu[l] * ks.nin[l], ks.nin[l] - nin_keep);
       ks.nin[l] -= taken;
       n_mf_day += taken;
       n_rest = n_dem_day > n_mf_day ? n_dem_day - n_mf_day : 0;

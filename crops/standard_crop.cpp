@@ -9,6 +9,9 @@ namespace {
 
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
+constexpr double winter_max_uptake = 2.0;  // kg N/ha a day of a winter crop
+constexpr double t_n_demand = 5;           // °C; colder days need no N
+
 }  // namespace
 
 void stdplantobj::set_season_targets(sysstat& state) {
@@ -32,7 +35,7 @@ void stdplantobj::set_season_targets(sysstat& state) {
     }
     case 2:
       ks.nvirt = n_pot;
-      ks.maxpflent = 2.0;
+      ks.maxpflent = winter_max_uptake;
       break;
     case 4:
     case 5:
@@ -48,14 +51,14 @@ void stdplantobj::std_n_demand(sysstat& state) {
   day = ks.tag;
   n_extra = 0;
   double d = 0;
-  if (!ks.besruh && state.wett.lt >= 5) {
+  if (!ks.besruh && state.wett.lt >= t_n_demand) {
     // Share of the season's uptake reached today.
     const double s = season_curve(day, ks.veganf, steil, vegdau);
     switch (art) {
       case 1: d = std::min(s * ks.nvirt + ks.apool - ks.kumpflent, ks.maxpflent); break;
       case 2:
         if (ks.forts == 0) {
-          d = 0.068 * state.wett.lt;  // before winter
+          d = autumn_n_rate * state.wett.lt;  // before winter
         } else {
           ks.nvirt = std::max(ks.nvirt, ks.apool);
           d = std::min(s * (ks.nvirt - ks.apool) + ks.apool - ks.kumpflent, ks.maxpflent);

@@ -15,6 +15,11 @@ int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 std::string str(double x, int w, int d) { return real_to_str2(w, d, x); }
 
+constexpr double n_factor_low = 0.5;   // growth factor at the maximum N concentration
+constexpr double ripen_rate = 0.002;   // per unit of temperature sum after maturity
+constexpr double late_transp_share = 0.25;  // growth per mm of transpiration above t_eff, relative
+constexpr double root_min = 1.0;       // dm
+
 [[noreturn]] void parameter_error(const std::string& detail) {
   subtext = detail;
   fatal_error(5);
@@ -83,12 +88,12 @@ void trkplantobj::trk2_n_demand(sysstat& state) {
     n_demand_day = 0;
     return;
   }
-  const double f = ncon < ctox ? 1.0 : ramp_real(ctox, cmax, ncon, 1.0, 0.5);
-  const double g = tsum > ts_mat ? std::exp(0.002 * (ts_mat - tsum)) : 1.0;
+  const double f = ncon < ctox ? 1.0 : ramp_real(ctox, cmax, ncon, 1.0, n_factor_low);
+  const double g = tsum > ts_mat ? std::exp(ripen_rate * (ts_mat - tsum)) : 1.0;
   ripen = 1 - g;
 
   const double t = state.wett.trans;
-  dm_day = t > t_eff ? (transko * t_eff + 0.25 * transko * (t - t_eff)) * f : f * transko * t;
+  dm_day = t > t_eff ? (transko * t_eff + late_transp_share * transko * (t - t_eff)) * f : f * transko * t;
   transp_sum += t;
 
   n_dem_day = copt * dm_day;
@@ -128,9 +133,10 @@ void trkplantobj::trk2_grow_day(sysstat& state, Tmmtent* entry) {
 
   // Dormancy of a winter crop: only the cold days decide, and leaving it
   // keeps the season's length.
-  if (!ks.besruh && art == 2 && ks.forts == 0) ks.besruh = wett.lt < 5 && wett.ltg < 5 && wett.ltvg < 5;
+  if (!ks.besruh && art == 2 && ks.forts == 0)
+    ks.besruh = wett.lt < t_dormancy && wett.ltg < t_dormancy && wett.ltvg < t_dormancy;
   if (ks.besruh && ks.forts == 1) {
-    ks.besruh = wett.lt < 5 || wett.ltg < 5 || wett.ltvg < 5;
+    ks.besruh = wett.lt < t_dormancy || wett.ltg < t_dormancy || wett.ltvg < t_dormancy;
     if (!ks.besruh) start_vegetation(state, entry);
   }
   set_crop_factors(state);
@@ -140,7 +146,7 @@ void trkplantobj::trk2_grow_day(sysstat& state, Tmmtent* entry) {
     return;
   }
 
-  if (wett.lt > 4.9) {
+  if (wett.lt > t_growth) {
     const double r = tm_bgmax > 0 ? std::min(dm / tm_bgmax, 1.0) : 1.0;
     if (art == 2 && ks.forts == 0) {
       autumn_canopy(state);
@@ -148,12 +154,12 @@ void trkplantobj::trk2_grow_day(sysstat& state, Tmmtent* entry) {
       ks.bedgrd = (1 - ripen) * r * bgmax;
       if (bhmax > ks.bestho) ks.bestho = bhmax * r;
     }
-    int_cap = czep * ks.bedgrd * std::min(ks.bestho, 100.0);
+    int_cap = czep * ks.bedgrd * std::min(ks.bestho, height_cap);
     if (wtmax > nint(ks.wutief)) {
       ks.wutief = wtmax * r;
-      if (ks.wutief < 1) ks.wutief = 1.0;
+      if (ks.wutief < root_min) ks.wutief = root_min;
     }
-    if (ks.bedgrd < 0.001) ks.bedgrd = 0;
+    if (ks.bedgrd < cover_min) ks.bedgrd = 0;
   }
 
   // The mass-flow terms of the rooted layers before the uptake: the uptake

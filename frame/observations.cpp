@@ -1,6 +1,7 @@
 #include "frame/observations.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -413,17 +414,49 @@ void observations_done(obs_manager& m) {
   m.correction_count = 0;
 }
 
+namespace {
+
+bool gvoprop_holds(const plat::connection& db, const obs_manager& m) {
+  using row = std::array<std::string, 7>;
+  std::vector<row> wanted, held;
+  for (const auto& v : m.variables) {
+    const obs_definition& d = v->obs_def;
+    wanted.push_back({std::to_string(d.id), d.name, d.short_name, d.kind, d.aggregation, d.unit, d.adaptable ? "1" : "0"});
+  }
+  auto rows = db.query("select item_ix, propname, shrtname, \"format\", typ, propunit, adptbl from gvoprop");
+  while (rows.next()) {
+    row r;
+    for (int i = 0; i < 7; ++i) r[i] = rows.as_string(i, "NULL");
+    held.push_back(std::move(r));
+  }
+  // item_ix is the table's key, so its rows come back in the order of the
+  // numbers, not of the catalogue.
+  std::sort(wanted.begin(), wanted.end());
+  std::sort(held.begin(), held.end());
+  return wanted == held;
+}
+
+}  // namespace
+
+bool gvoprop_is_current() {
+  obs_manager m;
+  build_obs_catalogue(m);
+  return gvoprop_holds(workbench().ado_gvoprm(), m);
+}
+
 void observations_check_database() {
   const plat::connection db = workbench().ado_gvoprm();
-  // One transaction: programs starting side by side on one database (the
-  // workers of a pool) would otherwise each insert into the other's emptied
-  // table.
-  plat::transaction t(db);
-  db.exec("delete from gvoprop");
   auto m = observations_init();
   load_obs_catalogue(*m);
-  write_gvoprop(*m);
-  t.commit();
+  if (!gvoprop_holds(db, *m)) {
+    // One transaction: programs starting side by side on one database (the
+    // workers of a pool) would otherwise each insert into the other's
+    // emptied table.
+    plat::transaction t(db);
+    db.exec("delete from gvoprop");
+    write_gvoprop(*m);
+    t.commit();
+  }
   cur_observations = std::move(m);
 }
 

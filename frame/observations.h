@@ -203,9 +203,12 @@ void write_gvoprop(const obs_manager& m);
 void observations_done(obs_manager& m);
 
 // The database check's part (the check has made sure that gvoprop exists):
-// empties gvoprop, makes `cur_observations` with its catalogue and writes
-// the catalogue into it.
+// makes `cur_observations` with its catalogue and, unless gvoprop holds
+// the catalogue row for row already, empties gvoprop and writes the
+// catalogue into it.
 void observations_check_database();
+// Whether gvoprop holds the catalogue row for row (read only).
+bool gvoprop_is_current();
 // Program end: `observations_done` and the manager released.
 void observations_program_end();
 

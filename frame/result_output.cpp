@@ -535,14 +535,62 @@ bool is_output_day(const output_day_rule& rule, int t, int climate_year, int man
   return false;
 }
 
-std::optional<std::string> result_date_text(int t, int climate_year, int management_year, bool monthly) {
-  int y = climate_year + (t == 0 ? 1 : 0);
-  std::string text = day_to_date(t, management_year).substr(0, 6) + day_to_datestr(t, y).substr(6, 4);
-  if (monthly && text.starts_with("29") && !is_leap_year(climate_year)) text[1] = '8';
-  if (!db::dmy_to_iso(text)) {
-    if (monthly && text.starts_with("29.02")) text[1] = '8';
+namespace {
+
+// The row date of day t as numbers, by the rules of result_date_text;
+// nothing when the day has no row date.
+std::optional<calendar_date> row_day(int t, int climate_year, int management_year, bool monthly) {
+  calendar_date d{31, 12, climate_year};
+  if (t != 0) {
+    const calendar_date in_management = calendar_of_day(t, management_year);
+    const int climate_day = t == 366 && !is_leap_year(climate_year) ? 365 : t;
+    d = {in_management.day, in_management.month, calendar_of_day(climate_day, climate_year).year};
+  }
+  if (monthly && d.day == 29 && !is_leap_year(climate_year)) d.day = 28;
+  if (!db::is_valid_date(d.year, d.month, d.day)) {
+    if (monthly && d.day == 29 && d.month == 2) d.day = 28;
     else return std::nullopt;
   }
+  return d;
+}
+
+// n as `width` digits into `at`.
+void put_digits(char* at, int n, int width) {
+  for (int i = width - 1; i >= 0; --i, n /= 10) at[i] = static_cast<char>('0' + n % 10);
+}
+
+// "dd.mm.yyyy", or with `iso` "yyyy-mm-dd", of a valid date (year 1 to
+// 9999), into the room the text already has.
+void set_date_text(std::string& out, const calendar_date& d, bool iso) {
+  const int width = iso ? 4 : 2;  // of the first part
+  const char separator = iso ? '-' : '.';
+  out.resize(10);
+  put_digits(out.data(), iso ? d.year : d.day, width);
+  out[width] = separator;
+  put_digits(out.data() + width + 1, d.month, 2);
+  out[width + 3] = separator;
+  put_digits(out.data() + width + 4, iso ? d.day : d.year, 6 - width);
+}
+
+}  // namespace
+
+std::optional<std::string> result_date_text(int t, int climate_year, int management_year, bool monthly) {
+  if (climate_year < 1 || climate_year > 9998) {
+    // Years of more or fewer than four digits: as the texts of the dates
+    // make them, digit by digit.
+    int y = climate_year + (t == 0 ? 1 : 0);
+    std::string text = day_to_date(t, management_year).substr(0, 6) + day_to_datestr(t, y).substr(6, 4);
+    if (monthly && text.starts_with("29") && !is_leap_year(climate_year)) text[1] = '8';
+    if (!db::dmy_to_iso(text)) {
+      if (monthly && text.starts_with("29.02")) text[1] = '8';
+      else return std::nullopt;
+    }
+    return text;
+  }
+  std::optional<calendar_date> d = row_day(t, climate_year, management_year, monthly);
+  if (!d) return std::nullopt;
+  std::string text;
+  set_date_text(text, *d, false);
   return text;
 }
 
@@ -559,9 +607,23 @@ void write_results(result_list& list, int climate_year, int management_year, con
   rule.yr_end = list.yr_end;
   rule.frequency = freq;
   rule.y_end = y_end;
-  std::optional<std::string> date;
-  if (is_output_day(rule, t, climate_year, management_year))
-    date = result_date_text(t, climate_year, management_year, freq == output_frequency::monthly);
+  // An output day's date, as text for the items and as the ISO text of its
+  // rows, made from the day's numbers once for all items of the day.
+  const std::string* date = nullptr;
+  if (is_output_day(rule, t, climate_year, management_year)) {
+    const bool monthly = freq == output_frequency::monthly;
+    if (climate_year < 1 || climate_year > 9998) {
+      if (std::optional<std::string> text = result_date_text(t, climate_year, management_year, monthly)) {
+        list.row_date = *text;
+        list.row_date_iso.clear();  // made by the first row
+        date = &list.row_date;
+      }
+    } else if (std::optional<calendar_date> day = row_day(t, climate_year, management_year, monthly)) {
+      set_date_text(list.row_date, *day, false);
+      set_date_text(list.row_date_iso, *day, true);
+      date = &list.row_date;
+    }
+  }
 
   for (result_item* item : list.row_order) {
     item->take_value();

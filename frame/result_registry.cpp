@@ -385,29 +385,23 @@ int i_type_of(const std::string& type) {
 
 // ---- registration -----------------------------------------------------------
 
-void register_results() {
+namespace {
+
+void register_items() {
   if (!rlist) rlist = result_list_init();
-  if (rlist->items.empty()) {
-    for (const registry_entry& e : registry) {
-      result_definition def{e.number, e.long_name, e.short_name, e.unit, e.type, 0};
-      auto item = std::make_unique<registered_item>(std::move(def), e.kind, e.rule);
-      item->from_layer = e.from_layer;
-      item->to_layer = e.to_layer;
-      item->selector = e.selector;
-      add_result_item(*rlist, std::move(item));
-    }
+  if (!rlist->items.empty()) return;
+  for (const registry_entry& e : registry) {
+    result_definition def{e.number, e.long_name, e.short_name, e.unit, e.type, 0};
+    auto item = std::make_unique<registered_item>(std::move(def), e.kind, e.rule);
+    item->from_layer = e.from_layer;
+    item->to_layer = e.to_layer;
+    item->selector = e.selector;
+    add_result_item(*rlist, std::move(item));
   }
-  save_result_definitions(*rlist);
 }
 
-void save_result_definitions(const result_list& list) {
-  db::connection con = workbench().ado_gvoprm();
-  bool with_remark = con.column_exists("GVO_RSLT", "REMARK");
-  std::string insert = with_remark
-                           ? "insert into GVO_RSLT (RESULTNR, UNIT, RESULTAT, I_TYPE, REMARK) values (?, ?, ?, ?, ?)"
-                           : "insert into GVO_RSLT (RESULTNR, UNIT, RESULTAT, I_TYPE) values (?, ?, ?, ?)";
-  db::transaction tx(con);
-  db::statement add(con, insert);
+// The items whose number GVO_RSLT lacks, in registration order.
+std::vector<const result_definition*> missing_definitions(const db::connection& con, const result_list& list) {
   // The numbers present, read at once: every start of the program passes here.
   std::set<long long> present;
   for (db::cursor c = con.query("select RESULTNR from GVO_RSLT where RESULTNR is not null"); c.next();) {
@@ -415,11 +409,40 @@ void save_result_definitions(const result_list& list) {
     if (v.is_integer()) present.insert(v.integer());
     else if (v.is_real() && v.real() == std::floor(v.real())) present.insert(static_cast<long long>(v.real()));
   }
-  for (const auto& item : list.items) {
-    const result_definition& d = item->def;
-    if (present.count(d.number)) continue;
-    db::params p{d.number, d.unit, d.short_name, i_type_of(d.type)};
-    if (with_remark) p.add(d.long_name);
+  std::vector<const result_definition*> missing;
+  for (const auto& item : list.items)
+    if (!present.count(item->def.number)) missing.push_back(&item->def);
+  return missing;
+}
+
+}  // namespace
+
+void register_results() {
+  register_items();
+  save_result_definitions(*rlist);
+}
+
+bool result_definitions_missing() {
+  register_items();
+  return !missing_definitions(workbench().ado_gvoprm(), *rlist).empty();
+}
+
+void save_result_definitions(const result_list& list) {
+  db::connection con = workbench().ado_gvoprm();
+  // A database that has them all is not written to. Programs starting side
+  // by side (the workers of a pool) may both find a number missing: the
+  // numbers are read again under the write lock.
+  if (missing_definitions(con, list).empty()) return;
+  db::transaction tx(con);
+  const std::vector<const result_definition*> missing = missing_definitions(con, list);
+  bool with_remark = con.column_exists("GVO_RSLT", "REMARK");
+  std::string insert = with_remark
+                           ? "insert into GVO_RSLT (RESULTNR, UNIT, RESULTAT, I_TYPE, REMARK) values (?, ?, ?, ?, ?)"
+                           : "insert into GVO_RSLT (RESULTNR, UNIT, RESULTAT, I_TYPE) values (?, ?, ?, ?)";
+  db::statement add(con, insert);
+  for (const result_definition* d : missing) {
+    db::params p{d->number, d->unit, d->short_name, i_type_of(d->type)};
+    if (with_remark) p.add(d->long_name);
     add.exec(p);
   }
   tx.commit();

@@ -152,8 +152,12 @@ int i_type_of(const std::string& type);
 // definitions that GVO_RSLT lacks. A database error of the definitions
 // reaches the caller; the items are registered all the same.
 void register_results();
+// Whether GVO_RSLT lacks the definition of a registered item (read only;
+// registers the items like register_results).
+bool result_definitions_missing();
 
 // Appends a row to GVO_RSLT for every item whose number it lacks, in
 // registration order: RESULTNR, UNIT, RESULTAT, I_TYPE and, when the table
-// has that column, REMARK. Rows that exist are not changed.
+// has that column, REMARK. Rows that exist are not changed; a table that
+// lacks none is not written to.
 void save_result_definitions(const result_list& list);

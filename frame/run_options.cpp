@@ -44,9 +44,11 @@ void write_boxes(const run_options& o) {
 
 void load_switches(run_options& o) {
   if (!settings::key_exists(sw)) {
+    settings::batch together;
     write_boxes(o);
     settings::write_bool(sw, "k_prec", o.preci_chkbx);
     settings::write_int(sw, "outfr", o.gvo_r_type);
+    together.commit();
     return;
   }
   o.chk_vesk = settings::read_bool(sw, "vesk");
@@ -70,7 +72,9 @@ void load_switches(run_options& o) {
 
 void write_run_switches(const run_options& o) {
   try {
+    settings::batch together;
     if (settings::key_exists(sw)) write_boxes(o);
+    together.commit();
   } catch (const settings::settings_error&) {
     // The switches only preset the dialog of a later run; a run never fails for them.
   }
@@ -78,6 +82,7 @@ void write_run_switches(const run_options& o) {
 
 void write_switches(const run_options& o) {
   try {
+    settings::batch together;
     if (settings::key_exists(settings::gorvo_key))
       settings::write_string(settings::gorvo_key, "restab", trimmed(o.gvo_fname));
     if (!settings::key_exists(sw)) return;
@@ -89,6 +94,7 @@ void write_switches(const run_options& o) {
     settings::write_int(sw, "outfr", o.gvo_r_type);
     settings::write_string(sw, "y_end", o.Edit1);
     settings::write_string(sw, "gdmode", o.gd_edt);
+    together.commit();
   } catch (const settings::settings_error&) {
     // As above: stored switches are a convenience, never a reason to stop a run.
   }

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -98,9 +100,12 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   const QDir data(qs(platform::normalise_dir(setup.data_path)));
   const QFileInfoList shared = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
-  // The workers show nothing and wait for nobody.
+  // The workers show nothing and wait for nobody. Qt's minimal platform,
+  // as for a command-line run without a screen: the offscreen one would read
+  // the whole font database in every worker (a third more instructions for
+  // a short run's start).
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_QPA_PLATFORM", "minimal");
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());
@@ -112,6 +117,15 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     if (setup.progress) setup.progress(progress);
   };
   const int most = std::max(1, setup.workers);
+  // Between changes the pool waits in an event loop that ends when any
+  // worker ends, so that its slot takes the next line at once (waiting on
+  // one worker would leave the slot of another that ended first idle), and
+  // at least ten times a second for the progress and the windows.
+  QEventLoop wait;
+  QTimer tick;
+  tick.setInterval(100);
+  QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
+  tick.start();
   while (next < lines.size() || !going.empty()) {
     bool changed = false;
     while (next < lines.size() && static_cast<int>(going.size()) < most) {
@@ -140,12 +154,15 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
         changed = true;
         continue;
       }
+      QObject::connect(w.process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
       going.push_back(std::move(w));
       changed = true;
     }
     if (changed) show();
     if (going.empty()) continue;
-    going.front().process->waitForFinished(100);
+    if (std::none_of(going.begin(), going.end(),
+                     [](const worker& w) { return w.process->state() == QProcess::NotRunning; }))
+      wait.exec();
     for (auto it = going.begin(); it != going.end();) {
       QProcess& p = *it->process;
       if (p.state() != QProcess::NotRunning) {
@@ -170,7 +187,6 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       changed = true;
     }
     show();
-    QCoreApplication::processEvents();
   }
   return run;
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <functional>
 
 namespace gorvo::platform::settings {
 
@@ -65,29 +67,82 @@ section* find_section(ini_file& f, std::string_view name) { return f.find(name);
 
 using ini::find_entry;
 
-ini_file load() {
+ini_file load_file(const std::string& path) {
   ini_file f;
-  QFile file(QString::fromStdString(file_path()));
+  QFile file(QString::fromStdString(path));
   if (!file.exists()) return f;
-  if (!file.open(QIODevice::ReadOnly)) throw settings_error("cannot read the settings file " + file_path());
+  if (!file.open(QIODevice::ReadOnly)) throw settings_error("cannot read the settings file " + path);
   const QByteArray bytes = file.readAll();
   return ini::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-void save(const ini_file& f) {
+std::string text_of(const ini_file& f) {
   std::string text;
   for (const auto& s : f.sections) {
     if (!text.empty()) text += '\n';
     text += "[" + s.name + "]\n";
     for (const auto& e : s.entries) text += e.name + "=" + encode(e.value) + "\n";
   }
-  QString path = QString::fromStdString(file_path());
+  return text;
+}
+
+void save(const ini_file& f, const std::string& file) {
+  const std::string text = text_of(f);
+  QString path = QString::fromStdString(file);
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) ||
       out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
       !out.commit())
-    throw settings_error("cannot write the settings file " + file_path());
+    throw settings_error("cannot write the settings file " + file);
+}
+
+// A change of the file's content; true when it changed something.
+using edit = std::function<bool(ini_file&)>;
+
+// The changes of the open batches, each with the file it was made to (the
+// folder may change while a batch is open, as it does between tests).
+struct pending_edit {
+  std::string file;
+  edit change;
+};
+int batch_depth = 0;
+std::vector<pending_edit> pending;
+
+// The file as the readers see it: with the changes of an open batch.
+ini_file load() {
+  const std::string path = file_path();
+  ini_file f = load_file(path);
+  for (const pending_edit& p : pending)
+    if (p.file == path) p.change(f);
+  return f;
+}
+
+// A file is saved (and synced) only when its content changes.
+void change(edit e) {
+  const std::string path = file_path();
+  if (batch_depth > 0) {
+    pending.push_back({path, std::move(e)});
+    return;
+  }
+  ini_file f = load_file(path);
+  if (e(f)) save(f, path);
+}
+
+void save_pending() {
+  std::vector<pending_edit> edits;
+  edits.swap(pending);
+  std::vector<std::string> files;
+  for (const pending_edit& p : edits)
+    if (std::find(files.begin(), files.end(), p.file) == files.end()) files.push_back(p.file);
+  for (const std::string& file : files) {
+    ini_file f = load_file(file);
+    // Edits that undo each other leave the file alone.
+    const std::string before = text_of(f);
+    for (const pending_edit& p : edits)
+      if (p.file == file) p.change(f);
+    if (text_of(f) != before) save(f, file);
+  }
 }
 
 // The stored text of a value; false when the key or the value is missing.
@@ -188,11 +243,11 @@ bool key_exists(std::string_view key) {
 }
 
 void create_key(std::string_view key) {
-  std::string name = section_of(key);
-  ini_file f = load();
-  if (find_section(f, name)) return;
-  f.sections.push_back({name, {}});
-  save(f);
+  change([name = section_of(key)](ini_file& f) {
+    if (find_section(f, name)) return false;
+    f.sections.push_back({name, {}});
+    return true;
+  });
 }
 
 bool value_exists(std::string_view key, std::string_view name) {
@@ -209,13 +264,14 @@ std::vector<std::string> value_names(std::string_view key) {
 }
 
 void delete_value(std::string_view key, std::string_view name) {
-  ini_file f = load();
-  section* s = find_section(f, section_of(key));
-  if (!s) return;
-  auto it = std::find_if(s->entries.begin(), s->entries.end(), [&](const entry& e) { return same(e.name, name); });
-  if (it == s->entries.end()) return;
-  s->entries.erase(it);
-  save(f);
+  change([sec = section_of(key), name = std::string(name)](ini_file& f) {
+    section* s = find_section(f, sec);
+    if (!s) return false;
+    auto it = std::find_if(s->entries.begin(), s->entries.end(), [&](const entry& e) { return same(e.name, name); });
+    if (it == s->entries.end()) return false;
+    s->entries.erase(it);
+    return true;
+  });
 }
 
 std::string default_value(std::string_view key, std::string_view name) {
@@ -263,15 +319,21 @@ void write_string(std::string_view key, std::string_view name, std::string_view 
   std::string n = trim(name);
   if (n.empty() || n[0] == ';' || n[0] == '#' || n.find_first_of("=[]\r\n") != std::string::npos)
     throw settings_error("invalid settings value name \"" + std::string(name) + "\"");
-  ini_file f = load();
-  section* s = find_section(f, sec);
-  if (!s) {
-    f.sections.push_back({sec, {}});
-    s = &f.sections.back();
-  }
-  if (entry* e = find_entry(s, n)) e->value = std::string(value);
-  else s->entries.push_back({n, std::string(value)});
-  save(f);
+  change([sec, n, value = std::string(value)](ini_file& f) {
+    section* s = find_section(f, sec);
+    if (!s) {
+      f.sections.push_back({sec, {}});
+      s = &f.sections.back();
+    }
+    entry* e = find_entry(s, n);
+    if (!e) {
+      s->entries.push_back({n, value});
+      return true;
+    }
+    if (e->value == value) return false;
+    e->value = value;
+    return true;
+  });
 }
 
 void write_int(std::string_view key, std::string_view name, int value) {
@@ -280,6 +342,26 @@ void write_int(std::string_view key, std::string_view name, int value) {
 
 void write_bool(std::string_view key, std::string_view name, bool value) {
   write_string(key, name, value ? "1" : "0");
+}
+
+batch::batch() { ++batch_depth; }
+
+batch::~batch() {
+  if (done_) return;
+  try {
+    commit();
+  } catch (const settings_error& e) {
+    // Settings only preset what comes later: a file that cannot be written
+    // is said, never the end of what the batch was part of.
+    std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
+    std::fflush(stderr);
+  }
+}
+
+void batch::commit() {
+  if (done_) return;
+  done_ = true;
+  if (--batch_depth == 0) save_pending();
 }
 
 }  // namespace gorvo::platform::settings

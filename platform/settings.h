@@ -11,7 +11,8 @@
 //
 // The file is read afresh by every call (nothing is cached), so a changed
 // GORVO_CONFIG_DIR or a file changed by another program is seen at once.
-// Writes replace the file atomically. The file is a plain INI file:
+// Writes replace the file atomically, and only when its content changes
+// (writing the value a file holds already leaves it alone). The file is a plain INI file:
 // "[section]" lines and "name=value" lines; a value that begins or ends with
 // blanks or begins with '"' is written in double quotes; "\\", "\n" and "\r"
 // stand for a backslash, a line feed and a carriage return.
@@ -61,5 +62,24 @@ bool read_bool(std::string_view key, std::string_view name, bool fallback);
 void write_string(std::string_view key, std::string_view name, std::string_view value);
 void write_int(std::string_view key, std::string_view name, int value);
 void write_bool(std::string_view key, std::string_view name, bool value);
+
+// Where several values change together, the file is written (and synced)
+// once: the writes made while a batch is open are kept in memory, where
+// every reader sees them, and go to the file in one save when the
+// outermost batch is committed or ends. commit() throws settings_error
+// when the file cannot be written; a batch that ends without commit() (an
+// exception passing through) still saves, and only says on stderr when it
+// cannot.
+class batch {
+ public:
+  batch();
+  ~batch();
+  batch(const batch&) = delete;
+  batch& operator=(const batch&) = delete;
+  void commit();
+
+ private:
+  bool done_ = false;
+};
 
 }  // namespace gorvo::platform::settings

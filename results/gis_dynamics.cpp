@@ -16,9 +16,9 @@
 
 #include "frame/ui/result_selection_dialog.h"
 #include "platform/db.h"
+#include "platform/widget_naming.h"
 #include "results/chart_format.h"
-#include "results/widget_naming.h"
-#include "results/window_guard.h"
+#include "widgets/window_guard.h"
 
 namespace db = gorvo::platform;
 

@@ -28,8 +28,7 @@
 #include "platform/files.h"
 #include "platform/map.h"
 #include "platform/program_end.h"
-#include "results/widget_naming.h"
-#include "workbench/plot_workbench.h"
+#include "platform/widget_naming.h"
 
 namespace platform = gorvo::platform;
 
@@ -406,11 +405,4 @@ void show_gis_import(QWidget* parent, const std::string& data_path, const std::s
   frm_gis_menu->show();
   frm_gis_menu->raise();
   frm_gis_menu->activateWindow();
-}
-
-void connect_gis_import() {
-  tree_hooks.menu["create GIS support"] = [](Trange_select& w, QTreeWidgetItem* node) {
-    show_gis_import(&w, w.a_path, node ? ss(node->text(0)) : w.gvo_db);
-    frm_gis_menu->imported = [&w] { w.rebuilt_treeview(); };
-  };
 }

@@ -68,9 +68,6 @@ extern Tfrm_gis_menu* frm_gis_menu;
 // Opens the import window on the data path for the data set (trimmed).
 void show_gis_import(QWidget* parent, const std::string& data_path, const std::string& data_set);
 
-// The plot workbench's data-set entry "create GIS support".
-void connect_gis_import();
-
 inline constexpr const char* gis_import_caption = "create GIS support";
 inline constexpr const char* import_impossible_text = " IMPORT impossible ";
 inline constexpr const char* import_success_text = "!!! IMPORT successful finished !!! ";

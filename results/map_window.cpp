@@ -17,20 +17,18 @@
 #include <optional>
 
 #include "frame/model_utils.h"
-#include "platform/color_dialog.h"
-#include "platform/dbase.h"
 #include "frame/ui/result_selection_dialog.h"
+#include "platform/color_dialog.h"
 #include "platform/db.h"
+#include "platform/dbase.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/widget_naming.h"
 #include "results/chart_format.h"
 #include "results/region_window.h"
-#include "results/widget_naming.h"
-#include "workbench/main_window.h"
-#include "workbench/parameter_editor.h"
-#include "workbench/plot_workbench.h"
+#include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;
 
@@ -508,14 +506,7 @@ void TKarte::snapshot_click() {
 
 void TKarte::to_database() {
   if (!patrec.valid) return;
-  if (range_select) {
-    range_select->click_on_item(patrec.gebiet, patrec.parzelle, false);
-    if (gis_mode)
-      for (QWidget* w : std::initializer_list<QWidget*>{range_select->fda_soil, range_select->Label5,
-                                                        range_select->Button7, range_select->Button6,
-                                                        range_select->Button16, range_select->gvo_run})
-        w->setVisible(false);
-  }
+  workbench_windows().show_plot(patrec.gebiet, patrec.parzelle, gis_mode);
   call_plot_select = true;
   result_mode = false;
   close();
@@ -523,7 +514,7 @@ void TKarte::to_database() {
 
 void TKarte::soil_double_click() {
   if (!patrec.valid) return;
-  open_soil_profile_editor(patrec.boden);
+  workbench_windows().open_soil_profile_editor(patrec.boden);
 }
 
 void TKarte::region_click() {

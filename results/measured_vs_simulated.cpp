@@ -25,19 +25,18 @@
 
 #include "frame/model_utils.h"
 #include "frame/ui/form_hints.h"
+#include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/print_dialogs.h"
+#include "platform/widget_naming.h"
 #include "results/bound_query.h"
 #include "results/chart_format.h"
 #include "results/n_forecast_charts.h"
-#include "results/widget_naming.h"
-#include "results/window_guard.h"
-#include "workbench/grid_export.h"
-#include "workbench/main_window.h"
-#include "workbench/plot_workbench.h"
-#include "frame/workbench_services.h"
+#include "widgets/grid_export.h"
+#include "widgets/window_guard.h"
+#include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;
 
@@ -236,7 +235,7 @@ int Tmw_show::chosen_plot() const { return DBLookupComboBox2->currentData().toIn
 long long Tmw_show::chosen_property() const { return DBLookupComboBox1->currentData().toLongLong(); }
 
 void Tmw_show::FormActivate() {
-  if (range_select && range_select->a_gvo_item) db = range_select->a_gvo_item->db_name;
+  if (std::optional<std::string> active = workbench_windows().active_plot_data_set()) db = *active;
   DBLookupComboBox2->clear();
   DBLookupComboBox1->clear();
   DBLookupComboBox3->clear();
@@ -424,7 +423,7 @@ void Tmw_show::Button5Click() {
 void Tmw_show::Button1Click() { accept(); }
 
 Tmw_show& measured_view() {
-  if (!mw_show) mw_show = new Tmw_show(gvo_UIF);
+  if (!mw_show) mw_show = new Tmw_show(workbench_windows().main_window());
   return *mw_show;
 }
 

@@ -27,9 +27,9 @@
 
 #include "frame/model_utils.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "results/n_forecast.h"
 #include "results/n_forecast_window.h"
-#include "results/widget_naming.h"
 
 namespace platform = gorvo::platform;
 

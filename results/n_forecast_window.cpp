@@ -22,12 +22,12 @@
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/widget_naming.h"
 #include "results/n_forecast_charts.h"
 #include "results/state_viewer.h"
-#include "results/widget_naming.h"
-#include "results/window_guard.h"
 #include "soil/soil_profile.h"
-#include "workbench/main_window.h"
+#include "widgets/window_guard.h"
+#include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;
 
@@ -294,7 +294,7 @@ void Tgrvprogf::chart_closed() {
 // ---- the four windows -----------------------------------------------------------
 
 Tgrvprogf& n_forecast_window() {
-  QWidget* parent = gvo_UIF;
+  QWidget* parent = workbench_windows().main_window();
   if (!grvprogf) grvprogf = new Tgrvprogf(parent);
   if (!prog_grf) prog_grf = new Tprog_grf(parent);
   if (!prog_lf) prog_lf = new Tprog_lf(parent);

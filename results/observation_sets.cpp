@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "platform/db.h"
-#include "workbench/group_run.h"
+#include "widgets/run_lines.h"
 
 namespace platform = gorvo::platform;
 

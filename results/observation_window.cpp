@@ -28,10 +28,10 @@
 #include "frame/ui/form_hints.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/widget_naming.h"
 #include "results/bound_query.h"
-#include "results/widget_naming.h"
-#include "results/window_guard.h"
-#include "workbench/main_window.h"
+#include "widgets/window_guard.h"
+#include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;
 
@@ -517,6 +517,6 @@ void Tmw_modul::done(int result) {
 }
 
 Tmw_modul& observation_window() {
-  if (!mw_modul) mw_modul = new Tmw_modul(gvo_UIF);
+  if (!mw_modul) mw_modul = new Tmw_modul(workbench_windows().main_window());
   return *mw_modul;
 }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
-#include "results/widget_naming.h"
+#include "platform/widget_naming.h"
 
 namespace platform = gorvo::platform;
 

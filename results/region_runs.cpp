@@ -9,8 +9,7 @@
 #include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
-#include "workbench/group_run.h"
-#include "workbench/plot_workbench_run.h"
+#include "widgets/run_lines.h"
 
 namespace db = gorvo::platform;
 namespace files = gorvo::platform;

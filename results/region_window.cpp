@@ -30,6 +30,7 @@
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
+#include "frame/run_pool.h"
 #include "frame/ui/result_selection_dialog.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
@@ -37,15 +38,14 @@
 #include "platform/dbase.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/widget_naming.h"
+#include "results/chart_format.h"
 #include "results/gis_dynamics.h"
 #include "results/region_dialogs.h"
-#include "frame/run_pool.h"
 #include "results/region_runs.h"
-#include "results/chart_format.h"
 #include "results/region_statistics.h"
-#include "results/widget_naming.h"
-#include "results/window_guard.h"
-#include "workbench/plot_workbench.h"
+#include "widgets/window_guard.h"
+#include "widgets/workbench_door.h"
 
 namespace db = gorvo::platform;
 namespace files = gorvo::platform;
@@ -715,7 +715,8 @@ void Tfrm_gvo_region2::Button12Click() {
                            " lines, " + std::to_string(lines.size()) + " were written; no run started");
       return;
     }
-    gvo_db = range_select && !range_select->gvo_db.empty() ? range_select->gvo_db : region_key_of(shape_file);
+    const std::string chosen = workbench_windows().chosen_data_set();
+    gvo_db = !chosen.empty() ? chosen : region_key_of(shape_file);
     Button10Click();
     if (read.empty()) return;
     set_busy(true);  // the scenario update enables the run button again

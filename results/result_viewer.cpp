@@ -37,8 +37,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/xlsx.h"
 #include "results/chart_format.h"
-#include "results/window_guard.h"
-#include "workbench/main_window.h"
+#include "widgets/window_guard.h"
 
 namespace platform = gorvo::platform;
 
@@ -552,20 +551,3 @@ void Tgvo_res_view::export_csv_to(const std::string& path, const std::optional<s
 }
 
 void Tgvo_res_view::Button2Click() { close(); }
-
-void connect_result_views(Tgvo_UIF& uif) {
-  Tgvo_UIF* main_window = &uif;
-  uif.set_button_action(QStringLiteral("Button10"), [main_window] {
-    if (!gvo_res_view) gvo_res_view = new Tgvo_res_view(main_window);
-    gvo_res_view->rdir = main_window->data_path();
-    gvo_res_view->show();
-    gvo_res_view->raise();
-    gvo_res_view->activateWindow();
-  });
-  static bool hooked = false;
-  if (hooked) return;
-  hooked = true;
-  uif_hooks.database_changed.push_back([](Tgvo_UIF&) {
-    if (gvo_res_view) gvo_res_view->rebuild_models();
-  });
-}

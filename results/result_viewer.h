@@ -23,7 +23,6 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class Tgvo_UIF;
 
 class QCategoryAxis;
 class QChartView;
@@ -122,8 +121,3 @@ class Tgvo_res_view : public QWidget {
 };
 
 extern Tgvo_res_view* gvo_res_view;
-
-// Connects the main window's "Check &Result Tables" (the window is made on
-// its first use, as a window of the main window) and the rebuild of the
-// viewer after a change of the database.
-void connect_result_views(Tgvo_UIF& uif);

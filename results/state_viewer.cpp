@@ -17,8 +17,8 @@
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
-#include "results/window_guard.h"
-#include "workbench/main_window.h"
+#include "widgets/window_guard.h"
+#include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;
 
@@ -244,7 +244,7 @@ void TST_View::Button4Click() {
 void TST_View::Button3Click() { accept(); }
 
 void show_state_viewer(const std::string& filename) {
-  TST_View view(gvo_UIF);
+  TST_View view(workbench_windows().main_window());
   view.filename = filename;
   struct reach {
     explicit reach(TST_View* v) { ST_View = v; }

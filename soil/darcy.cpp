@@ -13,6 +13,7 @@ void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
   h.above = n_layer;
   h.bottom = std::min(bottom, max_layers);
   h.hyd = hyd;
+  h.curve = vg_suction_curve_of(hyd);
   horizons.push_back(h);
   const int index = static_cast<int>(horizons.size()) - 1;
   for (int i = h.above + 1; i <= h.bottom; ++i) {
@@ -36,6 +37,7 @@ void darcy_grid::set_bottom(double extra, double gwd) {
   double depth = 0;
   for (int k = 1; k <= n; ++k) depth += dz[k];
   hs[m] = (gwd - depth - dz[m] / 2) / 2;
+  suction_hor[m] = -1;
   h_bottom = hs[m];
 }
 
@@ -61,15 +63,26 @@ void darcy_grid::init_moisture(int n, statrec& ks, double saturation) const {
   for (int i = 2; i <= n; ++i) ks.bofeu[i] = 100 * theta_at_suction(hyd(n_sub * (i - 1) + 1), s);
 }
 
-void darcy_grid::update_suction(const profil_t& botem, int k) {
-  const vg_rec& h = hyd(k);
-  hs[k] = vg_head(h, theta[k]);
-  kh[k] = vg_conductivity(h, botem[layer_of(k)], hs[k]);
+void darcy_grid::update_suctions() {
+  const int n = sub_count();
+  std::array<bool, max_sub + 2> stale{};
+  for (int k = 1; k <= n; ++k) stale[k] = !(theta[k] == suction_theta[k] && hor[k] == suction_hor[k]);
+  // All suctions first, then all conductivities: the sub-layers' chains of
+  // pow calls do not wait for one another, and the processor overlaps them
+  // where one sub-layer at a time would run one long chain after the other.
+  for (int k = 1; k <= n; ++k)
+    if (stale[k]) hs[k] = vg_head(curve(k), theta[k]);
+  for (int k = 1; k <= n; ++k) {
+    if (!stale[k]) continue;
+    kh[k] = vg_conductivity(curve(k), hs[k]);
+    suction_theta[k] = theta[k];
+    suction_hor[k] = hor[k];
+  }
 }
 
-double darcy_grid::time_step(const profil_t& botem, double inflow, double limit) {
+double darcy_grid::time_step(double inflow, double limit) {
   const int n = sub_count();
-  for (int k = 1; k <= n; ++k) update_suction(botem, k);
+  update_suctions();
   double zbar = dz[n];
   for (int k = 1; k < n; ++k) {
     const double kbar = (kh[k] + kh[k + 1]) / 2;
@@ -86,7 +99,7 @@ double darcy_grid::time_step(const profil_t& botem, double inflow, double limit)
   return dt;
 }
 
-void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
+void darcy_grid::flux_step(double inflow, double dt) {
   if (!(dt > 0)) return;
   const int n = sub_count();
   q[0] = dt * inflow / dz[1];
@@ -154,9 +167,9 @@ void darcy_grid::flux_step(const profil_t& botem, double inflow, double dt) {
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
     no3[k] += nf[k - 1] - nf[k];
-    update_suction(botem, k);
   }
   no3_leach += nf[n];
+  update_suctions();
 }
 
 void darcy_grid::day(sysstat& state, double inflow) {
@@ -179,12 +192,12 @@ void darcy_grid::day(sysstat& state, double inflow) {
     }
   }
 
-  double dt = std::min(0.001, time_step(ks.botem, inflow, 0.001));
+  double dt = std::min(0.001, time_step(inflow, 0.001));
   // Huge or infinite fluxes (the suction of a layer dried to its residual
   // water content) would shrink the step towards nothing and the day would
   // never end.
   dt = std::max(dt, min_step);
-  for_each_day_step(dt, [&](double length) { flux_step(ks.botem, inflow, length); });
+  for_each_day_step(dt, [&](double length) { flux_step(inflow, length); });
 
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;

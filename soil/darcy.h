@@ -18,9 +18,10 @@
 
 // One horizon of the grid.
 struct darcy_horizon {
-  int above = 0;   // layers above the horizon
-  int bottom = 0;  // the horizon's lowest layer
-  vg_rec hyd{};    // its retention record
+  int above = 0;             // layers above the horizon
+  int bottom = 0;            // the horizon's lowest layer
+  vg_rec hyd{};              // its retention record
+  vg_suction_curve curve{};  // its constants of suction and conductivity
 };
 
 class darcy_grid {
@@ -42,6 +43,10 @@ class darcy_grid {
   sub_array kh{};      // unsaturated conductivity
   sub_array no3{};     // nitrate, units of the state's `nin`
   sub_array hs{};      // suction, cm
+  // The water content and horizon that hs and kh of each sub-layer were
+  // last worked out for (horizon -1: none, or hs set otherwise since).
+  sub_array suction_theta{};
+  std::array<int, max_sub + 2> suction_hor = minus_ones();
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
 
   // Shortest step of a day, days.
@@ -60,6 +65,7 @@ class darcy_grid {
 
   int sub_count() const { return n_sub * n_layer; }
   const vg_rec& hyd(int k) const { return horizons[static_cast<std::size_t>(hor[k])].hyd; }
+  const vg_suction_curve& curve(int k) const { return horizons[static_cast<std::size_t>(hor[k])].curve; }
 
   // Appends a horizon reaching down to layer `bottom` (at most 20).
   void add_horizon(int bottom, const vg_rec& hyd);
@@ -87,9 +93,10 @@ class darcy_grid {
   void day(sysstat& state, double inflow);
 
   // Trial step of length 1 from the current water contents: sets hs and kh
-  // of every sub-layer and returns the step length at which no sub-layer's
-  // water content changes by more than about `limit` (at most 1).
-  double time_step(const profil_t& botem, double inflow, double limit);
+  // of every sub-layer (one whose water content and horizon are those of
+  // its last hs and kh keeps them) and returns the step length at which no
+  // sub-layer's water content changes by more than about `limit` (at most 1).
+  double time_step(double inflow, double limit);
 
   // One explicit step of length dt (days); nothing when dt is not positive.
   // The fluxes out of a sub-layer are cut to its water above the residual
@@ -97,13 +104,21 @@ class darcy_grid {
   // Nitrate moves with the concentration of the sub-layer the water leaves
   // (the upper one for a downward flux, the lower one for an upward flux),
   // never more than that sub-layer holds.
-  void flux_step(const profil_t& botem, double inflow, double dt);
+  void flux_step(double inflow, double dt);
 
  private:
   // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
   double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
-  static int layer_of(int k) { return (k - 1) / n_sub + 1; }
-  void update_suction(const profil_t& botem, int k);
+  // hs and kh of every sub-layer from its water content. The conductivity
+  // has no temperature term, so equal water content in the same horizon
+  // gives equal hs and kh: a sub-layer whose water a step left unchanged to
+  // the last bit, or the trial step after the day's last one, keeps them.
+  void update_suctions();
+  static std::array<int, max_sub + 2> minus_ones() {
+    std::array<int, max_sub + 2> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 // Steps of one day with the step length dt: full steps while they end

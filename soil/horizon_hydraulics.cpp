@@ -171,23 +171,47 @@ double vg_theta(const vg_rec& vg, double h) {
   return vg.theta_r + (vg.theta_s - vg.theta_r) / std::pow(1 + std::pow(vg.alpha * std::fabs(h), vg.n), vg.m);
 }
 
-double vg_head(const vg_rec& vg, double theta) {
-  double m = 1 - 1 / vg.n;
-  double x = theta - vg.theta_r;
+vg_suction_curve vg_suction_curve_of(const vg_rec& vg) {
+  vg_suction_curve c;
+  c.theta_r = vg.theta_r;
+  c.theta_s = vg.theta_s;
+  c.alpha = vg.alpha;
+  c.n = vg.n;
+  c.k0 = vg.k0;
+  c.k_exp = vg.k_exp;
+  c.inv_n = 1 / vg.n;
+  c.inv_m_head = 1 / (1 - 1 / vg.n);
+  c.m_cond = (vg.n - 1) / vg.n;
+  c.inv_m_cond = 1 / c.m_cond;
+  return c;
+}
+
+double vg_head(const vg_suction_curve& c, double theta) {
+  double x = theta - c.theta_r;
   // At, below or just above θr the suction is that of a water content
   // 1e-6 above it, large but finite.
   if (x < 1e-6) x = 1e-6;
-  double u = std::pow((vg.theta_s - vg.theta_r) / x, 1 / m);
-  return u > 1 ? std::pow(u - 1, 1 / vg.n) / vg.alpha : 0;
+  const double range = c.theta_s - c.theta_r;
+  // Full pores (u = 1 to the last bit) have no suction; pow(1, y) is 1 for
+  // every y, so the call is skipped there.
+  if (x == range) return 0;
+  double u = std::pow(range / x, c.inv_m_head);
+  return u > 1 ? std::pow(u - 1, c.inv_n) / c.alpha : 0;
 }
 
-double vg_conductivity(const vg_rec& vg, double /*t*/, double h) {
-  if (h <= 0) return vg.k0;
-  double m = (vg.n - 1) / vg.n;
-  double d = std::pow(1 + std::pow(vg.alpha * h, vg.n), m);
+double vg_conductivity(const vg_suction_curve& c, double h) {
+  if (h <= 0) return c.k0;
+  const double m = c.m_cond;
+  double d = std::pow(1 + std::pow(c.alpha * h, c.n), m);
   double se = 1 / d;  // effective saturation
-  double r = 1 - std::pow(1 - std::pow(se, 1 / m), m);
-  return vg.k0 * std::pow(d, vg.k_exp) * r * r;
+  double r = 1 - std::pow(1 - std::pow(se, c.inv_m_cond), m);
+  return c.k0 * std::pow(d, c.k_exp) * r * r;
+}
+
+double vg_head(const vg_rec& vg, double theta) { return vg_head(vg_suction_curve_of(vg), theta); }
+
+double vg_conductivity(const vg_rec& vg, double /*t*/, double h) {
+  return vg_conductivity(vg_suction_curve_of(vg), h);
 }
 
 void estimate_ks(int /*method*/, const horizon_rec& rec, vg_rec& vg, double /*c*/) {

@@ -135,6 +135,22 @@ double vg_head(const vg_rec& vg, double theta);
 // the calibration leaves out.
 double vg_conductivity(const vg_rec& vg, double t, double h);
 
+// The constants that `vg_head` and `vg_conductivity` derive from a record's
+// n, worked out once: the Darcy model reads them some million times a
+// simulated year. Each is computed by the very operations the per-call form
+// used (the head's m as 1 - 1/n, the conductivity's as (n - 1)/n), so that
+// both forms give the same value to the last bit.
+struct vg_suction_curve {
+  double theta_r = 0, theta_s = 0, alpha = 0, n = 0, k0 = 0, k_exp = 0;
+  double inv_n = 0;       // 1/n
+  double inv_m_head = 0;  // 1/m, m = 1 - 1/n
+  double m_cond = 0;      // (n - 1)/n
+  double inv_m_cond = 0;  // 1/m_cond
+};
+vg_suction_curve vg_suction_curve_of(const vg_rec& vg);
+double vg_head(const vg_suction_curve& c, double theta);
+double vg_conductivity(const vg_suction_curve& c, double h);
+
 // Saturated conductivity regression (the method is accepted, one regression
 // serves all) into vg.ks, inch per hour turned into the unit of KF (mm/d).
 void estimate_ks(int method, const horizon_rec& rec, vg_rec& vg, double c);

@@ -35,10 +35,11 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
-#include "workbench/grid_export.h"
-#include "workbench/hints.h"
+#include "widgets/grid_export.h"
+#include "widgets/hints.h"
+#include "widgets/table_model.h"
+#include "widgets/window_guard.h"
 #include "workbench/main_window.h"
-#include "workbench/table_model.h"
 #include "workbench/wg_estimation.h"
 
 namespace {
@@ -451,13 +452,7 @@ void Tcli_tool::Button1Click() {
 }
 
 void Tcli_tool::Button3Click() {
-  try {
-    grid2excel(*DBGrid1);
-  } catch (const gorvo::platform::program_end&) {
-    throw;
-  } catch (const std::exception& e) {
-    message(e.what());
-  }
+  run_guarded(caption, [this] { grid2excel(*DBGrid1); });
 }
 
 void Tcli_tool::Button7Click() {

@@ -205,9 +205,11 @@ connection_values connection_values_of(const std::vector<std::string>& parts) {
 void save_connection(const std::vector<std::string>& parts) {
   if (!settings::key_exists(settings::gorvo_key)) return;
   const connection_values v = connection_values_of(parts);
+  settings::batch together;
   settings::write_string(settings::gorvo_key, "database", v.database);
   settings::write_string(settings::gorvo_key, "provider", v.provider);
   settings::write_string(settings::gorvo_key, "ado_parm", v.ado_parm);
+  together.commit();
 }
 
 // ---- history ---------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <vector>
 
+#include "frame/run_pool.h"
 #include "frame/ui/result_selection_dialog.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
@@ -26,10 +27,9 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/widget_naming.h"
+#include "widgets/run_lines.h"
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
-#include "workbench/plot_workbench_run.h"
-#include "frame/run_pool.h"
 #include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;

@@ -6,7 +6,6 @@
 
 #include "platform/db.h"
 #include "platform/files.h"
-#include "workbench/plot_workbench_run.h"
 #include "frame/run_pool.h"
 
 namespace {
@@ -18,20 +17,12 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
-std::string str_of(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
-
 std::string without_trailing_separator(std::string path) {
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
 }
 
 }  // namespace
-
-std::string output_frequency_piece(int index) {
-  static const char* pieces[] = {"", " OF=1", " OF=5", " OF=10", " OF=30", " OF=300"};
-  if (index < 0 || index >= static_cast<int>(std::size(pieces))) return {};
-  return pieces[index];
-}
 
 std::string group_result_name(const std::string& res_file, const std::string& description) {
   std::string name = trimmed(res_file) == "*" ? description : res_file;
@@ -70,14 +61,6 @@ std::string group_run_line(const group_run_options& o, const group_plot& p) {
     line += of + " R=" + group_result_name(o.res_file, p.description);
   line += " " + o.add_prm + " GO ! ";
   return line;
-}
-
-std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
-                        long long m_ix, long long s0, long long s1) {
-  // "YYYY-MM-DD": the year as a number, month and day as their two digits.
-  long long year = std::stoll(iso_date.substr(0, 4));
-  return trimmed(fname) + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
-         str_of(m_ix) + str_of(s0) + str_of(s1);
 }
 
 measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db, const std::string& fname,

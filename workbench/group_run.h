@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "frame/job_record.h"
+#include "widgets/run_lines.h"
 
 namespace gorvo::platform {
 class connection;
 }
 
 inline constexpr const char* group_batch_file_name = "SZERUN.BAT";
-
-// The entries of the output-frequency box, in order; "annually" is preset.
-inline constexpr const char* output_frequencies[] = {"no output", "dayly",   "pentades",
-                                                     "dekades",   "monthly", "annually"};
-inline constexpr int annually = 5;
-
-// " OF=<days>" for an entry of the output-frequency box; "" for "no output"
-// (index 0) and any index outside the list.
-std::string output_frequency_piece(int index);
 
 // The result table of one plot: the box's text, or the plot's description
 // when the trimmed text is "*". The run line splits at blanks, so blanks of
@@ -61,14 +53,6 @@ std::optional<std::string> group_value_with_blank(const group_run_options& o, co
 // + " S+" " SS" " L+" (when checked) + " K+"/" K-" + (unless "no output")
 // the frequency piece and " R=<name>" + " " + add_prm + " GO ! ".
 std::string group_run_line(const group_run_options& o, const group_plot& p);
-
-// The text key `ix` of a measured value handed to runs: the trimmed fname, then
-// Str(10*SNR+UTLG), Str(year), the month and the day in two digits, Str(M_IX),
-// Str(S0), Str(S1), where Str(n) puts a blank before a number that is not
-// negative. `iso_date` is "YYYY-MM-DD". TRIAL, 12, 1, 2001-03-05, 7, 0, 3
-// → "TRIAL 121 20010305 7 0 3".
-std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
-                        long long m_ix, long long s0, long long s1);
 
 struct measurements_rebuilt {
   int inserted = 0;

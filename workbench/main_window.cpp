@@ -24,13 +24,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "frame/message_list.h"
 #include "crops/pradomix_coupling.h"
+#include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/ui/form_hints.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
@@ -41,13 +42,13 @@
 #include "platform/settings.h"
 #include "platform/widget_naming.h"
 #include "simulation/run_job.h"
-#include "workbench/database_connection.h"
-#include "frame/ui/form_hints.h"
-#include "workbench/development_info.h"
-#include "workbench/hints.h"
-#include "workbench/settings_window.h"
+#include "widgets/hints.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/command_line.h"
-#include "workbench/small_dialogs.h"
+#include "workbench/database_connection.h"
+#include "workbench/development_info.h"
+#include "workbench/result_windows.h"
+#include "workbench/settings_window.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -173,16 +174,20 @@ bool command_line_run = false;
 
 // Settings are a convenience of the next start: a file that cannot be
 // written costs one warning, never the run.
-void store(std::string_view key, std::string_view name, const std::string& value) {
+void warn_unsaved(const settings::settings_error& e) {
   static bool warned = false;
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
+  std::fflush(stderr);
+}
+
+void store(std::string_view key, std::string_view name, const std::string& value) {
   if (command_line_run) return;
   try {
     settings::write_string(key, name, value);
   } catch (const settings::settings_error& e) {
-    if (warned) return;
-    warned = true;
-    std::fprintf(stderr, "gorvo: settings not saved: %s\n", e.what());
-    std::fflush(stderr);
+    warn_unsaved(e);
   }
 }
 
@@ -320,6 +325,7 @@ Tgvo_UIF::Tgvo_UIF(QWidget* parent) : QMainWindow(parent) {
   form_hints::get_hints = get_hints;
   install_double_clicks();
   if (!gvo_UIF) gvo_UIF = this;
+  open_workbench_door();
 }
 
 Tgvo_UIF::~Tgvo_UIF() {
@@ -376,7 +382,9 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   net_dpath = net_rs = net_end = "*";
   stc_on = false;
 
-  // 2. Settings of the program
+  // 2. Settings of the program; with the command line's, one save of the
+  // file before the connection opens.
+  settings::batch start_settings;
   const auto key = settings::gorvo_key;
   if (settings::key_exists(key)) {
     gvo_p_path = settings::read_string(key, "ppath");
@@ -405,6 +413,11 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 4. Command line
   apply_command_line(params);
+  try {
+    start_settings.commit();
+  } catch (const settings::settings_error& e) {
+    warn_unsaved(e);
+  }
 
   // 5. to 7. Connection, history, database check, result registry
   open_connection();

@@ -23,12 +23,12 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
-#include "results/window_guard.h"
+#include "widgets/table_grid.h"
+#include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/management_records.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
-#include "workbench/tab_grid.h"
 
 namespace platform = gorvo::platform;
 

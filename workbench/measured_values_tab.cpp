@@ -24,10 +24,10 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
-#include "results/window_guard.h"
+#include "widgets/table_grid.h"
+#include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
-#include "workbench/tab_grid.h"
 
 namespace platform = gorvo::platform;
 

@@ -1,18 +1,22 @@
 #include "workbench/network_runs.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <variant>
 
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
+#include "frame/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
@@ -20,8 +24,8 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "simulation/driver.h"
+#include "widgets/run_lines.h"
 #include "workbench/main_window.h"
-#include "workbench/plot_workbench_run.h"
 
 namespace platform = gorvo::platform;
 
@@ -228,8 +232,68 @@ void merge_network_states(const platform::connection& db, const network_call& ca
   }
 }
 
+namespace {
+
+// Why a row cannot run: the reason its series notes and the note said.
+struct not_runnable {
+  std::string reason;
+  std::string note;
+};
+
+// The run line of a row, or why it cannot run.
+std::variant<std::string, not_runnable> line_of(const network_row& r, const network_call& call,
+                                                const std::string& who) {
+  const std::optional<std::string> anf = network_start(r);
+  if (!anf)
+    return not_runnable{"it has neither a stop nor a start date; not run",
+                        "DBCALL: " + who + " has neither a stop nor a start date; not run"};
+  if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj) ||
+      has_blank(call.data_path))
+    return not_runnable{"a value of its run line holds a blank; not run",
+                        "DBCALL: " + who + ": a value of its run line holds a blank; not run"};
+  return network_run_line(r, *anf, call);
+}
+
+// The rows' runs in worker processes, their outcomes by row (rows without
+// a line do not run). Each worker runs its line as this call runs it:
+// "DBCALL" on its command line makes its map run one of the network, with
+// the network plot's measures (gvo_madat_f, gvo_mplot), where the line
+// alone would take those of the data set's plot. Then, in row order, the
+// files each run made come into the data path (its state for the merge,
+// its messages) and its result rows into the result table.
+std::vector<job_outcome> run_in_pool(const std::vector<std::optional<std::string>>& lines,
+                                     const std::vector<std::string>& who, const network_call& call,
+                                     const pool_setup& pool, long long& merged_rows) {
+  QTemporaryDir work;
+  if (!work.isValid()) throw platform::file_error("no folder for the worker processes: " + work.errorString().toStdString());
+  pool_setup setup = pool;
+  setup.work_dir = work.path().toStdString();
+  setup.data_path = call.data_path + "/";
+  std::vector<pool_line> pool_lines;
+  std::vector<size_t> row_of;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i]) continue;
+    pool_lines.push_back({who[i], *lines[i] + " DBCALL"});
+    row_of.push_back(i);
+  }
+  std::vector<job_outcome> outcomes(lines.size());
+  if (pool_lines.empty()) return outcomes;
+  const pool_run done = run_lines_in_pool(pool_lines, setup);
+  std::vector<std::string> files;
+  for (size_t k = 0; k < pool_lines.size(); ++k) {
+    take_made_files(done, k, setup.data_path);
+    outcomes[row_of[k]] = done.outcomes[k];
+    // Rows of a run that failed were written all the same.
+    if (!done.result_files[k].empty()) files.push_back(done.result_files[k]);
+  }
+  merged_rows = merge_result_files(platform::main_db(), files);
+  return outcomes;
+}
+
+}  // namespace
+
 network_report run_network(const platform::connection& db, const network_call& call, const line_runner& run,
-                           const std::function<void(const std::string& note)>& note) {
+                           const std::function<void(const std::string& note)>& note, const pool_setup* pool) {
   const std::optional<std::string> end_iso = platform::dmy_to_iso(call.end);
   if (!end_iso)
     throw platform::program_end(1, "DBCALL needs the end of the period as E=dd.mm.yyyy; nothing was run");
@@ -244,27 +308,39 @@ network_report run_network(const platform::connection& db, const network_call& c
     note("DBCALL: no active plot in any active network; nothing was run");
     return report;
   }
+  std::vector<std::string> who(rows.size());
+  std::vector<std::variant<std::string, not_runnable>> planned;
+  std::vector<std::optional<std::string>> lines(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    who[i] = "plot " + plot_name(rows[i]);
+    planned.push_back(line_of(rows[i], call, who[i]));
+    if (const std::string* line = std::get_if<std::string>(&planned.back())) lines[i] = *line;
+  }
+  std::vector<job_outcome> pooled;
+  if (pool) pooled = run_in_pool(lines, who, call, *pool, report.merged_rows);
+
+  // One after the other, or what the workers did noted in the same order:
+  // the same notes and failures either way.
   std::vector<bool> ran(rows.size(), false);
   for (size_t i = 0; i < rows.size(); ++i) {
     const network_row& r = rows[i];
-    const std::string who = "plot " + plot_name(r);
-    const std::optional<std::string> anf = network_start(r);
-    if (!anf) {
-      report.series.note_not_run(who, "it has neither a stop nor a start date; not run");
-      note("DBCALL: " + who + " has neither a stop nor a start date; not run");
-      continue;
-    }
-    if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj) ||
-        has_blank(call.data_path)) {
-      report.series.note_not_run(who, "a value of its run line holds a blank; not run");
-      note("DBCALL: " + who + ": a value of its run line holds a blank; not run");
+    if (const not_runnable* no = std::get_if<not_runnable>(&planned[i])) {
+      report.series.note_not_run(who[i], no->reason);
+      note(no->note);
       continue;
     }
     if (call.stc_on && !(r.srecno && *r.srecno >= 1))
-      note("DBCALL: " + who + " has no stored state; it starts from a generated state");
-    ran[i] = report.series.run_one(who, run, network_run_line(r, *anf, call)).ok();
+      note("DBCALL: " + who[i] + " has no stored state; it starts from a generated state");
+    job_outcome outcome;
+    if (pool) {
+      outcome = pooled[i];
+      report.series.note(who[i], outcome);
+    } else {
+      outcome = report.series.run_one(who[i], run, *lines[i]);
+    }
+    ran[i] = outcome.ok();
     if (!ran[i])
-      note("DBCALL: " + who + " failed: " + report.series.failures.back().reason +
+      note("DBCALL: " + who[i] + " failed: " + report.series.failures.back().reason +
            "; its stop date and state stay as they were");
   }
   merge_network_states(db, call, rows, ran, note);
@@ -295,6 +371,9 @@ void connect_network_runs() {
     call.stc_on = uif.stc_on;
     uif.sim_call = true;
     long long rows = 0;
+    // Several plots go to worker processes of the program, one per core.
+    std::optional<pool_setup> pool = pool_for_lines(QCoreApplication::applicationDirPath().toStdString(),
+                                                    static_cast<int>(network_selection(platform::main_db()).size()));
     const network_report report = run_network(
         platform::main_db(), call,
         [&rows](const std::string& line) {
@@ -308,8 +387,8 @@ void connect_network_runs() {
           } counter{rows, before};
           return GVOmain->run(line);
         },
-        [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; });
-    std::cout << network_summary(report, call, rows) << std::endl;
+        [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; }, pool ? &*pool : nullptr);
+    std::cout << network_summary(report, call, rows + report.merged_rows) << std::endl;
     // A batch caller learns from the status that a plot did not run.
     if (!report.series.failures.empty()) throw platform::program_end(1, network_failure_text(report));
   };

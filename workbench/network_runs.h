@@ -71,14 +71,26 @@ void merge_network_states(const gorvo::platform::connection& db, const network_c
 struct network_report {
   int plots = 0;      // rows of the selection
   run_series series;  // each plot's run; the plots that failed or were not run
+  long long merged_rows = 0;  // result rows the workers of a pool wrote
 };
 
 // The whole call: checks E=, runs each row through `run`, noting a plot that
 // failed (or could not be run) with its reason and going on with the next,
 // then merges the states. Notes go to `note`. Throws program_end (status 1)
 // when E= is no date or RS= is missing, before anything ran.
+//
+// Given a pool, the rows run there instead of through `run`, each in a
+// worker process of the program whose command line carries "DBCALL" beside
+// the row's run line, as this call's own does, so that its run takes the
+// network plot's measures; the files each run made come into the data path
+// and its result rows into the table in row order, and then the notes, the
+// failures and the states' merge are those of the runs one after the other.
+// A result merge that fails throws (gorvo::platform::file_error or db_error)
+// before the states are merged: the plots keep their stop dates and states.
+struct pool_setup;
 network_report run_network(const gorvo::platform::connection& db, const network_call& call, const line_runner& run,
-                           const std::function<void(const std::string& note)>& note);
+                           const std::function<void(const std::string& note)>& note,
+                           const pool_setup* pool = nullptr);
 
 // "DBCALL: <k> of <n> plots failed; ...", then one line per failed plot.
 std::string network_failure_text(const network_report& report);

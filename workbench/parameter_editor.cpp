@@ -19,13 +19,13 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "widgets/hints.h"
+#include "widgets/table_model.h"
 #include "workbench/extended_crop_page.h"
-#include "workbench/hints.h"
 #include "workbench/main_window.h"
 #include "workbench/pradomix_page.h"
 #include "workbench/soil_profile_page.h"
 #include "workbench/table_editor.h"
-#include "workbench/table_model.h"
 #include "workbench/web_import.h"
 
 namespace platform = gorvo::platform;

@@ -20,12 +20,12 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "widgets/run_lines.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_editing.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
-#include "workbench/plot_workbench_run.h"
-#include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
 

@@ -22,9 +22,9 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
+#include "widgets/table_model.h"
 #include "workbench/paste_column.h"
 #include "workbench/plot_workbench.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 

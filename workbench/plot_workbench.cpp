@@ -41,7 +41,8 @@
 #include "platform/widget_naming.h"
 #include "results/map_window.h"
 #include "results/state_viewer.h"
-#include "results/window_guard.h"
+#include "widgets/run_lines.h"
+#include "widgets/window_guard.h"
 #include "workbench/climate_tool.h"
 #include "workbench/main_window.h"
 #include "workbench/management_tab.h"
@@ -49,7 +50,7 @@
 #include "workbench/om_result.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/plot_workbench_data.h"
-#include "workbench/plot_workbench_run.h"
+#include "workbench/result_windows.h"
 #include "workbench/settings_window.h"
 #include "workbench/start_status.h"
 
@@ -158,6 +159,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   named(this, "range_select", "Trange_select");
   setWindowTitle(workbench_caption);
   hints_at_first_show(*this);
+  open_workbench_door();
 
   TreeView1 = named(new QTreeWidget(this), "TreeView1", "TTreeView");
   TreeView1->setHeaderHidden(true);

@@ -13,7 +13,7 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/print_dialogs.h"
-#include "results/window_guard.h"
+#include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 
 namespace platform = gorvo::platform;
@@ -25,13 +25,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 platform::connection db() { return platform::main_db(); }
-
-QString date_text(const QVariant& v) {
-  if (v.isNull()) return {};
-  const std::string iso = v.toString().toStdString();
-  std::optional<std::string> dmy = platform::iso_to_dmy(iso);
-  return dmy ? qs(*dmy) : v.toString();
-}
 
 // Numbers of the reports as the model writes them: "." and no trailing zeros.
 QString number_text(const QVariant& v) {
@@ -80,89 +73,6 @@ void preview(const QTextDocument& doc, const std::string& caption) {
 }
 
 }  // namespace
-
-// ---- models ---------------------------------------------------------------------
-
-void query_rows_model::open(const QString& sql, const std::vector<QVariant>& values) {
-  beginResetModel();
-  head_.reset();
-  rows_.clear();
-  struct end_reset {
-    query_rows_model* m;
-    ~end_reset() { m->endResetModel(); }
-  } done{this};
-  QSqlQuery q(db().qt());
-  q.setForwardOnly(true);
-  if (!q.prepare(sql))
-    throw platform::db_error("the statement cannot be prepared", q.lastError().text().toStdString(), sql.toStdString());
-  for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) throw platform::db_error("the statement failed", q.lastError().text().toStdString(), sql.toStdString());
-  head_ = q.record();
-  while (q.next()) rows_.push_back(q.record());
-}
-
-void query_rows_model::clear() {
-  beginResetModel();
-  head_.reset();
-  rows_.clear();
-  endResetModel();
-}
-
-int query_rows_model::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int query_rows_model::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() || !head_ ? 0 : head_->count();
-}
-
-QVariant query_rows_model::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  if (index.row() >= static_cast<int>(rows_.size())) return {};
-  return rows_[static_cast<size_t>(index.row())].value(index.column());
-}
-
-QVariant query_rows_model::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !head_) return {};
-  return head_->fieldName(section);
-}
-
-QSqlRecord query_rows_model::record() const { return head_ ? *head_ : QSqlRecord(); }
-
-QSqlRecord query_rows_model::record(int row) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return record();
-  return rows_[static_cast<size_t>(row)];
-}
-
-int calc_query_model::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return columns_.empty() ? query_rows_model::columnCount(parent) : static_cast<int>(columns_.size());
-}
-
-QVariant calc_query_model::data(const QModelIndex& index, int role) const {
-  if (columns_.empty()) return query_rows_model::data(index, role);
-  if (!index.isValid() || index.column() >= static_cast<int>(columns_.size())) return {};
-  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return value(index.row(), columns_[static_cast<size_t>(index.column())].name);
-}
-
-QVariant calc_query_model::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (columns_.empty() || orientation != Qt::Horizontal || role != Qt::DisplayRole)
-    return query_rows_model::headerData(section, orientation, role);
-  if (section < 0 || section >= static_cast<int>(columns_.size())) return {};
-  return columns_[static_cast<size_t>(section)].name;
-}
-
-QVariant calc_query_model::value(int row, const QString& name) const {
-  const QSqlRecord r = record(row);
-  for (const column& c : columns_) {
-    if (c.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (c.calc) return c.calc(r);
-    const QVariant v = r.value(c.source);
-    return c.date ? QVariant(date_text(v)) : v;
-  }
-  return r.value(name);
-}
 
 // ---- items --------------------------------------------------------------------
 

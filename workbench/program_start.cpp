@@ -2,10 +2,9 @@
 
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
-#include "results/map_import.h"
 #include "results/map_window.h"
-#include "results/result_viewer.h"
 #include "simulation/model_wiring.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/climate_tool.h"
 #include "workbench/group_panel.h"
 #include "workbench/network_runs.h"
@@ -14,8 +13,8 @@
 #include "workbench/plot_editing_menus.h"
 #include "workbench/plot_table_view.h"
 #include "workbench/plot_workbench.h"
+#include "workbench/result_windows.h"
 #include "workbench/settings_window.h"
-#include "workbench/small_dialogs.h"
 #include "workbench/sql_console.h"
 #include "workbench/startup_checks.h"
 

@@ -174,6 +174,7 @@ std::optional<std::string> settings_model::save() {
   run_switches = tokens;
 
   try {
+    settings::batch together;
     const auto key = settings::gorvo_key;
     settings::write_string(key, "ppath", ppath);
     settings::write_string(key, "provider", provider);
@@ -190,6 +191,7 @@ std::optional<std::string> settings_model::save() {
         case sw::text: settings::write_string(swk, s.name, values[i]); break;
       }
     }
+    together.commit();
   } catch (const settings::settings_error& e) {
     return std::string(e.what());
   }

@@ -24,8 +24,8 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "widgets/table_model.h"
 #include "workbench/table_editor.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 

@@ -38,7 +38,8 @@
 #include "platform/file_dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "workbench/grid_export.h"
+#include "widgets/grid_export.h"
+#include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/table_editor.h"
 
@@ -538,13 +539,7 @@ void Tsql_form::Button5Click() {
 }
 
 void Tsql_form::Button6Click() {
-  try {
-    grid2excel(*DBGrid1);
-  } catch (const platform::program_end&) {
-    throw;
-  } catch (const std::exception& e) {
-    platform::show_message(caption, e.what());
-  }
+  run_guarded(caption, [this] { grid2excel(*DBGrid1); });
 }
 
 void connect_sql_console(Tgvo_UIF& uif) {

@@ -22,13 +22,13 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "results/n_forecast_window.h"
-#include "results/window_guard.h"
 #include "simulation/driver.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
+#include "widgets/run_lines.h"
+#include "widgets/window_guard.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
-#include "workbench/plot_workbench_run.h"
 
 namespace platform = gorvo::platform;
 

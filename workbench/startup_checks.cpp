@@ -9,6 +9,7 @@
 
 #include "frame/model_utils.h"
 #include "frame/observations.h"
+#include "frame/result_registry.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "workbench/database_connection.h"
@@ -35,9 +36,6 @@ constexpr std::array<std::pair<int, int>, 25> class_members = {{
 
 constexpr const char* measured_columns =
     "\"key\", fname, \"FIRST\", SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, VARIATION, ANZAHL, S_WERT, KORREKTUR";
-// A NULL M_IX counts as unknown: NOT IN would let it through.
-constexpr const char* unknown_property =
-    " WHERE NOT EXISTS (SELECT 1 FROM GVOPROP p WHERE p.item_ix = gvo_mvdat.M_IX)";
 
 // The first words of a statement, upper-cased, without quotes and without
 // what follows a "(" glued to a name.
@@ -89,9 +87,22 @@ std::string subject_of(const std::string& sql, bool& is_table) {
   return w[k];
 }
 
+// What the check asks before anything is written, and what it showed.
+struct check_answers {
+  bool move_measured = false;   // measured values of unknown properties go to bad_mvdat
+  bool mark_radiation = false;  // empty radiation beside sunshine becomes -999
+};
+
+// Each step below, with `apply` false, only tells whether it would change
+// the database (asking its question, whose answer it keeps); with `apply`
+// true it makes that change, finding anew under the write lock what is
+// missing, since another program may have started on the same file between
+// the two passes.
+
 // Creates `table` from the schema when it is missing; true when it did.
-bool ensure_table(const plat::connection& db, const std::string& table) {
+bool ensure_table(const plat::connection& db, const std::string& table, bool apply = true) {
   if (db.table_exists(table)) return false;
+  if (!apply) return true;
   std::vector<std::string> statements = schema_statements_for(table);
   if (statements.empty()) throw plat::db_error("database check: the program's schema lacks the table " + table);
   plat::transaction t(db);
@@ -100,68 +111,133 @@ bool ensure_table(const plat::connection& db, const std::string& table) {
   return true;
 }
 
-bool is_empty(const plat::connection& db, const std::string& table) {
-  return !db.query_value("SELECT 1 FROM " + table + " LIMIT 1").has_value();
+// True when the table is missing (the check makes it) or has no rows.
+bool needs_rows(const plat::connection& db, const std::string& table) {
+  return !db.table_exists(table) || !db.query_value("SELECT 1 FROM " + table + " LIMIT 1").has_value();
 }
 
-void fill_property_classes(const plat::connection& db) {
-  if (!is_empty(db, "GVOPRCLASS")) return;
+bool fill_property_classes(const plat::connection& db, bool apply) {
+  if (!needs_rows(db, "GVOPRCLASS")) return false;
+  if (!apply) return true;
   plat::transaction t(db);
   plat::statement insert(db, "INSERT INTO GVOPRCLASS (item_ix, classname) VALUES (?, ?)");
   int ix = 0;
   for (const char* name : property_classes) insert.exec({++ix, name});
   t.commit();
+  return true;
 }
 
-void fill_class_members(const plat::connection& db) {
-  if (!is_empty(db, "GVOCL2PR")) return;
+bool fill_class_members(const plat::connection& db, bool apply) {
+  if (!needs_rows(db, "GVOCL2PR")) return false;
+  if (!apply) return true;
   plat::transaction t(db);
   plat::statement insert(db, "INSERT INTO GVOCL2PR (class_item, prop_item) VALUES (?, ?)");
   for (auto [cls, prop] : class_members) insert.exec({cls, prop});
   t.commit();
+  return true;
 }
 
-void move_inconsistent_measured_values(const plat::connection& db) {
-  const long long n = db.query_value(std::string("SELECT count(*) FROM gvo_mvdat") + unknown_property)->integer();
-  if (n == 0) return;
-  if (plat::show_message(inconsistent_caption, inconsistent_question, plat::answer::yes | plat::answer::no,
-                         plat::answer::no) != plat::answer::yes)
-    return;
+bool observation_catalogue(const plat::connection& db, bool apply) {
+  if (apply) {
+    observations_check_database();
+    return true;
+  }
+  return !db.table_exists("GVOPROP") || !gvoprop_is_current();
+}
+
+// A property is unknown when the catalogue that gvoprop holds (or will hold
+// once the check has run) lacks it; a NULL M_IX counts as unknown.
+std::string unknown_property() {
+  std::string ids;
+  for (int id : catalogue_ids()) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  return " WHERE M_IX IS NULL OR M_IX NOT IN (" + ids + ")";
+}
+
+bool move_inconsistent_measured_values(const plat::connection& db, bool apply, check_answers& answers) {
+  const std::string unknown = unknown_property();
+  if (!apply) {
+    if (db.query_value("SELECT count(*) FROM gvo_mvdat" + unknown)->integer() == 0) return false;
+    answers.move_measured = plat::show_message(inconsistent_caption, inconsistent_question,
+                                               plat::answer::yes | plat::answer::no,
+                                               plat::answer::no) == plat::answer::yes;
+    return answers.move_measured;
+  }
+  if (!answers.move_measured) return false;
   try {
     // An earlier move left the table: the rows are added to it.
     plat::transaction t(db);
     ensure_table(db, "bad_mvdat");
     db.exec(std::string("INSERT INTO bad_mvdat (") + measured_columns + ") SELECT " + measured_columns +
-            " FROM gvo_mvdat" + unknown_property);
-    db.exec(std::string("DELETE FROM gvo_mvdat") + unknown_property);
+            " FROM gvo_mvdat" + unknown);
+    db.exec("DELETE FROM gvo_mvdat" + unknown);
     t.commit();
   } catch (const plat::db_error&) {
     plat::show_message(inconsistent_caption, move_failed_text);
   }
+  return true;
 }
 
-void add_missing_columns(const plat::connection& db) {
-  if (!db.column_exists("gvopflan", "source")) db.exec("ALTER TABLE gvopflan ADD COLUMN source TEXT");
-  if (!db.column_exists("gvopflan", "dm_nat")) db.exec("ALTER TABLE gvopflan ADD COLUMN dm_nat REAL");
-  if (!db.column_exists("gvoopspa", "source")) db.exec("ALTER TABLE gvoopspa ADD COLUMN source TEXT");
-  if (!db.column_exists("gvo_rslt", "remark")) {
+bool add_missing_columns(const plat::connection& db, bool apply) {
+  static constexpr std::array<std::pair<const char*, const char*>, 4> columns = {{
+      {"gvopflan", "source TEXT"}, {"gvopflan", "dm_nat REAL"}, {"gvoopspa", "source TEXT"}, {"gvo_rslt", "remark TEXT"}}};
+  bool changed = false;
+  for (auto [table, column] : columns) {
+    const std::string name = std::string(column).substr(0, std::string(column).find(' '));
+    if (db.column_exists(table, name)) continue;
+    changed = true;
+    if (!apply) continue;
+    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column);
     // The definitions come back with their long names from the result
-    // registry, which the main window runs after every check.
-    plat::transaction t(db);
-    db.exec("ALTER TABLE gvo_rslt ADD COLUMN remark TEXT");
-    db.exec("DELETE FROM gvo_rslt");
-    t.commit();
+    // registry, which the check runs last.
+    if (name == "remark") db.exec("DELETE FROM gvo_rslt");
   }
+  return changed;
 }
 
-void mark_missing_radiation(const plat::connection& db) {
-  if (!db.column_exists("gvo_cldat", "SONN") || !db.column_exists("gvo_cldat", "glob")) return;
+bool mark_missing_radiation(const plat::connection& db, bool apply, check_answers& answers) {
+  if (!db.column_exists("gvo_cldat", "SONN") || !db.column_exists("gvo_cldat", "glob")) return false;
   const char* where = " WHERE glob IS NULL AND SONN >= 0";
-  if (db.query_value(std::string("SELECT count(*) FROM gvo_cldat") + where)->integer() == 0) return;
-  if (plat::show_message(radiation_caption, radiation_question, plat::answer::yes | plat::answer::no,
-                         plat::answer::no) != plat::answer::yes)
-    return;
-  db.exec(std::string("UPDATE gvo_cldat SET glob = -999") + where);
+  if (apply) {
+    if (answers.mark_radiation) db.exec(std::string("UPDATE gvo_cldat SET glob = -999") + where);
+    return answers.mark_radiation;
+  }
+  if (db.query_value(std::string("SELECT count(*) FROM gvo_cldat") + where)->integer() == 0) return false;
+  answers.mark_radiation = plat::show_message(radiation_caption, radiation_question,
+                                              plat::answer::yes | plat::answer::no,
+                                              plat::answer::no) == plat::answer::yes;
+  return answers.mark_radiation;
+}
+
+bool result_definitions(bool apply) {
+  if (!apply) return result_definitions_missing();
+  register_results();
+  return true;
+}
+
+// Every step in its order; true when one of them would change (or changed)
+// the database. `explained` is set when the hints table was made.
+bool check_steps(const plat::connection& db, bool apply, check_answers& answers, bool& explained) {
+  bool changes = false;
+  auto step = [&](bool changed) { changes = changed || changes; };
+  step(ensure_table(db, "GVORSLT_LISTS", apply));
+  step(ensure_table(db, "GVORSLT_SELECTION", apply));
+  // A database made from the schema has the class tables, but empty.
+  step(ensure_table(db, "GVOPRCLASS", apply));
+  step(fill_property_classes(db, apply));
+  step(ensure_table(db, "GVOCL2PR", apply));
+  step(fill_class_members(db, apply));
+  step(ensure_table(db, "GVOPROP", apply));
+  step(observation_catalogue(db, apply));
+  step(ensure_table(db, "GVO_OBSCH", apply));
+  step(ensure_table(db, "GVO_OBSLT", apply));
+  step(move_inconsistent_measured_values(db, apply, answers));
+  const bool explain = ensure_table(db, "gvo_explain", apply);
+  if (apply) explained = explain;
+  step(explain);
+  step(add_missing_columns(db, apply));
+  step(mark_missing_radiation(db, apply, answers));
+  step(result_definitions(apply));
+  return changes;
 }
 
 }  // namespace
@@ -200,21 +276,19 @@ void check_database() {
   for (const char* table : base_tables)
     if (!db.table_exists(table)) throw plat::db_error(std::string("database check: table ") + table + " is missing");
 
-  ensure_table(db, "GVORSLT_LISTS");
-  ensure_table(db, "GVORSLT_SELECTION");
-  // A database made from the schema has the class tables, but empty.
-  ensure_table(db, "GVOPRCLASS");
-  fill_property_classes(db);
-  ensure_table(db, "GVOCL2PR");
-  fill_class_members(db);
-  ensure_table(db, "GVOPROP");
-  observations_check_database();
-  ensure_table(db, "GVO_OBSCH");
-  ensure_table(db, "GVO_OBSLT");
-  move_inconsistent_measured_values(db);
-  if (ensure_table(db, "gvo_explain")) plat::show_message(explain_caption, explain_text);
-  add_missing_columns(db);
-  mark_missing_radiation(db);
+  // The questions come first, so that no answer is waited for under the
+  // write lock; then whatever needs changing changes in one transaction (one
+  // sync of the file), and a database that is complete is not written to.
+  check_answers answers;
+  bool explained = false;
+  if (check_steps(db, false, answers, explained)) {
+    plat::transaction t(db);
+    check_steps(db, true, answers, explained);
+    t.commit();
+  } else {
+    observations_check_database();
+  }
+  if (explained) plat::show_message(explain_caption, explain_text);
 }
 
 void connect_startup_checks() {

@@ -18,7 +18,9 @@ void connect_startup_checks();
 // The check itself on the main connection (also called by the main window
 // through its hook). A missing base table stops it before anything is
 // changed, with platform::db_error "database check: table <name> is missing";
-// so does any other database error.
+// so does any other database error. Its questions are asked first; then
+// everything it changes, the result definitions of the registry included,
+// is one transaction, and a database that lacks nothing is not written to.
 void check_database();
 
 // A text file compiled into the program under ":/gorvo/" (the schema, the

@@ -14,7 +14,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
-#include "workbench/table_model.h"
+#include "widgets/table_model.h"
 
 namespace platform = gorvo::platform;
 

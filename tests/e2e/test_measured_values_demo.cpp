@@ -31,7 +31,7 @@
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
-#include "workbench/grid_export.h"
+#include "widgets/grid_export.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/program_start.h"

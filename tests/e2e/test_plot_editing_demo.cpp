@@ -33,13 +33,13 @@
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
+#include "widgets/small_dialogs.h"
+#include "widgets/table_model.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_editing_menus.h"
 #include "workbench/plot_table_view.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/program_start.h"
-#include "workbench/small_dialogs.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 using gorvo::e2e::demo_plot;

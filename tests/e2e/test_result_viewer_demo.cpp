@@ -22,6 +22,7 @@
 #include "tests/e2e/demo_plot.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
+#include "workbench/result_windows.h"
 
 namespace platform = gorvo::platform;
 using gorvo::e2e::demo_plot;

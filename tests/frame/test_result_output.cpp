@@ -127,6 +127,9 @@ TEST(RowDates, DayAndMonthOfTheManagementYearAndTheClimateYear) {
       {59, 1985, 2001, false, "28.02.1985"},
       {61, 1985, 2004, false, "01.03.1985"},   // 01.03 of 2004, though day 61 of 1985 is 02.03
       {365, 1985, 2001, false, "31.12.1985"},
+      {365, 9998, 2001, false, "31.12.9998"},  // the last year made from numbers
+      {1, 9999, 2001, false, "01.01.9999"},    // made from the texts of the dates
+      {5, 0, 2001, false, std::nullopt},       // year 0 is no date
   };
   for (const date_case& c : cases)
     EXPECT_EQ(result_date_text(c.t, c.climate, c.management, c.monthly), c.text)

@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
+#include <stdexcept>
+
 namespace s = gorvo::platform::settings;
 using gorvo::test::TestEnv;
 
@@ -96,6 +100,67 @@ TEST(Settings, TextsRoundTripUnchanged) {
     s::write_string(s::gorvo_key, "restab", v);
     EXPECT_EQ(s::read_string(s::gorvo_key, "restab", "?"), v);
   }
+}
+
+// The file is replaced by a new one at every save: its inode tells whether
+// it was written.
+ino_t inode_of(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(Settings, ABatchWritesTheFileOnceWhenItsOutermostScopeCommits) {
+  TestEnv env{TestEnv::plain};
+  gorvo::platform::write_text_file(s::file_path(), "[gorvo]\ndpath=/old/\nrestab=x\n");
+  const ino_t before = inode_of(s::file_path());
+  {
+    s::batch outer;
+    s::write_string(s::gorvo_key, "dpath", "/new/");
+    s::delete_value(s::gorvo_key, "RESTAB");
+    {
+      s::batch inner;
+      s::write_bool(s::switches_key, "wgen", true);
+      inner.commit();  // not the outermost: nothing saved yet
+    }
+    s::create_key("Software\\gorvo\\empty");
+    // Readers see the batch; the file does not have it yet.
+    EXPECT_EQ(s::read_string(s::gorvo_key, "dpath"), "/new/");
+    EXPECT_FALSE(s::value_exists(s::gorvo_key, "restab"));
+    EXPECT_TRUE(s::read_bool(s::switches_key, "wgen", false));
+    EXPECT_TRUE(s::key_exists("Software\\gorvo\\empty"));
+    EXPECT_EQ(inode_of(s::file_path()), before);
+    EXPECT_EQ(gorvo::platform::read_lines(s::file_path()),
+              (std::vector<std::string>{"[gorvo]", "dpath=/old/", "restab=x"}));
+    outer.commit();
+  }
+  EXPECT_NE(inode_of(s::file_path()), before);
+  EXPECT_EQ(gorvo::platform::read_lines(s::file_path()),
+            (std::vector<std::string>{"[gorvo]", "dpath=/new/", "", "[switches]", "wgen=1", "", "[empty]"}));
+}
+
+TEST(Settings, NoSaveWithoutAChangeAndAValueSetIsKeptWhenABatchEndsByAnError) {
+  TestEnv env{TestEnv::plain};
+  s::write_string(s::gorvo_key, "dpath", "/data/");
+  const ino_t written = inode_of(s::file_path());
+  // The same value again, alone or in a batch: the file stays as it is.
+  s::write_string(s::gorvo_key, "DPATH", "/data/");
+  s::create_key(s::gorvo_key);
+  s::delete_value(s::gorvo_key, "no_such_value");
+  {
+    s::batch same;
+    s::write_string(s::gorvo_key, "dpath", "/other/");
+    s::write_string(s::gorvo_key, "dpath", "/data/");
+    same.commit();
+  }
+  EXPECT_EQ(inode_of(s::file_path()), written);
+
+  try {
+    s::batch interrupted;
+    s::write_string(s::gorvo_key, "dpath", "/kept/");
+    throw std::runtime_error("the caller failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(gorvo::platform::read_lines(s::file_path()), (std::vector<std::string>{"[gorvo]", "dpath=/kept/"}));
 }
 
 TEST(Settings, ReadFreshWhenTheFolderChanges) {

@@ -31,7 +31,7 @@
 #include "results/measured_vs_simulated.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
-#include "workbench/grid_export.h"
+#include "widgets/grid_export.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

@@ -117,9 +117,8 @@ TEST(DarcyFlux, UniformSuctionGivesGravityFlux) {
   const double k_a = 10 * std::pow(1 - std::sqrt(0.5), 2), k_b = 20 * std::pow(1 - std::sqrt(0.2), 2);
   g.theta[1] = g.theta[2] = theta_a;
   g.theta[3] = theta_b;
-  const profil_t botem = uniform(10);
 
-  const double dt = g.time_step(botem, 0, 0.001);
+  const double dt = g.time_step(0, 0.001);
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(g.hs[k], 50, 1e-9) << k;
   EXPECT_NEAR(g.kh[1], 0.857864376, 1e-9);
   EXPECT_NEAR(g.kh[3], 6.111456180, 1e-9);
@@ -129,7 +128,7 @@ TEST(DarcyFlux, UniformSuctionGivesGravityFlux) {
   EXPECT_NEAR(dt, 0.001 / ((k_a + k_b) / 2 - k_a) / 10, 1e-12);  // 3.8069e-5
   EXPECT_NEAR(dt, 3.80691929e-5, 1e-13);
 
-  g.flux_step(botem, 0, 0.001);
+  g.flux_step(0, 0.001);
   EXPECT_EQ(g.q[0], 0);
   EXPECT_NEAR(g.q[1], 0.001 * k_a, 1e-12);
   EXPECT_NEAR(g.q[2], 0.001 * (k_a + k_b) / 2, 1e-12);
@@ -141,19 +140,43 @@ TEST(DarcyFlux, UniformSuctionGivesGravityFlux) {
   // The new suctions follow the new water contents.
   EXPECT_NEAR(g.hs[1], vg_head(rec_a, g.theta[1]), 1e-12);
 
-  g.flux_step(botem, 0, 0);  // a step of length 0 changes nothing
+  g.flux_step(0, 0);  // a step of length 0 changes nothing
   EXPECT_EQ(g.q_sum[3], g.q[3]);
+}
+
+// Suction and conductivity that a sub-layer keeps while its water content
+// stays: the day's lower boundary writes its own suction into the lowest
+// sub-layer and hands it the horizon above, so the next trial step reads
+// that sub-layer anew from the curve it now has.
+TEST(DarcyFlux, TrialStepRereadsTheBottomAfterTheDaysBoundary) {
+  darcy_grid g = make_grid(2, 3);
+  const double theta = 0.4 / std::sqrt(2.0);  // suction 50 in A; in B √((0.5/θ)² - 1)/0.01 = √2.125/0.01
+  g.theta[1] = g.theta[2] = g.theta[3] = theta;
+  g.time_step(0, 0.001);
+  EXPECT_NEAR(g.hs[3], 145.7737974, 1e-6);
+
+  g.set_bottom(0, 2000);
+  EXPECT_EQ(g.hs[3], 982.5);  // (2000 - 30 - 5)/2
+  g.time_step(0, 0.001);
+  EXPECT_NEAR(g.hs[3], 50, 1e-9);
+  EXPECT_EQ(g.hs[3], vg_head(rec_a, theta));
+  EXPECT_EQ(g.kh[3], vg_conductivity(rec_a, 10, g.hs[3]));
+  EXPECT_NEAR(g.kh[3], 0.857864376, 1e-9);  // 10·(1 - √0.5)²
+
+  // The next day's boundary: same horizon, same water, only the suction written over.
+  g.set_bottom(0, 2000);
+  g.time_step(0, 0.001);
+  EXPECT_EQ(g.hs[3], vg_head(rec_a, theta));
 }
 
 TEST(DarcyFlux, InflowEntersTheTopSubLayer) {
   darcy_grid g = make_grid(2, 3);
   g.theta[1] = g.theta[2] = 0.4 / std::sqrt(2.0);
   g.theta[3] = 0.5 / std::sqrt(1.25);
-  const profil_t botem = uniform(10);
-  g.time_step(botem, 8, 0.001);
+  g.time_step(8, 0.001);
   EXPECT_DOUBLE_EQ(g.q[0], 0.8);  // unscaled: 8 mm over the mean distance of 10 cm
   const double before = g.theta[1];
-  g.flux_step(botem, 8, 0.5);
+  g.flux_step(8, 0.5);
   EXPECT_DOUBLE_EQ(g.q[0], 0.4);  // 0.5·8 mm = 0.4 cm
   EXPECT_NEAR(g.theta[1], before + (0.4 - g.q[1]) / 10, 1e-15);
 }
@@ -165,10 +188,9 @@ TEST(DarcyFlux, UpwardFluxCarriesNitrateOneLayerUp) {
   g.theta[2] = vg_theta(rec_a, -200);
   g.theta[3] = vg_theta(rec_b, -20);
   g.no3 = {0, 4, 6, 8};
-  const profil_t botem = uniform(10);
-  g.time_step(botem, 0, 0.001);
+  g.time_step(0, 0.001);
   const double theta3 = g.theta[3];
-  g.flux_step(botem, 0, 0.001);
+  g.flux_step(0, 0.001);
 
   ASSERT_LT(g.q[1], 0);
   ASSERT_LT(g.q[2], 0);
@@ -200,9 +222,8 @@ TEST(DarcyFlux, UpwardFluxTakesOnlyTheNitrateOfTheSubLayerBelow) {
   g.theta[1] = g.theta[2] = vg_theta(rec_a, -200);
   g.theta[3] = vg_theta(rec_b, -20);
   g.no3 = {0, 2, 40, 0.05};
-  const profil_t botem = uniform(10);
-  g.time_step(botem, 0, 0.001);
-  g.flux_step(botem, 0, 0.001);
+  g.time_step(0, 0.001);
+  g.flux_step(0, 0.001);
 
   EXPECT_NEAR(g.q[2], -0.109934751, 1e-8);
   EXPECT_NEAR(g.nf[2], -0.000336335663, 1e-11);
@@ -221,9 +242,8 @@ TEST(DarcyFlux, UpwardFluxGivesAtMostWhatTheSubLayerHolds) {
   g.theta[3] = vg_theta(rec_b, -20);
   g.no3 = {0, 2, 40, 0.05};
   g.no3_mob = 1e4;  // a share far above what water can carry
-  const profil_t botem = uniform(10);
-  g.time_step(botem, 0, 0.001);
-  g.flux_step(botem, 0, 0.001);
+  g.time_step(0, 0.001);
+  g.flux_step(0, 0.001);
   EXPECT_NEAR(g.nf[2], -0.05, 1e-15);
   EXPECT_NEAR(g.no3[3], 0, 1e-15);
   EXPECT_NEAR(g.no3[1] + g.no3[2] + g.no3[3], 42.05, 1e-12);
@@ -235,9 +255,8 @@ TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
   g.theta[2] = 0;
   g.theta[3] = 0.3;
   g.no3 = {0, 1, 5, 1};
-  const profil_t botem = uniform(10);
-  g.time_step(botem, 0, 0.001);
-  g.flux_step(botem, 0, 1e-6);
+  g.time_step(0, 0.001);
+  g.flux_step(0, 1e-6);
   // Water flows into the dry sub-layer from both sides, with the nitrate of
   // the sub-layers it leaves; none leaves the dry one.
   ASSERT_GT(g.q[1], 0);
@@ -259,10 +278,9 @@ TEST(DarcyFlux, NoSubLayerGivesMoreThanItHolds) {
   g.theta[1] = 0.02;
   g.theta[2] = 0.3;
   g.theta[3] = 0.3;
-  const profil_t botem = uniform(10);
-  g.time_step(botem, -100, 0.001);
+  g.time_step(-100, 0.001);
   const double water = (g.theta[1] + g.theta[2] + g.theta[3]) * 10;
-  g.flux_step(botem, -100, 0.1);  // asks 1 cm of a top that holds 0.2 cm
+  g.flux_step(-100, 0.1);  // asks 1 cm of a top that holds 0.2 cm
   EXPECT_DOUBLE_EQ(g.q[0], -0.2);
   EXPECT_NEAR(g.unmet, 8, 1e-12);  // mm
   ASSERT_LT(g.q[1], 0);

@@ -28,10 +28,10 @@
 #include "tests/support/gorvo_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
+#include "widgets/table_model.h"
 #include "workbench/climate_tool.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
-#include "workbench/table_model.h"
 #include "workbench/wg_estimation.h"
 
 namespace platform = gorvo::platform;

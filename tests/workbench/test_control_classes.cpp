@@ -12,12 +12,12 @@
 
 #include "frame/ui/run_window.h"
 #include "tests/support/test_env.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/group_panel.h"
 #include "workbench/main_window.h"
 #include "workbench/om_result.h"
 #include "workbench/plot_table_view.h"
 #include "workbench/plot_workbench.h"
-#include "workbench/small_dialogs.h"
 #include "workbench/table_editor.h"
 
 using gorvo::test::TestEnv;

@@ -4,6 +4,8 @@
 // columns and missing radiation.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,18 @@ std::vector<std::pair<int, int>> class_pairs(const platform::connection& db) {
 }
 
 long long count(const platform::connection& db, const std::string& sql) { return db.query_value(sql)->integer(); }
+
+// The file change counter of an SQLite file (bytes 24-27 of its header):
+// every transaction that writes to the file counts it up by one.
+unsigned file_changes(const std::string& file) {
+  QFile f(QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray header = f.read(28);
+  if (header.size() < 28) return 0;
+  unsigned n = 0;
+  for (int i = 24; i < 28; ++i) n = n << 8 | static_cast<unsigned char>(header[i]);
+  return n;
+}
 
 std::vector<std::string> captions(TestEnv& env) {
   std::vector<std::string> out;
@@ -95,6 +109,29 @@ TEST(DatabaseCheckBare, DatabaseWithOnlyTheBaseTablesGetsEveryAuxiliaryTableAndI
   ASSERT_EQ(env.dialogs().log().size(), 1u);
   EXPECT_EQ(env.dialogs().log()[0].caption, explain_caption);
   EXPECT_EQ(env.dialogs().log()[0].text, explain_text);
+  observations_program_end();
+}
+
+TEST(DatabaseCheckBare, EveryChangeOfACheckIsOneCommitAndACompleteDatabaseIsNotWritten) {
+  // Only the base tables, in an old form: tables, class rows, catalogue,
+  // columns and result definitions are all missing.
+  TestEnv env{TestEnv::plain};
+  for (const std::string& t : base)
+    for (const std::string& sql : schema_statements_for(t)) env.db().exec(sql);
+  env.exec("ALTER TABLE GVO_RSLT DROP COLUMN REMARK; INSERT INTO GVO_RSLT (RESULTNR) VALUES (1)");
+  const unsigned before = file_changes(env.db_path());
+  check_database();
+  EXPECT_EQ(file_changes(env.db_path()), before + 1);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL"), 105);
+  observations_program_end();
+
+  const std::string after_first = dump(env.db());
+  check_database();
+  register_results();  // as the main window does after the check
+  EXPECT_EQ(file_changes(env.db_path()), before + 1);
+  EXPECT_EQ(dump(env.db()), after_first);
+  ASSERT_TRUE(cur_observations);
+  EXPECT_EQ(cur_observations->variables.size(), 54u);
   observations_program_end();
 }
 
@@ -231,8 +268,7 @@ TEST_F(DatabaseCheck, NewerColumnsAreAddedAndTheResultDefinitionsComeBack) {
   EXPECT_TRUE(env.db().column_exists("gvopflan", "dm_nat"));
   EXPECT_TRUE(env.db().column_exists("gvoopspa", "source"));
   EXPECT_TRUE(env.db().column_exists("gvo_rslt", "remark"));
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 0);
-  register_results();
+  // Emptied for the new column and filled again in the same check.
   EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 105);
   EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL AND REMARK <> ''"), 105);
 }

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "frame/run_options.h"
+#include "frame/state_records.h"
 #include "frame/ui/form_hints.h"
 #include "frame/ui/result_selection_dialog.h"
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
-#include "frame/state_records.h"
 #include "tests/support/test_env.h"
-#include "workbench/hints.h"
+#include "widgets/hints.h"
 #include "workbench/main_window.h"
 
 using gorvo::test::TestEnv;

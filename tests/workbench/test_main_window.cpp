@@ -26,8 +26,8 @@
 #include "platform/settings.h"
 #include "simulation/run_job.h"
 #include "tests/support/test_env.h"
+#include "widgets/small_dialogs.h"
 #include "workbench/main_window.h"
-#include "workbench/small_dialogs.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/settings.h"
 #include "simulation/driver.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
@@ -373,6 +378,98 @@ TEST_F(NetworkBinary, TwoCallsRunMergeAndContinueEveryPlot) {
   EXPECT_NE(r.out.find("3 plots: 3 run, 0 failed; " + std::to_string(value("select count(*) from RS_net")) + " rows"),
             std::string::npos)
       << r.out;
+}
+
+// What a call leaves: every result row (ids included), the network's
+// states and stop dates, the catalogues, the plots' map-run messages, and
+// the lines it says about the plots.
+struct call_result {
+  std::vector<std::string> rows, network, said;
+  std::map<std::string, std::string> files;
+};
+
+// What the call says of its plots: the notes and the summary, without the
+// warnings of each run.
+std::vector<std::string> said_about_plots(const gorvo::test::process_result& r) {
+  std::vector<std::string> out;
+  for (const std::string& text : {r.out, r.err})
+    for (const QString& line : QString::fromStdString(text).split('\n'))
+      if (line.startsWith("gorvo: DBCALL") || line.startsWith("gorvo: plot ") || line.startsWith("gorvo: network run"))
+        out.push_back(line.toStdString());
+  return out;
+}
+
+// The call run one plot after another and on three workers: the same rows
+// in the same order, the same merged states, the same notes. Object 102's
+// network plot leaves out the fertilisations of 2002, which only a run that
+// knows itself part of the network sees; object 106 has a soil the database
+// does not know, and fails either way while the others go on.
+TEST_F(NetworkBinary, ThreeWorkersLeaveWhatTheRunsOneAfterTheOtherLeave) {
+  db().exec_script(
+      "insert into netsoil (soil_id, profile) values (2, 'NOSOIL');"
+      "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values (1, 106, 2, 1, 1, 1);"
+      "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values (1, 106, 'DEMO_', 1, 0, NULL)");
+  db().close();
+  const QString database = QString::fromStdString(env.db_path());
+  QFile::remove(database + ".before");
+  ASSERT_TRUE(QFile::copy(database, database + ".before"));
+  const QStringList files_before = QDir(QString::fromStdString(env.data_path())).entryList(QDir::Files);
+
+  auto call = [&](int workers) {
+    gorvo::platform::settings::write_int(gorvo::platform::settings::gorvo_key, "pool_workers", workers);
+    const gorvo::test::process_result r = dbcall({"E=31.12.2002"});
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 1) << r.err;  // object 106 failed
+    call_result c;
+    c.said = said_about_plots(r);
+    auto rows = db().query("select id, datum, merkmal_id, objekt_id, wert from RS_net order by id");
+    while (rows.next()) {
+      std::string row;
+      for (int i = 0; i < 5; ++i) row += rows.as_string(i) + " ";
+      c.rows.push_back(row);
+    }
+    auto net = db().query(
+        "select netplot.plot_id, srecno, STOPDAT from netplot join gvo_fxdat on gvo_fxdat.fname = netplot.fname"
+        " and gvo_fxdat.SNR = netplot.snr and gvo_fxdat.UTLG = netplot.utlg order by netplot.plot_id");
+    while (net.next()) c.network.push_back(net.as_string(0) + " " + net.as_string(1, "NULL") + " " + net.as_string(2, "NULL"));
+    for (const char* name : {"DEMO_.stc", "NET2_.stc", "GISDEMO_101.stc", "GISDEMO_102.stc", "GISNET2_103.stc"})
+      c.files[name] = file_bytes(env.data_path() + name);
+    // The messages, but for the line that names the folder the run wrote
+    // into (a worker's own).
+    for (const char* name : {"GISDEMO_101.MSG", "GISDEMO_102.MSG", "GISNET2_103.MSG", "GISDEMO_106.MSG"}) {
+      std::string kept = exists(name) ? "" : "<missing>";
+      for (const std::string& line : exists(name) ? gorvo::platform::read_lines(env.data_path() + name)
+                                                  : std::vector<std::string>{})
+        if (line.find("Datapath:") == std::string::npos) kept += line + "\n";
+      c.files[name] = kept;
+    }
+    db().close();
+    return c;
+  };
+
+  const call_result serial = call(1);
+  ASSERT_GT(serial.rows.size(), 3u * 365u);
+  EXPECT_NE(std::find(serial.said.begin(), serial.said.end(),
+                      "gorvo: DBCALL: plot DEMO_:___10 (object 106) failed: GVE 10:  profile not found  NOSOIL;"
+                      " its stop date and state stay as they were"),
+            serial.said.end());
+
+  // The same call again on the database and data path as they were.
+  ASSERT_TRUE(QFile::remove(database));
+  ASSERT_TRUE(QFile::copy(database + ".before", database));
+  for (const QString& f : QDir(QString::fromStdString(env.data_path())).entryList(QDir::Files))
+    if (!files_before.contains(f)) QFile::remove(QString::fromStdString(env.data_path()) + f);
+  const call_result pooled = call(3);
+  EXPECT_EQ(pooled.said, serial.said);
+  EXPECT_EQ(pooled.network, serial.network);
+  for (const auto& [name, bytes] : serial.files) EXPECT_TRUE(pooled.files.at(name) == bytes) << name;
+  ASSERT_EQ(pooled.rows.size(), serial.rows.size());
+  EXPECT_TRUE(pooled.rows == serial.rows);  // not printed: thousands of rows
+  for (size_t i = 0; i < serial.rows.size(); ++i)
+    if (pooled.rows[i] != serial.rows[i]) {
+      ADD_FAILURE() << "first different row: " << pooled.rows[i] << " against " << serial.rows[i];
+      break;
+    }
 }
 
 // The README's call on the demo's own network.

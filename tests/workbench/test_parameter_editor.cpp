@@ -27,10 +27,10 @@
 #include "platform/dialogs.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
+#include "widgets/table_model.h"
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/soil_profile_page.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

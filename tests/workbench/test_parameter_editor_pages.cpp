@@ -18,12 +18,12 @@
 #include "platform/dialogs.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
+#include "widgets/table_model.h"
 #include "workbench/extended_crop_page.h"
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/pradomix_page.h"
 #include "workbench/species_editor.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

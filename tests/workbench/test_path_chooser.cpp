@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
-#include "workbench/small_dialogs.h"
+#include "widgets/small_dialogs.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

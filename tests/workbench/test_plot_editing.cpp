@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/support/test_env.h"
+#include "widgets/run_lines.h"
 #include "workbench/plot_editing.h"
-#include "workbench/plot_workbench_run.h"
 
 using gorvo::test::TestEnv;
 

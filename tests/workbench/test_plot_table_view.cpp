@@ -12,8 +12,8 @@
 #include "tests/support/gorvo_process.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
+#include "widgets/table_model.h"
 #include "workbench/plot_table_view.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/support/test_env.h"
+#include "widgets/run_lines.h"
 #include "workbench/plot_workbench_data.h"
-#include "workbench/plot_workbench_run.h"
 #include "workbench/settings_window.h"
 
 using gorvo::test::TestEnv;

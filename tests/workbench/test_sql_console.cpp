@@ -34,10 +34,10 @@
 #include "platform/settings.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
-#include "workbench/grid_export.h"
+#include "widgets/grid_export.h"
+#include "widgets/table_model.h"
 #include "workbench/sql_console.h"
 #include "workbench/table_editor.h"
-#include "workbench/table_model.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

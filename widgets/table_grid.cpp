@@ -1,4 +1,4 @@
-#include "workbench/tab_grid.h"
+#include "widgets/table_grid.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,8 +9,7 @@
 #include <algorithm>
 
 #include "frame/model_utils.h"
-
-#include "workbench/plot_workbench_data.h"
+#include "widgets/query_models.h"
 
 picked_columns_model::picked_columns_model(calc_query_model& listing, std::vector<pick> picks, QObject* parent)
     : QAbstractTableModel(parent), listing_(&listing), picks_(std::move(picks)) {

@@ -1,7 +1,9 @@
 #pragma once
-// The grids of the workbench tabs: some columns of a listing of the data
-// module, in their own order and under their own captions, so that the
-// listing keeps the column names its reports and handlers read.
+// Read-only grids on a listing (widgets/query_models.h), as the plot
+// workbench's tabs show them: some columns of the listing, in their own order
+// and under their own captions, so that the listing keeps the column names its
+// reports and handlers read; whole-row selection, the Delete key, the current
+// row, and the insert/update mode of an edit group.
 #include <QAbstractTableModel>
 #include <QPointer>
 

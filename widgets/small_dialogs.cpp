@@ -1,4 +1,4 @@
-#include "workbench/small_dialogs.h"
+#include "widgets/small_dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

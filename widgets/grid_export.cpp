@@ -1,4 +1,4 @@
-#include "workbench/grid_export.h"
+#include "widgets/grid_export.h"
 
 #include <QAbstractItemModel>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "workbench/hints.h"
+#include "widgets/hints.h"
 
 #include <QCheckBox>
 #include <QComboBox>

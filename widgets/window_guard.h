@@ -1,7 +1,7 @@
 #pragma once
-// The actions of the result windows: a failure of the database or of a file
-// is shown in a box with the window's caption and ends the action; the end
-// of the program (fatal errors) passes on.
+// The actions of the windows: a failure of the database or of a file is shown
+// in a box with the window's caption and ends the action; the end of the
+// program (fatal errors) passes on.
 #include <exception>
 
 #include "platform/dialogs.h"

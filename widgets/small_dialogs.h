@@ -1,5 +1,5 @@
 #pragma once
-// Three small dialogs of the workbench, created once and reused: the
+// Three small dialogs of the windows, created once and reused: the
 // confirmation "ATTENTION !", the name of a new folder, and the folder
 // chooser of the main window's "?" button. Each is run through the
 // platform's dialog host, so unattended runs and tests never wait on them.

@@ -1,13 +1,14 @@
 #pragma once
-class QTableView;
-
 // A grid model on one table or view of the parameter database, storing each
-// edited field at once. Tables without a primary key are keyed by SQLite's
-// rowid (an all-column key would miss rows holding NULLs or reals, or hit
-// several equal rows); views are read only. A filter may carry bound values,
-// so that names typed by users never become SQL text.
+// edited field at once: the windows that edit tables use it. Tables without a
+// primary key are keyed by SQLite's rowid (an all-column key would miss rows
+// holding NULLs or reals, or hit several equal rows); views are read only. A
+// filter may carry bound values, so that names typed by users never become
+// SQL text.
 #include <QSqlTableModel>
 #include <QVariantList>
+
+class QTableView;
 
 class sql_table_model : public QSqlTableModel {
   Q_OBJECT

@@ -1,8 +1,11 @@
 #pragma once
-// The texts of a single plot run from the plot workbench: the plot key, the
-// run-switch pieces, the run line written to "last_GORVO_run.BAT" and handed
-// to the run window, and the database name as the tree shows it. Plain
-// functions, so that every piece can be checked without a window.
+// The texts the windows hand to runs: the run line of a single plot from the
+// plot workbench (the plot key, the run-switch pieces, the line written to
+// "last_GORVO_run.BAT" and the part the run window reads), the
+// output-frequency piece of group and region runs, and the key of a measured
+// value; besides, the database name as the plot workbench's tree shows it.
+// Plain functions, so that every piece can be checked without a window; the
+// workbench and the result windows both write such lines.
 #include <optional>
 #include <string>
 
@@ -48,3 +51,20 @@ std::string plot_run_line(const plot_run_input& in);
 std::string batch_line_of(const std::string& run_line);
 
 inline constexpr const char* batch_file_name = "last_GORVO_run.BAT";
+
+// The entries of the output-frequency box, in order; "annually" is preset.
+inline constexpr const char* output_frequencies[] = {"no output", "dayly",   "pentades",
+                                                     "dekades",   "monthly", "annually"};
+inline constexpr int annually = 5;
+
+// " OF=<days>" for an entry of the output-frequency box; "" for "no output"
+// (index 0) and any index outside the list.
+std::string output_frequency_piece(int index);
+
+// The text key `ix` of a measured value handed to runs: the trimmed fname, then
+// Str(10*SNR+UTLG), Str(year), the month and the day in two digits, Str(M_IX),
+// Str(S0), Str(S1), where Str(n) puts a blank before a number that is not
+// negative. `iso_date` is "YYYY-MM-DD". TRIAL, 12, 1, 2001-03-05, 7, 0, 3
+// → "TRIAL 121 20010305 7 0 3".
+std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
+                        long long m_ix, long long s0, long long s1);

@@ -1,4 +1,4 @@
-#include "workbench/table_model.h"
+#include "widgets/table_model.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "workbench/plot_workbench_run.h"
+#include "widgets/run_lines.h"
 
 namespace {
 
@@ -10,6 +10,8 @@ std::string trimmed(const std::string& s) {
 }
 
 bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
+
+std::string str_of(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
 }  // namespace
 
@@ -63,4 +65,18 @@ std::string plot_run_line(const plot_run_input& in) {
 std::string batch_line_of(const std::string& run_line) {
   size_t at = run_line.find(" A=");
   return at == std::string::npos ? run_line : run_line.substr(at);
+}
+
+std::string output_frequency_piece(int index) {
+  static const char* pieces[] = {"", " OF=1", " OF=5", " OF=10", " OF=30", " OF=300"};
+  if (index < 0 || index >= static_cast<int>(std::size(pieces))) return {};
+  return pieces[index];
+}
+
+std::string measure_key(const std::string& fname, long long snr, long long utlg, const std::string& iso_date,
+                        long long m_ix, long long s0, long long s1) {
+  // "YYYY-MM-DD": the year as a number, month and day as their two digits.
+  long long year = std::stoll(iso_date.substr(0, 4));
+  return trimmed(fname) + str_of(10 * snr + utlg) + str_of(year) + iso_date.substr(5, 2) + iso_date.substr(8, 2) +
+         str_of(m_ix) + str_of(s0) + str_of(s1);
 }
