@@ -11,8 +11,6 @@
 #include "frame/observations.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
-#include "workbench/database_connection.h"
-#include "workbench/main_window.h"
 
 namespace plat = gorvo::platform;
 
@@ -215,10 +213,4 @@ void check_database() {
   if (ensure_table(db, "gvo_explain")) plat::show_message(explain_caption, explain_text);
   add_missing_columns(db);
   mark_missing_radiation(db);
-}
-
-void connect_startup_checks() {
-  uif_hooks.check_database = [](Tgvo_UIF&) { check_database(); };
-  uif_hooks.observations_done = [] { observations_program_end(); };
-  connect_database_connection();
 }
