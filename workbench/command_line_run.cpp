@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "frame/driver.h"
 #include "frame/fatal_error.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
@@ -27,6 +29,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "workbench/command_line.h"
+#include "workbench/network_runs.h"
 #include "workbench/new_database.h"
 #include "workbench/startup_checks.h"
 
@@ -301,7 +304,34 @@ void print_run_summary(long long rows) {
   std::fflush(stdout);
 }
 
-start_outcome run_go_line(const std::vector<std::string>& params) {
+namespace {
+
+// What the run window does around a job, without the window: a run that
+// waits for nobody is ended at once (its result list closed); one that
+// waits (no W-, or ended by an abort) is ended before the next run starts.
+class windowless_runs {
+ public:
+  job_outcome run(const std::string& line) {
+    if (waiting_ && job_hooks.result_list_close) job_hooks.result_list_close();
+    waiting_ = false;
+    reset_run_control();
+    const job_outcome outcome = gorvo_go(run_job, line);
+    if (!run_abort && !simparm.waite_mode) {
+      run_abort = true;
+      if (job_hooks.result_list_close) job_hooks.result_list_close();
+    } else {
+      waiting_ = true;
+    }
+    return outcome;
+  }
+
+ private:
+  bool waiting_ = false;
+};
+
+}  // namespace
+
+start_outcome run_command_line(const std::vector<std::string>& params) {
   check_command_line(params);
 
   // The run's services hold what the start-up reads, for this run only.
@@ -324,6 +354,12 @@ start_outcome run_go_line(const std::vector<std::string>& params) {
   }
   const command_line_words words = read_command_line(params, database, data_path);
   workbench().set_gvodpath(run_data_path(data_path));
+  // The driver asks whether the plot network is being run.
+  struct network_guard {
+    std::function<bool()> previous = driver_hooks.plot_network_run;
+    ~network_guard() { driver_hooks.plot_network_run = std::move(previous); }
+  } network;
+  driver_hooks.plot_network_run = [dbcall = words.dbcall] { return dbcall; };
 
   // Nobody is there to fix the connection or the database: the start ends
   // with the reason.
@@ -337,17 +373,18 @@ start_outcome run_go_line(const std::vector<std::string>& params) {
   register_results();
   const long long rows_before = rlist ? rlist->rows_written : 0;
 
-  reset_run_control();
-  const job_outcome outcome = gorvo_go(run_job, words.batch_line);
-  // What the run window's "end" does after a run that waits for nobody.
-  if (!run_abort && !simparm.waite_mode) {
-    run_abort = true;
-    if (job_hooks.result_list_close) job_hooks.result_list_close();
+  windowless_runs runs;
+  if (words.go) {
+    const job_outcome outcome = runs.run(words.batch_line);
+    // A fatal error ends a command-line run as it ends the program: its
+    // text on stderr, its status.
+    end_program_on(outcome);
+    if (!outcome.ok()) return {true, 1};
+    print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
+    return {true, 0};
   }
-  // A fatal error ends a command-line run as it ends the program: its text
-  // on stderr, its status.
-  end_program_on(outcome);
-  if (!outcome.ok()) return {true, 1};
-  print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
+  if (words.dbcall)
+    run_network_call(network_call_of(words.net_end, words.net_dpath, data_path, words.net_rs, words.stc_on),
+                     [&runs](const std::string& line) { return runs.run(line); });
   return {true, 0};
 }

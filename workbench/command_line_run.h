@@ -1,13 +1,14 @@
 #pragma once
 // The start-up of the program without a window: what both programs (`gorvo`
 // and `gorvo-windows`) do with their arguments before anything else, how an
-// end of the program is reported, and the run of a GO line as `gorvo` makes
-// it where nothing is shown. It reads the settings and the command line,
-// opens the connection, checks the database, registers the results, runs
-// the job and prints the summary line, as the main window's start-up does
-// for a GO line; every box goes through the dialog door and takes its
-// default, and what a run shows in the run window goes nowhere. Nothing here
-// needs the window library: the main window takes its checks from here.
+// end of the program is reported, and the run of a GO or DBCALL line as
+// `gorvo` makes it where nothing is shown. It reads the settings and the
+// command line, opens the connection, checks the database, registers the
+// results and runs the line's job or the network's jobs with their summary
+// line, as the main window's start-up does for such a line; every box goes
+// through the dialog door and takes its default, and what a run shows in the
+// run window goes nowhere. Nothing here needs the window library: the main
+// window takes its checks from here.
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,9 +105,10 @@ std::optional<connection_problem> open_parameter_database(const std::string& dat
 // its results and messages are. `rows` are the rows this run wrote.
 void print_run_summary(long long rows);
 
-// A GO line run without a window: the start-up up to the run, the job, the
-// summary. Ends with program_end where the main window's start-up would.
-start_outcome run_go_line(const std::vector<std::string>& params);
+// A command line with GO or DBCALL run without a window: the start-up up to
+// the run, the GO line's job and its summary, or the runs of the plot
+// network. Ends with program_end where the main window's start-up would.
+start_outcome run_command_line(const std::vector<std::string>& params);
 
 inline constexpr const char* help_caption = "How to call the interface ";
 inline constexpr const char* help_text = ".../gorvo PDB=/your_dir/gvoprm.db DP=/your_data_path ";

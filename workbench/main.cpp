@@ -1,11 +1,12 @@
 // Program entry of `gorvo`. The forms of the command line that show nothing
 // are made here with Qt's core and SQL libraries alone: the help and version
-// texts, a new database, merging result files, and a GO line where no window
-// can be shown (no display, or Qt's offscreen or minimal platform), which is
-// how the workers of a pool run. Loading the window libraries would cost such
-// a run most of its start-up. Every other start needs windows: the window
-// program beside this one (`gorvo-windows`) takes over the process with the
-// same arguments and environment.
+// texts, a new database, merging result files, and a GO line or the runs of
+// the plot network (DBCALL) where no window can be shown (no display, or
+// Qt's offscreen or minimal platform), which is how the workers of a pool
+// run. Loading the window libraries would cost such a run most of its
+// start-up. Every other start needs windows: the window program beside this
+// one (`gorvo-windows`) takes over the process with the same arguments and
+// environment.
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -22,7 +23,6 @@
 #include <vector>
 
 #include "crops/pradomix_coupling.h"
-#include "frame/model_utils.h"
 #include "frame/model_wiring.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
@@ -47,17 +47,13 @@ bool nothing_can_be_shown(int argc, char** argv) {
   return (!x11 || !*x11) && (!wayland || !*wayland);
 }
 
-// Made here: merging result files anywhere, and a GO line where nothing is
-// shown. A line that also calls the plot network (DBCALL) goes to the
-// windows, whose units make the network runs.
+// Made here: merging result files anywhere, and a GO or DBCALL line where
+// nothing is shown.
 bool made_without_windows(int argc, char** argv) {
   const std::vector<std::string> params(argv + 1, argv + argc);
-  bool network = false;
-  for (const std::string& p : params) {
+  for (const std::string& p : params)
     if (p == "--merge-results") return true;
-    if (upper_ascii(p).rfind("DBCALL", 0) == 0) network = true;
-  }
-  return is_go_command_line(params) && !network && nothing_can_be_shown(argc, argv);
+  return is_command_line_run(params) && nothing_can_be_shown(argc, argv);
 }
 
 // The window program beside this program's file.
@@ -104,7 +100,7 @@ int main(int argc, char** argv) {
 
   connect_model_modules();
   try {
-    return run_go_line(read.params).status;
+    return run_command_line(read.params).status;
   } catch (const platform::program_end& end) {
     report_end(end);
     return end.status;
