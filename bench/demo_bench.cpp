@@ -6,7 +6,7 @@
 // output of the demo's default result selection. Each is run twice: by the
 // engine in this process, through the run job as a GO line does, and by the
 // built program in a child process (`gorvo PDB=… … GO`, headless), whose CPU
-// time includes its start-up and its window. Then the program for 1000 years
+// time includes its start-up (without a window library). Then the program for 1000 years
 // (monthly output), to show that time and memory grow linearly with the run,
 // its one-day run and its start-up alone; the memory a run keeps per
 // simulated year (200, 1000 and 2000 years). Then what a run costs beyond its
@@ -312,8 +312,9 @@ void program_benchmark(benchmark::State& state, const std::vector<std::string>& 
   seconds_per_run[name + " peak MB"] = peak;
 }
 
-// The program's start-up alone: started with its database but no run line and no display, it
-// makes its windows, reads its settings, opens its connection and ends (status 2).
+// The start-up of a window session alone: started with its database but no run line and no
+// display, `gorvo` hands over to the window program, which makes its windows, reads its
+// settings, opens its connection and ends (status 2).
 void BM_program_start_up(benchmark::State& state) {
   program_benchmark(state, {"PDB=" + data->db()}, "program start-up", 2);
 }
@@ -797,8 +798,8 @@ int main(int argc, char** argv) {
                 "(callgrind, 40 years less 10 years, with less without results)\n",
                 at("daily rows values per day"), at("daily rows instructions per day") / 1e3);
   if (at("program start-up cpu") > 0)
-    std::printf("program start-up (no run): %.1f ms CPU, peak memory %.1f MB\n", 1000 * at("program start-up cpu"),
-                at("program start-up peak MB"));
+    std::printf("program start-up of a window session (no run): %.1f ms CPU, peak memory %.1f MB\n",
+                1000 * at("program start-up cpu"), at("program start-up peak MB"));
   if (memory_per_year.measured) {
     const memory_per_year_figures& m = memory_per_year;
     std::printf("program, peak memory after 200 / 1000 / 2000 years: %.1f / %.1f / %.1f MB\n", m.peak_mb[0],

@@ -73,9 +73,11 @@ int pool_worker_count() {
 std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lines) {
   pool_setup pool;
   pool.program = worker_program;
-  if (pool.program.empty() && QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath() ==
-                                  QFileInfo(qs(program_dir + "/gorvo")).canonicalFilePath())
-    pool.program = program_dir + "/gorvo";
+  if (pool.program.empty()) {
+    const QString running = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    for (const char* name : {"/gorvo", "/gorvo-windows"})
+      if (running == QFileInfo(qs(program_dir + name)).canonicalFilePath()) pool.program = program_dir + "/gorvo";
+  }
   pool.workers = std::min(pool_worker_count(), lines);
   if (pool.workers < 2 || pool.program.empty() || !QFileInfo(qs(pool.program)).isExecutable()) return std::nullopt;
   pool.database = platform::main_db().path();

@@ -16,9 +16,10 @@ namespace gorvo::platform {
 class connection;
 }
 
-// The program file the workers of the windows' pools run; "" = the running
-// program, when it is the one the run lines name (tests name the built
-// program here; a test program runs its plots one after the other).
+// The program file the workers of the windows' pools run; "" = the program
+// the run lines name, when the running program is that one or the window
+// program beside it (tests name the built program here; a test program runs
+// its plots one after the other).
 extern std::string worker_program;
 
 // Worker processes a pool may use: the setting "pool_workers" when it is
@@ -29,8 +30,9 @@ struct pool_setup;
 
 // The pool for a window's run of `lines` lines whose program is
 // "<program_dir>/gorvo": the workers (`pool_worker_count`, no more than
-// the lines) run `worker_program`, else the running program when it is the
-// one the lines name, on the parameter database of the main connection.
+// the lines) run `worker_program`, else that program when the running one is
+// it or "<program_dir>/gorvo-windows", on the parameter database of the main
+// connection.
 // Nothing when there would be one worker only, or no program to start:
 // then the lines run one after the other in this process.
 std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lines);

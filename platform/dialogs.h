@@ -2,6 +2,10 @@
 // host: the Qt host shows real windows; the scripted host (tests, unattended
 // runs) shows nothing, logs caption and text to stderr and answers each box
 // with the next queued answer or else its default, so nothing ever waits.
+// The door itself needs no window library: until a host is installed (the
+// command-line program installs none) every box is logged and takes its
+// default. The Qt and scripted hosts live with the windows
+// (platform/window_dialogs.cpp).
 #pragma once
 
 #include <deque>
@@ -64,7 +68,7 @@ class dialog_host {
 };
 
 // Real windows. Without a QApplication, or when unattended() is set, it behaves
-// like the scripted host without a queue: logged, default answer.
+// like the built-in host: logged, default answer.
 class qt_dialogs final : public dialog_host {
  public:
   answer show(const message_box& box) override;
@@ -96,8 +100,17 @@ class scripted_dialogs final : public dialog_host {
   bool echo_ = true;
 };
 
-// The active host; the Qt host until another is installed. Returns the host it
-// replaces (nullptr for the built-in one), so that a test can put it back.
+// What the hosts say of a box nobody saw: caption and text on stderr, and the
+// answer where it decides something (`scripted`: a test gave it).
+void log_unseen_box(const shown_box& box, bool scripted);
+shown_box shown_box_of(const message_box& box);
+// The box logged with its default answer taken.
+answer unattended_answer(shown_box box);
+
+// The active host; the built-in one (every box logged, its default taken)
+// until another is installed; a program with windows installs qt_dialogs.
+// Returns the host it replaces (nullptr for the built-in one), so that a
+// test can put it back.
 dialog_host& dialogs();
 std::unique_ptr<dialog_host> install_dialogs(std::unique_ptr<dialog_host> host);
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "frame/model_utils.h"
+#include "frame/observations.h"
 #include "frame/result_registry.h"
 #include "frame/ui/run_window.h"
 #include "platform/db.h"
@@ -32,6 +33,7 @@
 #include "workbench/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/new_database.h"
+#include "workbench/startup_checks.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -168,17 +170,6 @@ bool copy_folder(const QString& from, const QString& to) {
 }  // namespace
 
 // ---- connection string ---------------------------------------------------------
-
-bool provider_supported(const std::string& provider_part) {
-  std::string p = upper_ascii(provider_part);
-  p.erase(0, p.find_first_not_of(" \t"));
-  p.erase(p.find_last_not_of(" \t") + 1);
-  return p.empty() || p == "?" || p == "PROVIDER=MICROSOFT.JET.OLEDB.4.0;" || p == "PROVIDER=QSQLITE;";
-}
-
-std::string unsupported_provider_text(const std::string& provider_part) {
-  return "unsupported provider: " + provider_part;
-}
 
 std::string provider_part_of(const std::string& connection) {
   for (const std::string& part : split_connection(connection))
@@ -345,6 +336,12 @@ void connect_database_controls(Tgvo_UIF& uif) {
     for (QWidget* w : std::initializer_list<QWidget*>{uif.Button9, uif.Button7, uif.dbhist}) w->setEnabled(free);
   });
   watch->start(200);
+}
+
+void connect_startup_checks() {
+  uif_hooks.check_database = [](Tgvo_UIF&) { check_database(); };
+  uif_hooks.observations_done = [] { observations_program_end(); };
+  connect_database_connection();
 }
 
 void connect_database_connection() {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/command_line_run.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,9 +32,6 @@ void connect_database_connection();
 // of `uif`, and keeps those three disabled while a run is under way.
 void connect_database_controls(Tgvo_UIF& uif);
 
-// The database is a SQLite file whatever the provider part says, as long as
-// it is empty, "?", the old Jet provider or QSQLITE (any case).
-bool provider_supported(const std::string& provider_part);
 // The first part that contains "Provider=" (any case), with its ";".
 std::string provider_part_of(const std::string& connection);
 
@@ -105,7 +104,4 @@ inline constexpr const char* new_database_caption = "new database";
 // to, else a copy of its folder in ~/gorvo/demo (made once, then reused).
 // nullopt after showing why not.
 std::optional<std::string> writable_demo_database(const std::string& found);
-inline constexpr const char* no_database_text = "no parameter database chosen yet";
-inline constexpr const char* semicolon_text = "a database path must not contain ';'";
 inline constexpr const char* delete_entry_caption = "delete this item from list?";
-std::string unsupported_provider_text(const std::string& provider_part);

@@ -62,38 +62,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string trim(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(blanks);
-  return s.substr(b, e - b + 1);
-}
-
-bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The existing folder of `path` (found without regard to case), if any.
-std::optional<std::string> existing_dir(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
-  if (!found || !QFileInfo(qs(*found)).isDir()) return std::nullopt;
-  return found;
-}
-
-std::optional<std::string> existing_file(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
-  if (!found || !QFileInfo(qs(*found)).isFile()) return std::nullopt;
-  return QFileInfo(qs(*found)).absoluteFilePath().toStdString();
-}
-
-// The folder part of a file name, with its separator; "" when it has none.
-std::string folder_of(const std::string& file) {
-  std::string path = platform::normalise_path(file);
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Where find() of `key` (compared without regard to case) begins in `text`.
 size_t find_nocase(const std::string& text, std::string_view key) {
   std::string up = upper_ascii(text);
@@ -105,11 +73,7 @@ class main_window_services final : public workbench_services {
  public:
   explicit main_window_services(Tgvo_UIF& window) : window_(window) {}
   platform::connection ado_gvoprm() const override { return platform::main_db(); }
-  std::string gvodpath() const override {
-    std::string path = trim(window_.data_path());
-    if (path.empty() || path == "?") return {};
-    return platform::normalise_dir(path);
-  }
+  std::string gvodpath() const override { return run_data_path(window_.data_path()); }
   void set_gvodpath(std::string_view path) override { window_.set_data_path(std::string(path)); }
   bool wait_on_error() const override { return wait_on_error_; }
   void set_wait_on_error(bool on) override { wait_on_error_ = on; }
@@ -189,41 +153,6 @@ void store(std::string_view key, std::string_view name, const std::string& value
   } catch (const settings::settings_error& e) {
     warn_unsaved(e);
   }
-}
-
-// A GO run without DP= runs in the data path of the settings; when that is
-// no folder (fresh settings hold a default that does not exist) its messages
-// would go into the current folder.
-std::optional<std::string> missing_data_path(const std::vector<std::string>& params) {
-  for (const std::string& p : params)
-    if (starts_with(upper_ascii(p), "DP=")) return std::nullopt;
-  std::string path;
-  try {
-    path = settings::read_string(settings::gorvo_key, "dpath");
-  } catch (const settings::settings_error&) {
-  }
-  if (existing_dir(trim(path))) return std::nullopt;
-  return "give DP=<folder>: the data path of the settings (" + (path.empty() ? std::string("none") : path) +
-         ") is no existing folder";
-}
-
-[[noreturn]] void refuse_go_line(const go_line_check& check) {
-  std::string text;
-  for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
-  throw platform::program_end(1, text);
-}
-
-// The one line a batch caller reads after a GO run: what was run and where
-// its results and messages are. `rows` are the rows this run wrote.
-void print_run_summary(long long rows) {
-  const std::string where = rlist && !rlist->table.empty()
-                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " +
-                                      platform::main_db().path()
-                                : "no result table";
-  const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
-  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),
-              messages.c_str());
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -357,18 +286,9 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
   // 0. A GO line that cannot be the run asked for ends before anything is
-  // read, written or opened. Every other line is checked for tokens nothing
-  // reads: a "GOO" would otherwise open the windows without a word.
-  command_line_run = is_go_command_line(params) || std::any_of(params.begin(), params.end(), [](const std::string& p) {
-                       return starts_with(upper_ascii(p), "DBCALL");
-                     });
-  const bool go_line = is_go_command_line(params);
-  go_line_check check = go_line ? check_go_command_line(params) : go_line_check{{}, token_warnings(params)};
-  if (go_line)
-    if (std::optional<std::string> problem = missing_data_path(params)) check.errors.push_back(*problem);
-  for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
-  std::fflush(stderr);
-  if (!check.errors.empty()) refuse_go_line(check);
+  // read, written or opened.
+  command_line_run = is_command_line_run(params);
+  check_command_line(params);
 
   // 1. Fields
   qck_st = false;
@@ -453,65 +373,30 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 }
 
 void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
-  sim_call = false;
-  sql_call = false;
-  GVOmain->batch_line.clear();
+  std::string path = data_path();
+  const command_line_words words = read_command_line(params, db_f_name, path);
+  set_data_path(path);
+  sim_call = words.go;
+  sql_call = words.dbcall;
+  GVOmain->batch_line = words.batch_line;
   const auto key = settings::gorvo_key;
-  for (const std::string& param : params) {
-    const std::string up = upper_ascii(param);
-    if (up == "GO") sim_call = true;
-    GVOmain->batch_line += " " + param;
-    if (param == "?") platform::show_message(help_caption, help_text);
-    if (starts_with(up, "PDB=")) {
-      const std::string file = param.substr(4);
-      if (file != "*") {
-        if (std::optional<std::string> found = existing_file(file))
-          db_f_name = *found;
-        else
-          platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
-      }
-      store(key, "database", db_f_name);
-    }
-    if (starts_with(up, "DP=")) {
-      const std::string path = param.substr(3);
-      if (existing_dir(path)) set_data_path(path);
-      store(key, "dpath", data_path());
-      net_dpath = path;
-    }
-    if (starts_with(up, "RS=")) net_rs = param.substr(3);
-    if (starts_with(up, "E=")) net_end = param.substr(2);
-    if (starts_with(up, "STC_ON")) stc_on = true;
-    if (starts_with(up, "DBCALL")) sql_call = true;
-  }
+  if (words.database_given) store(key, "database", db_f_name);
+  if (words.data_path_given) store(key, "dpath", data_path());
+  net_dpath = words.net_dpath;
+  net_rs = words.net_rs;
+  net_end = words.net_end;
+  stc_on = words.stc_on;
 }
 
 void Tgvo_UIF::open_connection() {
-  platform::connection db = platform::main_db();
-  db.close();
-  const bool none_chosen = db_f_name.empty() || db_f_name == "?";
-  std::string reason;
-  if (none_chosen) {
-    reason = no_database_text;
-  } else if (!provider_supported(ps)) {
-    reason = unsupported_provider_text(ps);
-  } else if (db_f_name.find(';') != std::string::npos) {
-    reason = semicolon_text;
-  } else {
-    try {
-      // Whatever provider the settings name, the database is a SQLite file.
-      db.open(platform::normalise_path(db_f_name), platform::open_mode::existing);
-      return;
-    } catch (const platform::db_error& e) {
-      reason = e.what();
-    }
-  }
-  const std::string text =
-      none_chosen ? reason : "the parameter database \"" + db_f_name + "\" cannot be opened: " + reason;
+  const std::optional<connection_problem> problem = open_parameter_database(db_f_name, ps);
+  if (!problem) return;
   // Nobody is there to fix the connection: end with the reason.
-  if (platform::unattended() || sim_call || sql_call) end_for_connection(text, false);
+  if (platform::unattended() || sim_call || sql_call) end_for_connection(problem->text, false);
   auto editor = uif_hooks.edit_connection ? uif_hooks.edit_connection : edit_connection;
-  auto [confirmed, connection] = editor(connection_string(), reason);
-  if (!confirmed) end_for_connection(text, true);
+  auto [confirmed, connection] = editor(connection_string(), problem->reason);
+  platform::connection db = platform::main_db();
+  if (!confirmed) end_for_connection(problem->text, true);
   if (!provider_supported(provider_part_of(connection)))
     end_for_connection(unsupported_provider_text(provider_part_of(connection)), true);
   const std::string file = data_source_of(connection);
@@ -537,12 +422,8 @@ void Tgvo_UIF::show_connection_parts() {
 }
 
 void Tgvo_UIF::checkgvodpath() {
-  std::string path = data_path();
-  if (path == "?") return;
-  if (!existing_dir(trim(path))) {
-    platform::show_message(datapath_caption, datapath_text);
-    const std::string folder = folder_of(db_f_name);
-    path = existing_dir(folder) ? folder : "?";
+  const std::string before = data_path();
+  if (const std::string path = checked_data_path(before, db_f_name); path != before) {
     set_data_path(path);
     store(settings::gorvo_key, "dpath", path);
     store(settings::gorvo_key, "rpath", path);

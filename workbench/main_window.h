@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/command_line_run.h"
 #include "workbench/version.h"
 
 class QComboBox;
@@ -54,13 +55,6 @@ struct main_window_hooks {
 };
 
 extern main_window_hooks uif_hooks;
-
-// How the start-up ends: go into the event loop, or end the program at once
-// (command-line runs) with `status`.
-struct start_outcome {
-  bool end_now = false;
-  int status = 0;
-};
 
 class Tgvo_UIF : public QMainWindow {
   Q_OBJECT
@@ -169,11 +163,5 @@ bool trace_mark(const std::string& marker);
 // Tooltip of the buttons whose windows are not built yet.
 inline constexpr const char* not_available_text = "not available in this version yet";
 inline constexpr const char* main_caption = "         GORVO  - user interface";
-inline constexpr const char* help_caption = "How to call the interface ";
-inline constexpr const char* help_text = ".../gorvo PDB=/your_dir/gvoprm.db DP=/your_data_path ";
-inline constexpr const char* pdb_missing_caption = "WARNING";
-inline constexpr const char* pdb_missing_text = "REQUESTED DATABASE NOT AVAILABLE - try to use default settings !?";
-inline constexpr const char* datapath_caption = "non existing datapath in registry";
-inline constexpr const char* datapath_text = "path of access database will be adopted";
 
 extern Tgvo_UIF* gvo_UIF;

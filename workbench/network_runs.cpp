@@ -18,14 +18,12 @@
 #include "frame/result_output.h"
 #include "frame/run_pool.h"
 #include "frame/status_catalogue.h"
-#include "frame/ui/run_window.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "simulation/driver.h"
 #include "widgets/run_lines.h"
-#include "workbench/main_window.h"
 
 namespace platform = gorvo::platform;
 
@@ -362,35 +360,30 @@ std::string network_summary(const network_report& report, const network_call& ca
          std::to_string(rows) + " rows written to table " + table + " of " + platform::main_db().path();
 }
 
-void connect_network_runs() {
-  uif_hooks.network_runs = [](Tgvo_UIF& uif) {
-    network_call call;
-    call.end = uif.net_end;
-    call.data_path = without_trailing_separator(uif.net_dpath != "*" ? uif.net_dpath : uif.data_path());
-    call.rs = uif.net_rs;
-    call.stc_on = uif.stc_on;
-    uif.sim_call = true;
-    long long rows = 0;
-    // Several plots go to worker processes of the program, one per core.
-    std::optional<pool_setup> pool = pool_for_lines(QCoreApplication::applicationDirPath().toStdString(),
-                                                    static_cast<int>(network_selection(platform::main_db()).size()));
-    const network_report report = run_network(
-        platform::main_db(), call,
-        [&rows](const std::string& line) {
-          if (!GVOmain) return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
-          const long long before = rlist ? rlist->rows_written : 0;
-          struct count_rows {
-            long long& rows;
-            long long before;
-            // Rows of a run that failed were written all the same.
-            ~count_rows() { rows += (rlist ? rlist->rows_written : 0) - before; }
-          } counter{rows, before};
-          return GVOmain->run(line);
-        },
-        [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; }, pool ? &*pool : nullptr);
-    std::cout << network_summary(report, call, rows + report.merged_rows) << std::endl;
-    // A batch caller learns from the status that a plot did not run.
-    if (!report.series.failures.empty()) throw platform::program_end(1, network_failure_text(report));
-  };
-  driver_hooks.plot_network_run = [] { return gvo_UIF && gvo_UIF->sql_call; };
+network_call network_call_of(const std::string& end, const std::string& dp, const std::string& data_path,
+                             const std::string& rs, bool stc_on) {
+  return {end, without_trailing_separator(dp != "*" ? dp : data_path), rs, stc_on};
+}
+
+void run_network_call(const network_call& call, const line_runner& run) {
+  long long rows = 0;
+  // Several plots go to worker processes of the program, one per core.
+  std::optional<pool_setup> pool = pool_for_lines(QCoreApplication::applicationDirPath().toStdString(),
+                                                  static_cast<int>(network_selection(platform::main_db()).size()));
+  const network_report report = run_network(
+      platform::main_db(), call,
+      [&rows, &run](const std::string& line) {
+        const long long before = rlist ? rlist->rows_written : 0;
+        struct count_rows {
+          long long& rows;
+          long long before;
+          // Rows of a run that failed were written all the same.
+          ~count_rows() { rows += (rlist ? rlist->rows_written : 0) - before; }
+        } counter{rows, before};
+        return run(line);
+      },
+      [](const std::string& text) { std::cerr << "gorvo: " << text << "\n"; }, pool ? &*pool : nullptr);
+  std::cout << network_summary(report, call, rows + report.merged_rows) << std::endl;
+  // A batch caller learns from the status that a plot did not run.
+  if (!report.series.failures.empty()) throw platform::program_end(1, network_failure_text(report));
 }

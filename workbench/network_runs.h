@@ -17,7 +17,6 @@
 namespace gorvo::platform {
 class connection;
 }
-class Tgvo_UIF;
 
 // One row of the network selection.
 struct network_row {
@@ -100,6 +99,12 @@ std::string network_failure_text(const network_report& report);
 // <database>". `rows` are the rows the call's runs wrote.
 std::string network_summary(const network_report& report, const network_call& call, long long rows);
 
-// Connects DBCALL of the main window's start-up and the driver's question
-// whether a network is being run.
-void connect_network_runs();
+// DBCALL as the start-up makes it: the call with each line run by `run`, the
+// summary line on stdout; a plot that failed ends the call with program_end
+// (status 1) once every plot has had its run.
+void run_network_call(const network_call& call, const line_runner& run);
+
+// The call of a command line: its E=, RS= and STC_ON, and its DP= (`dp`,
+// "*" when not given) or else the start-up's data path.
+network_call network_call_of(const std::string& end, const std::string& dp, const std::string& data_path,
+                             const std::string& rs, bool stc_on);

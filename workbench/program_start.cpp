@@ -3,6 +3,7 @@
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "results/map_window.h"
+#include "simulation/driver.h"
 #include "simulation/model_wiring.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/climate_tool.h"
@@ -17,6 +18,19 @@
 #include "workbench/settings_window.h"
 #include "workbench/sql_console.h"
 #include "workbench/startup_checks.h"
+
+void connect_network_runs() {
+  uif_hooks.network_runs = [](Tgvo_UIF& uif) {
+    uif.sim_call = true;
+    run_network_call(network_call_of(uif.net_end, uif.net_dpath, uif.data_path(), uif.net_rs, uif.stc_on),
+                     [](const std::string& line) {
+                       if (!GVOmain)
+                         return job_outcome{job_outcome::end::refused, "the program has no run window", 1, false};
+                       return GVOmain->run(line);
+                     });
+  };
+  driver_hooks.plot_network_run = [] { return gvo_UIF && gvo_UIF->sql_call; };
+}
 
 void connect_program_units() {
   install_run_options_dialog();

@@ -23,6 +23,10 @@ class TGVOmain;
 // after this call.
 void connect_program_units();
 
+// Connects DBCALL of the main window's start-up (its lines run in the run
+// window) and the driver's question whether a network is being run.
+void connect_network_runs();
+
 class gorvo_program {
  public:
   // Creates the windows; the globals point at them until the program object

@@ -12,8 +12,6 @@
 #include "frame/result_registry.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
-#include "workbench/database_connection.h"
-#include "workbench/main_window.h"
 
 namespace plat = gorvo::platform;
 
@@ -289,10 +287,4 @@ void check_database() {
     observations_check_database();
   }
   if (explained) plat::show_message(explain_caption, explain_text);
-}
-
-void connect_startup_checks() {
-  uif_hooks.check_database = [](Tgvo_UIF&) { check_database(); };
-  uif_hooks.observations_done = [] { observations_program_end(); };
-  connect_database_connection();
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Fills the main window's hooks of the database check and of the connection
-// and history.
+// and history (defined with the connection's windows, in
+// workbench/database_connection.cpp: the check itself needs no window).
 void connect_startup_checks();
 
 // The check itself on the main connection (also called by the main window

@@ -10,6 +10,7 @@
 #include "frame/run_line.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "workbench/command_line_run.h"
 #include "workbench/program_start.h"
 
 namespace gorvo::e2e {
@@ -97,8 +98,7 @@ std::string demo_plot::run_line(const std::string& from, const std::string& to, 
 bool demo_plot::run(const std::string& line) {
   std::vector<std::string> params{"PDB=" + env.db_path()};
   for (const std::string& token : run_line_tokens(line)) params.push_back(token);
-  gorvo_program program;
-  const start_outcome outcome = program.start(params);
+  const start_outcome outcome = run_command_line(params);
   return outcome.end_now && outcome.status == 0;
 }
 

@@ -3,8 +3,9 @@
 // weather-generator file DEM.per, sysdat/ with the dBASE parameter files of
 // data/demo/gen_sysdat.py and the switches that scripts/demo writes; every
 // unit connected as the program body connects them. Each run line is then started as the program starts a command line
-// ("PDB=<database>" and the line's tokens): windows, start-up (database
-// check with the observation manager, result registry) and the run.
+// where nothing is shown ("PDB=<database>" and the line's tokens): start-up
+// (database check with the observation manager, result registry) and the
+// run, without a window.
 #pragma once
 
 #include <string>

@@ -22,7 +22,10 @@ void make_demo_data_path(const std::string& data_path) {
     throw std::runtime_error("cannot copy DEM.per into " + data_path);
 }
 
-std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
+namespace {
+
+std::unique_ptr<QProcess> start_program(const std::string& program, const std::vector<std::string>& args,
+                                        const process_setup& setup) {
   auto p = std::make_unique<QProcess>();
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("GORVO_CONFIG_DIR", QString::fromStdString(setup.config_dir));
@@ -34,9 +37,15 @@ std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, cons
   if (!setup.work_dir.empty()) p->setWorkingDirectory(QString::fromStdString(setup.work_dir));
   QStringList a;
   for (const std::string& s : args) a << QString::fromStdString(s);
-  p->start(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"), a);
+  p->start(QString::fromStdString(program), a);
   p->waitForStarted(30000);
   return p;
+}
+
+}  // namespace
+
+std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
+  return start_program(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo", args, setup);
 }
 
 std::unique_ptr<QProcess> start_gorvo(const TestEnv& env, const std::vector<std::string>& args) {
@@ -60,6 +69,12 @@ process_result finish_gorvo(QProcess& p) {
 
 process_result run_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
   auto p = start_gorvo(args, setup);
+  return finish_gorvo(*p);
+}
+
+process_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const process_setup& setup) {
+  auto p = start_program(program, args, setup);
   return finish_gorvo(*p);
 }
 

@@ -46,5 +46,8 @@ std::unique_ptr<QProcess> start_gorvo(const TestEnv& env, const std::vector<std:
 process_result finish_gorvo(QProcess& p);
 
 process_result run_gorvo(const std::vector<std::string>& args, const process_setup& setup);
+// The same with another program file (a copy of the program elsewhere).
+process_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const process_setup& setup);
 
 }  // namespace gorvo::test

@@ -3,12 +3,14 @@
 // non-zero status instead of waiting.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <string>
 #include <vector>
 
+#include "gorvo_build_paths.h"
 #include "platform/db.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
@@ -185,6 +187,41 @@ TEST_F(GorvoBinary, StartWithoutDisplayAndWithoutRunDoesNotWait) {
   ASSERT_TRUE(r.finished) << "gorvo did not end";
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+// Which program makes which start: the command-line program alone, without
+// the window program beside it, runs what shows nothing and hands everything
+// else over, which fails there with the window program's name.
+TEST_F(GorvoBinary, OnlyStartsThatShowSomethingNeedTheWindowProgram) {
+  const std::string alone = env.path("alone/gorvo");
+  QDir().mkpath(QString::fromStdString(env.path("alone")));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"),
+                          QString::fromStdString(alone)));
+  struct start_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool windows;
+  };
+  const std::vector<start_case> cases = {
+      {"GO without a display", go_line({"S+", "W-", "GO"}), {}, false},
+      {"GO on the offscreen platform", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "offscreen"}}, false},
+      {"GO on the minimal platform", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "minimal"}}, false},
+      {"the plot network without a display", {"PDB=" + env.db_path(), "DBCALL", "E=31.12.2001", "RS=net"}, {}, false},
+      {"merging result files", {"PDB=" + env.db_path(), "--merge-results", env.path("none.db")}, {}, false},
+      {"GO with a display", go_line({"S+", "W-", "GO"}), {{"DISPLAY", ":99"}}, true},
+      {"GO on a platform that shows windows", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "xcb"}}, true},
+      {"no run line", {"PDB=" + env.db_path()}, {}, true},
+  };
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    process_result r = gorvo::test::run_program(alone, c.args, {env.config_dir(), env.dir(), c.env});
+    ASSERT_TRUE(r.finished);
+    const bool handed_over = r.err.find("the window program " + env.path("alone/gorvo-windows") +
+                                        " cannot be started") != std::string::npos;
+    EXPECT_EQ(handed_over, c.windows) << r.err;
+    EXPECT_EQ(r.status == 127, c.windows) << r.status << " " << r.err;
+  }
 }
 
 }  // namespace

@@ -108,16 +108,15 @@ TEST_F(SharedDatabase, TwoRunsOfDifferentPlotsBothWriteAllTheirRows) {
 }
 
 // Another program reading for ten seconds keeps the runs from committing
-// while it reads; they wait for it and go on.
+// while it reads; they wait for it and go on. It reads before the runs
+// start: a run that reached its job first would have the file in write-ahead
+// mode, where a reader delays nobody.
 TEST_F(SharedDatabase, AReaderHoldingTheFileOnlyDelaysTheRuns) {
   using namespace std::chrono;
-  std::unique_ptr<other_connection> reader;
   const auto start_time = steady_clock::now();
-  two_plots_together([&] {
-    reader = std::make_unique<other_connection>(env.db_path(),
-                                                std::vector<std::string>{"BEGIN", "select count(*) from gvo_fxdat"},
-                                                seconds(10));
-  });
+  auto reader = std::make_unique<other_connection>(
+      env.db_path(), std::vector<std::string>{"BEGIN", "select count(*) from gvo_fxdat"}, seconds(10));
+  two_plots_together([] {});
   EXPECT_GE(steady_clock::now() - start_time, seconds(9));
   EXPECT_EQ(reader->error(), "");
 }

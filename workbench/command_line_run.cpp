@@ -1,0 +1,390 @@
+#include "workbench/command_line_run.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "frame/fatal_error.h"
+#include "frame/message_list.h"
+#include "frame/model_utils.h"
+#include "frame/result_output.h"
+#include "frame/result_registry.h"
+#include "frame/run_control.h"
+#include "frame/run_pool.h"
+#include "frame/run_records.h"
+#include "frame/state_records.h"
+#include "frame/workbench_services.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/settings.h"
+#include "simulation/driver.h"
+#include "simulation/run_job.h"
+#include "workbench/command_line.h"
+#include "workbench/network_runs.h"
+#include "workbench/new_database.h"
+#include "workbench/startup_checks.h"
+
+namespace platform = gorvo::platform;
+namespace settings = gorvo::platform::settings;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string trim(const std::string& s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(blanks);
+  return s.substr(b, e - b + 1);
+}
+
+// The folder part of a file name, with its separator; "" when it has none.
+std::string folder_of(const std::string& file) {
+  std::string path = platform::normalise_path(file);
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where a worker of a pool is told to leave the text of a fatal end, so
+// that its pool learns the reason without the warnings around it.
+std::string end_text_file;
+
+void commit_open_writes() {
+  if (!on_fatal_commit) return;
+  try {
+    on_fatal_commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: result rows not committed: %s\n", e.what());
+  }
+}
+
+// A GO run without DP= runs in the data path of the settings; when that is
+// no folder (fresh settings hold a default that does not exist) its messages
+// would go into the current folder.
+std::optional<std::string> missing_data_path(const std::vector<std::string>& params) {
+  for (const std::string& p : params)
+    if (starts_with(upper_ascii(p), "DP=")) return std::nullopt;
+  std::string path;
+  try {
+    path = settings::read_string(settings::gorvo_key, "dpath");
+  } catch (const settings::settings_error&) {
+  }
+  if (existing_dir(trim(path))) return std::nullopt;
+  return "give DP=<folder>: the data path of the settings (" + (path.empty() ? std::string("none") : path) +
+         ") is no existing folder";
+}
+
+}  // namespace
+
+std::optional<int> text_or_new_database(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "--version") {
+      QCoreApplication core(argc, argv);
+      std::fputs(arg == "--help" ? command_line_help().c_str() : command_line_version().c_str(), stdout);
+      return 0;
+    }
+    if (arg == "--new-database") {
+      if (i + 1 >= argc) {
+        std::fputs("gorvo: --new-database needs the name of the file to make\n", stderr);
+        return 1;
+      }
+      QCoreApplication core(argc, argv);
+      return new_database_command(argv[i + 1]);
+    }
+  }
+  return std::nullopt;
+}
+
+program_arguments read_program_arguments(const std::vector<std::string>& args) {
+  program_arguments read;
+  for (const std::string& a : args) {
+    // A worker of a pool (or of a scheduler elsewhere) writes its result
+    // rows into a file of its own.
+    if (starts_with(a, "--result-file=")) {
+      set_result_file(platform::normalise_path(a.substr(14)));
+      continue;
+    }
+    if (starts_with(a, "--end-text=")) {
+      end_text_file = platform::normalise_path(a.substr(11));
+      continue;
+    }
+    if (a == "--merge-results") read.merge = true;
+    read.params.push_back(a);
+  }
+  return read;
+}
+
+void report_end(const platform::program_end& end) {
+  commit_open_writes();
+  if (!end_text_file.empty()) {
+    if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
+      std::fwrite(end.text.data(), 1, end.text.size(), f);
+      std::fclose(f);
+    }
+  }
+  // One "gorvo:" line per line of the text, so that each reason stands alone.
+  std::size_t from = 0;
+  while (from < end.text.size()) {
+    std::size_t to = end.text.find('\n', from);
+    if (to == std::string::npos) to = end.text.size();
+    std::fprintf(stderr, "gorvo: %.*s\n", static_cast<int>(to - from), end.text.c_str() + from);
+    from = to + 1;
+  }
+  std::fflush(stderr);
+}
+
+int merge_results(const std::vector<std::string>& params) {
+  std::string database = settings::read_string(settings::gorvo_key, "database");
+  std::vector<std::string> files;
+  bool after_switch = false;
+  for (const std::string& p : params) {
+    if (p == "--merge-results") {
+      after_switch = true;
+    } else if (!after_switch && p.size() > 4 && upper_ascii(p.substr(0, 4)) == "PDB=") {
+      database = p.substr(4);
+    } else if (after_switch) {
+      files.push_back(p);
+    } else {
+      std::fprintf(stderr, "gorvo: %s: only PDB= may come before --merge-results\n", p.c_str());
+      return 2;
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "gorvo: --merge-results needs the result files to merge\n");
+    return 2;
+  }
+  try {
+    platform::connection db = platform::main_db();
+    db.open(platform::normalise_path(database), platform::open_mode::existing);
+    const long long rows = merge_result_files(db, files);
+    std::printf("%lld result rows merged from %zu files into %s\n", rows, files.size(), database.c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    return 1;
+  }
+}
+
+bool is_command_line_run(const std::vector<std::string>& params) {
+  return is_go_command_line(params) || std::any_of(params.begin(), params.end(), [](const std::string& p) {
+           return starts_with(upper_ascii(p), "DBCALL");
+         });
+}
+
+void check_command_line(const std::vector<std::string>& params) {
+  // Every line is checked for tokens nothing reads: a "GOO" would otherwise
+  // open the windows without a word.
+  const bool go_line = is_go_command_line(params);
+  go_line_check check = go_line ? check_go_command_line(params) : go_line_check{{}, token_warnings(params)};
+  if (go_line)
+    if (std::optional<std::string> problem = missing_data_path(params)) check.errors.push_back(*problem);
+  for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
+  std::fflush(stderr);
+  if (check.errors.empty()) return;
+  std::string text;
+  for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
+  throw platform::program_end(1, text);
+}
+
+std::optional<std::string> existing_dir(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
+  if (!found || !QFileInfo(qs(*found)).isDir()) return std::nullopt;
+  return found;
+}
+
+std::optional<std::string> existing_file(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> found = platform::find_existing(platform::normalise_path(path));
+  if (!found || !QFileInfo(qs(*found)).isFile()) return std::nullopt;
+  return QFileInfo(qs(*found)).absoluteFilePath().toStdString();
+}
+
+std::string checked_data_path(const std::string& path, const std::string& database) {
+  if (path == "?" || existing_dir(trim(path))) return path;
+  platform::show_message(datapath_caption, datapath_text);
+  const std::string folder = folder_of(database);
+  return existing_dir(folder) ? folder : "?";
+}
+
+std::string run_data_path(const std::string& text) {
+  const std::string path = trim(text);
+  if (path.empty() || path == "?") return {};
+  return platform::normalise_dir(path);
+}
+
+command_line_words read_command_line(const std::vector<std::string>& params, std::string& database,
+                                     std::string& data_path) {
+  command_line_words words;
+  for (const std::string& param : params) {
+    const std::string up = upper_ascii(param);
+    if (up == "GO") words.go = true;
+    words.batch_line += " " + param;
+    if (param == "?") platform::show_message(help_caption, help_text);
+    if (starts_with(up, "PDB=")) {
+      words.database_given = true;
+      const std::string file = param.substr(4);
+      if (file != "*") {
+        if (std::optional<std::string> found = existing_file(file))
+          database = *found;
+        else
+          platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
+      }
+    }
+    if (starts_with(up, "DP=")) {
+      words.data_path_given = true;
+      const std::string path = param.substr(3);
+      if (existing_dir(path)) data_path = path;
+      words.net_dpath = path;
+    }
+    if (starts_with(up, "RS=")) words.net_rs = param.substr(3);
+    if (starts_with(up, "E=")) words.net_end = param.substr(2);
+    if (starts_with(up, "STC_ON")) words.stc_on = true;
+    if (starts_with(up, "DBCALL")) words.dbcall = true;
+  }
+  return words;
+}
+
+bool provider_supported(const std::string& provider_part) {
+  std::string p = upper_ascii(provider_part);
+  p.erase(0, p.find_first_not_of(" \t"));
+  p.erase(p.find_last_not_of(" \t") + 1);
+  return p.empty() || p == "?" || p == "PROVIDER=MICROSOFT.JET.OLEDB.4.0;" || p == "PROVIDER=QSQLITE;";
+}
+
+std::string unsupported_provider_text(const std::string& provider_part) {
+  return "unsupported provider: " + provider_part;
+}
+
+std::optional<connection_problem> open_parameter_database(const std::string& database, const std::string& provider) {
+  platform::connection db = platform::main_db();
+  db.close();
+  const bool none_chosen = database.empty() || database == "?";
+  std::string reason;
+  if (none_chosen) {
+    reason = no_database_text;
+  } else if (!provider_supported(provider)) {
+    reason = unsupported_provider_text(provider);
+  } else if (database.find(';') != std::string::npos) {
+    reason = semicolon_text;
+  } else {
+    try {
+      // Whatever provider the settings name, the database is a SQLite file.
+      db.open(platform::normalise_path(database), platform::open_mode::existing);
+      return std::nullopt;
+    } catch (const platform::db_error& e) {
+      reason = e.what();
+    }
+  }
+  return connection_problem{
+      reason, none_chosen ? reason : "the parameter database \"" + database + "\" cannot be opened: " + reason};
+}
+
+void print_run_summary(long long rows) {
+  const std::string where = rlist && !rlist->table.empty()
+                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " +
+                                      platform::main_db().path()
+                                : "no result table";
+  const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
+  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),
+              messages.c_str());
+  std::fflush(stdout);
+}
+
+namespace {
+
+// What the run window does around a job, without the window: a run that
+// waits for nobody is ended at once (its result list closed); one that
+// waits (no W-, or ended by an abort) is ended before the next run starts.
+class windowless_runs {
+ public:
+  job_outcome run(const std::string& line) {
+    if (waiting_ && job_hooks.result_list_close) job_hooks.result_list_close();
+    waiting_ = false;
+    reset_run_control();
+    const job_outcome outcome = gorvo_go(run_job, line);
+    if (!run_abort && !simparm.waite_mode) {
+      run_abort = true;
+      if (job_hooks.result_list_close) job_hooks.result_list_close();
+    } else {
+      waiting_ = true;
+    }
+    return outcome;
+  }
+
+ private:
+  bool waiting_ = false;
+};
+
+}  // namespace
+
+start_outcome run_command_line(const std::vector<std::string>& params) {
+  check_command_line(params);
+
+  // The run's services hold what the start-up reads, for this run only.
+  struct services_guard {
+    std::unique_ptr<workbench_services> previous = install_workbench(std::make_unique<headless_workbench>());
+    ~services_guard() { install_workbench(std::move(previous)); }
+  } services;
+
+  // The settings: database, connection parts, waiting on errors, data path.
+  // A command-line run writes none of them back.
+  std::string database = "?", provider;
+  std::string data_path = platform::expand_home("~/gorvo/gorvo_da");
+  const auto key = settings::gorvo_key;
+  if (settings::key_exists(key)) {
+    database = settings::read_string(key, "database");
+    provider = settings::read_string(key, "provider");
+    if (!wait_on_error_from_setting(settings::read_string(key, "wait_on_error")))
+      workbench().set_wait_on_error(false);
+    data_path = checked_data_path(settings::read_string(key, "dpath"), database);
+  }
+  const command_line_words words = read_command_line(params, database, data_path);
+  workbench().set_gvodpath(run_data_path(data_path));
+  // The driver asks whether the plot network is being run.
+  struct network_guard {
+    std::function<bool()> previous = driver_hooks.plot_network_run;
+    ~network_guard() { driver_hooks.plot_network_run = std::move(previous); }
+  } network;
+  driver_hooks.plot_network_run = [dbcall = words.dbcall] { return dbcall; };
+
+  // Nobody is there to fix the connection or the database: the start ends
+  // with the reason.
+  if (std::optional<connection_problem> problem = open_parameter_database(database, provider))
+    throw platform::program_end(1, problem->text);
+  try {
+    check_database();
+  } catch (const platform::db_error& e) {
+    throw platform::program_end(1, e.what());
+  }
+  register_results();
+  const long long rows_before = rlist ? rlist->rows_written : 0;
+
+  windowless_runs runs;
+  if (words.go) {
+    const job_outcome outcome = runs.run(words.batch_line);
+    // A fatal error ends a command-line run as it ends the program: its
+    // text on stderr, its status.
+    end_program_on(outcome);
+    if (!outcome.ok()) return {true, 1};
+    print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
+    return {true, 0};
+  }
+  if (words.dbcall)
+    run_network_call(network_call_of(words.net_end, words.net_dpath, data_path, words.net_rs, words.stc_on),
+                     [&runs](const std::string& line) { return runs.run(line); });
+  return {true, 0};
+}

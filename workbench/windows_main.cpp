@@ -1,0 +1,136 @@
+// Program entry of the window program `gorvo-windows`, which `gorvo` starts
+// for everything that needs the window libraries (workbench/main.cpp): masks
+// the floating-point traps, chooses Qt's offscreen platform when there is no
+// display (the minimal one for a command-line run), creates the windows, runs
+// the main window's start-up and then either ends at once (command-line runs)
+// or enters the event loop. Started by itself it does all that `gorvo` does.
+// Every end of the program by `program_end` arrives here: open result writes
+// are committed, the text goes to stderr and the program exits with the end's
+// status.
+#include <QApplication>
+#include <QStringList>
+
+#include <cfenv>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crops/pradomix_coupling.h"
+#include "frame/fatal_error.h"
+#include "frame/result_output.h"
+#include "frame/run_pool.h"
+#include "frame/state_records.h"
+#include "frame/ui/run_window.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/screen_fit.h"
+#include "platform/settings.h"
+#include "simulation/driver.h"
+#include "workbench/command_line.h"
+#include "workbench/command_line_run.h"
+#include "workbench/main_window.h"
+#include "workbench/program_start.h"
+
+namespace platform = gorvo::platform;
+
+namespace {
+
+// An end of the program raised inside an event handler (a run started from
+// a window) cannot pass through Qt's event loop: it is caught here, the run
+// on the stack is asked to stop, and the loop ends with the end's status.
+class gorvo_application final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const platform::program_end& end) {
+      report_end(end);
+      run_abort = true;
+      QCoreApplication::exit(end.status);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "gorvo: %s\n", e.what());
+      platform::show_message("GORVO", e.what());
+    }
+    return false;
+  }
+};
+
+bool no_display() {
+  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// A run of the command line (GO, DBCALL) without a screen shows nothing and
+// draws no text. Qt's minimal platform then spares it the font database,
+// which the offscreen platform reads in full for the first text field: a
+// quarter of the instructions of a one-day run.
+bool command_line_run(int argc, char** argv) {
+  return is_command_line_run(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // An arithmetic fault in the model gives an infinity or NaN and traps
+  // nothing.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  fedisableexcept(FE_ALL_EXCEPT);
+
+  // Texts and a new database: they need neither a display nor a window.
+  if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display())
+    qputenv("QT_QPA_PLATFORM", command_line_run(argc, argv) ? "minimal" : "offscreen");
+  gorvo_application app(argc, argv);
+  // QApplication has just taken the user's locale into the C library. Number
+  // texts of files, run lines, the database and messages are written and
+  // read with ".", whatever the user's language.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName("gorvo");
+  QApplication::setApplicationDisplayName("gorvo");
+  platform::install_screen_fit(app);
+  platform::install_dialogs(std::make_unique<platform::qt_dialogs>());
+  set_program_directory(QCoreApplication::applicationDirPath().toStdString());
+  const QString qpa = QApplication::platformName();
+  const bool headless = qpa == "offscreen" || qpa == "minimal";
+  // Without a screen nobody can answer a dialog: each takes its default.
+  if (headless) platform::set_unattended(true);
+
+  std::vector<std::string> args;
+  const QStringList qargs = QApplication::arguments();
+  for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+  const program_arguments read = read_program_arguments(args);
+  if (read.merge) return merge_results(read.params);
+  const std::vector<std::string>& params = read.params;
+
+  connect_program_units();
+
+  int status = 0;
+  try {
+    gorvo_program program;
+    const start_outcome outcome = program.start(params);
+    if (outcome.end_now) {
+      status = outcome.status;
+    } else if (headless) {
+      // Only command-line runs work without a screen; the event loop would
+      // wait for a user who cannot see the window.
+      std::fprintf(stderr, "gorvo: no display; without one only command-line runs (GO) can be made\n");
+      status = 2;
+    } else {
+      program.main_window().show();
+      status = app.exec();
+    }
+  } catch (const platform::program_end& end) {
+    report_end(end);
+    status = end.status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    status = 1;
+  }
+  return status;
+}
