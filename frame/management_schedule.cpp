@@ -474,6 +474,10 @@ void next_open_measure(mndobj& self) {
   while (!is_end(self.current) && self.current->mmt.ready) self.current = self.current->next;
 }
 
+int current_code(const mndobj& self) { return self.current ? static_cast<int>(self.current->mmt.code) : -1; }
+
+std::string current_spez(const mndobj& self) { return self.current ? self.current->mmt.spez : std::string(); }
+
 double mean_c_reproduction(const mndobj& self, double site_crep) {
   table_use crops(pflan_tab, "GVOPFLAN");
   table_use materials(opspa_tab, "GVOOPSPA");

@@ -139,6 +139,11 @@ int days_to_tillage(const mndobj& self);
 // `current` moves to the next measure that is not taken (or the end marker).
 void next_open_measure(mndobj& self);
 
+// Measure code of the current measure; -1 when there is none.
+int current_code(const mndobj& self);
+// Detail text of the current measure; "" when there is none.
+std::string current_spez(const mndobj& self);
+
 // Mean annual carbon reproduction of the measures from `current` on (the
 // first node after reading). A schedule without measures keeps `site_crep`
 // and writes "no management: CREP of site used".

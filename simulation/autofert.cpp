@@ -12,7 +12,6 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "simulation/daily_modules.h"
-#include "simulation/management_step.h"
 #include "soil/soil_profile.h"
 
 autofertobj autofert;
@@ -266,6 +265,24 @@ void autofert_harvest(autofertobj& self, bool by_products_removed) {
 }
 
 void autofert_termination(autofertobj& self) { self.crop = 0; }
+
+int take_sowing_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day) {
+  const int crop = take_sowing(schedule, day);
+  if (schedule.last_taken) autofert_sowing(self, crop, schedule.last_taken->mmt.quan);
+  return crop;
+}
+
+int take_harvest_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, bool& removed) {
+  const int found = take_harvest(schedule, day, removed);
+  if (schedule.last_taken) autofert_harvest(self, removed);
+  return found;
+}
+
+int take_termination_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, double& depth) {
+  const int qual = take_termination(schedule, day, depth);
+  if (schedule.last_taken) autofert_termination(self);
+  return qual;
+}
 
 void done_autofert(autofertobj& self) {
   self.events.clear();

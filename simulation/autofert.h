@@ -16,6 +16,7 @@
 
 #include "frame/one_based.h"
 
+class mndobj;
 struct sysstat;
 
 struct autofert_event {
@@ -65,6 +66,15 @@ void autofert_harvest(autofertobj& self, bool by_products_removed);
 // A crop termination: no crop.
 void autofert_termination(autofertobj& self);
 
+// The management step's look-ups of the measures the automatic
+// fertilisation follows: each takes today's measure from the schedule as
+// frame/management_schedule.h does and answers the same, and, when a measure
+// was taken, tells `self` of the sowing (with its quantity), the harvest or
+// the termination.
+int take_sowing_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day);
+int take_harvest_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, bool& removed);
+int take_termination_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, double& depth);
+
 // Events released, stage flags and the early-crop flag cleared; crop and
 // expected yield cleared when no crop object exists.
 void done_autofert(autofertobj& self);
@@ -80,6 +90,5 @@ double autofert_amount(autofertobj& self, const sysstat& state);
 // 1.0 up to 10, 0.8 up to 30, 0.6 above.
 double stone_factor(double x);
 
-// Fills `seed_autofert_events` of `daily_modules` and the management step's
-// early-crop entry.
+// Fills `seed_autofert_events` of `daily_modules`.
 void connect_autofert_modules();

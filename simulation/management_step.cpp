@@ -5,6 +5,7 @@
 
 #include "frame/crop_interface.h"
 #include "frame/fatal_error.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -13,8 +14,7 @@
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
-
-management_services management_hooks;
+#include "simulation/fertiliser_application.h"
 
 namespace {
 
@@ -90,10 +90,8 @@ bool attended() { return !gorvo::platform::unattended() && workbench().wait_on_e
 
 // ---- the measures, in the order of the day -----------------------------------
 
-void sowing(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_sowing) return;
-  const int crop = s.take_sowing(today);
+void sowing(grvcycl& c, mndobj& s, const std::string& today) {
+  const int crop = take_sowing_for_autofert(autofert, s, today);
   if (crop == 0) return;
 
   sysstat& state = c.state;
@@ -131,8 +129,7 @@ void sowing(grvcycl& c, const std::string& today) {
   } else if (code >= 0) {
     const std::string data_path = c.connex ? c.connex->GVO_Data_Path : std::string();
     const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
-    Tmmtent* entry = daily_modules.schedule.current ? daily_modules.schedule.current() : nullptr;
-    create_crop_model(data_path, result_path, code, stand, entry, 1.0, state);
+    create_crop_model(data_path, result_path, code, stand, s.current, 1.0, state);
     c.crop_growing = true;
   }
   if (c.connex) {
@@ -141,16 +138,13 @@ void sowing(grvcycl& c, const std::string& today) {
   }
 }
 
-void crop_start(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_crop_start) return;
+void crop_start(grvcycl& c, mndobj& s, const std::string& today) {
   int code = 0;
-  const int crop = s.take_crop_start(today, code);
+  const int crop = take_crop_start(s, today, code);
   if (crop == 0) return;
   const std::string data_path = c.connex ? c.connex->GVO_Data_Path : std::string();
   const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
-  Tmmtent* entry = daily_modules.schedule.current ? daily_modules.schedule.current() : nullptr;
-  create_crop_model(data_path, result_path, code, std::to_string(crop), entry, 1.0, c.state);
+  create_crop_model(data_path, result_path, code, std::to_string(crop), s.current, 1.0, c.state);
   c.crop_growing = true;
 }
 
@@ -160,16 +154,11 @@ double work_soil(grvcycl& c, double depth) {
   return std::min(depth, 3.0);
 }
 
-void mix_layers(grvcycl& c, double depth) {
-  if (management_hooks.mix_tilled_layers)
-    management_hooks.mix_tilled_layers(static_cast<int>(std::trunc(depth)), c.state);
-}
+void mix_layers(grvcycl& c, double depth) { mix_tilled_layers(static_cast<int>(std::trunc(depth)), c.state); }
 
-void termination(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_termination) return;
+void termination(grvcycl& c, mndobj& s, const std::string& today) {
   double d = 0;
-  if (s.take_termination(today, d) == 0) return;
+  if (take_termination_for_autofert(autofert, s, today, d) == 0) return;
   sysstat& state = c.state;
   clear_n2crop(state);
   std::string t = " no crop ";
@@ -185,8 +174,8 @@ void termination(grvcycl& c, const std::string& today) {
   end_current_crop(state);
 }
 
-void harvest(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
+// Without a schedule (`s` nullptr) only the crop's own request is heard.
+void harvest(grvcycl& c, mndobj* s, const std::string& today) {
   sysstat& state = c.state;
   bool removed = false;
   // The detail text of a harvest measure may set the residue parameter; a
@@ -196,26 +185,25 @@ void harvest(grvcycl& c, const std::string& today) {
   if (cur_crop && cur_crop->own_harvest && cur_crop->ripe) {
     // The crop's own request; its harvest code plays the measure's qualifier.
     removed = cur_crop->harvest_code == 0;
-    measure_today = s.has_measure_today && s.has_measure_today(today);
-  } else if (!s.take_harvest || s.take_harvest(today, removed) == 0) {
+    measure_today = s && has_measure_today(*s, today);
+  } else if (!s || take_harvest_for_autofert(autofert, *s, today, removed) == 0) {
     return;
   }
 
   if (c.crop_growing && cur_crop) {
     set_early_crop(c);
-    state.usp = s.head ? s.head() : nullptr;
+    state.usp = s ? s->head : nullptr;
     cur_crop->harvest(state);
     clear_n2crop(state);
-    if (management_hooks.mark_harvest) management_hooks.mark_harvest();
     if (cr_res_lst* r = crop_result("C-Pool(NP)")) r->p_val = cur_crop->c_byprod;
     if (cr_res_lst* r = crop_result("N-Entzug netto")) r->p_val = cur_crop->n_offtake_net;
     if (!removed) {
-      const std::string spez = measure_today && s.current_spez ? s.current_spez() : std::string();
+      const std::string spez = measure_today ? current_spez(*s) : std::string();
       const double x = residue_parameter(spez, cur_crop->n_gehalt);
       double amount = 0;
       int kind = 0;
       residue_input(*cur_crop, amount, c.day_residue_n, kind, x);
-      if (amount > 0 && management_hooks.apply_om) management_hooks.apply_om(0, kind, 0, "0", state, amount);
+      if (amount > 0) apply_om(0, kind, 0, "0", state, amount);
     }
     c.day_harvest_n = cur_crop->n_offtake_net;
     c.day_crop_res_n = cur_crop->n_res;
@@ -236,11 +224,9 @@ void harvest(grvcycl& c, const std::string& today) {
   }
 }
 
-void cut(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_cut) return;
+void cut(grvcycl& c, mndobj& s, const std::string& today) {
   bool stays = false;
-  if (s.take_cut(today, stays) == 0) return;
+  if (take_cut(s, today, stays) == 0) return;
   if (!cur_crop) {
     queue(c, today + ": no crop active; cut ignored");
     return;
@@ -250,11 +236,9 @@ void cut(grvcycl& c, const std::string& today) {
   c.day_net_n = c.day_harvest_n;
 }
 
-void mineral_fertilisation(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_mineral_fert) return;
+void mineral_fertilisation(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
-  const int fert = s.take_mineral_fert(today, a);
+  const int fert = take_mineral_fert(s, today, a);
   if (fert == 0) return;
   if (c.random_fert_on) {
     a = random_deviate(c.random_fert_var, a) - total_min_n(c.state, 6);
@@ -264,14 +248,11 @@ void mineral_fertilisation(grvcycl& c, const std::string& today) {
     daily_modules.fertilisation.apply_min_fert(fert, c.state, c.dng_eff, a);
 }
 
-void grazing(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
+void grazing(grvcycl& c, mndobj& s, const std::string& today) {
   const bool grassland = cur_crop && cur_crop == gras_plant;
   for (bool start : {true, false}) {
-    const auto& take = start ? s.take_grazing_start : s.take_grazing_end;
-    if (!take) continue;
     double a = 0;
-    const int livestock = take(today, a);
+    const int livestock = start ? take_grazing_start(s, today, a) : take_grazing_end(s, today, a);
     if (livestock == 0) continue;
     if (!grassland) {
       queue(c, today + ": no grassland; grazing " + (start ? "start" : "end") + " ignored");
@@ -283,27 +264,23 @@ void grazing(grvcycl& c, const std::string& today) {
   }
 }
 
-void organic_fertilisation(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_organic_fert) return;
+void organic_fertilisation(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
   std::string sample;
-  const int kind = s.take_organic_fert(today, a, sample);
+  const int kind = take_organic_fert(s, today, a, sample);
   if (kind == 0) return;
-  const int days = s.days_to_tillage ? s.days_to_tillage() : 30;
+  const int days = days_to_tillage(s);
   if (a < 0) {
     // The residues of the last harvest: CNR_ALT times its net N offtake.
     const cr_res_lst* netto = crop_result("N-Entzug netto");
     a = cnr_alt_of(kind) * (netto ? netto->p_val : -99);
   }
-  if (management_hooks.apply_om) management_hooks.apply_om(0, kind, days, sample, c.state, a);
+  apply_om(0, kind, days, sample, c.state, a);
 }
 
-void tillage(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_tillage) return;
+void tillage(grvcycl& c, mndobj& s, const std::string& today) {
   double d = 0;
-  const int device = s.take_tillage(today, d);
+  const int device = take_tillage(s, today, d);
   if (device == 0) return;
   d = work_soil(c, d);
   if (daily_modules.profile.set_tillage_factor) {
@@ -315,11 +292,9 @@ void tillage(grvcycl& c, const std::string& today) {
   queue(c, today + ": " + c.action_text + real_to_str(3, d) + "dm");
 }
 
-void irrigation(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_irrigation) return;
+void irrigation(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
-  if (s.take_irrigation(today, a) == 0) return;
+  if (take_irrigation(s, today, a) == 0) return;
   if (a > 0) {
     if (daily_modules.weather.add_to_precipitation) daily_modules.weather.add_to_precipitation(a);
   } else if (a < 0) {
@@ -332,21 +307,17 @@ void irrigation(grvcycl& c, const std::string& today) {
   queue(c, real_to_str(3, a) + "mm" + c.action_text);
 }
 
-void pesticide(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_pesticide) return;
+void pesticide(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
-  const int p = s.take_pesticide(today, a);
+  const int p = take_pesticide(s, today, a);
   if (p == 0) return;
   if (daily_modules.pesticides.apply) daily_modules.pesticides.apply(p, a / 1000);
   queue(c, real_to_str(3, a) + " g/ha " + c.action_text);
 }
 
-void traffic(grvcycl& c, const std::string& today) {
-  const auto& s = management_hooks.schedule;
-  if (!s.take_traffic) return;
+void traffic(grvcycl& c, mndobj& s, const std::string& today) {
   double load = 0, pressure = 0;
-  const int machine = s.take_traffic(today, load, pressure);
+  const int machine = take_traffic(s, today, load, pressure);
   if (machine == 0) return;
   if (daily_modules.structure.set_traffic) daily_modules.structure.set_traffic(c.state, machine, load, pressure);
 }
@@ -354,22 +325,6 @@ void traffic(grvcycl& c, const std::string& today) {
 }  // namespace
 
 // ---- public ------------------------------------------------------------------
-
-std::vector<std::string> absent_management_services() {
-  const management_services& m = management_hooks;
-  const auto& s = m.schedule;
-  std::vector<std::string> out;
-  const bool schedule_set = s.has_measure_today && s.take_sowing && s.take_crop_start && s.take_harvest &&
-                            s.take_termination && s.take_cut && s.take_mineral_fert && s.take_grazing_start &&
-                            s.take_grazing_end && s.take_organic_fert && s.take_tillage && s.take_irrigation &&
-                            s.take_pesticide && s.take_traffic && s.days_to_tillage && s.next_open_measure &&
-                            s.head && s.current_code && s.current_spez && s.action_name;
-  if (!schedule_set) out.emplace_back("management schedule look-ups");
-  if (!m.apply_om) out.emplace_back("organic-matter application");
-  if (!m.mix_tilled_layers) out.emplace_back("mixing of tilled layers");
-  if (!m.mark_harvest) out.emplace_back("result harvest flag");
-  return out;
-}
 
 int crop_model_of(const std::string& modell, int pfl_mode) {
   std::string m = strip_blanks(modell).substr(0, 7);
@@ -402,33 +357,30 @@ double residue_parameter(const std::string& spez, double crop_default) {
 
 void daily_management(grvcycl& c) {
   c.day_harvest_n = c.day_residue_n = c.day_crop_res_n = c.day_net_n = 0;
-  const auto& s = management_hooks.schedule;
-  // Without the schedule's look-ups and its cursor there is nothing to do.
-  if (!s.has_measure_today || !s.next_open_measure) return;
+  mndobj* s = cur_scenario.mnmt.get();
   const std::string today = day_to_date(c.state.ks.tag, c.state.ks.jahr);
-  while (s.has_measure_today(today)) {
-    const int code = s.current_code ? s.current_code() : -1;
-    c.action_text = (s.action_name ? s.action_name(code) : std::string()) + " ";
-    sowing(c, today);
-    crop_start(c, today);
-    termination(c, today);
-    harvest(c, today);
-    cut(c, today);
-    mineral_fertilisation(c, today);
-    grazing(c, today);
-    organic_fertilisation(c, today);
-    tillage(c, today);
-    irrigation(c, today);
-    pesticide(c, today);
-    traffic(c, today);
-    s.next_open_measure();
+  while (s && has_measure_today(*s, today)) {
+    c.action_text = action_name(current_code(*s)) + " ";
+    sowing(c, *s, today);
+    crop_start(c, *s, today);
+    termination(c, *s, today);
+    harvest(c, s, today);
+    cut(c, *s, today);
+    mineral_fertilisation(c, *s, today);
+    grazing(c, *s, today);
+    organic_fertilisation(c, *s, today);
+    tillage(c, *s, today);
+    irrigation(c, *s, today);
+    pesticide(c, *s, today);
+    traffic(c, *s, today);
+    next_open_measure(*s);
   }
   // A crop that decides its harvest day itself is heard on every day, not
   // only on days that carry a measure.
   if (cur_crop && cur_crop->own_harvest && cur_crop->ripe) {
     constexpr int harvest_measure = 2;  // the schedule's code of a harvest
-    c.action_text = (s.action_name ? s.action_name(harvest_measure) : std::string()) + " ";
-    harvest(c, today);
+    c.action_text = action_name(harvest_measure) + " ";
+    harvest(c, s, today);
   }
 }
 

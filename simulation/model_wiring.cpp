@@ -29,7 +29,6 @@
 #include "simulation/daily_modules.h"
 #include "simulation/driver.h"
 #include "simulation/fertiliser_application.h"
-#include "simulation/management_step.h"
 #include "simulation/run_job.h"
 #include "soil/darcy.h"
 #include "soil/mulch.h"
@@ -92,9 +91,6 @@ void connect_model_modules() {
   register_transpiration_crop();
   register_catch_crop();
   register_grassland();
-  // The result output keeps no state of its own for harvest days: the
-  // harvest's values reach it through the cycle's management results.
-  management_hooks.mark_harvest = [] {};
 }
 
 // ---- the units' entries ------------------------------------------------------------
@@ -334,86 +330,6 @@ void connect_schedule_modules() {
     if (mndobj* m = schedule()) done_management(*m);
     cur_scenario.mnmt.reset();
   };
-
-  auto& l = management_hooks.schedule;
-  l.has_measure_today = [](const std::string& day) { return schedule() && has_measure_today(*schedule(), day); };
-  // The automatic fertilisation follows the sowings, harvests and
-  // terminations the management step takes.
-  l.take_sowing = [](const std::string& day) {
-    mndobj* m = schedule();
-    if (!m) return 0;
-    const int crop = take_sowing(*m, day);
-    if (m->last_taken) autofert_sowing(autofert, crop, m->last_taken->mmt.quan);
-    return crop;
-  };
-  l.take_crop_start = [](const std::string& day, int& code) {
-    return schedule() ? take_crop_start(*schedule(), day, code) : 0;
-  };
-  l.take_harvest = [](const std::string& day, bool& removed) {
-    mndobj* m = schedule();
-    if (!m) return 0;
-    const int found = take_harvest(*m, day, removed);
-    if (m->last_taken) autofert_harvest(autofert, removed);
-    return found;
-  };
-  l.take_termination = [](const std::string& day, double& depth) {
-    depth = 0;
-    mndobj* m = schedule();
-    if (!m) return 0;
-    const int qual = take_termination(*m, day, depth);
-    if (m->last_taken) autofert_termination(autofert);
-    return qual;
-  };
-  l.take_cut = [](const std::string& day, bool& stays) {
-    stays = false;
-    return schedule() ? take_cut(*schedule(), day, stays) : 0;
-  };
-  l.take_mineral_fert = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_mineral_fert(*schedule(), day, a) : 0;
-  };
-  l.take_grazing_start = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_grazing_start(*schedule(), day, a) : 0;
-  };
-  l.take_grazing_end = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_grazing_end(*schedule(), day, a) : 0;
-  };
-  l.take_organic_fert = [](const std::string& day, double& a, std::string& spez) {
-    a = 0;
-    return schedule() ? take_organic_fert(*schedule(), day, a, spez) : 0;
-  };
-  l.take_tillage = [](const std::string& day, double& depth) {
-    depth = 0;
-    return schedule() ? take_tillage(*schedule(), day, depth) : 0;
-  };
-  l.take_irrigation = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_irrigation(*schedule(), day, a) : 0;
-  };
-  l.take_pesticide = [](const std::string& day, double& a) {
-    a = 0;
-    return schedule() ? take_pesticide(*schedule(), day, a) : 0;
-  };
-  l.take_traffic = [](const std::string& day, double& a, double& v) {
-    a = v = 0;
-    return schedule() ? take_traffic(*schedule(), day, a, v) : 0;
-  };
-  l.days_to_tillage = [] { return schedule() ? days_to_tillage(*schedule()) : 30; };
-  l.next_open_measure = [] {
-    if (mndobj* m = schedule()) next_open_measure(*m);
-  };
-  l.head = []() -> Tmmtent* { return schedule() ? schedule()->head : nullptr; };
-  l.current_code = [] {
-    const mndobj* m = schedule();
-    return m && m->current ? static_cast<int>(m->current->mmt.code) : -1;
-  };
-  l.current_spez = [] {
-    const mndobj* m = schedule();
-    return m && m->current ? m->current->mmt.spez : std::string();
-  };
-  l.action_name = [](int code) { return action_name(code); };
 }
 
 void connect_manure_modules() {

@@ -323,7 +323,6 @@ TEST_F(Autofert, ConnectedEntries) {
   autofert.done_1a = true;
   daily_modules.fertilisation.seed_autofert_events(s);
   EXPECT_FALSE(autofert.done_1a);
-  management_hooks = management_services{};
   disconnect_daily_modules();
   connect_frame_modules();
 }

@@ -373,13 +373,11 @@ TEST(MixTilledLayers, TillageLeavesThePoreClassesOfARunningSubmodelAsTheyAre) {
 
 TEST_F(Application, ConnectedEntriesReachTheApplications) {
   connect_fertiliser_modules();
-  ASSERT_TRUE(management_hooks.apply_om && management_hooks.mix_tilled_layers && mulch_apply_om &&
-              daily_modules.fertilisation.apply_min_fert);
+  ASSERT_TRUE(mulch_apply_om && daily_modules.fertilisation.apply_min_fert);
   mulch_apply_om(9, 8, 0, "0", s, 1000);
   daily_modules.fertilisation.apply_min_fert(1, s, 1, 10);
   EXPECT_DOUBLE_EQ(s.oDng_n, 100);
   EXPECT_DOUBLE_EQ(s.mDng_n, 60);
-  management_hooks = management_services{};
   mulch_apply_om = nullptr;
   disconnect_daily_modules();
   connect_frame_modules();

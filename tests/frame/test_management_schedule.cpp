@@ -51,7 +51,6 @@ class Schedule : public ::testing::Test {
     cur_scenario.mnmt.reset();
     cur_scenario.standard = true;
     cur_scenario.plotid.clear();
-    management_hooks = management_services{};
     disconnect_daily_modules();
     connect_frame_modules();
     close_parm_tables();
@@ -338,17 +337,14 @@ TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
     ('DEMO_', 1, 0, '2001-03-01', 14, 3, 6, 2.5, 'N', NULL),
     ('DEMO_', 1, 0, '2001-03-01', 22, 5, 80, 0, 'N', NULL))sql");
   read();
-  // The management step's look-ups: they take the measures of the run's
-  // schedule and keep the automatic fertilisation up to date.
-  cur_scenario.mnmt = std::move(m);
-  mndobj& s = *cur_scenario.mnmt;
-  connect_schedule_modules();
-  const auto& look_up = management_hooks.schedule;
+  // The management step's look-ups of sowing, harvest and termination take
+  // the measures and keep the automatic fertilisation up to date.
+  mndobj& s = *m;
   const std::string day = "01.03.2001";
   autofert.done_1a = autofert.done_2 = true;
   autofert.deferred = 12;
 
-  EXPECT_EQ(look_up.take_sowing(day), 8);
+  EXPECT_EQ(take_sowing_for_autofert(autofert, s, day), 8);
   EXPECT_FLOAT_EQ(s.last_quan, 70);
   EXPECT_EQ(autofert.crop, 8);
   EXPECT_DOUBLE_EQ(autofert.exp_yield, 70);
@@ -356,14 +352,14 @@ TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
   EXPECT_DOUBLE_EQ(autofert.deferred, 0);
 
   bool removed = true;
-  EXPECT_EQ(look_up.take_harvest(day, removed), 1);
+  EXPECT_EQ(take_harvest_for_autofert(autofert, s, day, removed), 1);
   EXPECT_FALSE(removed);  // code 9: by-products left
   EXPECT_EQ(autofert.prev_crop, 8);
   EXPECT_FALSE(autofert.bp_removed);
 
   double depth = 0;
   autofert.crop = 8;
-  EXPECT_EQ(look_up.take_termination(day, depth), -99);
+  EXPECT_EQ(take_termination_for_autofert(autofert, s, day, depth), -99);
   EXPECT_DOUBLE_EQ(depth, 2);
   EXPECT_EQ(autofert.crop, 0);
   // The taken termination blocks the walk until the cursor moves on.
@@ -389,6 +385,16 @@ TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
   EXPECT_FLOAT_EQ(s.last_quan, 80);
 
   EXPECT_EQ(take_sowing(s, "02.03.2001"), 0);
+}
+
+TEST_F(Schedule, CurrentMeasureCodeAndDetailText) {
+  madat(R"sql(('DEMO_', 1, 0, '2001-03-01', 3, 10, 1000, 0, 'N', 'S12'))sql");
+  read();
+  EXPECT_EQ(current_code(*m), 3);
+  EXPECT_EQ(current_spez(*m), "S12");
+  m->current = nullptr;  // no measure left
+  EXPECT_EQ(current_code(*m), -1);
+  EXPECT_EQ(current_spez(*m), "");
 }
 
 // ---- days to tillage ----------------------------------------------------------------
@@ -494,18 +500,15 @@ TEST_F(Schedule, ConnectedEntriesReadPositionAndReleaseTheRunsSchedule) {
   EXPECT_EQ(s.current()->mmt.datum, "25.03.2001");
   EXPECT_EQ(s.end_date(), "31.12.2001");
 
-  const auto& l = management_hooks.schedule;
-  EXPECT_EQ(l.current_code(), 4);
+  mndobj& l = *cur_scenario.mnmt;
+  EXPECT_EQ(current_code(l), 4);
   double a = 0;
-  EXPECT_EQ(l.take_mineral_fert("25.03.2001", a), 1);
+  EXPECT_EQ(take_mineral_fert(l, "25.03.2001", a), 1);
   EXPECT_DOUBLE_EQ(a, 80);
-  EXPECT_EQ(l.head(), cur_scenario.mnmt->head);
 
   s.release();
   EXPECT_EQ(cur_scenario.mnmt, nullptr);
   EXPECT_EQ(s.current(), nullptr);
-  EXPECT_FALSE(l.has_measure_today("25.03.2001"));
-  EXPECT_EQ(l.days_to_tillage(), 30);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// The day's management on a small schedule double, a stub crop and recording
-// soil modules.
+// The day's management on a schedule built in memory, a stub crop, the real
+// organic-matter application and layer mixing, and recording soil modules.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frame/crop_interface.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -32,115 +34,9 @@ insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (5, 'Wiese', 'GVODGRN');
 insert into GVOPFLAN (ITEM_IX, NAME, MODELL) values (6, 'Hirse', 'NOMODEL');
 insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR, CNR_ALT, TS_GEHALT, C_GEH_TS) values (7, 'Stroh', 0.1, 0.2, 60, 60, 0.86, 0.45);
 insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR, CNR_ALT, TS_GEHALT, C_GEH_TS) values (8, 'Guelle', 0.1, 0.2, 10, 25, 0.1, 0.4);
+update GVOOPSPA set MOR = 0.5 where ITEM_IX = 8;
 insert into GVOGRAS (ITEM_IX, NAME) values (1, 'Weide');
 )sql";
-
-// One measure of the schedule double.
-struct measure {
-  std::string datum;
-  int code = 0;
-  double quan = 0;
-  int qual = 0;
-  std::string spez = "*";
-  bool ready = false;
-};
-
-// A schedule that behaves like the plot's: look-ups walk from the current
-// measure over today's measures and take the first open one of their code.
-struct schedule_double {
-  std::vector<measure> list;
-  std::size_t current = 0;
-
-  bool today(const std::string& day) const { return current < list.size() && list[current].datum == day; }
-
-  measure* take(const std::string& day, int code) {
-    if (!today(day)) return nullptr;
-    std::size_t i = current;
-    while (i + 1 < list.size() && list[i].datum == day && list[i].code != code && !list[i].ready) ++i;
-    measure& m = list[i];
-    if (m.datum != day || m.ready || m.code != code) return nullptr;
-    m.ready = true;
-    return &m;
-  }
-
-  void connect() {
-    auto& s = management_hooks.schedule;
-    s.has_measure_today = [this](const std::string& d) { return today(d); };
-    s.take_sowing = [this](const std::string& d) {
-      measure* m = take(d, 1);
-      return m ? m->qual : 0;
-    };
-    s.take_crop_start = [this](const std::string& d, int& code) {
-      for (int c : {21, 22, 23})
-        if (measure* m = take(d, c)) {
-          code = c;
-          return m->qual;
-        }
-      return 0;
-    };
-    s.take_harvest = [this](const std::string& d, bool& removed) {
-      measure* m = take(d, 2);
-      if (!m) return 0;
-      removed = m->qual == 0;
-      return 1;
-    };
-    s.take_termination = [this](const std::string& d, double& q) {
-      q = 0;
-      measure* m = take(d, 0);
-      if (!m) return 0;
-      q = m->quan;
-      return m->qual == 0 ? -99 : m->qual;
-    };
-    s.take_cut = [this](const std::string& d, bool& stays) {
-      stays = false;
-      measure* m = take(d, 6);
-      if (!m) return 0;
-      stays = m->quan < 0;
-      return m->qual;
-    };
-    auto amount_of = [this](int code) {
-      return [this, code](const std::string& d, double& q) {
-        q = 0;
-        measure* m = take(d, code);
-        if (!m) return 0;
-        q = m->quan;
-        return code == 5 && m->qual == 0 ? -99 : m->qual;
-      };
-    };
-    s.take_mineral_fert = amount_of(4);
-    s.take_grazing_start = amount_of(10);
-    s.take_grazing_end = amount_of(11);
-    s.take_tillage = amount_of(5);
-    s.take_irrigation = amount_of(7);
-    s.take_pesticide = amount_of(8);
-    s.take_organic_fert = [this](const std::string& d, double& q, std::string& spez) {
-      q = 0;
-      measure* m = take(d, 3);
-      if (!m) return 0;
-      q = m->quan;
-      spez = m->spez;
-      return m->qual;
-    };
-    s.take_traffic = [this](const std::string& d, double& load, double& pressure) {
-      load = 0;
-      pressure = 0;
-      measure* m = take(d, 14);
-      if (!m) return 0;
-      load = m->quan;
-      pressure = std::stod(m->spez);
-      return m->qual;
-    };
-    s.days_to_tillage = [] { return 12; };
-    s.next_open_measure = [this] {
-      if (current < list.size()) ++current;
-      while (current < list.size() && list[current].ready) ++current;
-    };
-    s.head = [] { return nullptr; };
-    s.current_code = [this] { return current < list.size() ? list[current].code : -1; };
-    s.current_spez = [this] { return current < list.size() ? list[current].spez : std::string(); };
-    s.action_name = [](int code) { return code == 1 ? std::string("Aussaat") : "A" + std::to_string(code); };
-  }
-};
 
 std::vector<std::string>* crop_log = nullptr;
 
@@ -165,21 +61,12 @@ std::unique_ptr<plantobj> make_stub(const crop_args& a) {
   return c;
 }
 
-struct om_call {
-  int cls, kind, days;
-  std::string sample;
-  double amount;
-};
-
 class ManagementStep : public ::testing::Test {
  protected:
   gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, rows};
-  schedule_double sched;
   grvcycl c;
   std::vector<std::string> log;
-  std::vector<om_call> om_calls;
   std::vector<std::string> calls;  // soil and weather module calls
-  int mixed = -1;
   double extra_rain = 0;
 
   void SetUp() override {
@@ -199,12 +86,13 @@ class ManagementStep : public ::testing::Test {
                           "C-Pool(NP)"})
       crop_results.push_back(cr_res_lst{n, -99, nullptr});
 
-    management_hooks = management_services{};
-    sched.connect();
-    management_hooks.apply_om = [this](int cls, int kind, int days, const std::string& s, sysstat&, double a) {
-      om_calls.push_back({cls, kind, days, s, a});
-    };
-    management_hooks.mix_tilled_layers = [this](int d, sysstat&) { mixed = d; };
+    new_schedule();
+    // Measure names: "Aussaat" for a sowing, "A<code>" for the others.
+    cur_scenario.actions.clear();
+    for (int code = 0; code <= 23; ++code)
+      cur_scenario.actions.push_back(code == 1 ? std::string("Aussaat") : "A" + std::to_string(code));
+    init_autofert(autofert);
+    init_messages();
 
     disconnect_daily_modules();
     daily_modules.mulch.incorporate = [this](sysstat&) { calls.push_back("mulch"); };
@@ -226,7 +114,10 @@ class ManagementStep : public ::testing::Test {
   void TearDown() override {
     reset_crop_interface();
     clear_crop_models();
-    management_hooks = management_services{};
+    cur_scenario.mnmt.reset();
+    cur_scenario.actions.clear();
+    init_autofert(autofert);
+    msg_list.clear();
     disconnect_daily_modules();
     connect_frame_modules();
     crop_results.clear();
@@ -235,8 +126,37 @@ class ManagementStep : public ::testing::Test {
     close_parm_tables();
   }
 
-  void add(std::string datum, int code, double quan, int qual, std::string spez = "*") {
-    sched.list.push_back(measure{std::move(datum), code, quan, qual, std::move(spez), false});
+  static void new_schedule() { cur_scenario.mnmt = init_management("", "DEMO_"); }
+
+  // A measure at the end of the run's schedule. The end marker becomes the
+  // measure, so a cursor that stood on it (every measure taken) stands on the
+  // new measure, and a new marker follows.
+  static void add(std::string datum, int code, double quan, int qual, std::string spez = "*") {
+    mndobj& m = *cur_scenario.mnmt;
+    Tmmtent* node = m.tail;
+    node->mmt = TmmtRec{std::move(datum), static_cast<std::uint8_t>(code), static_cast<float>(quan),
+                        static_cast<std::uint16_t>(qual), std::move(spez), false};
+    Tmmtent* marker = m.make_node();
+    marker->mmt.datum = schedule_end_mark;
+    node->next = marker;
+    m.tail = marker;
+  }
+
+  // Carbon (kg C/ha) of zone 1 in the organic-matter slots of `kind`.
+  double om_carbon(int kind) const {
+    double sum = 0;
+    for (int k = 1; k <= c.state.opsfra; ++k)
+      if (c.state.ks.ops[k].kind == kind) sum += c.state.ks.ops[k].amount[1];
+    return sum;
+  }
+
+  // Layer water 10, 20, 30, 40 mm in layers 1-4: mixing to depth d makes
+  // layers 1..d their mean and leaves the rest.
+  void stagger_layer_water() {
+    for (int i = 1; i <= 4; ++i) c.state.ks.bofeu[i] = 10.0 * i;
+  }
+  std::vector<double> layer_water() const {
+    return {c.state.ks.bofeu[1], c.state.ks.bofeu[2], c.state.ks.bofeu[3], c.state.ks.bofeu[4]};
   }
 
   void run() { daily_management(c); }
@@ -296,6 +216,7 @@ TEST_F(ManagementStep, SowingGorvoSUsesThePflModeAndTheActionName) {
   EXPECT_TRUE(c.crop_growing);
   EXPECT_EQ(ess_connex->Variety, "Mais");
   EXPECT_EQ(ess_connex->Aussaat, "15.04.2000");
+  EXPECT_EQ(autofert.crop, 1) << "the automatic fertilisation follows the sowing";
 }
 
 TEST_F(ManagementStep, SowingSelectsTheModelOfTheModellText) {
@@ -344,22 +265,23 @@ TEST_F(ManagementStep, SowingWhileACropGrowsIsRefused) {
 TEST_F(ManagementStep, TillageDepthFactorsAndMixedLayers) {
   struct tcase {
     double depth;
-    int factor_layers, mixed;
+    int factor_layers;
+    std::vector<double> water;  // layers 1-4 after mixing
     std::string text;
   };
-  for (const tcase& t : {tcase{3.5, 3, 3, "15.04.2000: A5   3dm"}, tcase{2.4, 3, 2, "15.04.2000: A5   2dm"}}) {
+  for (const tcase& t : {tcase{3.5, 3, {20, 20, 20, 40}, "15.04.2000: A5   3dm"},
+                         tcase{2.4, 3, {15, 15, 30, 40}, "15.04.2000: A5   2dm"}}) {
     SCOPED_TRACE(t.depth);
-    sched = schedule_double{};
-    sched.connect();
+    new_schedule();
     calls.clear();
-    mixed = -1;
+    stagger_layer_water();
     clear_messages(*ess_connex);
     add("15.04.2000", 5, t.depth, 4);
     run();
     std::vector<std::string> expected{"mulch"};
     for (int i = 1; i <= t.factor_layers; ++i) expected.push_back("factor " + std::to_string(i) + " 0.8");
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(mixed, t.mixed);
+    EXPECT_EQ(layer_water(), t.water);
     EXPECT_EQ(queued(), std::vector<std::string>{t.text});
   }
 }
@@ -371,12 +293,14 @@ TEST_F(ManagementStep, TerminationEndsTheCropAtThreeDecimetresAtMost) {
   c.state.ks.tag = 289;  // 15.10.2000
   add("15.10.2000", 0, 5, 0);
   autofert.early_crop = true;
+  stagger_layer_water();
   run();
   EXPECT_EQ(log, (std::vector<std::string>{"eliminate", "crop_end"}));
   EXPECT_EQ(cur_crop, nullptr);
   EXPECT_FALSE(c.crop_growing);
   EXPECT_FALSE(autofert.early_crop);
-  EXPECT_EQ(mixed, 3);
+  EXPECT_EQ(autofert.crop, 0);
+  EXPECT_EQ(layer_water(), (std::vector<double>{20, 20, 20, 40}));
   EXPECT_EQ(queued(), std::vector<std::string>{"15.10.2000:  Mais A0   3dm"});
 }
 
@@ -394,15 +318,38 @@ TEST_F(ManagementStep, IrrigationToPrecipitationOrAsMarkedWater) {
 }
 
 TEST_F(ManagementStep, NegativeOrganicAmountIsCnrAltTimesTheLastNetOfftake) {
-  crop_result("N-Entzug netto")->p_val = 40;
-  add("15.04.2000", 3, -1, 8, "S12");
-  run();
-  ASSERT_EQ(om_calls.size(), 1u);
-  EXPECT_EQ(om_calls[0].cls, 0);
-  EXPECT_EQ(om_calls[0].kind, 8);
-  EXPECT_EQ(om_calls[0].days, 12);
-  EXPECT_EQ(om_calls[0].sample, "S12");
-  EXPECT_DOUBLE_EQ(om_calls[0].amount, 1000);
+  // Slurry: CNR_ALT 25 x net offtake 40 = 1000 kg C/ha; CNR 10 gives 100 kg
+  // organic N, MOR 0.5 50 kg ammonium N. A tillage more than two days ahead
+  // loses 20 % of the ammonium; one within two days loses none.
+  struct tcase {
+    const char* tillage_date;
+    double loss, ammonium;
+    std::vector<std::string> texts;
+  };
+  const std::string applied = "15.04.2000 150.0 kg N/ha OM:Guelle 1000 kg C/ha";
+  for (const tcase& t : {tcase{"27.04.2000", 10, 40, {applied, "    NH4-loss:  10.0 kg N/ha"}},
+                         tcase{"17.04.2000", 0, 50, {applied}}}) {
+    SCOPED_TRACE(t.tillage_date);
+    new_schedule();
+    c.state = sysstat{};
+    c.state.ks.tag = 106;
+    c.state.ks.jahr = 2000;
+    clear_messages(*ess_connex);
+    init_messages();
+    crop_result("N-Entzug netto")->p_val = 40;
+    add("15.04.2000", 3, -1, 8, "S12");
+    add(t.tillage_date, 5, 2, 1);
+    run();
+    EXPECT_EQ(c.state.opsfra, 1);
+    EXPECT_DOUBLE_EQ(om_carbon(8), 1000);
+    EXPECT_DOUBLE_EQ(c.state.oDng_n, 100);
+    EXPECT_DOUBLE_EQ(c.state.ngfv, t.loss);
+    EXPECT_DOUBLE_EQ(c.state.ks.amn[1], t.ammonium);
+    EXPECT_EQ(queued(), t.texts);
+    // The measure's sample text reached the application: without sample
+    // data it says so.
+    EXPECT_EQ(msg_list.back(), "  1: 15.04.2000: manure parameter not adapted");
+  }
 }
 
 TEST_F(ManagementStep, HarvestAppliesTheResiduesAndEndsTheCrop) {
@@ -416,20 +363,19 @@ TEST_F(ManagementStep, HarvestAppliesTheResiduesAndEndsTheCrop) {
   cur_crop->n_res = 9;
   cur_crop->c_byprod = 1800;
   cur_crop->n_gehalt = 1;
-  bool harvested = false;
-  management_hooks.mark_harvest = [&harvested] { harvested = true; };
   add("15.04.2000", 2, 60, 1, "250");  // by-products stay; residue parameter 1000 / 250 = 4
   run();
   EXPECT_EQ(log, (std::vector<std::string>{"harvest", "crop_end"}));
-  EXPECT_TRUE(harvested);
   EXPECT_EQ(cur_crop, nullptr);
   EXPECT_FALSE(c.crop_growing);
+  EXPECT_EQ(autofert.prev_crop, 1);
+  EXPECT_FALSE(autofert.bp_removed);
   // 50 × 100 × 0.45 × 0.86 × 0.8 / 4 = 387 kg C/ha, N 387 / 60 = 6.45.
-  ASSERT_EQ(om_calls.size(), 1u);
-  EXPECT_NEAR(om_calls[0].amount, 387, 1e-9);
-  EXPECT_EQ(om_calls[0].kind, 7);
-  EXPECT_EQ(om_calls[0].days, 0);
-  EXPECT_EQ(om_calls[0].sample, "0");
+  EXPECT_EQ(c.state.opsfra, 1);
+  EXPECT_NEAR(om_carbon(7), 387, 1e-9);
+  // Worked in at once: no ammonia loss, and no sample adaptation asked for.
+  EXPECT_DOUBLE_EQ(c.state.ngfv, 0);
+  EXPECT_EQ(msg_list.size(), 1u);
   EXPECT_NEAR(c.day_residue_n, 6.45, 1e-12);
   EXPECT_DOUBLE_EQ(c.day_harvest_n, 120);
   EXPECT_DOUBLE_EQ(c.day_crop_res_n, 9);
@@ -446,8 +392,7 @@ TEST_F(ManagementStep, HarvestWithSpezZeroUsesTheCropsDefaultParameter) {
   cur_crop->n_gehalt = 1;  // x = 1: 1548 kg C/ha
   add("15.04.2000", 2, 60, 1, "0");
   run();
-  ASSERT_EQ(om_calls.size(), 1u);
-  EXPECT_NEAR(om_calls[0].amount, 1548, 1e-9);
+  EXPECT_NEAR(om_carbon(7), 1548, 1e-9);
   EXPECT_NEAR(c.day_residue_n, 25.8, 1e-12);
 }
 
@@ -457,7 +402,7 @@ TEST_F(ManagementStep, HarvestWithByProductsRemovedAppliesNoResidues) {
   cur_crop->kop_ix = 7;
   add("15.04.2000", 2, 60, 0);
   run();
-  EXPECT_TRUE(om_calls.empty());
+  EXPECT_EQ(c.state.opsfra, 0);
   EXPECT_EQ(cur_crop, nullptr);
 }
 
@@ -483,9 +428,10 @@ TEST_F(ManagementStep, CropsOwnHarvestRequestIsHeardOnADayWithoutMeasures) {
   EXPECT_EQ(c.action_text, "A2 ");
   // The residue parameter is the crop's own (x = 1: 1548 kg C/ha), not the
   // 1000 / 250 of the harvest measure still to come.
-  ASSERT_EQ(om_calls.size(), 1u);
-  EXPECT_NEAR(om_calls[0].amount, 1548, 1e-9);
-  EXPECT_FALSE(sched.list.back().ready) << "the schedule's harvest stays for its day";
+  EXPECT_NEAR(om_carbon(7), 1548, 1e-9);
+  const Tmmtent* ahead = cur_scenario.mnmt->current;
+  ASSERT_EQ(ahead->mmt.datum, "20.04.2000");
+  EXPECT_FALSE(ahead->mmt.ready) << "the schedule's harvest stays for its day";
 }
 
 TEST_F(ManagementStep, HarvestWithoutCropUnattendedGoesToTheMessageListAndDoesNotAbort) {
@@ -598,15 +544,15 @@ TEST_F(ManagementStep, SeveralMeasuresOfOneDayInTheFixedOrder) {
   EXPECT_EQ(queued(), (std::vector<std::string>{"15.04.2000: A5 Mais(GORVO)", "15.04.2000: A5   2dm",
                                                 "100 g/ha A8 ", "200 g/ha A8 "}));
   EXPECT_DOUBLE_EQ(extra_rain, 0);
-  EXPECT_EQ(sched.current, 4u);
+  EXPECT_EQ(cur_scenario.mnmt->current->mmt.datum, "16.04.2000");
 }
 
 TEST_F(ManagementStep, WithoutScheduleNothingHappensAndDayValuesAreReset) {
-  management_hooks = management_services{};
+  cur_scenario.mnmt.reset();
   c.day_harvest_n = c.day_residue_n = c.day_crop_res_n = c.day_net_n = 5;
   run();
   EXPECT_EQ(c.day_harvest_n + c.day_residue_n + c.day_crop_res_n + c.day_net_n, 0);
-  EXPECT_FALSE(absent_management_services().empty());
+  EXPECT_TRUE(queued().empty());
 }
 
 }  // namespace
