@@ -434,6 +434,26 @@ TEST_F(ManagementStep, CropsOwnHarvestRequestIsHeardOnADayWithoutMeasures) {
   EXPECT_FALSE(ahead->mmt.ready) << "the schedule's harvest stays for its day";
 }
 
+TEST_F(ManagementStep, CropsOwnHarvestIsHeardWithoutASchedule) {
+  sow(1);
+  cur_crop->n_offtake = 50;
+  cur_crop->hi = 0.8;
+  cur_crop->kop_ix = 7;
+  cur_crop->n_gehalt = 1;
+  cur_crop->own_harvest = true;
+  cur_crop->ripe = true;
+  cur_crop->harvest_code = 1;
+  cur_scenario.mnmt.reset();
+  log.clear();
+  Tmmtent elsewhere;
+  c.state.usp = &elsewhere;
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"harvest", "crop_end"}));
+  EXPECT_EQ(c.state.usp, nullptr) << "no schedule: the crop sees no measures";
+  EXPECT_EQ(c.action_text, "A2 ");
+  EXPECT_NEAR(om_carbon(7), 1548, 1e-9);
+}
+
 TEST_F(ManagementStep, HarvestWithoutCropUnattendedGoesToTheMessageListAndDoesNotAbort) {
   gorvo::platform::set_unattended(true);
   init_messages();
