@@ -3,7 +3,6 @@
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "results/map_window.h"
-#include "simulation/driver.h"
 #include "simulation/model_wiring.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/climate_tool.h"
@@ -29,7 +28,6 @@ void connect_network_runs() {
                        return GVOmain->run(line);
                      });
   };
-  driver_hooks.plot_network_run = [] { return gvo_UIF && gvo_UIF->sql_call; };
 }
 
 void connect_program_units() {
