@@ -3,6 +3,7 @@
 #include "frame/ui/run_options_dialog.h"
 #include "frame/ui/run_window.h"
 #include "results/map_window.h"
+#include "simulation/driver.h"
 #include "simulation/model_wiring.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/climate_tool.h"
@@ -64,6 +65,7 @@ gorvo_program::~gorvo_program() {
   GVOmain = nullptr;
   run_window_.reset();
   gvo_UIF = nullptr;
+  plot_network_call = false;
   uif_.reset();
 }
 
