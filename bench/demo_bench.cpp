@@ -165,7 +165,7 @@ double peak_rss_mb() {
 
 void run_job_line(const std::string& line) {
   if (!gorvo_go(run_job, line)) throw std::runtime_error("the demo run was abandoned: " + line);
-  if (job_hooks.result_list_close) job_hooks.result_list_close();
+  job_parts::current().result_list_close();
 }
 
 void demo_years(benchmark::State& state, int frequency, bool with_results, const std::string& name) {

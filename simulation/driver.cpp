@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/fatal_error.h"
+#include "frame/job_record.h"
 #include "frame/management_schedule.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -24,43 +25,15 @@
 #include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "simulation/protocol.h"
-#include "simulation/run_job.h"
+#include "soil/pesticide_list.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
+#include "soil/soil_temperature.h"
 #include "soil/start_values.h"
 
 namespace files = gorvo::platform;
 
 namespace {
-
-void connect_units(driver_services& h) {
-  h.make_generator = make_run_generator;
-  h.make_station_source = make_station_source;
-  h.make_unit_source = make_unit_source;
-
-  h.setup_start_profile = [](const std::string& parm_dir, const std::string& profile) {
-    soil_profile = setup_profile(parm_dir, profile, 1.0, false, true, "*");
-  };
-  h.release_start_profile = [] { profile_done(soil_profile); };
-  h.estimate_som_pools = [](double& bat, sysstat& state, double precipitation, double t_mean, double crep) {
-    estimate_som_pools(bat, *soil_profile, state, precipitation, t_mean, crep);
-  };
-  h.init_soil_temperature = [](const std::string& date, sysstat& state, double t_low, double t_mean) {
-    init_soil_temperature(date, state, t_low, t_mean);
-  };
-  h.init_soil_moisture = [](sysstat& state, const std::string& mode, double filling) {
-    init_soil_moisture(*soil_profile, state, mode, filling);
-  };
-  h.init_mineral_n = [](sysstat& state, double n_level) { init_mineral_n(*soil_profile, state, n_level); };
-  h.profile_hook = [](sysstat& state) {
-    if (soil_profile) soil_profile->profile_hook(state);
-  };
-}
-
-driver_services units_connected() {
-  driver_services h;
-  connect_units(h);
-  return h;
-}
 
 // The generator of a run with generated climate lives over the repetitions
 // of a risk analysis; while the monthly source of the unit mode is the
@@ -128,13 +101,12 @@ site_values read_site(const Tsimparm& p) {
 
 void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, int start_year) {
   const Tsimparm& p = simparm;
-  const driver_services& h = driver_hooks;
+  driver_parts& h = driver_parts::current();
   double crep = site.crep;
   if (run_ltem == -99) run_ltem = site.ltem;
   double wmz = p.gis_mode || !site.has_wmz ? -99 : site.wmz;
 
   h.setup_start_profile(parm_directory(p.gvo_path), p.profil);
-  if (h.create_soil_structure) h.create_soil_structure();
   if (p.steady_state)
     crep = plot_mean_c_reproduction(p.gvo_path, p.datenbank, yyyymmdd(p.simanf), yyyymmdd(p.simend), p.schlagnr);
   h.estimate_som_pools(wmz, st, site.nied * p.r_faktor, site.ltem, crep);
@@ -142,8 +114,8 @@ void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, in
   double cums = 0;
   for (int z = 1; z <= 3; ++z) cums += st.ks.aos[z] + st.ks.sos[z];
   cx.Cums = cums;
-  if (h.init_pore_space) h.init_pore_space(3, cums);
-  if (p.spm_dyn && h.profile_hook) h.profile_hook(st);
+  h.init_pore_space(3, cums);
+  if (p.spm_dyn) h.profile_hook(st);
 
   h.init_soil_temperature(p.simanf, st, 0, site.ltem);
   // The water model comes from where the cycle takes it: a GO run never
@@ -204,7 +176,7 @@ int stored_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, std::s
 // ---- weather ------------------------------------------------------------------------
 
 void make_weather(const Tsimparm& p, const grvjob& job, double tbed, double tunb, double lat) {
-  const driver_services& h = driver_hooks;
+  driver_parts& h = driver_parts::current();
   run_generator = nullptr;
   if (p.rnd_wett) {
     if (!kept_generator) {
@@ -279,8 +251,8 @@ struct run_counts {
 
 void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   Tsimparm& p = simparm;
-  const driver_services& h = driver_hooks;
-  if (h.begin_run) h.begin_run();
+  driver_parts& h = driver_parts::current();
+  h.begin_run();
 
   // The end of an earlier run closed the parameter tables.
   if (!parm_ok) open_parm_tables();
@@ -316,7 +288,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   cx.Rain = site.immission;
   // Map mode within a plot-network run: the measures are those of the
   // network plot.
-  if (p.gis_mode && h.plot_network_run && h.plot_network_run()) {
+  if (p.gis_mode && plot_network_call) {
     cur_scenario.standard = false;
     cur_scenario.plotid = p.objekt_id;
   }
@@ -374,7 +346,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
 
   make_weather(p, job, tbed, tunb, lat);
   bool generator_weather = run_generator != nullptr;
-  if (h.reset_pest_list) h.reset_pest_list(p.datenbank + ", " + p.schlagnr);
+  h.reset_pest_list(p.datenbank + ", " + p.schlagnr);
 
   // Repetitions, years and days.
   const std::string stem = p.gis_mode ? gis_file_stem(p, prmdlgf.gvodpath) : std::string();
@@ -446,7 +418,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   report_active_n(*grv_cycle);
   double amp_sum = 0;
   int amp_years = 0;
-  if (h.soil_temperature_amplitude && h.soil_temperature_amplitude(amp_sum, amp_years) && amp_years > 0)
+  if (h.soil_temperature_amplitude(amp_sum, amp_years) && amp_years > 0)
     write_msg("BOFL_amp=" + general_format(0.7 * amp_sum / (2 * amp_years)) + ",  N=" + std::to_string(amp_years));
   if (p.gis_mode) {
     // The object's final state, in the year of the weather it ended with.
@@ -471,15 +443,72 @@ void write_missing(const std::vector<std::string>& missing) {
 
 }  // namespace
 
-driver_services driver_hooks = units_connected();
+// ---- the program's own parts -------------------------------------------------------
 
-void connect_driver_modules() { connect_units(driver_hooks); }
-
-void register_simulation_driver() {
-  driver_entry = run_simulation;
-  job_hooks.release_run_objects = release_driver_objects;
-  connect_management_step();
+driver_parts& driver_parts::current() {
+  static driver_parts own;
+  return in_use ? *in_use : own;
 }
+
+std::unique_ptr<wetterobj> driver_parts::make_generator(const Tsimparm& p, double pet_fak, double pe_fak,
+                                                        double lat) {
+  return make_run_generator(p, pet_fak, pe_fak, lat);
+}
+
+std::unique_ptr<wetterobj> driver_parts::make_station_source(const Tsimparm& p, double pet_fak, double pe_fak,
+                                                             double lat) {
+  return ::make_station_source(p, pet_fak, pe_fak, lat);
+}
+
+std::unique_ptr<wetterobj> driver_parts::make_unit_source(const Tsimparm& p, double pet_fak, double pe_fak, double lat,
+                                                          int unit_n) {
+  return ::make_unit_source(p, pet_fak, pe_fak, lat, unit_n);
+}
+
+void driver_parts::setup_start_profile(const std::string& parm_dir, const std::string& profile) {
+  soil_profile = setup_profile(parm_dir, profile, 1.0, false, true, "*");
+}
+
+void driver_parts::release_start_profile() { profile_done(soil_profile); }
+
+void driver_parts::estimate_som_pools(double& bat, sysstat& state, double precipitation, double t_mean,
+                                      double crep) {
+  ::estimate_som_pools(bat, *soil_profile, state, precipitation, t_mean, crep);
+}
+
+void driver_parts::init_soil_temperature(const std::string& start_date, sysstat& state, double t_low,
+                                         double t_mean) {
+  ::init_soil_temperature(start_date, state, t_low, t_mean);
+}
+
+void driver_parts::init_soil_moisture(sysstat& state, const std::string& water_mode, double filling) {
+  ::init_soil_moisture(*soil_profile, state, water_mode, filling);
+}
+
+void driver_parts::init_mineral_n(sysstat& state, double n_level) { ::init_mineral_n(*soil_profile, state, n_level); }
+
+void driver_parts::profile_hook(sysstat& state) {
+  if (soil_profile) soil_profile->profile_hook(state);
+}
+
+void driver_parts::begin_run() { vesk_begin_run(vesk_rec); }
+
+void driver_parts::init_pore_space(int zones, double cums) {
+  if (vesk_rec.active && soil_profile) init_pore_class_pools(vesk_rec, *soil_profile, zones, cums);
+}
+
+void driver_parts::reset_pest_list(const std::string& /*heading*/) {
+  if (pest_list) pest_list_reset(*pest_list);
+}
+
+bool driver_parts::soil_temperature_amplitude(double& amp_sum, int& amp_years) {
+  if (!bodtemp) return false;
+  amp_sum = bodtemp->amp_sum;
+  amp_years = bodtemp->amp_years;
+  return true;
+}
+
+// ---- the driver ---------------------------------------------------------------------
 
 void release_driver_objects() {
   if (grv_cycle) {
@@ -498,18 +527,9 @@ void release_driver_objects() {
   run_generator = nullptr;
 }
 
-std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode) {
-  std::vector<std::string> out = missing_modules();
-  const driver_services& h = driver_hooks;
-  if (p.rnd_wett && !h.make_generator) out.emplace_back("weather generator");
-  if (!unit_mode && !p.rnd_wett && !h.make_station_source) out.emplace_back("station climate");
-  if (unit_mode && !h.make_unit_source) out.emplace_back("monthly climate of the unit mode");
+std::vector<std::string> missing_for_run(const Tsimparm& p) {
+  std::vector<std::string> out;
   if (p.ergfile != "?" && !rlist) out.emplace_back("result output");
-  if (p.sta_gen) {
-    if (!h.setup_start_profile || !h.release_start_profile) out.emplace_back("soil profile of the start values");
-    if (!h.estimate_som_pools || !h.init_soil_temperature || !h.init_soil_moisture || !h.init_mineral_n)
-      out.emplace_back("soil start values");
-  }
   return out;
 }
 
@@ -547,7 +567,7 @@ void run_simulation(grvjob& job) {
   kept_generator.reset();
   run_generator = nullptr;
 
-  const std::vector<std::string> missing = missing_for_run(simparm, job.unit_mode);
+  const std::vector<std::string> missing = missing_for_run(simparm);
   if (!missing.empty()) {
     write_missing(missing);
     job.stop = false;

@@ -8,11 +8,11 @@
 // weather source, and walks the repetitions, years and days, calling the
 // cycle's daily step once a day.
 //
-// The soil start values, the weather sources and the few modules of later
-// units are reached through `driver_hooks`, so that a run can be driven with
-// stand-ins. A run whose required modules are not connected does not start:
-// it writes which are missing to the message list and to stderr.
-#include <functional>
+// The weather sources, the soil start values and the run's optional soil
+// objects are reached through `driver_parts::current()`, so that a test can
+// watch or replace one of them while the rest stays the program's own. A
+// run that would write results without a result output does not start: it
+// writes why to the message list and to stderr.
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,70 +26,63 @@ class wetterobj;
 
 void run_simulation(grvjob& job);
 
-struct driver_services {
-  // ---- weather sources (connected to frame/weather.h)
+// Whether this start of the program runs the database's plot network (the
+// DBCALL start): a map run's measures are then those of the network plot.
+// The workbench sets it for the start that runs the network.
+inline bool plot_network_call = false;
+
+// The parts a driver run calls. Each member makes the program's own call; a
+// test derives, overrides what it wants to see or replace and puts its
+// object in place with `stand_in<driver_parts>` (frame/stand_in.h).
+class driver_parts {
+ public:
+  static inline driver_parts* in_use = nullptr;  // nullptr: the program's own
+  // The set in use: a test's stand-in or the program's own.
+  static driver_parts& current();
+
+  virtual ~driver_parts() = default;
+
+  // ---- weather sources
   // Generator from the run's ".per" file, seed 1.
-  std::function<std::unique_ptr<wetterobj>(const Tsimparm&, double pet_fak, double pe_fak, double lat)>
-      make_generator;
+  virtual std::unique_ptr<wetterobj> make_generator(const Tsimparm& p, double pet_fak, double pe_fak, double lat);
   // Daily station climate of `wetterst`.
-  std::function<std::unique_ptr<wetterobj>(const Tsimparm&, double pet_fak, double pe_fak, double lat)>
-      make_station_source;
+  virtual std::unique_ptr<wetterobj> make_station_source(const Tsimparm& p, double pet_fak, double pe_fak,
+                                                         double lat);
   // Monthly climate of the unit mode.
-  std::function<std::unique_ptr<wetterobj>(const Tsimparm&, double pet_fak, double pe_fak, double lat,
-                                           int unit_n)>
-      make_unit_source;
+  virtual std::unique_ptr<wetterobj> make_unit_source(const Tsimparm& p, double pet_fak, double pe_fak, double lat,
+                                                      int unit_n);
 
-  // ---- generated start state (connected to soil/soil_profile.h and
-  // soil/start_values.h); they work on the run's `soil_profile`.
-  std::function<void(const std::string& parm_dir, const std::string& profile)> setup_start_profile;
-  std::function<void()> release_start_profile;
-  std::function<void(double& bat, sysstat& state, double precipitation, double t_mean, double crep)>
-      estimate_som_pools;
-  std::function<void(const std::string& start_date, sysstat& state, double t_low, double t_mean)>
-      init_soil_temperature;
-  std::function<void(sysstat& state, const std::string& water_mode, double filling)> init_soil_moisture;
-  std::function<void(sysstat& state, double n_level)> init_mineral_n;
+  // ---- generated start state; it works on the run's `soil_profile`.
+  virtual void setup_start_profile(const std::string& parm_dir, const std::string& profile);
+  virtual void release_start_profile();
+  virtual void estimate_som_pools(double& bat, sysstat& state, double precipitation, double t_mean, double crep);
+  virtual void init_soil_temperature(const std::string& start_date, sysstat& state, double t_low, double t_mean);
+  virtual void init_soil_moisture(sysstat& state, const std::string& water_mode, double filling);
+  virtual void init_mineral_n(sysstat& state, double n_level);
   // Soil physics that follow the carbon content (`spm_dyn`).
-  std::function<void(sysstat& state)> profile_hook;
+  virtual void profile_hook(sysstat& state);
 
-  // ---- modules of later units; empty until they connect
-  // The start of every run, before its start state: units that keep state
-  // over runs forget what the last run set up.
-  std::function<void()> begin_run;
-  // Creates the soil-structure object `bd_dyn` (generated states only).
-  std::function<void()> create_soil_structure;
-  // The pore-space pools of `zones` zones from the carbon `cums` (does
-  // nothing when the submodel is off).
-  std::function<void(int zones, double cums)> init_pore_space;
-  // Whether the plot network of the database is being run (the main
-  // window's `sql_call`); empty reads as no.
-  std::function<bool()> plot_network_run;
+  // ---- the run's optional soil objects
+  // The start of every run, before its start state: the pore space forgets
+  // what the last run set up.
+  virtual void begin_run();
+  // The pore-space pools of `zones` zones from the carbon `cums` (nothing
+  // when the submodel is off).
+  virtual void init_pore_space(int zones, double cums);
   // The pesticide list starts a run with this heading.
-  std::function<void(const std::string& heading)> reset_pest_list;
-  // The soil temperature's amplitude sum and its count of years (filled by
-  // the simulation's wiring, `connect_temperature_modules`); false
+  virtual void reset_pest_list(const std::string& heading);
+  // The soil temperature's amplitude sum and its count of years; false
   // without a soil temperature object.
-  std::function<bool(double& amp_sum, int& amp_years)> soil_temperature_amplitude;
+  virtual bool soil_temperature_amplitude(double& amp_sum, int& amp_years);
 };
-
-extern driver_services driver_hooks;
-
-// Connects the entries to the units of the program that exist; the others
-// are left as they are. `driver_hooks` starts so connected.
-void connect_driver_modules();
-
-// Makes `run_simulation` the job's driver, connects the management step to
-// the cycle and the driver's release to the job's error path. The program
-// start calls it once.
-void register_simulation_driver();
 
 // Releases what a driver run made (cycle, weather sources), for a job
 // abandoned by an error.
 void release_driver_objects();
 
-// What keeps a run from starting: the cycle's missing modules and the
-// driver's own required entries for the run `p` (of a unit-mode job or not).
-std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode);
+// What keeps the run `p` from starting: a result table asked for without a
+// result output.
+std::vector<std::string> missing_for_run(const Tsimparm& p);
 
 // ---- pieces, for the tests -----------------------------------------------
 

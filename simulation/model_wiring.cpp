@@ -27,9 +27,8 @@
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
-#include "simulation/driver.h"
 #include "simulation/fertiliser_application.h"
-#include "simulation/run_job.h"
+#include "simulation/management_step.h"
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
@@ -46,8 +45,7 @@
 void connect_model_modules() {
   message_dialog_connect();
   connect_frame_modules();
-  register_simulation_driver();
-  connect_driver_modules();
+  connect_management_step();
 
   connect_profile_modules();
   connect_water_modules();
@@ -66,20 +64,7 @@ void connect_model_modules() {
   connect_fertiliser_modules();
   connect_autofert_modules();
   connect_observation_modules();
-  connect_measured_value_classes();
   result_sources_of_run = current_run_sources;
-  // The run window closes the result output, commits what it holds when the
-  // user holds the run, and counts its rows on resuming.
-  job_hooks.result_list_close = [] {
-    if (rlist) result_list_close(*rlist);
-  };
-  job_hooks.commit_results = [] {
-    if (rlist) result_list_flush(*rlist);
-  };
-  job_hooks.reconnect_result_table = []() -> std::optional<long long> {
-    if (!rlist) return std::nullopt;
-    return reconnect_result_table(*rlist);
-  };
 
   register_base_crop_models();
   register_standard_crop();
@@ -183,13 +168,6 @@ void connect_temperature_modules() {
     bodtemp->step(st, infil, et_day);
   };
   h.release = [] { bodtemp.reset(); };
-  // The run's end reports the mean yearly range of the top layer.
-  driver_hooks.soil_temperature_amplitude = [](double& amp_sum, int& amp_years) {
-    if (!bodtemp) return false;
-    amp_sum = bodtemp->amp_sum;
-    amp_years = bodtemp->amp_years;
-    return true;
-  };
 }
 
 void connect_turnover_modules() {
@@ -231,11 +209,7 @@ void connect_pore_space_modules() {
   auto on = [] { return vesk_rec.active; };
   auto span_of = [](vesk_classes& x) { return std::span<double>(x.begin(), 3); };
 
-  driver_hooks.begin_run = [] { vesk_begin_run(vesk_rec); };
   profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
-  driver_hooks.init_pore_space = [](int zones, double cums) {
-    if (vesk_rec.active && soil_profile) init_pore_class_pools(vesk_rec, *soil_profile, zones, cums);
-  };
 
   pore_space.active = on;
   pore_space.fom_daily = [](const sysstat& s, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
@@ -286,14 +260,6 @@ void connect_structure_modules() {
 }
 
 void connect_pesticide_modules() {
-  job_hooks.create_pest_list = [](bool daily_output) { pest_list = pest_list_create(daily_output); };
-  job_hooks.free_pest_list = [] {
-    if (pest_list) pest_list_free(*pest_list);
-    pest_list.reset();
-  };
-  driver_hooks.reset_pest_list = [](const std::string&) {
-    if (pest_list) pest_list_reset(*pest_list);
-  };
   daily_modules.pesticides.daily = [](sysstat& s) {
     if (pest_list) pest_list_daily(*pest_list, s);
   };
@@ -337,13 +303,6 @@ void connect_manure_modules() {
     manure_adapt = std::make_unique<manure_adapt_obj>(datenbank);
   };
   daily_modules.manure.release = [] { manure_adapt.reset(); };
-}
-
-void connect_measured_value_classes() {
-  job_hooks.load_measured_classes = [](const std::string& data_path) {
-    job_mw_classes = load_mw_classes(data_path);
-  };
-  job_hooks.free_measured_classes = [] { free_mw_classes(job_mw_classes); };
 }
 
 void connect_observation_modules() {

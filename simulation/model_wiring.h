@@ -1,9 +1,8 @@
 #pragma once
-// The set-up of the model: connects the driver to the run job and fills the
-// simulation's tables (the daily step's registry, the management step's
-// look-ups, the driver's and the job's entries) with calls on the soil,
-// crop and frame units, which include nothing of simulation/. The program
-// start calls it once, before the first run.
+// The set-up of the model: fills the simulation's tables (the daily step's
+// registry, the management step's look-ups) with calls on the soil, crop and
+// frame units, which include nothing of simulation/. The program start calls
+// it once, before the first run.
 void connect_model_modules();
 
 // ---- the units' entries, each connected by `connect_model_modules` --------
@@ -16,11 +15,11 @@ void connect_mulch_modules();
 // Without an object the daily addition does nothing.
 void connect_n_input_modules();
 
-// Fills the job, driver and daily entries of the pesticide list.
+// Fills the daily entries of the pesticide list.
 void connect_pesticide_modules();
 
-// Fills the pore-space entries of the profile set-up, the driver, the
-// turnover, the applications and the observations.
+// Fills the pore-space entries of the profile set-up, the turnover, the
+// applications and the observations.
 void connect_pore_space_modules();
 
 // Connects the run's profile (set-up with the cycle's water model, release,
@@ -41,15 +40,11 @@ void connect_turnover_modules();
 void connect_water_modules();
 
 // Fills the schedule's entries of `daily_modules`, the look-ups of the
-// management step, the driver's steady-state estimate and network hand-over,
-// and the reading of the action names at the table opening.
+// management step and the reading of the action names at the table opening.
 void connect_schedule_modules();
 
 // Fills the manure entries of `daily_modules`.
 void connect_manure_modules();
-
-// Connects the job's loading and release of the classes (`job_hooks`).
-void connect_measured_value_classes();
 
 // Fills the observation entries of `daily_modules` with calls on
 // `cur_observations` (nothing happens while there is no manager); map runs

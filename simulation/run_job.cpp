@@ -4,9 +4,11 @@
 #include <iostream>
 #include <vector>
 
+#include "frame/measured_value_classes.h"
 #include "frame/message_dialog.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
+#include "frame/result_output.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -17,19 +19,44 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "simulation/driver.h"
+#include "soil/pesticide_list.h"
 
 namespace platform = gorvo::platform;
 
-run_job_hooks job_hooks;
-std::function<void(grvjob&)> driver_entry = driver_not_built;
+// ---- the program's own parts ------------------------------------------------
 
-// ---- driver placeholder ---------------------------------------------------
+job_parts& job_parts::current() {
+  static job_parts own;
+  return in_use ? *in_use : own;
+}
 
-void driver_not_built(grvjob& job) {
-  write_msg(std::string(driver_not_built_text));
-  if (up_calls.run.show_messages) up_calls.run.show_messages();
-  std::cerr << "gorvo: " << driver_not_built_text << "; run line not simulated\n";
-  job.stop = true;
+void job_parts::load_measured_classes(const std::string& data_path) { job_mw_classes = load_mw_classes(data_path); }
+
+void job_parts::free_measured_classes() { free_mw_classes(job_mw_classes); }
+
+void job_parts::create_pest_list(bool daily_output) { pest_list = pest_list_create(daily_output); }
+
+void job_parts::free_pest_list() {
+  if (pest_list) pest_list_free(*pest_list);
+  pest_list.reset();
+}
+
+void job_parts::run_driver(grvjob& job) { run_simulation(job); }
+
+void job_parts::release_run_objects() { release_driver_objects(); }
+
+void job_parts::result_list_close() {
+  if (rlist) ::result_list_close(*rlist);
+}
+
+void job_parts::commit_results() {
+  if (rlist) result_list_flush(*rlist);
+}
+
+std::optional<long long> job_parts::reconnect_result_table() {
+  if (!rlist) return std::nullopt;
+  return ::reconnect_result_table(*rlist);
 }
 
 // ---- the job ------------------------------------------------------------------
@@ -44,7 +71,7 @@ void init_job(grvjob& job, const std::string& batch_line) {
   if (job.stop) return;  // the run-options dialog was cancelled
   read_switches();
   boot_excel(prmdlgf.dbg_table);
-  if (job_hooks.load_measured_classes) job_hooks.load_measured_classes(simparm.gvo_path);
+  job_parts::current().load_measured_classes(simparm.gvo_path);
 }
 
 namespace {
@@ -53,19 +80,19 @@ bool measured_classes_loaded = false;
 bool pest_list_made = false;
 
 void free_measured_classes() {
-  if (measured_classes_loaded && job_hooks.free_measured_classes) job_hooks.free_measured_classes();
+  if (measured_classes_loaded) job_parts::current().free_measured_classes();
   measured_classes_loaded = false;
 }
 
 void free_pest_list() {
-  if (pest_list_made && job_hooks.free_pest_list) job_hooks.free_pest_list();
+  if (pest_list_made) job_parts::current().free_pest_list();
   pest_list_made = false;
 }
 
 // What a job leaves behind when an error abandons it. The map-mode error
 // marker stays: it is the sign that the run failed.
 void abandon_job() {
-  if (job_hooks.release_run_objects) job_hooks.release_run_objects();
+  job_parts::current().release_run_objects();
   free_pest_list();
   free_measured_classes();
   xla.stop();
@@ -104,9 +131,9 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
     init_job(job, batch_line);
     measured_classes_loaded = !job.stop;
     if (!job.stop) {
-      if (job_hooks.create_pest_list) job_hooks.create_pest_list(daily_output);
+      job_parts::current().create_pest_list(daily_output);
       pest_list_made = true;
-      driver_entry(job);
+      job_parts::current().run_driver(job);
       free_pest_list();
     }
     done_job(job);

@@ -2,53 +2,51 @@
 // One run job: its set-up (`init_job`: run line, switches, debug workbook,
 // measured-value classes), the run itself (`gorvo_go`) and its end
 // (`done_job`). No window code here: what the job shows goes through
-// `up_calls.run` (frame/up_calls.h), which the run window connects, and the
-// parts of the run built elsewhere (driver, pesticide list, measured-value
-// classes, result output) are reached through hooks, so a job can run
-// without any of them.
-#include <functional>
+// `up_calls.run` (frame/up_calls.h), which the run window connects; the
+// parts of the run that belong to other units (driver, pesticide list,
+// measured-value classes, result output) are reached through
+// `job_parts::current()`, so that a test can watch or replace them.
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "frame/job_record.h"
 #include "frame/up_calls.h"
 
-// ---- the parts of a run built elsewhere ----------------------------------
-// Each is empty (does nothing) until its unit connects it at start-up.
-struct run_job_hooks {
+// ---- the parts of a run that belong to other units -----------------------
+// Each member makes the program's own call; a test derives, overrides what it
+// wants to see or replace and puts its object in place with
+// `stand_in<job_parts>` (frame/stand_in.h).
+class job_parts {
+ public:
+  static inline job_parts* in_use = nullptr;  // nullptr: the program's own
+  // The set in use: a test's stand-in or the program's own.
+  static job_parts& current();
+
+  virtual ~job_parts() = default;
+
   // Measured-value classes of the data path: loaded by `init_job`, kept for
   // the job, released (and forgotten) by `done_job`.
-  std::function<void(const std::string& data_path)> load_measured_classes;
-  std::function<void()> free_measured_classes;
+  virtual void load_measured_classes(const std::string& data_path);
+  virtual void free_measured_classes();
   // The pesticide list around the driver call, handed the daily-output flag.
-  std::function<void(bool daily_output)> create_pest_list;
-  std::function<void()> free_pest_list;
-  // Result output: closed by the run window's "end" (`result_list_close`);
-  // on resuming a paused run, the open result table is closed, opened again
-  // and its row count returned (nullopt: no result table open).
-  std::function<void()> result_list_close;
+  virtual void create_pest_list(bool daily_output);
+  virtual void free_pest_list();
+  // The simulation of the job (`run_simulation`).
+  virtual void run_driver(grvjob& job);
+  // Releases what the driver made for the run when the job is abandoned by
+  // an error (the driver releases it itself when it returns).
+  virtual void release_run_objects();
+  // Result output: closed by the run window's "end" (nothing without a
+  // result output).
+  virtual void result_list_close();
   // Commits the result rows written so far; the run window calls it when
   // the user holds a run, so that nothing written waits uncommitted while
   // the run stands still.
-  std::function<void()> commit_results;
-  std::function<std::optional<long long>()> reconnect_result_table;
-  // Releases what the driver made for the run when the job is abandoned by
-  // an error (the driver releases it itself when it returns).
-  std::function<void()> release_run_objects;
+  virtual void commit_results();
+  // On resuming a paused run, the open result table is closed, opened again
+  // and its row count returned (nullopt: no result table open).
+  virtual std::optional<long long> reconnect_result_table();
 };
-
-extern run_job_hooks job_hooks;
-
-// The simulation driver as the job calls it. The driver unit sets it to
-// `run_simulation` when it registers at start-up; until then it is
-// `driver_not_built`.
-extern std::function<void(grvjob&)> driver_entry;
-
-// Writes "simulation driver not built yet" to the message list and stderr
-// and leaves the job stopped.
-void driver_not_built(grvjob& job);
-inline constexpr std::string_view driver_not_built_text = "simulation driver not built yet";
 
 // ---- the job -------------------------------------------------------------
 

@@ -312,13 +312,13 @@ namespace {
 class windowless_runs {
  public:
   job_outcome run(const std::string& line) {
-    if (waiting_ && job_hooks.result_list_close) job_hooks.result_list_close();
+    if (waiting_) job_parts::current().result_list_close();
     waiting_ = false;
     reset_run_control();
     const job_outcome outcome = gorvo_go(run_job, line);
     if (!run_abort && !simparm.waite_mode) {
       run_abort = true;
-      if (job_hooks.result_list_close) job_hooks.result_list_close();
+      job_parts::current().result_list_close();
     } else {
       waiting_ = true;
     }
@@ -356,10 +356,10 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
   workbench().set_gvodpath(run_data_path(data_path));
   // The driver asks whether the plot network is being run.
   struct network_guard {
-    std::function<bool()> previous = driver_hooks.plot_network_run;
-    ~network_guard() { driver_hooks.plot_network_run = std::move(previous); }
+    bool previous = plot_network_call;
+    ~network_guard() { plot_network_call = previous; }
   } network;
-  driver_hooks.plot_network_run = [dbcall = words.dbcall] { return dbcall; };
+  plot_network_call = words.dbcall;
 
   // Nobody is there to fix the connection or the database: the start ends
   // with the reason.

@@ -41,6 +41,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "platform/widget_naming.h"
+#include "simulation/driver.h"
 #include "simulation/run_job.h"
 #include "widgets/hints.h"
 #include "widgets/small_dialogs.h"
@@ -262,7 +263,10 @@ Tgvo_UIF::~Tgvo_UIF() {
   Trun_options_dlg::connection_text = nullptr;
   form_hints::get_hints = nullptr;
   install_workbench(std::move(previous_services_));
-  if (gvo_UIF == this) gvo_UIF = nullptr;
+  if (gvo_UIF == this) {
+    gvo_UIF = nullptr;
+    plot_network_call = false;
+  }
 }
 
 std::string Tgvo_UIF::data_path() const { return gvodpath->text().toStdString(); }
@@ -378,6 +382,8 @@ void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
   set_data_path(path);
   sim_call = words.go;
   sql_call = words.dbcall;
+  // The driver asks the program's window whether it runs the plot network.
+  if (gvo_UIF == this) plot_network_call = sql_call;
   GVOmain->batch_line = words.batch_line;
   const auto key = settings::gorvo_key;
   if (words.database_given) store(key, "database", db_f_name);

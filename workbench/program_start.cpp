@@ -29,7 +29,6 @@ void connect_network_runs() {
                        return GVOmain->run(line);
                      });
   };
-  driver_hooks.plot_network_run = [] { return gvo_UIF && gvo_UIF->sql_call; };
 }
 
 void connect_program_units() {
@@ -66,6 +65,7 @@ gorvo_program::~gorvo_program() {
   GVOmain = nullptr;
   run_window_.reset();
   gvo_UIF = nullptr;
+  plot_network_call = false;
   uif_.reset();
 }
 

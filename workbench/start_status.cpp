@@ -62,7 +62,7 @@ std::string parm_directory(const std::string& data_path) {
 // the build, so that no later user finds them half made.
 struct build_scope {
   ~build_scope() {
-    if (soil_profile) driver_hooks.release_start_profile();
+    if (soil_profile) driver_parts::current().release_start_profile();
     soil_profile.reset();
     close_parm_tables();
   }
@@ -103,12 +103,13 @@ std::variant<status_made, std::string> create_start_status(const status_request&
       ~no_inert_carbon_left() { ps_start_inert_carbon.reset(); }
     } inert_carbon_dropped;
     open_parm_tables(parm_dir);
-    driver_hooks.setup_start_profile(parm_dir, rq.profile);
-    driver_hooks.estimate_som_pools(bat, *state, nied, ltem, crep);
+    driver_parts& start = driver_parts::current();
+    start.setup_start_profile(parm_dir, rq.profile);
+    start.estimate_som_pools(bat, *state, nied, ltem, crep);
     // The workbench starts from the same lower temperature as a run.
-    driver_hooks.init_soil_temperature(rq.start, *state, 0, ltem);
-    driver_hooks.init_soil_moisture(*state, moisture_placeholder, nfk0 / 100);
-    driver_hooks.init_mineral_n(*state, rq.nlevel);
+    start.init_soil_temperature(rq.start, *state, 0, ltem);
+    start.init_soil_moisture(*state, moisture_placeholder, nfk0 / 100);
+    start.init_mineral_n(*state, rq.nlevel);
     // The header clears the layers below the profile, so it needs it.
     init_state_header(rq.start, plot, *soil_profile, *state);
   }

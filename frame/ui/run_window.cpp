@@ -315,21 +315,21 @@ job_outcome TGVOmain::run(const std::string& line) {
 }
 
 void TGVOmain::close_waiting_window() {
-  if (job_hooks.result_list_close) job_hooks.result_list_close();
+  job_parts::current().result_list_close();
   close();
   activated = false;
 }
 
 void TGVOmain::Button1Click() {
   const bool resuming = run_control.run_paused;
-  if (resuming && job_hooks.reconnect_result_table) {
-    if (std::optional<long long> rows = job_hooks.reconnect_result_table())
+  if (resuming) {
+    if (std::optional<long long> rows = job_parts::current().reconnect_result_table())
       platform::show_message("RESLT TAB reconnected", "RecordCount=" + std::to_string(*rows));
   }
   run_control.run_paused = !run_control.run_paused;
   // A held run may stay held for long, or never be resumed: what it has
   // written so far is committed now.
-  if (run_control.run_paused && job_hooks.commit_results) job_hooks.commit_results();
+  if (run_control.run_paused) job_parts::current().commit_results();
   Button1->setText(run_control.run_paused ? "go on" : "wait");
   Button2->setEnabled(run_control.run_paused);
   if (resuming) run_control.step_mode = false;
@@ -337,7 +337,7 @@ void TGVOmain::Button1Click() {
 
 void TGVOmain::Button2Click() {
   run_abort = true;
-  if (job_hooks.result_list_close) job_hooks.result_list_close();
+  job_parts::current().result_list_close();
   close();
   activated = false;
 }

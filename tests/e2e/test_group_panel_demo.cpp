@@ -29,6 +29,7 @@
 #include "simulation/run_job.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
+#include "tests/support/driver_stand_in.h"
 #include "tests/support/screenshot.h"
 #include "workbench/group_panel.h"
 #include "workbench/main_window.h"
@@ -134,13 +135,11 @@ TEST_F(GroupPanel, OpensWithTheDataSetsPlotsAndTheSettingsBoxes) {
 TEST_F(GroupPanel, NothingCheckedWritesAnEmptyBatchFileAndRunsNothing) {
   Tscenario_cntrl& p = open_panel();
   int runs = 0;
-  auto saved = driver_entry;
-  driver_entry = [&](grvjob& job) {
+  gorvo::test::driver_stand_in driver{[&](grvjob& job) {
     ++runs;
     job.stop = false;
-  };
+  }};
   p.Button12->click();
-  driver_entry = saved;
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(file_bytes(batch_file()), "");
 }
@@ -168,16 +167,14 @@ TEST_F(GroupPanel, EachCheckedPlotRunsUnderItsOwnKeyAndAFailedRunIsReported) {
   gorvo::test::screenshot(w(), "group");
 
   std::vector<std::string> lines;
-  auto saved = driver_entry;
-  driver_entry = [&](grvjob& job) {
+  gorvo::test::driver_stand_in driver{[&](grvjob& job) {
     lines.push_back(GVOmain->batch_line);
     if (GVOmain->batch_line.find(" S=___80 ") != std::string::npos) throw platform::db_error("stand-in failure");
     platform::write_lines(data_path() + "GORVOMSG.msg", {"messages of " + GVOmain->batch_line.substr(0, 40)});
     job.stop = false;
-  };
+  }};
   plot.env.dialogs().clear_log();
   p.Button12->click();
-  driver_entry = saved;
 
   const std::string program_dir = QCoreApplication::applicationDirPath().toStdString();
   const std::string dp = data_path().substr(0, data_path().size() - 1);
@@ -206,15 +203,13 @@ TEST_F(GroupPanel, ABlankInTheStationKeepsThatPlotOutAndNoOutputWritesNoTable) {
   Tscenario_cntrl& p = open_panel();
   check_both(p);
   p.gvo_of->setCurrentIndex(0);  // no output
-  auto saved = driver_entry;
   int runs = 0;
-  driver_entry = [&](grvjob& job) {
+  gorvo::test::driver_stand_in driver{[&](grvjob& job) {
     ++runs;
     job.stop = false;
-  };
+  }};
   plot.env.dialogs().clear_log();
   p.Button12->click();
-  driver_entry = saved;
   EXPECT_EQ(runs, 1);
   const auto written = platform::read_lines(batch_file());
   ASSERT_EQ(written.size(), 1u);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "frame/stand_in.h"
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
 #include "simulation/driver.h"
@@ -51,15 +53,30 @@ int changes(const std::map<std::string, double>& s) {
   return n;
 }
 
-// Puts back the driver and cycle entries a test wraps.
+// Puts back the cycle entries a test wraps.
 struct wrapped_entries {
-  driver_services driver = driver_hooks;
   daily_module_hooks::structure_ops structure = daily_modules.structure;
   profile_setup_hooks profile = profile_hooks;
   ~wrapped_entries() {
-    driver_hooks = driver;
     daily_modules.structure = structure;
     profile_hooks = profile;
+  }
+};
+
+// The driver's own parts, with a look at the pore-space pools it sets from
+// the soil's carbon; on demand the start temperature fails instead.
+class watched_driver : public driver_parts {
+ public:
+  std::function<void()> after_pore_space;
+  bool start_temperature_fails = false;
+
+  void init_pore_space(int zones, double cums) override {
+    driver_parts::init_pore_space(zones, cums);
+    if (after_pore_space) after_pore_space();
+  }
+  void init_soil_temperature(const std::string& start, sysstat& state, double t_low, double t_mean) override {
+    if (start_temperature_fails) throw std::runtime_error("stopped for the test");
+    driver_parts::init_soil_temperature(start, state, t_low, t_mean);
   }
 };
 
@@ -70,13 +87,11 @@ TEST(DemoPoreStructure, ThreeYearsWithBothSubmodels) {
   switch_on();
   const std::vector<int> items{701, 702, 703, 704, 929, 943, 953, 963, 990, 991, 992, 993};
   plot.select_results(items);
-  wrapped_entries keep;
   // The pools the driver sets from the soil's carbon.
   double start_carbon = -1;
-  driver_hooks.init_pore_space = [&](int zones, double cums) {
-    keep.driver.init_pore_space(zones, cums);
-    start_carbon = total_pool_carbon(vesk_rec);
-  };
+  watched_driver driver;
+  driver.after_pore_space = [&] { start_carbon = total_pool_carbon(vesk_rec); };
+  stand_in<driver_parts> watching(driver);
 
   ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2003", "RS_VESK", 1)));
   for (const std::string& l : plot.message_lines())
@@ -172,10 +187,9 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   plot.select_results({704});
   wrapped_entries keep;
   std::vector<vesk_table> start_pools;
-  driver_hooks.init_pore_space = [&](int zones, double cums) {
-    keep.driver.init_pore_space(zones, cums);
-    start_pools.push_back(vesk.vesk_pool);
-  };
+  watched_driver driver;
+  driver.after_pore_space = [&] { start_pools.push_back(vesk.vesk_pool); };
+  stand_in<driver_parts> watching(driver);
   std::vector<bool> active;
   std::vector<double> start_density;
   daily_modules.structure.create = [&] {
@@ -206,12 +220,10 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   EXPECT_EQ(start_density[1], 1.45);
 
   // A job abandoned after the pore-space set-up, before its cycle exists.
-  driver_hooks.init_soil_temperature = [](const std::string&, sysstat&, double, double) {
-    throw std::runtime_error("stopped for the test");
-  };
+  driver.start_temperature_fails = true;
   EXPECT_FALSE(run("RS_BROKEN"));
   EXPECT_TRUE(vesk_rec.initialised_in_run);
-  driver_hooks.init_soil_temperature = keep.driver.init_soil_temperature;
+  driver.start_temperature_fails = false;
   ASSERT_TRUE(run("RS_THREE"));
   ASSERT_EQ(start_pools.size(), 4u);
   EXPECT_EQ(start_pools[3], start_pools[0]);

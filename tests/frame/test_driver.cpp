@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
+#include "frame/result_output.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "frame/up_calls.h"
@@ -76,7 +81,69 @@ class Driver : public ::testing::Test {
   int stop_after = -1;  // "end" pressed after this many days
   int generators_made = 0;
   std::vector<int> generator_years;  // years the generator was asked to load
+  bool lt_is_day_of_month = false;   // the station's air temperature is its day of the month
+  std::vector<int> unit_sources;     // the units whose monthly source was made
+  std::optional<std::pair<double, int>> amplitude;  // the soil temperature's, in place of the program's
   double et_day = 0, infil = 0, mt_up = 0, transp = 0;
+
+  // The weather from recording doubles and the start values recorded; the
+  // run's optional soil objects are the program's own.
+  class parts_double : public driver_parts {
+   public:
+    explicit parts_double(Driver& t) : t_(t) {}
+
+    std::unique_ptr<wetterobj> make_station_source(const Tsimparm&, double, double, double) override {
+      auto w = std::make_unique<weather_double>();
+      w->asked = &t_.weather_dates;
+      w->missing = t_.missing_weather;
+      w->lt_is_day_of_month = t_.lt_is_day_of_month;
+      return w;
+    }
+    std::unique_ptr<wetterobj> make_generator(const Tsimparm& p, double a, double b, double c) override {
+      ++t_.generators_made;
+      auto w = make_station_source(p, a, b, c);
+      static_cast<weather_double&>(*w).years_loaded = &t_.generator_years;
+      return w;
+    }
+    std::unique_ptr<wetterobj> make_unit_source(const Tsimparm& p, double a, double b, double c, int unit) override {
+      t_.unit_sources.push_back(unit);
+      return make_station_source(p, a, b, c);
+    }
+    void setup_start_profile(const std::string& dir, const std::string& profile) override {
+      t_.start_calls.push_back("profile " + profile + " in " + dir);
+    }
+    void release_start_profile() override { t_.start_calls.push_back("release"); }
+    void estimate_som_pools(double& bat, sysstat& s, double nied, double t, double crep) override {
+      t_.start_calls.push_back("som " + general_format(bat) + " " + general_format(nied) + " " + general_format(t) +
+                               " " + general_format(crep));
+      for (int z = 1; z <= 3; ++z) {
+        s.ks.aos[z] = 1000;
+        s.ks.sos[z] = 9000;
+      }
+    }
+    void init_soil_temperature(const std::string& date, sysstat&, double lo, double mean) override {
+      t_.start_calls.push_back("temperature " + date + " " + general_format(lo) + " " + general_format(mean));
+    }
+    void init_soil_moisture(sysstat& s, const std::string& mode, double r) override {
+      t_.start_calls.push_back("moisture " + mode + " " + general_format(r));
+      for (int i = 1; i <= 20; ++i) s.ks.bofeu[i] = 30;
+    }
+    void init_mineral_n(sysstat& s, double level) override {
+      t_.start_calls.push_back("mineral " + general_format(level));
+      for (int i = 1; i <= 20; ++i) s.ks.nin[i] = 5;
+    }
+    bool soil_temperature_amplitude(double& sum, int& years) override {
+      if (!t_.amplitude) return driver_parts::soil_temperature_amplitude(sum, years);
+      sum = t_.amplitude->first;
+      years = t_.amplitude->second;
+      return true;
+    }
+
+   private:
+    Driver& t_;
+  };
+  parts_double parts{*this};
+  stand_in<driver_parts> parts_in_place{parts};
 
   void SetUp() override {
     reset_simparm(simparm, env.data_path());
@@ -117,7 +184,6 @@ class Driver : public ::testing::Test {
     close_parm_tables();
     disconnect_daily_modules();
     connect_frame_modules();
-    connect_driver_modules();
     up_calls.run = run_window_view{};
     run_abort = false;
     abbruch = false;
@@ -159,45 +225,6 @@ class Driver : public ::testing::Test {
     m.management.daily_step = [this](grvcycl& c) {
       days.push_back({c.state.ks.tag, c.state.ks.jahr});
       if (static_cast<int>(days.size()) == stop_after) run_abort = true;
-    };
-
-    driver_services& h = driver_hooks;
-    auto make = [this](const Tsimparm&, double, double, double) -> std::unique_ptr<wetterobj> {
-      auto w = std::make_unique<weather_double>();
-      w->asked = &weather_dates;
-      w->missing = missing_weather;
-      return w;
-    };
-    h.make_station_source = make;
-    h.make_generator = [this, make](const Tsimparm& p, double a, double b, double c) {
-      ++generators_made;
-      auto w = make(p, a, b, c);
-      static_cast<weather_double&>(*w).years_loaded = &generator_years;
-      return w;
-    };
-    h.make_unit_source = [make](const Tsimparm& p, double a, double b, double c, int) { return make(p, a, b, c); };
-    h.setup_start_profile = [this](const std::string& dir, const std::string& profile) {
-      start_calls.push_back("profile " + profile + " in " + dir);
-    };
-    h.release_start_profile = [this] { start_calls.push_back("release"); };
-    h.estimate_som_pools = [this](double& bat, sysstat& s, double nied, double t, double crep) {
-      start_calls.push_back("som " + general_format(bat) + " " + general_format(nied) + " " + general_format(t) + " " +
-                            general_format(crep));
-      for (int z = 1; z <= 3; ++z) {
-        s.ks.aos[z] = 1000;
-        s.ks.sos[z] = 9000;
-      }
-    };
-    h.init_soil_temperature = [this](const std::string& date, sysstat&, double lo, double mean) {
-      start_calls.push_back("temperature " + date + " " + general_format(lo) + " " + general_format(mean));
-    };
-    h.init_soil_moisture = [this](sysstat& s, const std::string& mode, double r) {
-      start_calls.push_back("moisture " + mode + " " + general_format(r));
-      for (int i = 1; i <= 20; ++i) s.ks.bofeu[i] = 30;
-    };
-    h.init_mineral_n = [this](sysstat& s, double level) {
-      start_calls.push_back("mineral " + general_format(level));
-      for (int i = 1; i <= 20; ++i) s.ks.nin[i] = 5;
     };
   }
 
@@ -373,12 +400,7 @@ TEST_F(Driver, StartMoistureIsPreparedForTheWaterModelOfTheSettings) {
 }
 
 TEST_F(Driver, ModelWeatherIsTheDriversDayWhateverElseTheSourceWasAsked) {
-  driver_hooks.make_station_source = [this](const Tsimparm&, double, double, double) -> std::unique_ptr<wetterobj> {
-    auto w = std::make_unique<weather_double>();
-    w->asked = &weather_dates;
-    w->lt_is_day_of_month = true;
-    return w;
-  };
+  lt_is_day_of_month = true;
   // A crop model that looks at another date on the same day, and irrigation.
   daily_modules.management.daily_step = [](grvcycl&) {
     wettrec other;
@@ -517,17 +539,10 @@ TEST_F(Driver, UnitModeTakesTheMonthlySourceAlsoWithAGenerator) {
   simparm.rnd_wett = true;
   job.unit_mode = true;
   job.unit_nr = 4;
-  int unit_sources = 0;
-  auto station = driver_hooks.make_station_source;
-  driver_hooks.make_unit_source = [&](const Tsimparm& p, double a, double b, double c, int unit) {
-    ++unit_sources;
-    EXPECT_EQ(unit, 4);
-    return station(p, a, b, c);
-  };
   simparm.simend = "31.01.2000";
   run();
   EXPECT_EQ(generators_made, 1);
-  EXPECT_EQ(unit_sources, 1);
+  EXPECT_EQ(unit_sources, std::vector<int>{4});
   EXPECT_TRUE(generator_years.empty());  // made, but not the weather of the run
   EXPECT_EQ(days.size(), 31u);
 }
@@ -585,15 +600,20 @@ TEST_F(Driver, LabelShowsTheStateDayAndDate) {
 }
 
 TEST_F(Driver, SoilTemperatureAmplitudeReportedAtTheEnd) {
-  driver_hooks.soil_temperature_amplitude = [](double& sum, int& years) {
-    sum = 20;
-    years = 2;
-    return true;
-  };
+  // 0.7 * 20 / (2 * 2) = 3.5
+  amplitude = std::make_pair(20.0, 2);
   simparm.simend = "02.01.2000";
   run();
-  driver_hooks.soil_temperature_amplitude = nullptr;
   EXPECT_TRUE(listed("BOFL_amp=3.5,  N=2"));
+
+  // No soil temperature object, or no year counted yet: no line.
+  for (const std::optional<std::pair<double, int>>& none :
+       {std::optional<std::pair<double, int>>(), std::optional(std::make_pair(20.0, 0))}) {
+    msg_list.clear();
+    amplitude = none;
+    run();
+    EXPECT_FALSE(listed("BOFL_amp")) << (none ? "no years" : "no object");
+  }
 }
 
 TEST_F(Driver, MapRunStoppedByEndLeavesItsMarkerAndKeepsItsFinalState) {
@@ -610,36 +630,51 @@ TEST_F(Driver, MapRunStoppedByEndLeavesItsMarkerAndKeepsItsFinalState) {
   EXPECT_EQ(s.jahr, 2000);
 }
 
-TEST_F(Driver, MissingModulesKeepTheRunFromStarting) {
-  daily_modules.water = daily_module_hooks::water_ops{};
-  driver_hooks.estimate_som_pools = nullptr;
+TEST_F(Driver, ResultTableWithoutAResultOutputKeepsTheRunFromStarting) {
+  std::unique_ptr<result_list> kept = std::move(rlist);
+  simparm.ergfile = "RS_X";
   testing::internal::CaptureStderr();
   run();
   const std::string err = testing::internal::GetCapturedStderr();
+  rlist = std::move(kept);
   EXPECT_TRUE(days.empty());
-  EXPECT_TRUE(listed("simulation not started; modules missing: soil water, soil start values"));
-  EXPECT_NE(err.find("soil water, soil start values"), std::string::npos);
+  EXPECT_TRUE(listed("simulation not started; modules missing: result output"));
+  EXPECT_NE(err.find("modules missing: result output"), std::string::npos);
   EXPECT_FALSE(job.stop);
+  EXPECT_EQ(missing_for_run(simparm), std::vector<std::string>{"result output"});
+  simparm.ergfile = "?";
+  EXPECT_TRUE(missing_for_run(simparm).empty());
 }
 
-TEST_F(Driver, GoRunWithoutTheSoilModulesEndsTheJobWithAClearMessage) {
-  const auto old_entry = driver_entry;
-  register_simulation_driver();
-  disconnect_daily_modules();
-  connect_frame_modules();
-  connect_management_step();
-  testing::internal::CaptureStderr();
-  gorvo_go(job, "A=01.01.2000 E=31.12.2000 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " S+ GO");
-  const std::string err = testing::internal::GetCapturedStderr();
-  driver_entry = old_entry;
-  job_hooks.release_run_objects = nullptr;
-  const std::string missing =
-      "simulation not started; modules missing: soil profile, soil water, soil temperature, soil turnover, mulch, "
-      "N-input accumulator";
-  EXPECT_TRUE(listed(missing)) << (msg_list.empty() ? "" : msg_list.back());
-  EXPECT_NE(err.find(missing), std::string::npos);
+// A map run within the database's plot-network call takes the network
+// plot's measures; any other map run those of the plot.
+TEST_F(Driver, MapRunOfThePlotNetworkCallTakesTheNetworkPlotsMeasures) {
+  simparm.gis_mode = true;
+  simparm.objekt_id = "17";
+  simparm.simend = "02.01.2000";
+  stc_create(gis_file_stem(simparm, prmdlgf.gvodpath) + ".stc");
+  for (bool network : {false, true}) {
+    SCOPED_TRACE(network);
+    cur_scenario.standard = true;
+    cur_scenario.plotid.clear();
+    plot_network_call = network;
+    run();
+    plot_network_call = false;
+    EXPECT_EQ(days.size(), network ? 4u : 2u);
+    EXPECT_EQ(cur_scenario.standard, !network);
+    EXPECT_EQ(cur_scenario.plotid, network ? "17" : "");
+  }
+  cur_scenario = Tscenario{};
+}
+
+// The job's own driver is the simulation: a GO line runs its days between
+// the job's set-up and its end.
+TEST_F(Driver, TheJobRunsTheSimulation) {
+  gorvo_go(job, "A=01.01.2000 E=31.01.2000 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " S+ GO");
+  EXPECT_EQ(days.size(), 31u);
+  ASSERT_FALSE(start_calls.empty());
+  EXPECT_EQ(start_calls.front(), "profile LOESS1 in " + env.data_path() + "sysdat/");
   EXPECT_TRUE(listed(" GORVO finished  "));
-  EXPECT_TRUE(days.empty());
 }
 
 TEST(CycleOptions, PairsInTheirOrderWithClassOne) {
@@ -674,21 +709,6 @@ TEST(CycleOptions, PairsInTheirOrderWithClassOne) {
   for (const TMsg_rec* m = cx.first_msg; m; m = m->next) texts.push_back(m->message);
   EXPECT_EQ(texts, (std::vector<std::string>{"MSG_CLASS", "0", "PFLMODE", "2", "RANDOM_FERT", "20", "AUTOFERT", "3",
                                              "DYNSPARM", "ON", "LYSIMETER", "ON", "CYCLMODE", "ON"}));
-}
-
-TEST(DriverRegistration, TheJobCallsTheDriver) {
-  const auto old_entry = driver_entry;
-  const auto old_release = job_hooks.release_run_objects;
-  const auto old_management = daily_modules.management.daily_step;
-  register_simulation_driver();
-  EXPECT_TRUE(daily_modules.management.daily_step);
-  EXPECT_TRUE(job_hooks.release_run_objects);
-  ASSERT_TRUE(driver_entry);
-  EXPECT_NE(driver_entry.target<void (*)(grvjob&)>(), nullptr);
-  EXPECT_EQ(*driver_entry.target<void (*)(grvjob&)>(), &run_simulation);
-  driver_entry = old_entry;
-  job_hooks.release_run_objects = old_release;
-  daily_modules.management.daily_step = old_management;
 }
 
 }  // namespace

@@ -75,14 +75,12 @@ TEST(MeasuredValueClasses, KindOfAMissingClassIsFatal60WithItsShortName) {
 
 TEST(MeasuredValueClasses, TheJobLoadsAndReleasesThem) {
   TestEnv env{TestEnv::with_schema, "insert into grv_mwcl (\"INDEX\", KLASSE) values (1, 'a');"};
-  const run_job_hooks saved = job_hooks;
-  connect_measured_value_classes();
-  job_hooks.load_measured_classes("/data/");
+  job_parts& parts = job_parts::current();
+  parts.load_measured_classes("/data/");
   ASSERT_TRUE(job_mw_classes);
   EXPECT_EQ(job_mw_classes->cls_head->name, "a");
-  job_hooks.free_measured_classes();
+  parts.free_measured_classes();
   EXPECT_FALSE(job_mw_classes);
-  job_hooks = saved;
 }
 
 TEST(MeasuredValues, PatchRowsOfTheDataSetSortedByKey) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "frame/stand_in.h"
 #include "platform/settings.h"
 #include "simulation/run_job.h"
 #include "tests/support/test_env.h"
@@ -36,32 +38,35 @@ bool list_has(const std::string& text) {
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-// Records what the job did with the parts that are built elsewhere, and
-// restores the hooks afterwards.
+// Records what the job did with the parts of other units; the driver runs
+// `driver_body`.
+class recording_job_parts : public job_parts {
+ public:
+  std::vector<std::string> events;
+  std::function<void(grvjob&)> driver_body;
+
+  void load_measured_classes(const std::string& path) override { events.push_back("load " + path); }
+  void free_measured_classes() override { events.push_back("free classes"); }
+  void create_pest_list(bool daily) override { events.push_back(daily ? "pest daily" : "pest"); }
+  void free_pest_list() override { events.push_back("free pest"); }
+  void release_run_objects() override { events.push_back("release"); }
+  void run_driver(grvjob& job) override {
+    events.push_back(job.stop ? "driver stopped" : "driver");
+    if (driver_body) driver_body(job);
+    job.stop = false;
+  }
+};
+
 class RunJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_hooks_ = job_hooks;
-    saved_driver_ = driver_entry;
     saved_options_ = up_calls.show_run_options;
     up_calls.show_run_options = nullptr;
     prmdlgf = run_options{};
     xla.stop();
     msg_list.clear();
-    job_hooks.load_measured_classes = [this](const std::string& path) { events.push_back("load " + path); };
-    job_hooks.free_measured_classes = [this] { events.push_back("free classes"); };
-    job_hooks.create_pest_list = [this](bool daily) { events.push_back(daily ? "pest daily" : "pest"); };
-    job_hooks.free_pest_list = [this] { events.push_back("free pest"); };
-    job_hooks.release_run_objects = [this] { events.push_back("release"); };
-    driver_entry = [this](grvjob& job) {
-      events.push_back(job.stop ? "driver stopped" : "driver");
-      if (driver_body) driver_body(job);
-      job.stop = false;
-    };
   }
   void TearDown() override {
-    job_hooks = saved_hooks_;
-    driver_entry = saved_driver_;
     up_calls.show_run_options = saved_options_;
     xla.stop();
   }
@@ -71,12 +76,12 @@ class RunJobTest : public ::testing::Test {
   }
 
   TestEnv env;
-  std::vector<std::string> events;
-  std::function<void(grvjob&)> driver_body;
+  recording_job_parts parts;
+  stand_in<job_parts> parts_in_place{parts};
+  std::vector<std::string>& events = parts.events;
+  std::function<void(grvjob&)>& driver_body = parts.driver_body;
 
  private:
-  run_job_hooks saved_hooks_;
-  std::function<void(grvjob&)> saved_driver_;
   std::function<bool(run_options&)> saved_options_;
 };
 
@@ -101,14 +106,6 @@ TEST_F(RunJobTest, CancelledDialogRunsNothingButStillEndsTheJob) {
   EXPECT_TRUE(events.empty());
   ASSERT_GE(msg_list.size(), 2u);
   EXPECT_EQ(msg_list[msg_list.size() - 2], "  1:  GORVO finished  ");
-}
-
-TEST_F(RunJobTest, DefaultDriverEntryReportsThatTheDriverIsNotBuilt) {
-  driver_entry = driver_not_built;
-  grvjob job;
-  gorvo_go(job, line("GO"));
-  EXPECT_TRUE(list_has(std::string(driver_not_built_text)));
-  EXPECT_TRUE(list_has(" GORVO finished  "));
 }
 
 TEST_F(RunJobTest, DebugTableWithXlsPrefixKeepsAWorkbookSavedAtTheJobEnd) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "frame/message_list.h"
@@ -25,6 +26,7 @@
 #include "frame/up_calls.h"
 #include "platform/program_end.h"
 #include "simulation/run_job.h"
+#include "tests/support/driver_stand_in.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
@@ -37,15 +39,38 @@ bool list_has(const std::string& text) {
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// The fake driver, and the result output as the window reaches it: a test
+// that sets one of the calls sees it instead of the program's own.
+class window_job_parts : public gorvo::test::driver_stand_in {
+ public:
+  std::function<void()> on_close;
+  std::function<void()> on_commit;
+  std::function<std::optional<long long>()> on_reconnect;
+
+  void result_list_close() override {
+    if (on_close)
+      on_close();
+    else
+      job_parts::result_list_close();
+  }
+  void commit_results() override {
+    if (on_commit)
+      on_commit();
+    else
+      job_parts::commit_results();
+  }
+  std::optional<long long> reconnect_result_table() override {
+    return on_reconnect ? on_reconnect() : job_parts::reconnect_result_table();
+  }
+};
+
 class RunWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_driver_ = driver_entry;
-    saved_hooks_ = job_hooks;
     saved_options_ = up_calls.show_run_options;
     up_calls.show_run_options = nullptr;
     reset_run_control();
-    driver_entry = [this](grvjob& job) {
+    parts.body = [this](grvjob& job) {
       ++driver_calls;
       job.stop = false;
       while (!job.stop) {
@@ -62,8 +87,6 @@ class RunWindowTest : public ::testing::Test {
     window.refresh_interval_ms = 0;
   }
   void TearDown() override {
-    driver_entry = saved_driver_;
-    job_hooks = saved_hooks_;
     up_calls.show_run_options = saved_options_;
     run_abort = false;
   }
@@ -102,15 +125,14 @@ class RunWindowTest : public ::testing::Test {
   std::function<void()> held_action;
   int seen_held = 0;
   std::vector<int> held_days;
+  window_job_parts parts;
 
  private:
-  std::function<void(grvjob&)> saved_driver_;
-  run_job_hooks saved_hooks_;
   std::function<bool(run_options&)> saved_options_;
 };
 
 TEST_F(RunWindowTest, StepRunsTheChosenDaysThenHoldsAndGoOnResumes) {
-  job_hooks.reconnect_result_table = [] { return std::optional<long long>(42); };
+  parts.on_reconnect = [] { return std::optional<long long>(42); };
   on_day = [this](int day) {
     // Clicked while the day's events are processed, as a user's click is.
     if (day == 2)
@@ -138,7 +160,7 @@ TEST_F(RunWindowTest, StepRunsTheChosenDaysThenHoldsAndGoOnResumes) {
 
 TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
   bool closed = false;
-  job_hooks.result_list_close = [&] { closed = true; };
+  parts.on_close = [&] { closed = true; };
   on_day = [this](int day) {
     if (day == 2) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "stop"
   };
@@ -159,7 +181,7 @@ TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
 
 TEST_F(RunWindowTest, HoldingARunCommitsTheRowsWrittenSoFar) {
   std::vector<int> commits;  // the day of each commit
-  job_hooks.commit_results = [&] { commits.push_back(days); };
+  parts.on_commit = [&] { commits.push_back(days); };
   on_day = [this](int day) {
     if (day == 3) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "stop"
   };
@@ -187,7 +209,7 @@ TEST_F(RunWindowTest, NoWaitLineClosesTheWindowAfterTheRun) {
 TEST_F(RunWindowTest, WaitingWindowStaysOpenUntilTheNextRunClosesIt) {
   last_day = 3;
   int closes = 0;
-  job_hooks.result_list_close = [&] { ++closes; };
+  parts.on_close = [&] { ++closes; };
   EXPECT_TRUE(window.do_it());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.activated);

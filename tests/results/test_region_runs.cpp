@@ -33,6 +33,7 @@
 #include "results/region_window.h"
 #include "simulation/run_job.h"
 #include "tests/results/region_map_table.h"
+#include "tests/support/driver_stand_in.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 
@@ -338,13 +339,11 @@ TEST_F(RegionWindow, NoTickedLineWritesAnEmptyBatchRewritesTheMeasuredValuesAndR
   w().Button8Click();
   w().Button16Click();
   int runs = 0;
-  const auto saved = driver_entry;
-  driver_entry = [&](grvjob&) { ++runs; };
+  gorvo::test::driver_stand_in driver{[&](grvjob&) { ++runs; }};
   TGVOmain run_window;
   GVOmain = &run_window;
   w().Button12Click();
   GVOmain = nullptr;
-  driver_entry = saved;
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(read_file(env.data_path() + "GISRUN.BAT"), "");
   auto rows = env.db().query("select ix from gvo_mgdat order by rowid");
@@ -366,11 +365,10 @@ class RegionRuns : public RegionWindow {
     env.exec(
         "insert into gvo_simob (sim_obj, fname, plot, soil, climate, r_faktor) values "
         "(171, 'TRIAL', 'P1', 'LS3', 'ST1', 1);");
-    saved_driver_ = driver_entry;
     saved_options_ = up_calls.show_run_options;
     up_calls.show_run_options = nullptr;
     reset_run_control();
-    driver_entry = [this](grvjob& job) {
+    driver_.body = [this](grvjob& job) {
       const std::string object = simparm.objekt_id;
       if (ran.empty() && frm_wait) gorvo::test::screenshot(*frm_wait);
       ran.push_back(object);
@@ -389,7 +387,6 @@ class RegionRuns : public RegionWindow {
   }
   void TearDown() override {
     GVOmain = nullptr;
-    driver_entry = saved_driver_;
     up_calls.show_run_options = saved_options_;
     RegionWindow::TearDown();
   }
@@ -401,7 +398,7 @@ class RegionRuns : public RegionWindow {
   TGVOmain run_window;
 
  private:
-  std::function<void(grvjob&)> saved_driver_;
+  gorvo::test::driver_stand_in driver_;
   std::function<bool(run_options&)> saved_options_;
 };
 

@@ -24,7 +24,9 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "simulation/driver.h"
 #include "simulation/run_job.h"
+#include "tests/support/driver_stand_in.h"
 #include "tests/support/test_env.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/main_window.h"
@@ -40,19 +42,13 @@ const auto gorvo_key = settings::gorvo_key;
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_driver_ = driver_entry;
     saved_options_ = up_calls.show_run_options;
     up_calls.show_run_options = nullptr;
-    driver_entry = [this](grvjob& job) {
-      ++driver_calls;
-      job.stop = false;
-    };
     GVOmain = &run_window;
     settings::write_string(gorvo_key, "database", env.db_path());
     settings::write_string(gorvo_key, "dpath", env.data_path());
   }
   void TearDown() override {
-    driver_entry = saved_driver_;
     up_calls.show_run_options = saved_options_;
     GVOmain = nullptr;
     run_abort = false;
@@ -72,9 +68,12 @@ class MainWindowTest : public ::testing::Test {
   TestEnv env;
   TGVOmain run_window;
   int driver_calls = 0;
+  gorvo::test::driver_stand_in driver{[this](grvjob& job) {
+    ++driver_calls;
+    job.stop = false;
+  }};
 
  private:
-  std::function<void(grvjob&)> saved_driver_;
   std::function<bool(run_options&)> saved_options_;
 };
 
@@ -184,7 +183,7 @@ TEST_F(MainWindowTest, GoRunLeavesThePathsOfTheSettingsAsTheyWere) {
 }
 
 TEST_F(MainWindowTest, GoRunAbandonedByAnErrorEndsWithAFailureStatus) {
-  driver_entry = [](grvjob&) { throw platform::db_error("disk I/O error"); };
+  driver.body = [](grvjob&) { throw platform::db_error("disk I/O error"); };
   Tgvo_UIF uif;
   start_outcome out = uif.form_init({"A=01.01.2001", "E=31.12.2001", "D=DEMO_", "S=___10", "P=LOESS1", "W=DEM",
                                      "DP=" + env.data_path(), "W-", "GO"});
@@ -318,16 +317,27 @@ TEST_F(MainWindowTest, UnattendedStartWithoutDatabaseEndsWithAClearMessage) {
 }
 
 TEST_F(MainWindowTest, DbcallReadsItsValuesAndAnEmptyNetworkRunsNothing) {
+  {
+    Tgvo_UIF uif;
+    ASSERT_EQ(gvo_UIF, &uif);
+    start_outcome out = uif.form_init({"DBCALL", "E=31.12.2020", "RS=r", "DP=" + env.dir(), "STC_ON"});
+    EXPECT_TRUE(out.end_now);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_TRUE(uif.sql_call);
+    EXPECT_EQ(uif.net_end, "31.12.2020");
+    EXPECT_EQ(uif.net_rs, "r");
+    EXPECT_EQ(uif.net_dpath, env.dir());
+    EXPECT_TRUE(uif.stc_on);
+    EXPECT_EQ(driver_calls, 0);
+    // The driver's map runs take the network plot's measures while the
+    // program window runs the network.
+    EXPECT_TRUE(plot_network_call);
+  }
+  // A start without DBCALL, or no program window, runs no network.
+  EXPECT_FALSE(plot_network_call);
   Tgvo_UIF uif;
-  start_outcome out = uif.form_init({"DBCALL", "E=31.12.2020", "RS=r", "DP=" + env.dir(), "STC_ON"});
-  EXPECT_TRUE(out.end_now);
-  EXPECT_EQ(out.status, 0);
-  EXPECT_TRUE(uif.sql_call);
-  EXPECT_EQ(uif.net_end, "31.12.2020");
-  EXPECT_EQ(uif.net_rs, "r");
-  EXPECT_EQ(uif.net_dpath, env.dir());
-  EXPECT_TRUE(uif.stc_on);
-  EXPECT_EQ(driver_calls, 0);
+  uif.form_init({});
+  EXPECT_FALSE(plot_network_call);
 }
 
 TEST_F(MainWindowTest, FolderChooserEscKeepsTheDataPathAndOkTakesTheChosenFolder) {

@@ -19,7 +19,6 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "simulation/driver.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 #include "workbench/main_window.h"
@@ -72,15 +71,6 @@ TEST(NetworkRunLine, GeneratedStateOrTheMergedRecord) {
     r.srecno = none;
     EXPECT_NE(network_run_line(r, "01.01.2020", call).find(" S+ SS GO "), std::string::npos);
   }
-}
-
-TEST(NetworkRuns, TheDriverAsksTheMainWindowWhetherANetworkRuns) {
-  connect_network_runs();
-  ASSERT_TRUE(driver_hooks.plot_network_run);
-  Tgvo_UIF* saved = gvo_UIF;
-  gvo_UIF = nullptr;
-  EXPECT_FALSE(driver_hooks.plot_network_run());
-  gvo_UIF = saved;
 }
 
 // ---- the call, with stand-in runs ------------------------------------------------------
