@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "run_windows/run_window.h"
+#include "simulation/result_variables.h"
 #include "workbench/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/new_database.h"

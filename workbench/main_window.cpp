@@ -41,6 +41,7 @@
 #include "run_windows/form_hints.h"
 #include "run_windows/run_options_dialog.h"
 #include "run_windows/run_window.h"
+#include "simulation/result_variables.h"
 #include "simulation/run_job.h"
 #include "widgets/hints.h"
 #include "widgets/small_dialogs.h"
