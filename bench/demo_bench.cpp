@@ -60,6 +60,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "simulation/model_wiring.h"
+#include "simulation/result_variables.h"
 #include "simulation/run_job.h"
 
 namespace platform = gorvo::platform;

@@ -12,34 +12,14 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/settings.h"
-#include "soil/soil_profile.h"
-#include "soil/soil_turnover.h"
 
 namespace plat = gorvo::platform;
 
-observation_links obs_links;
 std::unique_ptr<obs_manager> cur_observations;
 
 obs_variable::obs_variable(obs_definition d, obs_value_fn fn)
     : result_item(result_definition{d.id, d.name, d.short_name, d.unit, "", 0}), obs_def(std::move(d)),
       value_of(fn) {}
-
-obs_sources current_obs_sources(sysstat& state) {
-  obs_sources s;
-  s.state = &state;
-  s.profile = soil_profile.get();
-  s.crop = cur_crop;
-  s.harvest = &harvest_rec;
-  s.soil = soil_obj.get();
-  s.pore_space = obs_links.pore_space_active && obs_links.pore_space_active();
-  if (s.pore_space) {
-    if (obs_links.pore_aom_sum) s.pore_aom_sum = obs_links.pore_aom_sum();
-    if (obs_links.pore_aos_obs) s.pore_aos_obs = obs_links.pore_aos_obs();
-    if (obs_links.pore_sos_obs) s.pore_sos_obs = obs_links.pore_sos_obs();
-  }
-  s.structure_bd = obs_links.structure_bulk_density;
-  return s;
-}
 
 // ---- the catalogue table ------------------------------------------------------
 
@@ -55,7 +35,7 @@ std::span<double> one(double& x) { return {&x, 1}; }
 #define GVO_FIELD(expr) \
   [](const obs_sources& s) -> std::span<double> { return s.state ? expr : std::span<double>{}; }
 #define PROFILE_FIELD(member) \
-  [](const obs_sources& s) -> std::span<double> { return s.profile ? all(s.profile->member) : std::span<double>{}; }
+  [](const obs_sources& s) -> std::span<double> { return s.profile ? s.profile->member : std::span<double>{}; }
 #define CROP_FIELD(member) \
   [](const obs_sources& s) -> std::span<double> { return s.crop ? one(s.crop->member) : std::span<double>{}; }
 #define HARVEST_FIELD(member) \
@@ -175,7 +155,7 @@ const catalogue_row catalogue[] = {
     {59, "actDMcrop ", "aCropDM", "kg/ha", "crop", "single", "--", false, CROP_FIELD(dm_crop), none,
      obs_fn::single, 1.0},
     {75, "N2O_N", "NGasLoss", "kg/ha/d", "soil", "single", "--", false,
-     [](const obs_sources& s) -> std::span<double> { return s.soil ? one(s.soil->n2o_day) : std::span<double>{}; },
+     [](const obs_sources& s) -> std::span<double> { return s.n2o_day; },
      none, obs_fn::single, 1.0},
     {76, "NGasLoss", "NGasLoss", "kg/ha/d", "gvo", "single", "--", false, GVO_FIELD(one(s.state->ngfv)), none,
      obs_fn::single, 1.0},
@@ -237,9 +217,9 @@ bool range_fits(const obs_args& a) {
 double second_at(const obs_args& a, int i) { return a.second.empty() ? 0.0 : a.second[static_cast<std::size_t>(i)]; }
 double first_at(const obs_args& a, int i) { return a.first[static_cast<std::size_t>(i)]; }
 
-// Position i (0-based) lies in layer or zone i + 1.
-double trd_of(const soilprofil& p, int i) { return p.bd_horizon[i + 1]; }
-double bd_of(const soilprofil& p, int i) { return p.bd_layer[i + 1]; }
+// Position i (0-based) lies in layer or zone i + 1, as do the profile's.
+double trd_of(const obs_profile& p, int i) { return p.bd_horizon[static_cast<std::size_t>(i)]; }
+double bd_of(const obs_profile& p, int i) { return p.bd_layer[static_cast<std::size_t>(i)]; }
 
 }  // namespace
 
@@ -312,14 +292,12 @@ std::optional<double> single(const obs_args& a) {
 
 std::optional<double> resistivity(const obs_args& a) {
   if (!range_fits(a) || !a.src.profile) return std::nullopt;
-  const soilprofil& p = *a.src.profile;
+  const obs_profile& p = *a.src.profile;
   double v = 0;
   for (int i = a.s0; i < a.s1; ++i) {
-    const int layer = i + 1;
-    std::optional<double> rho_dyn = a.src.structure_bd ? a.src.structure_bd(layer) : std::nullopt;
-    const double rho = rho_dyn ? *rho_dyn : bd_of(p, i);
-    double d = 0, s = 0;
-    p.mean_grain_diameter(layer, d, s);
+    const auto at = static_cast<std::size_t>(i);
+    const double rho = at < a.src.structure_bd.size() ? a.src.structure_bd[at] : bd_of(p, i);
+    const double d = p.grain_d[at], s = p.grain_s[at];
     const double w = first_at(a, i) / (100 * rho);
     v += s / (0.772 * std::pow(w, 0.848) * std::pow(rho, 2.528) * d);
   }
@@ -545,9 +523,8 @@ void refuse_range(const obs_manager& m, const obs_row& r, const std::string& dat
               0);
 }
 
-void report_observation(obs_manager& m, sysstat& state, const obs_row& r) {
+void report_observation(obs_manager& m, const obs_sources& src, const obs_row& r) {
   const obs_definition& d = m.current_var->obs_def;
-  const obs_sources src = current_obs_sources(state);
   const std::span<double> first = d.field ? d.field(src) : std::span<double>{};
   const std::span<double> second = d.second_field ? d.second_field(src) : std::span<double>{};
   // Without its source object (no crop growing) the row stays as it is.
@@ -572,10 +549,9 @@ void report_observation(obs_manager& m, sysstat& state, const obs_row& r) {
 }
 
 // Returns whether the state was changed.
-bool adapt_observation(obs_manager& m, sysstat& state, const obs_row& r, const std::string& date) {
+bool adapt_observation(obs_manager& m, const obs_sources& src, const obs_row& r, const std::string& date) {
   const obs_definition& d = m.current_var->obs_def;
   if (d.source != "gvo" || d.kind == "saeule") return false;
-  const obs_sources src = current_obs_sources(state);
   const std::span<double> target = d.field ? d.field(src) : std::span<double>{};
   if (target.empty()) return false;
   double value = m.m_wert;
@@ -592,34 +568,21 @@ bool adapt_observation(obs_manager& m, sysstat& state, const obs_row& r, const s
   return true;
 }
 
-// A measured organic-carbon content (%) sets the active and stable pools of
-// the zones of its range, or the pore-space submodel's pools.
-void correct_carbon(obs_manager& m, sysstat& state, const obs_row& r, const std::string& date) {
+// A measured organic-carbon content (%) for the zones of its range: handed
+// back, since it sets the soil's pools (or the pore-space submodel's).
+void correct_carbon(obs_manager& m, const obs_row& r, const std::string& date,
+                    std::vector<carbon_correction>& carbon) {
   constexpr std::size_t zones = 6;
   if (!range_within(m, zones)) {
     refuse_range(m, r, date, zones);
     return;
   }
-  const double value = m.m_wert;
-  if (obs_links.pore_space_active && obs_links.pore_space_active()) {
-    if (obs_links.distribute_pore_class_carbon) obs_links.distribute_pore_class_carbon(value);
-    return;
-  }
-  if (!soil_profile) return;
-  soilprofil& p = *soil_profile;
-  bool done = false;
-  p.layer_texture_update(done, value);
-  for (int z = m.s0 + 1; z <= m.s1; ++z) {
-    double c = (value - p.c_inert) * p.bd_layer[z] * 10000;
-    if (!(c > 0)) c = 0;
-    // Split 1 : 2.8 between the active and the stable pool.
-    state.ks.aos[z] = c / 3.8;
-    state.ks.sos[z] = c * 2.8 / 3.8;
-  }
+  carbon.push_back({m.m_wert, m.s0, m.s1});
 }
 
-void handle_correction(obs_manager& m, sysstat& state, const obs_row& r) {
-  const std::string date = state_date(state);
+void handle_correction(obs_manager& m, const obs_sources& src, const obs_row& r,
+                       std::vector<carbon_correction>& carbon) {
+  const std::string date = state_date(*src.state);
   const obs_definition& d = m.current_var->obs_def;
   if (!m.correct) {
     add_message(date + ": KORREKTUR '" + r.korrektur + "' ignored", 0);
@@ -630,16 +593,17 @@ void handle_correction(obs_manager& m, sysstat& state, const obs_row& r) {
     return;
   }
   if (d.id == 7) {
-    correct_carbon(m, state, r, date);
+    correct_carbon(m, r, date, carbon);
     return;
   }
-  const bool changed = adapt_observation(m, state, r, date);
+  const bool changed = adapt_observation(m, src, r, date);
   if (m.msg_level > 60) add_message(date + (changed ? ": gvo adapted:" : ": not adapted:") + d.name, 0);
 }
 
-enum class walk_kind { adapt, report };
-
-void walk_day(obs_manager& m, measured_cursor& c, sysstat& state, walk_kind kind) {
+// Walks the rows of the state's date: corrections when `carbon` is given
+// (the carbon contents go there), reports otherwise.
+void walk_day(obs_manager& m, measured_cursor& c, const obs_sources& src, std::vector<carbon_correction>* carbon) {
+  const sysstat& state = *src.state;
   const int d = state.ks.tag, y = state.ks.jahr;
   if (!c.seek(d, y)) return;
   while (c.counts() && c.row().day == d && c.row().year == y) {
@@ -650,28 +614,29 @@ void walk_day(obs_manager& m, measured_cursor& c, sysstat& state, walk_kind kind
       add_message(state_date(state) + ":unknown observation:" + std::to_string(m.m_ix), 0);
       return;
     }
-    if (kind == walk_kind::adapt)
-      handle_correction(m, state, r);
+    if (carbon)
+      handle_correction(m, src, r, *carbon);
     else
-      report_observation(m, state, r);
+      report_observation(m, src, r);
     c.next();
   }
 }
 
 }  // namespace
 
-void prepare_observations_for_run(obs_manager& m) {
+void prepare_observations_for_run(obs_manager& m, bool pore_space) {
   m.report_table.close();
   m.correction_query.close();
   m.correction_count = 0;
   m.has_rows = false;
   m.current_var = nullptr;
   restore_pore_space_variables(m);
-  if (obs_links.pore_space_active && obs_links.pore_space_active()) redefine_pore_space_variables(m);
+  if (pore_space) redefine_pore_space_variables(m);
 }
 
-void open_measured_values(obs_manager& m, const std::string& data_set, int field_nr, bool patch_mode, int part) {
-  prepare_observations_for_run(m);
+void open_measured_values(obs_manager& m, const std::string& data_set, int field_nr, bool patch_mode, int part,
+                          bool pore_space) {
+  prepare_observations_for_run(m, pore_space);
   m.key_column = patch_mode ? "PATCH" : "SNR";
   m.patch_mode = patch_mode;
   m.data_set = data_set;
@@ -701,18 +666,20 @@ void open_measured_values(obs_manager& m, const std::string& data_set, int field
   }
 }
 
-void adapt_state_to_observations(obs_manager& m, sysstat& state, int msg_class) {
+std::vector<carbon_correction> adapt_state_to_observations(obs_manager& m, const obs_sources& src, int msg_class) {
+  std::vector<carbon_correction> carbon;
   m.msg_level = msg_class;
-  if (m.correction_count == 0) return;
-  walk_day(m, m.correction_query, state, walk_kind::adapt);
+  if (m.correction_count == 0) return carbon;
+  walk_day(m, m.correction_query, src, &carbon);
   m.corr_day = m.correction_query.day;
   m.corr_year = m.correction_query.year;
+  return carbon;
 }
 
-void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class) {
+void report_simulated_observations(obs_manager& m, const obs_sources& src, int msg_class) {
   m.msg_level = msg_class;
   if (!m.has_rows) return;
-  walk_day(m, m.report_table, state, walk_kind::report);
+  walk_day(m, m.report_table, src, nullptr);
   m.report_day = m.report_table.day;
   m.report_year = m.report_table.year;
 }

@@ -13,7 +13,12 @@
 // The cursors hold the plot's rows in memory, ordered by date and then by
 // `ix`, and move only forward. A row's range is given as layer limits:
 // positions `S0`+1 .. `S1` (layers of 1 dm, or organic-matter zones).
-#include <functional>
+//
+// What the variables read of the run comes in as `obs_sources`: the
+// simulation gathers them from its soil objects
+// (simulation/observation_sources.h) and applies the carbon corrections that
+// the walk hands back, since those set the soil's own pools.
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,46 +28,39 @@
 #include "frame/result_registry.h"
 #include "frame/state_records.h"
 
-class soilprofil;
 class plantobj;
-class boden;
 
 // ---- what the variables read ---------------------------------------------
 
-// Links to model parts that are built in other units. Each is empty until its
-// unit connects it; an empty link counts as "not there".
-struct observation_links {
-  // The pore-space submodel runs in this run.
-  std::function<bool()> pore_space_active;
-  // Its observed carbon values (three equal topsoil values each): AOM carbon,
-  // the active and the stable carbon as the state would hold them.
-  std::function<std::span<double>()> pore_aom_sum;
-  std::function<std::span<double>()> pore_aos_obs;
-  std::function<std::span<double>()> pore_sos_obs;
-  // Sets the submodel's pools from a measured organic-carbon content (%).
-  std::function<void(double carbon)> distribute_pore_class_carbon;
-  // Bulk density of a layer from the soil-structure object, when this run
-  // has one.
-  std::function<std::optional<double>(int layer)> structure_bulk_density;
+// The run's soil profile as the variables read it. The layer arrays start at
+// layer 1; TRD is the horizon's bulk density of a layer (zone z lies in layer
+// z), BD the layer's current bulk density.
+struct obs_profile {
+  std::span<double> fc_layer, pwp_layer, bd_layer, pd_layer, pv_layer;
+  std::span<const double> bd_horizon;  // TRD
+  double c_inert = 0;                  // inert organic carbon of the topsoil, per cent
+  double c_inert_stock = 0;
+  // Mean grain diameter d (mm) and s = 6.08025·d + 128.237·d² of each layer.
+  std::array<double, 20> grain_d{}, grain_s{};
 };
 
-extern observation_links obs_links;
-
-// The objects of the current run as the variables see them; a null pointer
-// or an empty span is a source the run does not have.
+// The objects of the current run as the variables see them; a null pointer,
+// no profile or an empty span is a source the run does not have.
 struct obs_sources {
-  sysstat* state = nullptr;         // "gvo": the cycle's day state
-  soilprofil* profile = nullptr;    // "sprfl"; also TRD, BD and inert carbon
-  plantobj* crop = nullptr;         // "crop"
-  harvest_data* harvest = nullptr;  // "yld": the last harvest
-  boden* soil = nullptr;            // "soil": the turnover object
-  bool pore_space = false;          // "vesk" runs
+  sysstat* state = nullptr;              // "gvo": the cycle's day state
+  std::optional<obs_profile> profile;    // "sprfl"; also TRD, BD and inert carbon
+  plantobj* crop = nullptr;              // "crop"
+  harvest_data* harvest = nullptr;       // "yld": the last harvest
+  std::span<double> n2o_day;             // "soil": the turnover's N2O of the day, one value
+  bool pore_space = false;               // "vesk" runs
+  // The pore-space submodel's observed carbon (three equal topsoil values
+  // each): AOM carbon, the active and the stable carbon as the state would
+  // hold them.
   std::span<double> pore_aom_sum, pore_aos_obs, pore_sos_obs;
-  std::function<std::optional<double>(int layer)> structure_bd;
+  // Bulk density of the layers from 1 on from the soil-structure object, when
+  // this run has one; the profile's BD below them.
+  std::span<const double> structure_bd;
 };
-
-// The current run's sources around the given day state.
-obs_sources current_obs_sources(sysstat& state);
 
 // Where a variable's values lie in its source: the array (or the one value)
 // as a span; empty when the source is missing.
@@ -106,8 +104,7 @@ class obs_variable : public result_item {
 };
 
 // ---- value functions ------------------------------------------------------
-// TRD is the horizon's bulk density of a layer (zone z lies in layer z), BD
-// the layer's current bulk density, both from the soil profile.
+// TRD and BD are those of the profile in the sources.
 namespace obs_fn {
 std::optional<double> sum(const obs_args& a);        // first (+ second) over the range
 std::optional<double> zone_sum(const obs_args& a);   // the same on zone arrays
@@ -223,16 +220,28 @@ void restore_pore_space_variables(obs_manager& m);
 // What every run's set-up does first: both cursors closed, the variables 5,
 // 7 and 28 restored and redefined again only when the pore-space submodel
 // runs.
-void prepare_observations_for_run(obs_manager& m);
+void prepare_observations_for_run(obs_manager& m, bool pore_space);
 
 // Opens the measured values of the run's object: for a plot the rows of
 // `gvo_msdat` of the data set, field number and part; for a patch of a map
 // (patch_mode) the rows of `gvo_mgdat` of the data set and the patch number
 // `field_nr` (part unused). A patch's simulated values are written by rowid,
-// since its `ix` is neither unique nor always set.
-void open_measured_values(obs_manager& m, const std::string& data_set, int field_nr, bool patch_mode, int part);
+// since its `ix` is neither unique nor always set. `pore_space`: the run
+// has the pore-space submodel.
+void open_measured_values(obs_manager& m, const std::string& data_set, int field_nr, bool patch_mode, int part,
+                          bool pore_space);
 
-// The corrections of the state's date.
-void adapt_state_to_observations(obs_manager& m, sysstat& state, int msg_class);
-// The simulated values of the state's date, written into S_WERT.
-void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class);
+// A measured organic-carbon content (%) for the zones s0+1 .. s1 (range
+// checked), in row order: it sets the active and stable pools of those
+// zones, or the pore-space submodel's pools.
+struct carbon_correction {
+  double carbon = 0;
+  int s0 = 0;
+  int s1 = 0;
+};
+
+// The corrections of the date of `src.state`. The state's own values are set
+// here; the organic-carbon contents are handed back for the soil's pools.
+std::vector<carbon_correction> adapt_state_to_observations(obs_manager& m, const obs_sources& src, int msg_class);
+// The simulated values of the date of `src.state`, written into S_WERT.
+void report_simulated_observations(obs_manager& m, const obs_sources& src, int msg_class);

@@ -1,20 +1,20 @@
 #pragma once
 // The registry of result variables: every model quantity a run can write
 // into its result table, one item per variable, built once at start-up by
-// `register_results` and kept until the program ends.
+// `register_results` from a table and kept until the program ends.
 //
-// The registry is a table (result_registry.cpp): one line per variable with
-// its number (RESULTNR, the merkmal_id of the result rows), short name,
-// long name, unit, two-letter type, kind, layer range and the small function
-// that reads the day's value. Type letter 1 says how the days of an output
-// period fold into one value ("F" summed, "M" mean, "Z" last day), letter 2
-// how layers combine ("P" summed, "Q" mean).
+// A table line (`registry_entry`) gives a variable's number (RESULTNR, the
+// merkmal_id of the result rows), short name, long name, unit, two-letter
+// type, kind, layer range and the small function that reads the day's value;
+// the model's table lives with the simulation (simulation/result_variables.h).
+// Type letter 1 says how the days of an output period fold into one value
+// ("F" summed, "M" mean, "Z" last day), letter 2 how layers combine ("P"
+// summed, "Q" mean).
 //
 // The value functions read the objects of the current run only, through
 // `result_src`: a source that the run has not made (or that belongs to an
 // earlier run) reads as missing (-99). Quantities whose model object is not
-// built yet read -99 through `no_source`; connecting one is one line in the
-// table (and, for a new object, one line in the source provider).
+// built yet read -99 through `no_source`.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -138,9 +138,6 @@ struct registry_entry {
   value_rule rule;
 };
 
-// The 102 variables in registration order.
-std::span<const registry_entry> result_registry_table();
-
 // The value rule of a quantity whose model object is not built: -99.
 double no_source(const result_item&);
 
@@ -148,13 +145,13 @@ double no_source(const result_item&);
 int i_type_of(const std::string& type);
 
 // Builds the registry: creates `rlist` when it does not exist, makes the
-// items of the table (once: a list that holds items keeps them) and adds the
+// items of `table` (once: a list that holds items keeps them) and adds the
 // definitions that GVO_RSLT lacks. A database error of the definitions
 // reaches the caller; the items are registered all the same.
-void register_results();
+void register_results(std::span<const registry_entry> table);
 // Whether GVO_RSLT lacks the definition of a registered item (read only;
 // registers the items like register_results).
-bool result_definitions_missing();
+bool result_definitions_missing(std::span<const registry_entry> table);
 
 // Appends a row to GVO_RSLT for every item whose number it lacks, in
 // registration order: RESULTNR, UNIT, RESULTAT, I_TYPE and, when the table

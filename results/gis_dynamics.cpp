@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "frame/ui/result_selection_dialog.h"
 #include "platform/db.h"
 #include "platform/widget_naming.h"
 #include "results/chart_format.h"
+#include "run_windows/result_selection_dialog.h"
 #include "widgets/window_guard.h"
 
 namespace db = gorvo::platform;

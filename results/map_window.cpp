@@ -17,7 +17,6 @@
 #include <optional>
 
 #include "frame/model_utils.h"
-#include "frame/ui/result_selection_dialog.h"
 #include "platform/color_dialog.h"
 #include "platform/db.h"
 #include "platform/dbase.h"
@@ -28,6 +27,7 @@
 #include "platform/widget_naming.h"
 #include "results/chart_format.h"
 #include "results/region_window.h"
+#include "run_windows/result_selection_dialog.h"
 #include "widgets/workbench_door.h"
 
 namespace platform = gorvo::platform;

@@ -24,7 +24,6 @@
 #include <cmath>
 
 #include "frame/model_utils.h"
-#include "frame/ui/form_hints.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -34,6 +33,7 @@
 #include "results/bound_query.h"
 #include "results/chart_format.h"
 #include "results/n_forecast_charts.h"
+#include "run_windows/form_hints.h"
 #include "widgets/grid_export.h"
 #include "widgets/window_guard.h"
 #include "widgets/workbench_door.h"

@@ -25,11 +25,11 @@
 #include <stdexcept>
 
 #include "frame/model_utils.h"
-#include "frame/ui/form_hints.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
 #include "results/bound_query.h"
+#include "run_windows/form_hints.h"
 #include "widgets/window_guard.h"
 #include "widgets/workbench_door.h"
 

@@ -31,8 +31,6 @@
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/run_pool.h"
-#include "frame/ui/result_selection_dialog.h"
-#include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dbase.h"
@@ -44,6 +42,8 @@
 #include "results/region_dialogs.h"
 #include "results/region_runs.h"
 #include "results/region_statistics.h"
+#include "run_windows/result_selection_dialog.h"
+#include "run_windows/run_window.h"
 #include "widgets/window_guard.h"
 #include "widgets/workbench_door.h"
 

@@ -31,12 +31,12 @@
 
 #include "frame/model_utils.h"
 #include "frame/run_options.h"
-#include "frame/ui/result_selection_dialog.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/xlsx.h"
 #include "results/chart_format.h"
+#include "run_windows/result_selection_dialog.h"
 #include "widgets/window_guard.h"
 
 namespace platform = gorvo::platform;

@@ -15,8 +15,8 @@
 
 #include "frame/model_utils.h"
 #include "frame/status_catalogue.h"
-#include "frame/ui/run_window.h"
 #include "platform/dialogs.h"
+#include "run_windows/run_window.h"
 #include "widgets/window_guard.h"
 #include "widgets/workbench_door.h"
 

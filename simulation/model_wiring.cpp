@@ -29,6 +29,7 @@
 #include "simulation/daily_modules.h"
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
+#include "simulation/observation_sources.h"
 #include "soil/darcy.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
@@ -207,7 +208,6 @@ void connect_n_input_modules() {
 
 void connect_pore_space_modules() {
   auto on = [] { return vesk_rec.active; };
-  auto span_of = [](vesk_classes& x) { return std::span<double>(x.begin(), 3); };
 
   profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
 
@@ -217,14 +217,6 @@ void connect_pore_space_modules() {
     if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, s, wmz, f_mic, f_mac, f_mes);
   };
   pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
-
-  obs_links.pore_space_active = on;
-  obs_links.pore_aom_sum = [span_of] { return span_of(vesk_rec.aom_sum); };
-  obs_links.pore_aos_obs = [span_of] { return span_of(vesk_rec.aos_obs); };
-  obs_links.pore_sos_obs = [span_of] { return span_of(vesk_rec.sos_obs); };
-  obs_links.distribute_pore_class_carbon = [](double carbon) {
-    if (soil_profile) distribute_pore_class_carbon(vesk_rec, *soil_profile, carbon);
-  };
 }
 
 void connect_structure_modules() {
@@ -251,11 +243,6 @@ void connect_structure_modules() {
     if (load > 0) o->wheel_load = load;
     if (pressure > 0) o->inflation_pressure = pressure;
     o->traffic_pending = true;
-  };
-  obs_links.structure_bulk_density = [](int layer) -> std::optional<double> {
-    const bddynobj* o = active_structure();
-    if (!o || layer < 1 || layer > 3) return std::nullopt;
-    return o->bd[layer];
   };
 }
 

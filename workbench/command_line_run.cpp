@@ -27,6 +27,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/driver.h"
+#include "simulation/result_variables.h"
 #include "simulation/run_job.h"
 #include "workbench/command_line.h"
 #include "workbench/network_runs.h"

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "frame/run_pool.h"
-#include "frame/ui/result_selection_dialog.h"
-#include "frame/ui/run_window.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/widget_naming.h"
+#include "run_windows/result_selection_dialog.h"
+#include "run_windows/run_window.h"
 #include "widgets/run_lines.h"
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"

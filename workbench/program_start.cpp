@@ -1,8 +1,8 @@
 #include "workbench/program_start.h"
 
-#include "frame/ui/run_options_dialog.h"
-#include "frame/ui/run_window.h"
 #include "results/map_window.h"
+#include "run_windows/run_options_dialog.h"
+#include "run_windows/run_window.h"
 #include "simulation/driver.h"
 #include "simulation/model_wiring.h"
 #include "widgets/small_dialogs.h"

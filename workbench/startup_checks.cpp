@@ -12,6 +12,7 @@
 #include "frame/result_registry.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "simulation/result_variables.h"
 
 namespace plat = gorvo::platform;
 

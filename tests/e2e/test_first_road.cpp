@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "frame/ui/run_window.h"
+#include "run_windows/run_window.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/result_selection_dialog.h"
-#include "frame/ui/run_window.h"
 #include "platform/db.h"
 #include "platform/files.h"
+#include "run_windows/result_selection_dialog.h"
+#include "run_windows/run_window.h"
 #include "simulation/run_job.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"

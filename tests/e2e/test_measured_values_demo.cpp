@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/run_window.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
 #include "results/measured_vs_simulated.h"
 #include "results/observation_window.h"
+#include "run_windows/run_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"

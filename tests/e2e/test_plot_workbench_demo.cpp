@@ -25,10 +25,10 @@
 
 #include "frame/job_record.h"
 #include "frame/status_catalogue.h"
-#include "frame/ui/run_window.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "results/state_viewer.h"
+#include "run_windows/run_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/run_window.h"
 #include "platform/dbase.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/map.h"
 #include "results/map_window.h"
 #include "results/region_window.h"
+#include "run_windows/run_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/demo_region.h"
 #include "tests/support/screenshot.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/result_selection_dialog.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "results/region_window.h"
+#include "run_windows/result_selection_dialog.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/demo_region.h"
 #include "tests/results/region_map_table.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "frame/ui/run_window.h"
+#include "run_windows/run_window.h"
 #include "tests/e2e/demo_plot.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/program_start.h"

@@ -20,6 +20,9 @@
 #include "simulation/cycle.h"
 #include "simulation/daily_modules.h"
 #include "simulation/model_wiring.h"
+#include "simulation/observation_sources.h"
+#include "soil/pore_space.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
 
@@ -73,14 +76,14 @@ class Observations : public ::testing::Test {
       soil_profile->bd_layer[i] = 1.5;
     }
     harvest_rec = harvest_data{};
-    obs_links = observation_links{};
+    vesk_rec = vesk_coupling{};
   }
 
   void TearDown() override {
     cur_observations.reset();
     soil_profile.reset();
     ess_connex.reset();
-    obs_links = observation_links{};
+    vesk_rec = vesk_coupling{};
     cur_crop = nullptr;
     mw_patch_set.reset();
     disconnect_daily_modules();
@@ -314,7 +317,8 @@ TEST_F(Observations, ReportOfAMeanOverThreeLayersAndOfEqualLimits) {
 // ---- value functions -----------------------------------------------------------------
 
 TEST_F(Observations, ValueFunctionsByHand) {
-  const obs_sources src = current_obs_sources(state);
+  // The sources hold the profile's values as they were when made.
+  obs_sources src = current_obs_sources(state);
   const obs_definition no3 = *catalogue_definition(55);
   const std::vector<double> nin = {10, 0}, water = {100, 0}, dry = {0, 0};
   EXPECT_DOUBLE_EQ(*obs_fn::no3_conc(obs_args{no3, src, nin, water, 0, 1}), 10);
@@ -322,12 +326,14 @@ TEST_F(Observations, ValueFunctionsByHand) {
 
   soil_profile->c_inert = 0.2;
   soil_profile->c_inert_stock = 5000;
+  src = current_obs_sources(state);
   const obs_definition corg = *catalogue_definition(7);
   const std::vector<double> aos = {3000, 3000, 3000, 3000, 3000, 3000}, sos = {9000, 9000, 9000, 9000, 9000, 9000};
   EXPECT_DOUBLE_EQ(*obs_fn::corg(obs_args{corg, src, aos, sos, 0, 3}), 0.8 + 0.2);
   EXPECT_DOUBLE_EQ(*obs_fn::soc_stock(obs_args{*catalogue_definition(28), src, aos, sos, 0, 2}), 5000 + 24000);
   const std::vector<double> aos_550 = {550, 550};
   soil_profile->bd_horizon[1] = soil_profile->bd_horizon[2] = 1;
+  src = current_obs_sources(state);
   EXPECT_DOUBLE_EQ(*obs_fn::cmic(obs_args{*catalogue_definition(5), src, aos_550, {}, 0, 2}), 200);
   const std::vector<double> amn = {50, 50};
   EXPECT_DOUBLE_EQ(*obs_fn::hws(obs_args{*catalogue_definition(6), src, aos_550, amn, 0, 2}), 8);
@@ -337,21 +343,37 @@ TEST_F(Observations, ValueFunctionsByHand) {
   // Resistivity of one layer: clay 20 %, sand 10 %, 30 mm of water, BD 1.5.
   soil_profile->clay[1] = 20;
   soil_profile->sand[1] = 10;
+  src = current_obs_sources(state);
   const obs_definition res = *catalogue_definition(99);
   const std::vector<double> w = {30};
   EXPECT_NEAR(*obs_fn::resistivity(obs_args{res, src, w, {}, 0, 1}), 13.1439, 1e-4);
   // With the soil-structure object its bulk density counts.
   obs_sources with_structure = src;
-  with_structure.structure_bd = [](int) { return std::optional<double>(1.2); };
+  const std::vector<double> structure_bd = {1.2, 1.2, 1.2};
+  with_structure.structure_bd = structure_bd;
   const double rho = 1.2, wc = 30 / (100 * rho);
   double d = 0, s = 0;
   soil_profile->mean_grain_diameter(1, d, s);
   EXPECT_NEAR(*obs_fn::resistivity(obs_args{res, with_structure, w, {}, 0, 1}),
               s / (0.772 * std::pow(wc, 0.848) * std::pow(rho, 2.528) * d), 1e-12);
+  // Below the structure object's three layers the profile's BD (1.5) counts
+  // again: four layers of the same texture and water.
+  for (int i = 2; i <= 4; ++i) {
+    soil_profile->clay[i] = 20;
+    soil_profile->sand[i] = 10;
+  }
+  with_structure.profile = current_obs_sources(state).profile;
+  auto one_layer = [&](double density) {
+    const double wd = 30 / (100 * density);
+    return s / (0.772 * std::pow(wd, 0.848) * std::pow(density, 2.528) * d);
+  };
+  const std::vector<double> w4 = {30, 30, 30, 30};
+  EXPECT_NEAR(*obs_fn::resistivity(obs_args{res, with_structure, w4, {}, 0, 4}),
+              (3 * one_layer(1.2) + one_layer(1.5)) / 4, 1e-12);
 
   // Without a profile the functions that need it give no value.
   obs_sources no_profile = src;
-  no_profile.profile = nullptr;
+  no_profile.profile = std::nullopt;
   EXPECT_FALSE(obs_fn::corg(obs_args{corg, no_profile, aos, sos, 0, 3}));
 }
 
@@ -396,6 +418,28 @@ TEST_F(Observations, CarbonCorrectionSetsBothPoolsOfTheZones) {
   }
   EXPECT_DOUBLE_EQ(state.ks.aos[4], 1);
   EXPECT_DOUBLE_EQ(state.ks.sos[4], 1);
+}
+
+// Under the inert-carbon method "PS" the measured content first sets the
+// profile's inert carbon (the mean over the fine-pore layers), and the pools
+// take the rest; the report of the same day reads the corrected profile.
+TEST_F(Observations, CarbonCorrectionUnderMethodPsUpdatesTheInertCarbonFirst) {
+  soil_profile->cim = "PS";
+  soil_profile->topsoil_depth = 3;
+  for (int i = 1; i <= 20; ++i) {
+    soil_profile->fine_pore_share[i] = i <= 2 ? 0.5 : hmissing;
+    soil_profile->pwp_layer[i] = 10;
+  }
+  add_rows({{"a", "2001-03-01", 7, 0, 3, "J", 1.2}, {"b", "2001-03-01", 7, 0, 3, "N", 0}});
+  open_plot();
+  day("01.03.2001");
+  // Inert carbon 1.2·0.5 = 0.6 %; the pools share (1.2 - 0.6)·1.5·10000 = 9000.
+  EXPECT_DOUBLE_EQ(soil_profile->c_inert, 0.6);
+  for (int z = 1; z <= 3; ++z) {
+    EXPECT_NEAR(state.ks.aos[z], 9000 / 3.8, 1e-9) << z;
+    EXPECT_NEAR(state.ks.sos[z], 9000 * 2.8 / 3.8, 1e-9) << z;
+  }
+  EXPECT_NEAR(s_wert("b"), 9000 / 15000.0 + 0.6, 1e-12);
 }
 
 TEST_F(Observations, CorrectionsThatChangeNothing) {
@@ -475,14 +519,19 @@ TEST_F(Observations, EveryRunSetUpClosesTheCursorsOfTheRunBefore) {
 }
 
 TEST_F(Observations, PoreSpaceRedefinitionHoldsOnlyForRunsWithTheSubmodel) {
-  bool active = true;
-  std::vector<double> aom(3, 100), aos(3, 3000), sos(3, 9000);
-  double distributed = -1;  // the carbon handed to the submodel
-  obs_links.pore_space_active = [&] { return active; };
-  obs_links.pore_aom_sum = [&] { return std::span<double>(aom); };
-  obs_links.pore_aos_obs = [&] { return std::span<double>(aos); };
-  obs_links.pore_sos_obs = [&] { return std::span<double>(sos); };
-  obs_links.distribute_pore_class_carbon = [&](double c) { distributed = c; };
+  vesk_rec.active = true;
+  vesk_rec.aom_sum = {100, 100, 100};
+  vesk_rec.aos_obs = {3000, 3000, 3000};
+  vesk_rec.sos_obs = {9000, 9000, 9000};
+  // The submodel's pools; a measured carbon content rescales DOM to its share
+  // of the pools' carbon: 100 of 100 + 3·200 + 3·150.
+  const vesk_table saved_pools = vesk.vesk_pool;
+  vesk_table& pools = vesk.vesk_pool;
+  pools[vesk_rows::dom][1] = 100;
+  for (int c = 1; c <= 3; ++c) {
+    pools[vesk_rows::aom][c] = 200;
+    pools[vesk_rows::rom][c] = 150;
+  }
 
   for (int z = 1; z <= 6; ++z) state.ks.aos[z] = state.ks.sos[z] = 1;
   add_rows({{"a", "2001-03-01", 7, 0, 3, "N", 0},
@@ -496,12 +545,12 @@ TEST_F(Observations, PoreSpaceRedefinitionHoldsOnlyForRunsWithTheSubmodel) {
   day("01.03.2001");
   EXPECT_DOUBLE_EQ(s_wert("a"), 0.8);
   EXPECT_DOUBLE_EQ(s_wert("b"), 200);
-  EXPECT_DOUBLE_EQ(distributed, 1.4);
+  EXPECT_DOUBLE_EQ(pools[vesk_rows::dom][1], 1.4 * 10000 * 100 / 1150);
   EXPECT_DOUBLE_EQ(state.ks.aos[1], 1);  // the state is left to the submodel
 
   // The next run goes without the submodel: the state's pools again.
-  active = false;
-  distributed = -1;
+  vesk_rec.active = false;
+  const double dom_before = pools[vesk_rows::dom][1];
   env.exec("update gvo_msdat set S_WERT = -99, DATUM = '2001-03-02'");
   open_plot();
   EXPECT_EQ(cur_observations->find(7)->obs_def.source, "gvo");
@@ -510,8 +559,9 @@ TEST_F(Observations, PoreSpaceRedefinitionHoldsOnlyForRunsWithTheSubmodel) {
   day("02.03.2001");
   // The correction now sets the state's pools, and the report reads them.
   EXPECT_NEAR(state.ks.aos[1], 1.4 * 1.5 * 10000 / 3.8, 1e-9);
-  EXPECT_DOUBLE_EQ(distributed, -1);
+  EXPECT_DOUBLE_EQ(pools[vesk_rows::dom][1], dom_before);
   EXPECT_NEAR(s_wert("a"), 1.4, 1e-12);
+  vesk.vesk_pool = saved_pools;
 }
 
 // The demo plot's measured rows over its ten years: every row to compare

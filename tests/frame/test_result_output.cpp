@@ -17,6 +17,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
+#include "simulation/result_variables.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "frame/result_registry.h"
 #include "frame/state_records.h"
 #include "platform/db.h"
+#include "simulation/result_variables.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/result_selection_dialog.h"
 #include "platform/settings.h"
+#include "run_windows/result_selection_dialog.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 

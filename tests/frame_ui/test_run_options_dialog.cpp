@@ -24,12 +24,12 @@
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/state_records.h"
-#include "frame/ui/run_options_dialog.h"
 #include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
+#include "run_windows/run_options_dialog.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "frame/status_catalogue.h"
-#include "frame/ui/run_window.h"
 #include "results/state_viewer.h"
+#include "run_windows/run_window.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "frame/fatal_error.h"
@@ -17,6 +19,8 @@
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
 #include "simulation/model_wiring.h"
+#include "simulation/observation_sources.h"
+#include "simulation/result_variables.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
@@ -361,7 +365,14 @@ TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
 TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
   soil_profile = std::make_unique<soilprofil>(loess());
   soil_profile->ard[1] = 1.75;
-  const auto saved_link = obs_links.structure_bulk_density;
+  // The bulk density of a layer as the observable variables see it.
+  sysstat day{};
+  auto observed_bd = [&](int layer) -> std::optional<double> {
+    const obs_sources src = current_obs_sources(day);
+    const auto at = static_cast<std::size_t>(layer - 1);
+    if (at >= src.structure_bd.size()) return std::nullopt;
+    return src.structure_bd[at];
+  };
   const auto saved_sources = result_sources_of_run;
   result_sources_of_run = current_run_sources;
   connect_with_carbon(1.2);
@@ -375,7 +386,7 @@ TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
   bd_dyn = std::make_unique<bddynobj>(*soil_profile, false, 0.001);
   refresh_result_sources();
   for (int n : {701, 702, 703, 704}) EXPECT_EQ(rule_of(n)(item), -99) << n;
-  EXPECT_FALSE(obs_links.structure_bulk_density(1));
+  EXPECT_FALSE(observed_bd(1));
 
   bd_dyn = bd_dynamics_init();
   bd_dyn->bd_dynamics_step(quiet_day(), *soil_profile, 1.2, nullptr);
@@ -385,13 +396,12 @@ TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
   EXPECT_EQ(rule_of(702)(item), 0);
   EXPECT_NEAR(rule_of(703)(item), 1.904, 5e-4);
   EXPECT_NEAR(rule_of(701)(item), 30, 1e-9);
-  EXPECT_EQ(obs_links.structure_bulk_density(2), 1.31);
-  EXPECT_FALSE(obs_links.structure_bulk_density(4));
+  EXPECT_EQ(observed_bd(2), 1.31);
+  EXPECT_FALSE(observed_bd(4));
 
   bd_dyn.reset();
   refresh_result_sources();
   EXPECT_EQ(rule_of(704)(item), -99);
   result_src = result_sources{};
   result_sources_of_run = saved_sources;
-  obs_links.structure_bulk_density = saved_link;
 }

@@ -7,6 +7,7 @@
 
 #include "frame/message_dialog.h"
 #include "frame/result_registry.h"
+#include "simulation/result_variables.h"
 #include "soil/trace_gases.h"
 #include "tests/support/test_env.h"
 

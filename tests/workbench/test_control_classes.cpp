@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/ui/run_window.h"
+#include "run_windows/run_window.h"
 #include "tests/support/test_env.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/group_panel.h"

@@ -14,6 +14,7 @@
 #include "frame/result_registry.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "simulation/result_variables.h"
 #include "tests/support/test_env.h"
 #include "workbench/startup_checks.h"
 

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "frame/observations.h"
-#include "frame/ui/run_window.h"
 #include "platform/db.h"
 #include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "run_windows/run_window.h"
 #include "tests/support/program_prefix.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "frame/state_records.h"
-#include "frame/ui/run_options_dialog.h"
-#include "frame/ui/run_window.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "run_windows/run_options_dialog.h"
+#include "run_windows/run_window.h"
 #include "simulation/model_wiring.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"

@@ -1,4 +1,4 @@
-#include "frame/ui/result_selection_dialog.h"
+#include "run_windows/result_selection_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,11 +11,11 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
-#include "frame/ui/form_hints.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "run_windows/form_hints.h"
 
 namespace db = gorvo::platform;
 namespace settings = gorvo::platform::settings;

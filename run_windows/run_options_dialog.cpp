@@ -1,4 +1,4 @@
-#include "frame/ui/run_options_dialog.h"
+#include "run_windows/run_options_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,12 +20,12 @@
 
 #include "frame/run_line.h"
 #include "frame/state_records.h"
-#include "frame/ui/form_hints.h"
 #include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
+#include "run_windows/form_hints.h"
 
 std::function<std::string()> Trun_options_dlg::connection_text;
 std::function<void()> Trun_options_dlg::open_result_selection;

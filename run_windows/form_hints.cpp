@@ -1,4 +1,4 @@
-#include "frame/ui/form_hints.h"
+#include "run_windows/form_hints.h"
 
 #include <QEvent>
 #include <QObject>

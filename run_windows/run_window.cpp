@@ -1,4 +1,4 @@
-#include "frame/ui/run_window.h"
+#include "run_windows/run_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
