@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/crop_interface.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/model_utils.h"
@@ -15,11 +14,8 @@
 #include "simulation/management_step.h"
 #include "soil/soil_profile.h"
 
-autofertobj autofert;
-
 namespace {
 
-constexpr int never_recorded_kind = 35;
 constexpr double max_correction = 40;
 
 // One sbacrop rule, with the crop's N_GEHALT.
@@ -215,18 +211,7 @@ void stage_1a(autofertobj& self, const sysstat& state) {
   self.done_1a = true;
 }
 
-void reset_stages(autofertobj& self) {
-  self.done_1a = self.done_1b = self.done_2 = self.done_3 = false;
-}
-
 }  // namespace
-
-void init_autofert(autofertobj& self) { self = autofertobj{}; }
-
-void add_autofert_event(autofertobj& self, const std::string& date, int kind, double n_amount) {
-  if (kind == never_recorded_kind) return;
-  self.events.push_back(autofert_event{kind, n_amount, date});
-}
 
 void seed_autofert_events(autofertobj& self, const sysstat& state) {
   init_autofert(self);
@@ -255,7 +240,7 @@ void seed_autofert_events(autofertobj& self, const sysstat& state) {
 void autofert_sowing(autofertobj& self, int crop, double quan) {
   self.crop = crop;
   self.exp_yield = quan;
-  reset_stages(self);
+  reset_autofert_stages(self);
   self.deferred = 0;
 }
 
@@ -266,16 +251,6 @@ void autofert_harvest(autofertobj& self, bool by_products_removed) {
 }
 
 void autofert_termination(autofertobj& self) { self.crop = 0; }
-
-void done_autofert(autofertobj& self) {
-  self.events.clear();
-  if (!cur_crop) {
-    self.crop = 0;
-    self.exp_yield = 0;
-  }
-  reset_stages(self);
-  self.early_crop = false;
-}
 
 double autofert_amount(autofertobj& self, const sysstat& state) {
   if (!self.done_1a) {

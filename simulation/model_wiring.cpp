@@ -58,7 +58,6 @@ void connect_model_modules() {
   connect_n_input_modules();
   connect_pore_space_modules();
   connect_structure_modules();
-  connect_trace_gas_modules();
   connect_pesticide_modules();
 
   connect_schedule_modules();
@@ -236,17 +235,9 @@ void connect_pore_space_modules() {
   auto span_of = [](vesk_classes& x) { return std::span<double>(x.begin(), 3); };
 
   driver_hooks.begin_run = [] { vesk_begin_run(vesk_rec); };
-  profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
   driver_hooks.init_pore_space = [](int zones, double cums) {
     if (vesk_rec.active && soil_profile) init_pore_class_pools(vesk_rec, *soil_profile, zones, cums);
   };
-
-  pore_space.active = on;
-  pore_space.fom_daily = [](const sysstat& s, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
-                            const profil_t& f_mes) {
-    if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, s, wmz, f_mic, f_mac, f_mes);
-  };
-  pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
 
   obs_links.pore_space_active = on;
   obs_links.pore_aom_sum = [span_of] { return span_of(vesk_rec.aom_sum); };

@@ -55,11 +55,9 @@ int changes(const std::map<std::string, double>& s) {
 struct wrapped_entries {
   driver_services driver = driver_hooks;
   daily_module_hooks::structure_ops structure = daily_modules.structure;
-  profile_setup_hooks profile = profile_hooks;
   ~wrapped_entries() {
     driver_hooks = driver;
     daily_modules.structure = structure;
-    profile_hooks = profile;
   }
 };
 
@@ -183,16 +181,14 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
     active.push_back(bd_dyn->active);
     start_density.push_back(bd_dyn->bd[1]);
   };
+  // The run's first profile is the driver's start profile; its set-up sets
+  // up the submodel.
   std::vector<bool> set_up_before;
-  int setups = 0;
-  profile_hooks.read_vesk_cn_ratios = [&](int depth) {
-    if (setups++ == 0) set_up_before.push_back(vesk_rec.initialised_in_run);
-    keep.profile.read_vesk_cn_ratios(depth);
+  driver_hooks.setup_start_profile = [&](const std::string& parm_dir, const std::string& profile) {
+    set_up_before.push_back(vesk_rec.initialised_in_run);
+    keep.driver.setup_start_profile(parm_dir, profile);
   };
-  auto run = [&](const std::string& table) {
-    setups = 0;
-    return plot.run(plot.run_line("01.01.2001", "31.03.2001", table, 30));
-  };
+  auto run = [&](const std::string& table) { return plot.run(plot.run_line("01.01.2001", "31.03.2001", table, 30)); };
 
   ASSERT_TRUE(run("RS_ONE"));
   EXPECT_FALSE(bd_dyn);
