@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/autofert_record.h"
@@ -46,6 +47,14 @@ class Mulch : public testing::Test {
     ess_connex.reset();
     mulch.reset();
     init_autofert(autofert);
+  }
+  // The state's fresh organic-matter slots, in order: kind and zone-1 carbon.
+  void expect_slots(const std::vector<std::pair<int, double>>& slots) const {
+    ASSERT_EQ(s.opsfra, static_cast<int>(slots.size()));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(s.ks.ops[i + 1].kind, slots[i].first) << i;
+      EXPECT_NEAR(s.ks.ops[i + 1].amount[1], slots[i].second, 1e-12) << i;
+    }
   }
   std::vector<queued_msg> queued() const {
     std::vector<queued_msg> out;
@@ -108,11 +117,7 @@ TEST_F(Mulch, DecompositionHandsTheDecomposedCarbonToTheSoil) {
   // top zone, with its organic N (C / CNR), its ammonium (MOR x organic N;
   // worked in at once, so none lost) and its water
   // ((100 - TS) x C / (TS x 100 x C_GEH)).
-  ASSERT_EQ(s.opsfra, 2);
-  EXPECT_EQ(s.ks.ops[1].kind, 1);
-  EXPECT_DOUBLE_EQ(s.ks.ops[1].amount[1], 2);
-  EXPECT_EQ(s.ks.ops[2].kind, 2);
-  EXPECT_DOUBLE_EQ(s.ks.ops[2].amount[1], 1);
+  expect_slots({{1, 2}, {2, 1}});
   EXPECT_DOUBLE_EQ(s.oDng_n, 2.0 / 20 + 1.0 / 10);
   EXPECT_DOUBLE_EQ(s.mDng_n, 0.04);
   EXPECT_DOUBLE_EQ(s.ks.amn[1], 0.04);
@@ -127,9 +132,7 @@ TEST_F(Mulch, DecompositionHandsTheDecomposedCarbonToTheSoil) {
   // at 25 °C the rate is 0.02/2.1; the same kinds add to their slots
   s.wett.lt = 25;
   m.decompose(s);
-  ASSERT_EQ(s.opsfra, 2);
-  EXPECT_NEAR(s.ks.ops[1].amount[1], 2 + 98 * 0.02 / 2.1, 1e-12);
-  EXPECT_NEAR(s.ks.ops[2].amount[1], 1 + 49 * 0.02 / 2.1, 1e-12);
+  expect_slots({{1, 2 + 98 * 0.02 / 2.1}, {2, 1 + 49 * 0.02 / 2.1}});
   EXPECT_NEAR(m.pools()[0].n, 4.9 * (1 - 0.02 / 2.1), 1e-12);
 }
 
@@ -153,8 +156,7 @@ TEST_F(Mulch, ARateAboveOneGivesNoMoreThanThePoolHolds) {
   m.add(1, 100);
   s.wett.lt = 35;
   m.decompose(s);
-  ASSERT_EQ(s.opsfra, 1);
-  EXPECT_DOUBLE_EQ(s.ks.ops[1].amount[1], 100);
+  expect_slots({{1, 100}});
   EXPECT_EQ(m.pools()[0].c, 0);
   EXPECT_EQ(m.pools()[0].n, 0);
 }
@@ -164,11 +166,7 @@ TEST_F(Mulch, TillageWorksInEveryPoolAndLeavesItEmpty) {
   m.add(2, 50);
   m.add(1, 100);
   m.incorporate(s);
-  ASSERT_EQ(s.opsfra, 2);
-  EXPECT_EQ(s.ks.ops[1].kind, 2);
-  EXPECT_DOUBLE_EQ(s.ks.ops[1].amount[1], 50);
-  EXPECT_EQ(s.ks.ops[2].kind, 1);
-  EXPECT_DOUBLE_EQ(s.ks.ops[2].amount[1], 100);
+  expect_slots({{2, 50}, {1, 100}});
   EXPECT_DOUBLE_EQ(s.oDng_n, 50.0 / 10 + 100.0 / 20);
   EXPECT_DOUBLE_EQ(s.ks.amn[1], 0.4 * 50 / 10);  // worked in at once: no ammonia lost
   EXPECT_EQ(queued(), (std::vector<queued_msg>{{"10.04.2001   7.0 kg N/ha OM:RUEBENBLATT   50 kg C/ha", 99},
@@ -179,20 +177,17 @@ TEST_F(Mulch, TillageWorksInEveryPoolAndLeavesItEmpty) {
   EXPECT_EQ(m.pool_value(1), 0);
 
   // Empty pools hand nothing over, neither by decomposition nor by tillage.
-  const sysstat before = s;
   s.wett.lt = 35;
   m.decompose(s);
   m.incorporate(s);
-  EXPECT_EQ(s.opsfra, 2);
-  EXPECT_EQ(s.ks.ops[2].amount[1], before.ks.ops[2].amount[1]);
+  expect_slots({{2, 50}, {1, 100}});
   EXPECT_EQ(queued().size(), 2u);
 
   // A later residue of the same kind starts from an empty pool.
   m.add(1, 40);
   EXPECT_DOUBLE_EQ(m.total_n(), 2);
   m.incorporate(s);
-  EXPECT_EQ(s.opsfra, 2);
-  EXPECT_DOUBLE_EQ(s.ks.ops[2].amount[1], 140);
+  expect_slots({{2, 50}, {1, 140}});
 }
 
 TEST(MulchCreate, RateComesFromTheParameterSet) {
@@ -233,8 +228,7 @@ TEST_F(Mulch, ModuleEntriesWorkOnTheRunsMulch) {
   m.decompose(s);
   EXPECT_DOUBLE_EQ(m.pool_value(1), 98);
   m.incorporate(s);
-  ASSERT_EQ(s.opsfra, 1);
-  EXPECT_DOUBLE_EQ(s.ks.ops[1].amount[1], 100);  // 2 decomposed, 98 worked in
+  expect_slots({{1, 100}});  // 2 decomposed, 98 worked in
   EXPECT_EQ(queued().back().msg_class, 99);
 
   m.create();  // every run starts with an empty mulch
