@@ -11,7 +11,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
-#include "simulation/fertiliser_application.h"
+#include "soil/organic_amendment.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ void tree_base::tree_grow_day(sysstat& state, Tmmtent* /*entry*/) {
     litter_due = false;
     // A tree type without share has no litter to drop.
     const double litter = share * streufall;
-    if (litter > 0) apply_om(99, streu_id, 0, "0", state, litter);
+    if (litter > 0) apply_organic_matter(99, streu_id, 0, "0", state, litter);
   }
 
   const double g = std::min(wk / wk_full_cover, 1.0);

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "frame/autofert_record.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
-#include "simulation/autofert.h"
-#include "simulation/fertiliser_application.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
+#include "soil/organic_amendment.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
       const double eaten = lives_tab->value("N_UPT") * a;
       // The excreta, spread on the surface.
       const double carbon = lives_tab->value("C_INP") * a;
-      if (carbon > 0) apply_om(99, nint(lives_tab->value("OD_ID")), -1, "0", state, carbon);
+      if (carbon > 0) apply_organic_matter(99, nint(lives_tab->value("OD_ID")), -1, "0", state, carbon);
       sward_n -= eaten;
       if (sward_n < 0) {
         add_message(today(state) + " additional nutrition : " + str(-sward_n, 3, 1) + " kg N/ha", 1);
@@ -268,7 +268,7 @@ void grasobj::grass_grow_day(sysstat& state, Tmmtent* entry) {
     sward_n += state.nupt - l;
     // Litter is worked in by the soil fauna; a day without litter opens no
     // empty organic-matter fraction.
-    if (l > 0) apply_om(99, litter_kind, 0, "0", state, l * litter_cnr);
+    if (l > 0) apply_organic_matter(99, litter_kind, 0, "0", state, l * litter_cnr);
     litter_n_sum += l;
   }
 

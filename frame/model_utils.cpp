@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "frame/fatal_error.h"
+#include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
@@ -569,13 +570,10 @@ std::string gis_file_stem(const Tsimparm& parms, const std::string& path) {
 
 // ---- sums over a system state ----------------------------------------------
 
-std::function<const om_kind_parms*(int kind)> om_parms_lookup;
-std::function<double()> cnr_obs_lookup;
-
 const om_kind_parms& om_parms_of(int kind) {
   static const om_kind_parms bbm{"BBM", 0.5, 0.5, 8.5};
   if (kind == -1) return bbm;
-  const om_kind_parms* p = om_parms_lookup ? om_parms_lookup(kind) : nullptr;
+  const om_kind_parms* p = om_kind_from_table(kind);
   if (!p) {
     subtext = "ITEM_IX " + std::to_string(kind);
     fatal_error(6);
@@ -626,8 +624,7 @@ double fom_n_total(const sysstat& state) {
 }
 
 double total_org_n(const sysstat& state) {
-  if (!cnr_obs_lookup) throw std::logic_error("CNR_OBS of the parameter set is not connected");
-  return sum_pool_c2(state) / cnr_obs_lookup() + fom_n_total(state);
+  return sum_pool_c2(state) / cnr_obs_of_parameter_set() + fom_n_total(state);
 }
 
 bool same_om_parms(int a, int b) {

@@ -151,16 +151,9 @@ struct om_kind_parms {
   double cnr = 0;
 };
 
-// Row of GVOOPSPA with that ITEM_IX, null when there is none; it stays valid
-// until the hook is connected again. The parameter tables connect it when
-// they open: the day asks for the kinds of its pools, so each is read once.
-extern std::function<const om_kind_parms*(int kind)> om_parms_lookup;
-
-// CNR_OBS of the current parameter set; connected by the parameter tables.
-extern std::function<double()> cnr_obs_lookup;
-
 // Parameters of a kind: -1 is the fixed kind "BBM" (K 0.5, ETA 0.5, CNR 8.5);
-// a kind the table lacks is fatal error 6.
+// the others come from the open GVOOPSPA (`om_kind_from_table`), and a kind
+// the table lacks, or any kind while it is closed, is fatal error 6.
 const om_kind_parms& om_parms_of(int kind);
 
 // `nobfl` + nitrate and ammonium of layers 1..n.

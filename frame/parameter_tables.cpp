@@ -1,5 +1,6 @@
 #include "frame/parameter_tables.h"
 
+#include <atomic>
 #include <map>
 
 #include <cmath>
@@ -53,6 +54,8 @@ std::string missing_table_text(const std::string& table) {
 // ---------------------------------------------------------------- ado_table
 
 ado_table::ado_table(const platform::connection& db, std::string table) : table_(std::move(table)) {
+  static std::atomic<unsigned long long> made{0};
+  serial_ = ++made;
   try {
     if (!db.table_exists(table_) || !db.column_exists(table_, "ITEM_IX")) {
       open_error_ = missing_table_text(table_);
@@ -363,14 +366,21 @@ std::unique_ptr<ado_table> open_optional(const std::string& table) {
 // several times a day and the table does not change while it is open, so
 // each kind is looked up once per opening.
 std::map<int, std::optional<om_kind_parms>> om_kind_cache;
-const ado_table* om_kind_cache_of = nullptr;
+unsigned long long om_kind_cache_of = 0;  // serial of the table read; 0: none
+
+// CNR_OBS of the parameter set, read at its first use after each opening:
+// the rows of an opening stay as they were read, and the day asks twice.
+std::optional<double> cnr_obs_read;
+unsigned long long cnr_obs_read_of = 0;  // serial of the set read
+
+}  // namespace
 
 const om_kind_parms* om_kind_from_table(int kind) {
   // Key 0 never names a kind: it is the empty slot.
   if (!opspa_tab || !opspa_tab->is_open() || kind == 0) return nullptr;
-  if (om_kind_cache_of != opspa_tab.get()) {
+  if (om_kind_cache_of != opspa_tab->serial()) {
     om_kind_cache.clear();
-    om_kind_cache_of = opspa_tab.get();
+    om_kind_cache_of = opspa_tab->serial();
   }
   if (auto hit = om_kind_cache.find(kind); hit != om_kind_cache.end()) return hit->second ? &*hit->second : nullptr;
   // Read without moving the table: callers may stand on another kind.
@@ -385,18 +395,13 @@ const om_kind_parms* om_kind_from_table(int kind) {
   return kept ? &*kept : nullptr;
 }
 
-// CNR_OBS of the parameter set, read at its first use after each opening:
-// the rows of an opening stay as they were read, and the day asks twice.
-std::optional<double> cnr_obs_read;
-
-double cnr_obs_from_parameter_set() {
-  if (cnr_obs_read) return *cnr_obs_read;
+double cnr_obs_of_parameter_set() {
   if (!parmsatz) throw ado_table_error("the parameter set GVOAPARM is not open");
+  if (cnr_obs_read && cnr_obs_read_of == parmsatz->serial()) return *cnr_obs_read;
   cnr_obs_read = parmsatz->value("CNR_OBS");
+  cnr_obs_read_of = parmsatz->serial();
   return *cnr_obs_read;
 }
-
-}  // namespace
 
 void open_parm_tables(const std::string& /*directory*/) {
   message_dialog_connect();
@@ -437,10 +442,8 @@ void open_parm_tables(const std::string& /*directory*/) {
   vesk_tab = open_optional("GVO_vesk");
 
   om_kind_cache.clear();
-  om_kind_cache_of = nullptr;
+  om_kind_cache_of = 0;
   cnr_obs_read.reset();
-  om_parms_lookup = om_kind_from_table;
-  cnr_obs_lookup = cnr_obs_from_parameter_set;
 
   // The schedule's action names are read last, with every table open.
   read_actions();
@@ -462,10 +465,8 @@ int find_om_kind_row(int kind) {
 }
 
 void close_parm_tables() {
-  om_parms_lookup = nullptr;
   om_kind_cache.clear();
-  om_kind_cache_of = nullptr;
-  cnr_obs_lookup = nullptr;
+  om_kind_cache_of = 0;
   cnr_obs_read.reset();
   parmsatz = nullptr;
   for (std::unique_ptr<ado_table>* t : {&pflan_tab, &gras_tab, &opspa_tab, &agchm_tab, &mindg_tab, &rslt_tab,

@@ -38,6 +38,9 @@ class ado_table {
 
   const std::string& table_name() const { return table_; }
   bool is_open() const { return open_; }
+  // A number no other table object of the process has had: what was read
+  // from one object is not taken for another at the same address.
+  unsigned long long serial() const { return serial_; }
   const std::string& open_error() const { return open_error_; }  // why it is closed
 
   int record_count() const { return static_cast<int>(rows_.size()); }
@@ -73,6 +76,7 @@ class ado_table {
   void check_open() const;
 
   std::string table_;
+  unsigned long long serial_;
   bool open_ = false;
   std::string open_error_;
   std::vector<std::string> columns_;
@@ -178,6 +182,18 @@ extern std::unique_ptr<ado_table> vesk_tab;     // GVO_vesk, pore-space C:N rati
 
 // GVOAPARM positioned on the run's parameter set (refers to aparm_tab).
 extern ado_table* parmsatz;
+
+struct om_kind_parms;
+
+// Row of GVOOPSPA with that ITEM_IX, null when there is none or the table is
+// closed (key 0 names no kind). Read without moving the table, once per
+// opening: the day asks for the kinds of its pools several times. The row
+// stays valid until the tables are opened again.
+const om_kind_parms* om_kind_from_table(int kind);
+
+// CNR_OBS of the parameter set, read at its first use after each opening; a
+// closed parameter set throws.
+double cnr_obs_of_parameter_set();
 
 // Makes the GVOOPSPA row of organic-material `kind` current and returns the
 // row that was current before, for the caller to go back to. A kind the

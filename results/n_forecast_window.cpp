@@ -211,7 +211,7 @@ void Tgrvprogf::run_forecast() {
   if (status.pnr != 0 && status.besruh) status.pnr = 0;  // a dormant crop takes up nothing
   read_profile();
 
-  pools = load_fom_pools(status, om_parms_lookup);
+  pools = load_fom_pools(status, om_kind_from_table);
   if (pools.missing_kind)
     platform::show_message(" Fehler beim Lesen der OPS-Parameter", "GRVPROG:",
                            platform::answer::yes | platform::answer::no | platform::answer::cancel);

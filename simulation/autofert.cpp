@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/crop_interface.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/model_utils.h"
@@ -14,11 +13,8 @@
 #include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 
-autofertobj autofert;
-
 namespace {
 
-constexpr int never_recorded_kind = 35;
 constexpr double max_correction = 40;
 
 // One sbacrop rule, with the crop's N_GEHALT.
@@ -214,18 +210,7 @@ void stage_1a(autofertobj& self, const sysstat& state) {
   self.done_1a = true;
 }
 
-void reset_stages(autofertobj& self) {
-  self.done_1a = self.done_1b = self.done_2 = self.done_3 = false;
-}
-
 }  // namespace
-
-void init_autofert(autofertobj& self) { self = autofertobj{}; }
-
-void add_autofert_event(autofertobj& self, const std::string& date, int kind, double n_amount) {
-  if (kind == never_recorded_kind) return;
-  self.events.push_back(autofert_event{kind, n_amount, date});
-}
 
 void seed_autofert_events(autofertobj& self, const sysstat& state) {
   init_autofert(self);
@@ -254,7 +239,7 @@ void seed_autofert_events(autofertobj& self, const sysstat& state) {
 void autofert_sowing(autofertobj& self, int crop, double quan) {
   self.crop = crop;
   self.exp_yield = quan;
-  reset_stages(self);
+  reset_autofert_stages(self);
   self.deferred = 0;
 }
 
@@ -282,16 +267,6 @@ int take_termination_for_autofert(autofertobj& self, mndobj& schedule, const std
   const int qual = take_termination(schedule, day, depth);
   if (schedule.last_taken) autofert_termination(self);
   return qual;
-}
-
-void done_autofert(autofertobj& self) {
-  self.events.clear();
-  if (!cur_crop) {
-    self.crop = 0;
-    self.exp_yield = 0;
-  }
-  reset_stages(self);
-  self.early_crop = false;
 }
 
 double autofert_amount(autofertobj& self, const sysstat& state) {

@@ -8,49 +8,15 @@
 // 2 and 3 give the rule's fixed amounts. The rules come from sbacrop and
 // sbamanure.
 //
-// One object, `autofert`, lives for the whole program. It is reset at every
-// run's set-up (`seed_autofert_events`) so that runs of a group never share
-// events or stage flags; every sowing starts the stages anew.
+// The object `autofert` (frame/autofert_record.h) is reset at every run's
+// set-up (`seed_autofert_events`) so that runs of a group never share events
+// or stage flags; every sowing starts the stages anew.
 #include <string>
-#include <vector>
 
-#include "frame/one_based.h"
+#include "frame/autofert_record.h"
 
 class mndobj;
 struct sysstat;
-
-struct autofert_event {
-  int kind = 0;         // GVOOPSPA ITEM_IX of the material
-  double n_amount = 0;  // kg N/ha
-  std::string date;     // "dd.mm.yyyy"
-};
-
-struct autofertobj {
-  int crop = 0;       // GVOPFLAN ITEM_IX of the current crop; 0 = none
-  int prev_crop = 0;  // crop of the last harvest
-  double correction = 0;  // stage-1a corrections, within ±40 kg N/ha
-  double amount = 0;      // amount of the stage run last, kg N/ha
-  double stage2_amount = 0;
-  double stage3_amount = 0;
-  double deferred = 0;    // held over from stage 1a for stage 1b
-  double exp_yield = 0;   // sowing quantity; divided by N_GEHALT in stage 1a
-  bool early_crop = false;  // the ending crop was sown early the year before
-  bool bp_removed = true;   // the previous crop's by-products were removed
-  std::vector<autofert_event> events;  // organic applications
-  bool done_1a = false, done_1b = false, done_2 = false, done_3 = false;
-  arr1<double, 3> stone{};  // mean stone content (%) of layers 1-3, 4-6, 7-9
-  arr1<double, 3> nmin{};   // mineral N (kg N/ha) of the same groups
-  double nmin_credit = 0;   // the mineral N counted against the demand
-};
-
-extern autofertobj autofert;
-
-// The whole object to its start: no events, no stages run, nothing deferred,
-// no previous crop, by-products removed, no early crop, no crop.
-void init_autofert(autofertobj& self);
-
-// Records an organic application; kind 35 is never recorded.
-void add_autofert_event(autofertobj& self, const std::string& date, int kind, double n_amount);
 
 // The run's set-up: resets the object, takes the state's crop, and records
 // the N of every fresh-organic-matter slot of the state (carbon of zones 1-3
@@ -74,10 +40,6 @@ void autofert_termination(autofertobj& self);
 int take_sowing_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day);
 int take_harvest_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, bool& removed);
 int take_termination_for_autofert(autofertobj& self, mndobj& schedule, const std::string& day, double& depth);
-
-// Events released, stage flags and the early-crop flag cleared; crop and
-// expected yield cleared when no crop object exists.
-void done_autofert(autofertobj& self);
 
 // Runs the first stage not yet run (1a, 1b, 2, 3) and answers its amount
 // (kg N/ha, before the fertiliser-efficiency factor); after stage 3 the

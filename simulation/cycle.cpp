@@ -531,8 +531,6 @@ void done_cycle(grvcycl& c) {
                                           &devpa_tab, &tilldev_tab, &lives_tab, &aparm_tab})
       ado_table_close(*t);
     parmsatz = nullptr;
-    om_parms_lookup = nullptr;
-    cnr_obs_lookup = nullptr;
     parm_ok = false;
   }
   if (cur_crop && c.crop_growing) {

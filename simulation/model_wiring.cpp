@@ -54,9 +54,7 @@ void connect_model_modules() {
   connect_turnover_modules();
   connect_mulch_modules();
   connect_n_input_modules();
-  connect_pore_space_modules();
   connect_structure_modules();
-  connect_trace_gas_modules();
   connect_pesticide_modules();
 
   connect_schedule_modules();
@@ -204,19 +202,6 @@ void connect_n_input_modules() {
     if (n_input) n_input->add(s);
   };
   m.release = [] { n_input.reset(); };
-}
-
-void connect_pore_space_modules() {
-  auto on = [] { return vesk_rec.active; };
-
-  profile_hooks.read_vesk_cn_ratios = [](int depth) { read_vesk_cn_ratios(vesk_rec, depth, simparm.gvo_path); };
-
-  pore_space.active = on;
-  pore_space.fom_daily = [](const sysstat& s, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
-                            const profil_t& f_mes) {
-    if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, s, wmz, f_mic, f_mac, f_mes);
-  };
-  pore_space.total_pool_carbon = [] { return total_pool_carbon(vesk_rec); };
 }
 
 void connect_structure_modules() {

@@ -18,10 +18,6 @@ void connect_n_input_modules();
 // Fills the daily entries of the pesticide list.
 void connect_pesticide_modules();
 
-// Fills the pore-space entries of the profile set-up, the turnover, the
-// applications and the observations.
-void connect_pore_space_modules();
-
 // Connects the run's profile (set-up with the cycle's water model, release,
 // deep storage layers, tillage factors) to the daily step's registry.
 void connect_profile_modules();

@@ -7,10 +7,9 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "soil/organic_amendment.h"
 
 std::unique_ptr<mulch_layer> mulch;
-
-std::function<void(int, int, int, const std::string&, sysstat&, double)> mulch_apply_om;
 
 double mulch_temp_factor(double t) {
   if (!(t >= 0)) return 0;
@@ -25,20 +24,10 @@ void mulch_layer::add(int type_ix, double amount) {
   pool->c += amount;
 }
 
-bool mulch_layer::can_apply(const sysstat& state, bool& reported, const char* effect) {
-  if (mulch_apply_om) return true;
-  if (!reported)
-    add_message(day_to_date(state.ks.tag, state.ks.jahr) + ": organic-matter application not connected; " + effect,
-                0);
-  reported = true;
-  return false;
-}
-
 void mulch_layer::decompose(sysstat& state) {
   // A pool cannot give more than it holds, whatever the parameter set says.
   const double r = std::min(1.0, k_mulch * mulch_temp_factor(state.wett.lt));
   if (!(r > 0) || pools_.empty()) return;
-  if (!can_apply(state, decompose_reported_, "mulch does not decompose")) return;
   for (mulch_pool& p : pools_) {
     const double dc = r * p.c;
     if (!(dc > 0)) continue;
@@ -46,23 +35,21 @@ void mulch_layer::decompose(sysstat& state) {
     // kind's CNR.
     p.c -= dc;
     p.n -= r * p.n;
-    mulch_apply_om(9, p.type_ix, 0, "0", state, dc);
+    apply_organic_matter(9, p.type_ix, 0, "0", state, dc);
   }
 }
 
 void mulch_layer::incorporate(sysstat& state) {
   if (pools_.empty()) return;
-  if (!can_apply(state, incorporate_reported_, "mulch not worked in")) return;
   for (mulch_pool& p : pools_) {
     // An empty pool hands nothing over: the application would open an empty
-    // fresh-matter slot for it (or read a negative amount as the harvest's
-    // by-products).
+    // fresh-matter slot for it.
     const double c = p.c;
     // The application brings the worked-in nitrogen with the carbon, so the
     // pool's nitrogen goes with it.
     p.c = 0;
     p.n = 0;
-    if (c > 0) mulch_apply_om(99, p.type_ix, 0, "0", state, c);
+    if (c > 0) apply_organic_matter(99, p.type_ix, 0, "0", state, c);
   }
 }
 

@@ -3,11 +3,10 @@
 // cuts, litter), one pool of carbon and nitrogen per organic-material kind.
 // The pools decompose a little each day, faster when it is warm, and tillage
 // works them in completely; carbon that leaves the mulch enters the soil as
-// fresh organic matter through the organic-matter application.
+// fresh organic matter (soil/organic_amendment.h).
 //
 // One object per run, owned by the global `mulch`: made at the run's
 // set-up, released at its end.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +49,7 @@ class mulch_layer {
   double k_mulch = 0;
 
  private:
-  // False, with one message per kind of work and run, when no application
-  // is connected: the carbon then stays where it is.
-  bool can_apply(const sysstat& state, bool& reported, const char* effect);
-
   std::vector<mulch_pool> pools_;  // in the order of first addition
-  bool decompose_reported_ = false;
-  bool incorporate_reported_ = false;
 };
 
 // A mulch with the rate K_MULCH of the current parameter set (0 when the set
@@ -64,11 +57,3 @@ class mulch_layer {
 std::unique_ptr<mulch_layer> mulch_create();
 
 extern std::unique_ptr<mulch_layer> mulch;
-
-// The organic-matter application (message class, kind, days to
-// incorporation, sample, state, kg C/ha) that takes the carbon leaving the
-// mulch. Its owner connects it; while it is empty, nothing leaves the mulch
-// and the run gets a message saying so.
-extern std::function<void(int msg_class, int kind, int days_to_incorporation, const std::string& sample,
-                          sysstat& state, double amount)>
-    mulch_apply_om;

@@ -227,3 +227,16 @@ double total_pool_carbon(const vesk_coupling& /*rec*/) {
   return c / 10000;
 }
 
+bool pore_space_parts::active() { return vesk_rec.active; }
+
+void pore_space_parts::fom_daily(const sysstat& state, const profil_t& wmz, const profil_t& f_mic,
+                                 const profil_t& f_mac, const profil_t& f_mes) {
+  if (soil_profile) vesk_fom_daily(vesk_rec, *soil_profile, state, wmz, f_mic, f_mac, f_mes);
+}
+
+double pore_space_parts::total_pool_carbon() { return ::total_pool_carbon(vesk_rec); }
+
+pore_space_parts& pore_space() {
+  static pore_space_parts own;
+  return pore_space_parts::in_use ? *pore_space_parts::in_use : own;
+}

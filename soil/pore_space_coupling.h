@@ -91,3 +91,24 @@ void vesk_fom_daily(vesk_coupling& rec, soilprofil& profile, const sysstat& stat
 // Carbon of AOM, ROM and DOM of all classes / 10000: the turnover's mean
 // organic carbon while the submodel runs.
 double total_pool_carbon(const vesk_coupling& rec);
+
+// What the turnover and the soil structure ask of the submodel, on the run's
+// record `vesk_rec` and profile. A test puts a stand-in in place
+// (frame/stand_in.h) to see or replace these calls.
+class pore_space_parts {
+ public:
+  static inline pore_space_parts* in_use = nullptr;
+  virtual ~pore_space_parts() = default;
+
+  // The submodel runs in this run.
+  virtual bool active();
+  // The day's fresh inputs and activity; the fractions of macro, meso and
+  // micro pores per layer. Nothing without the run's profile.
+  virtual void fom_daily(const sysstat& state, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
+                         const profil_t& f_mes);
+  // Mean organic carbon, per cent.
+  virtual double total_pool_carbon();
+};
+
+// The stand-in a test put in place, else the program's own calls.
+pore_space_parts& pore_space();

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "soil/darcy.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/start_values.h"
 
 namespace pf = gorvo::platform;
@@ -19,7 +20,6 @@ namespace pf = gorvo::platform;
 std::unique_ptr<soilprofil> soil_profile;
 std::unique_ptr<storage_list> storage_layers;
 double deep_uptake_share = 0;
-profile_setup_hooks profile_hooks;
 
 // ---- accessors and means --------------------------------------------------------
 
@@ -520,7 +520,9 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
   p->relrootres[0] = 0;
   p->thermal_diffusivity = thermal_diffusivity_of(*p);
   write_horizons(db, profile_name, output);
-  if (profile_hooks.read_vesk_cn_ratios) profile_hooks.read_vesk_cn_ratios(p->topsoil_depth);
+  // The pore-space submodel starts (or stays off) with the plough layer of
+  // the profile just built.
+  read_vesk_cn_ratios(vesk_rec, p->topsoil_depth, simparm.gvo_path);
   return p;
 }
 

@@ -8,7 +8,6 @@
 // and organic carbon per cent by mass, depths in layers of 1 dm. -99 marks a
 // layer entry that a layer does not use.
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,16 +145,9 @@ void storage_list_step(storage_list& list, sysstat& state, double& demand);
 
 // ---- set-up ----------------------------------------------------------------------
 
-// What the set-up hands to the pore-space submodel; the simulation's wiring
-// connects it, and an empty hook does nothing. (The Darcy model's sub-layer
-// grid, for mode 2.0 with water mode "DARCY", the set-up makes itself:
-// created, one horizon appended per profile row from the top, closed.)
-struct profile_setup_hooks {
-  // The pore-space submodel's set-up for the plough-layer depth.
-  std::function<void(int topsoil_depth)> read_vesk_cn_ratios;
-};
-
-extern profile_setup_hooks profile_hooks;
+// The Darcy model's sub-layer grid, for mode 2.0 with water mode "DARCY",
+// the set-up makes itself: created, one horizon appended per profile row from
+// the top, closed.
 
 // Builds the profile `profile_name` from the database (horizons of table
 // profile, their rows of GRVHRZN, sbasoil, drains) and the settings auto_soil
@@ -164,7 +156,8 @@ extern profile_setup_hooks profile_hooks;
 // profile's rows of tmphrzn, or go to "<data path><profile>.spm" when that
 // table cannot be written. A profile without horizons ends the run with
 // fatal error 10, a horizon without its GRVHRZN row with fatal error 200.
-// Database errors pass on.
+// The pore-space submodel is set up for the profile's plough layer
+// (`read_vesk_cn_ratios`). Database errors pass on.
 std::unique_ptr<soilprofil> setup_profile(const std::string& param_dir, const std::string& profile_name,
                                           double mode, bool flag, bool write_horizons,
                                           const std::string& water_mode);

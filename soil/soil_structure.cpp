@@ -241,8 +241,7 @@ double bioturbation_factor() {
 }  // namespace
 
 double structure_topsoil_carbon() {
-  if (pore_space.active && pore_space.active() && pore_space.total_pool_carbon)
-    return pore_space.total_pool_carbon();
+  if (pore_space().active()) return pore_space().total_pool_carbon();
   return soil_obj ? soil_obj->c_org : 0;
 }
 

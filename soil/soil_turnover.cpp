@@ -10,13 +10,13 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_options.h"
 #include "platform/settings.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
+#include "soil/trace_gases.h"
 
-gas_module_hooks gas_module;
 std::unique_ptr<gas_column> co2_gas;
 std::unique_ptr<trace_gas_module> tracegas;
 bool tg_loaded = false;
-pore_space_hooks pore_space;
 std::unique_ptr<boden> soil_obj;
 
 namespace {
@@ -33,7 +33,7 @@ OPSt kind_parms(int kind) {
 
 int pools_in_use(const sysstat& s) { return std::clamp(s.opsfra, 0, 6); }
 
-bool pore_space_on() { return pore_space.active && pore_space.active(); }
+bool pore_space_on() { return pore_space().active(); }
 
 }  // namespace
 
@@ -161,9 +161,8 @@ boden::boden(const sysstat& state, double annual_deposition, const turnover_parm
   c_org = mean_organic_carbon(state);
 
   if (contains(gdmode, "CO2") || contains(gdmode, "TRG")) {
-    if (gas_module.gas_create) co2_gas = gas_module.gas_create("CO2", true, 1, n_lay * 10, 50, state.ks.bofeu, pv);
-    if (contains(gdmode, "TRG") && gas_module.gas_init)
-      tracegas = gas_module.gas_init("*", true, 1, n_lay * 10, 50, state.ks.bofeu, pv);
+    co2_gas = gas_module().gas_create("CO2", true, 1, n_lay * 10, 50, state.ks.bofeu, pv);
+    if (contains(gdmode, "TRG")) tracegas = gas_module().gas_init("*", true, 1, n_lay * 10, 50, state.ks.bofeu, pv);
   }
 
   if (prmdlgf.dbg_table == "INH") write_inh_header();
@@ -184,7 +183,7 @@ void boden::take_profile() {
 }
 
 double boden::mean_organic_carbon(const sysstat& s) const {
-  if (pore_space_on() && pore_space.total_pool_carbon) return pore_space.total_pool_carbon();
+  if (pore_space_on()) return pore_space().total_pool_carbon();
   double sum = 0;
   for (int z = 1; z <= 3; ++z) sum += prof_.c_inert + (s.ks.aos[z] + s.ks.sos[z]) / (10000 * prof_.bd_layer[z]);
   return sum / 3;
@@ -214,7 +213,7 @@ void boden::soil_turnover(sysstat& s) {
   denit_zone_factors(s);
 
   const bool vesk_on = pore_space_on();
-  if (vesk_on && pore_space.fom_daily) pore_space.fom_daily(s, s.wmz, f_mic, f_mac, f_mes);
+  if (vesk_on) pore_space().fom_daily(s, s.wmz, f_mic, f_mac, f_mes);
 
   if (s.opsfra > 0) fom_decomposition(s);
   // Without fresh organic matter nothing was reproduced today; the state must

@@ -10,10 +10,9 @@
 // transport, denitrification. Amounts are kg/ha per layer of 1 dm, water and
 // pore volume vol %, temperatures °C, times days of active time.
 //
-// The gas module and the pore-space submodel are reached through the hooks
-// below; while their units have not connected them (or the switches leave
-// them off) the turnover runs without them.
-#include <functional>
+// The gas objects (soil/trace_gases.h) exist when the gas mode asks for
+// them, and the pore-space submodel (soil/pore_space_coupling.h) takes part
+// while its switch is on; otherwise the turnover runs without them.
 #include <memory>
 #include <string>
 
@@ -110,19 +109,6 @@ class trace_gas_module {
   virtual void gas_excel_row(int tag, double n_loss) = 0;
 };
 
-// Filled in by the gas unit. Arguments: gas name, top boundary fixed, cells per
-// layer, soil depth (cm), air depth (cm), water and pore volume of layers 1..20.
-struct gas_module_hooks {
-  std::function<std::unique_ptr<gas_column>(const std::string&, bool, int, int, int, const profil_t&,
-                                            const profil_t&)>
-      gas_create;
-  // Makes the trace-gas module; sets `tg_loaded` when its parameters were read.
-  std::function<std::unique_ptr<trace_gas_module>(const std::string&, bool, int, int, int, const profil_t&,
-                                                  const profil_t&)>
-      gas_init;
-};
-extern gas_module_hooks gas_module;
-
 // The current run's gas objects. Cleared at every turnover set-up, so a run
 // that does not ask for them finds none.
 extern std::unique_ptr<gas_column> co2_gas;
@@ -131,18 +117,9 @@ extern bool tg_loaded;  // the trace-gas parameters were read: the module moves 
 
 // ---- pore-space submodel -------------------------------------------------------
 
-// Filled in by the coupling unit; the turnover calls the two operations only
-// while `active` says so.
-struct pore_space_hooks {
-  std::function<bool()> active;
-  // The day's fresh inputs and activity; the fractions of macro, meso and
-  // micro pores per layer.
-  std::function<void(const sysstat& state, const profil_t& wmz, const profil_t& f_mic, const profil_t& f_mac,
-                     const profil_t& f_mes)>
-      fom_daily;
-  std::function<double()> total_pool_carbon;  // mean organic carbon, per cent
-};
-extern pore_space_hooks pore_space;
+// The turnover reaches the pore-space submodel through
+// soil/pore_space_coupling.h's `pore_space_parts`: while it runs, it takes
+// the day's fresh inputs and activity and gives the mean organic carbon.
 
 // ---- the turnover object ---------------------------------------------------------
 

@@ -378,16 +378,22 @@ void trace_gas_obj::set_formed_gases(const profil_t& no, const profil_t& n2o, co
   formed_n2_ = n2;
 }
 
-void connect_trace_gas_modules() {
-  gas_module.gas_create = [](const std::string& name, bool top_fixed, int per_layer, int soil_cm, int air_cm,
-                             const profil_t& water, const profil_t& pv) -> std::unique_ptr<gas_column> {
-    return std::make_unique<gas_obj>(name, top_fixed, per_layer, soil_cm, air_cm, water, pv);
-  };
-  gas_module.gas_init = [](const std::string&, bool top_fixed, int per_layer, int soil_cm, int air_cm,
-                           const profil_t& water, const profil_t& pv) -> std::unique_ptr<trace_gas_module> {
-    auto tg = std::make_unique<trace_gas_obj>(top_fixed, per_layer, soil_cm, air_cm, water, pv);
-    tg_loaded = tg->loaded();
-    if (!tg_loaded) return nullptr;
-    return tg;
-  };
+std::unique_ptr<gas_column> gas_module_parts::gas_create(const std::string& name, bool top_fixed, int per_layer,
+                                                         int soil_cm, int air_cm, const profil_t& water,
+                                                         const profil_t& pv) {
+  return std::make_unique<gas_obj>(name, top_fixed, per_layer, soil_cm, air_cm, water, pv);
+}
+
+std::unique_ptr<trace_gas_module> gas_module_parts::gas_init(const std::string&, bool top_fixed, int per_layer,
+                                                             int soil_cm, int air_cm, const profil_t& water,
+                                                             const profil_t& pv) {
+  auto tg = std::make_unique<trace_gas_obj>(top_fixed, per_layer, soil_cm, air_cm, water, pv);
+  tg_loaded = tg->loaded();
+  if (!tg_loaded) return nullptr;
+  return tg;
+}
+
+gas_module_parts& gas_module() {
+  static gas_module_parts own;
+  return gas_module_parts::in_use ? *gas_module_parts::in_use : own;
 }

@@ -105,5 +105,24 @@ class trace_gas_obj final : public trace_gas_module {
   bool loaded_ = false;
 };
 
-// Fills `gas_module`.
-void connect_trace_gas_modules();
+// The makers of the turnover's gas objects. Arguments: gas name, top
+// boundary fixed, cells per layer, soil depth (cm), air depth (cm), water and
+// pore volume of layers 1..20. A test puts a stand-in in place
+// (frame/stand_in.h) to see or replace what the turnover makes.
+class gas_module_parts {
+ public:
+  static inline gas_module_parts* in_use = nullptr;
+  virtual ~gas_module_parts() = default;
+
+  virtual std::unique_ptr<gas_column> gas_create(const std::string& name, bool top_fixed, int per_layer,
+                                                 int soil_cm, int air_cm, const profil_t& water,
+                                                 const profil_t& pv);
+  // The trace-gas module; sets `tg_loaded` when its parameters were read, and
+  // makes none without them.
+  virtual std::unique_ptr<trace_gas_module> gas_init(const std::string& name, bool top_fixed, int per_layer,
+                                                     int soil_cm, int air_cm, const profil_t& water,
+                                                     const profil_t& pv);
+};
+
+// The stand-in a test put in place, else the program's own makers.
+gas_module_parts& gas_module();

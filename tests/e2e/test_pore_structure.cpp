@@ -56,10 +56,8 @@ int changes(const std::map<std::string, double>& s) {
 // Puts back the cycle entries a test wraps.
 struct wrapped_entries {
   daily_module_hooks::structure_ops structure = daily_modules.structure;
-  profile_setup_hooks profile = profile_hooks;
   ~wrapped_entries() {
     daily_modules.structure = structure;
-    profile_hooks = profile;
   }
 };
 
@@ -68,7 +66,13 @@ struct wrapped_entries {
 class watched_driver : public driver_parts {
  public:
   std::function<void()> after_pore_space;
+  std::function<void()> before_start_profile;
   bool start_temperature_fails = false;
+
+  void setup_start_profile(const std::string& parm_dir, const std::string& profile) override {
+    if (before_start_profile) before_start_profile();
+    driver_parts::setup_start_profile(parm_dir, profile);
+  }
 
   void init_pore_space(int zones, double cums) override {
     driver_parts::init_pore_space(zones, cums);
@@ -197,16 +201,11 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
     active.push_back(bd_dyn->active);
     start_density.push_back(bd_dyn->bd[1]);
   };
+  // The run's first profile is the driver's start profile; its set-up sets
+  // up the submodel.
   std::vector<bool> set_up_before;
-  int setups = 0;
-  profile_hooks.read_vesk_cn_ratios = [&](int depth) {
-    if (setups++ == 0) set_up_before.push_back(vesk_rec.initialised_in_run);
-    keep.profile.read_vesk_cn_ratios(depth);
-  };
-  auto run = [&](const std::string& table) {
-    setups = 0;
-    return plot.run(plot.run_line("01.01.2001", "31.03.2001", table, 30));
-  };
+  driver.before_start_profile = [&] { set_up_before.push_back(vesk_rec.initialised_in_run); };
+  auto run = [&](const std::string& table) { return plot.run(plot.run_line("01.01.2001", "31.03.2001", table, 30)); };
 
   ASSERT_TRUE(run("RS_ONE"));
   EXPECT_FALSE(bd_dyn);

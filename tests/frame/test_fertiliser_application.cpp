@@ -24,7 +24,6 @@
 #include "simulation/daily_modules.h"
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
-#include "soil/mulch.h"
 #include "soil/pore_space.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
@@ -373,12 +372,11 @@ TEST(MixTilledLayers, TillageLeavesThePoreClassesOfARunningSubmodelAsTheyAre) {
 
 TEST_F(Application, ConnectedEntriesReachTheApplications) {
   connect_fertiliser_modules();
-  ASSERT_TRUE(mulch_apply_om && daily_modules.fertilisation.apply_min_fert);
-  mulch_apply_om(9, 8, 0, "0", s, 1000);
+  ASSERT_TRUE(daily_modules.fertilisation.apply_min_fert);
+  apply_om(9, 8, 0, "0", s, 1000);
   daily_modules.fertilisation.apply_min_fert(1, s, 1, 10);
   EXPECT_DOUBLE_EQ(s.oDng_n, 100);
   EXPECT_DOUBLE_EQ(s.mDng_n, 60);
-  mulch_apply_om = nullptr;
   disconnect_daily_modules();
   connect_frame_modules();
 }

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "frame/model_utils.h"
+#include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/up_calls.h"
 #include "platform/program_end.h"
 #include "tests/support/decimal_comma.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -405,23 +407,24 @@ TEST(Texts, FileReady) {
 class StateSums : public testing::Test {
  protected:
   void SetUp() override {
-    om_parms_lookup = [](int kind) -> const om_kind_parms* {
-      static const om_kind_parms kinds[] = {{"STROH", 0.1, 0.3, 20},
-                                            {"GUELLE", 0.01, 0.3, 25},
-                                            {"MIST", 0.2, 0.4, 10},
-                                            {"STROH2", 0.1, 0.3, 20},  // same as kind 1
-                                            {"LIKEBBM", 0.5, 0.5, 8.5}};
-      return kind >= 1 && kind <= 5 ? &kinds[kind - 1] : nullptr;
-    };
-    cnr_obs_lookup = [] { return 10.0; };
+    opspa_tab = ado_table_open("GVOOPSPA", false);
+    aparm_tab = ado_table_open("GVOAPARM", false);
+    parmsatz = aparm_tab.get();
     init_messages();
     cycle_exists = false;
   }
   void TearDown() override {
-    om_parms_lookup = {};
-    cnr_obs_lookup = {};
+    parmsatz = nullptr;
+    aparm_tab.reset();
+    opspa_tab.reset();
     msg_list.clear();
   }
+  // Kind 4 has the values of kind 1, kind 5 those of the fixed kind BBM.
+  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema,
+                           "insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR) values (1, 'STROH', 0.1, 0.3, 20),"
+                           " (2, 'GUELLE', 0.01, 0.3, 25), (3, 'MIST', 0.2, 0.4, 10), (4, 'STROH2', 0.1, 0.3, 20),"
+                           " (5, 'LIKEBBM', 0.5, 0.5, 8.5);"
+                           "insert into GVOAPARM (ITEM_IX, PARMSATZ, CNR_OBS) values (1, 'NORM', 10);"};
   sysstat s{};
 };
 

@@ -430,7 +430,7 @@ TEST_F(ParameterTables, OpensTheRunsTablesOnTheParameterSet) {
   EXPECT_EQ(pflan_tab->record_count(), 3);
 
   // The model utilities read through the opened tables.
-  EXPECT_EQ(cnr_obs_lookup(), 12);
+  EXPECT_EQ(cnr_obs_of_parameter_set(), 12);
   om_kind_parms guelle = om_parms_of(9);
   EXPECT_EQ(guelle.name, "Guelle");
   EXPECT_EQ(guelle.k, 0.3);
@@ -452,8 +452,31 @@ TEST_F(ParameterTables, OpensTheRunsTablesOnTheParameterSet) {
   EXPECT_EQ(parmsatz, nullptr);
   EXPECT_EQ(aparm_tab, nullptr);
   EXPECT_EQ(opspa_tab, nullptr);
-  EXPECT_FALSE(om_parms_lookup);
-  EXPECT_FALSE(cnr_obs_lookup);
+  // Nothing read from the closed tables is answered any more.
+  EXPECT_EQ(om_kind_from_table(9), nullptr);
+  EXPECT_THROW(om_parms_of(9), program_end);
+  EXPECT_THROW(cnr_obs_of_parameter_set(), ado_table_error);
+}
+
+// What the look-ups read belongs to one table object: a table opened anew
+// (here without the run's opening, as a closed run leaves it) is read anew,
+// even where the new object takes the old one's place in memory.
+TEST_F(ParameterTables, LookUpsReadATableOpenedAnew) {
+  for (const double cnr : {20.0, 30.0}) {
+    SCOPED_TRACE(cnr);
+    const std::string c = std::to_string(cnr);
+    TestEnv env{TestEnv::with_schema, "insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR) values (1, 'k1', 0.1, 0.2, " +
+                                          c + "); insert into GVOAPARM (ITEM_IX, PARMSATZ, CNR_OBS) values (1, 'NORM', " +
+                                          c + ");"};
+    opspa_tab = ado_table_open("GVOOPSPA", false);
+    aparm_tab = ado_table_open("GVOAPARM", false);
+    parmsatz = aparm_tab.get();
+    EXPECT_EQ(om_parms_of(1).cnr, cnr);
+    EXPECT_EQ(cnr_obs_of_parameter_set(), cnr);
+    parmsatz = nullptr;
+    aparm_tab.reset();
+    opspa_tab.reset();
+  }
 }
 
 TEST_F(ParameterTables, UnknownParameterSetFallsBackToTheFirstRowWithAMessage) {
@@ -462,7 +485,7 @@ TEST_F(ParameterTables, UnknownParameterSetFallsBackToTheFirstRowWithAMessage) {
   init_messages();
   open_parm_tables();
   EXPECT_EQ(parmsatz->string_value("PARMSATZ"), "NORM");
-  EXPECT_EQ(cnr_obs_lookup(), 10);
+  EXPECT_EQ(cnr_obs_of_parameter_set(), 10);
   ASSERT_EQ(msg_list.size(), 2u);
   EXPECT_EQ(msg_list[1], "  1: parameter set foo not found; using NORM");
   EXPECT_EQ(parmsatz_name, "foo");

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frame/autofert_record.h"
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -20,44 +22,50 @@ namespace {
 using gorvo::platform::program_end;
 using gorvo::test::TestEnv;
 
-struct om_call {
+// One queued message with its class.
+struct queued_msg {
+  std::string text;
   int msg_class;
-  int kind;
-  int days;
-  std::string sample;
-  double amount;
+  bool operator==(const queued_msg&) const = default;
 };
 
-// Kinds 1 (straw, CNR 20) and 2 (beet leaves, CNR 10); the application is
-// recorded instead of carried out.
+// Kinds 1 (straw, CNR 20, 80 % dry matter with 50 % carbon, no ammonium)
+// and 2 (beet leaves, CNR 10, 20 % dry matter with 40 % carbon, ammonium
+// 0.4 of the organic N). Carbon leaving the mulch enters the state's fresh
+// organic matter.
 class Mulch : public testing::Test {
  protected:
   void SetUp() override {
-    om_parms_lookup = [](int kind) -> const om_kind_parms* {
-      static const om_kind_parms kinds[] = {{"STROH", 0.1, 0.3, 20}, {"RUEBENBLATT", 0.2, 0.4, 10}};
-      return kind >= 1 && kind <= 2 ? &kinds[kind - 1] : nullptr;
-    };
-    mulch_apply_om = [this](int cls, int kind, int days, const std::string& sample, sysstat&, double amount) {
-      calls.push_back({cls, kind, days, sample, amount});
-    };
+    opspa_tab = ado_table_open("GVOOPSPA", false);
     ess_connex = std::make_unique<TEssGvoConnex>();
+    init_autofert(autofert);
     s.ks.tag = 100;
     s.ks.jahr = 2001;
   }
   void TearDown() override {
-    om_parms_lookup = {};
-    mulch_apply_om = {};
+    opspa_tab.reset();
     ess_connex.reset();
     mulch.reset();
+    init_autofert(autofert);
   }
-  std::vector<std::string> queued() const {
-    std::vector<std::string> out;
-    for (TMsg_rec* m = ess_connex->first_msg; m; m = m->next) out.push_back(m->message);
+  // The state's fresh organic-matter slots, in order: kind and zone-1 carbon.
+  void expect_slots(const std::vector<std::pair<int, double>>& slots) const {
+    ASSERT_EQ(s.opsfra, static_cast<int>(slots.size()));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      EXPECT_EQ(s.ks.ops[i + 1].kind, slots[i].first) << i;
+      EXPECT_NEAR(s.ks.ops[i + 1].amount[1], slots[i].second, 1e-12) << i;
+    }
+  }
+  std::vector<queued_msg> queued() const {
+    std::vector<queued_msg> out;
+    for (TMsg_rec* m = ess_connex->first_msg; m; m = m->next) out.push_back({m->message, m->code});
     return out;
   }
 
+  TestEnv env{TestEnv::with_schema,
+              "insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR, TS_GEHALT, C_GEH_TS, MOR) values"
+              " (1, 'STROH', 0.1, 0.3, 20, 0.8, 0.5, 0), (2, 'RUEBENBLATT', 0.2, 0.4, 10, 0.2, 0.4, 0.4);"};
   sysstat s{};
-  std::vector<om_call> calls;
 };
 
 TEST(MulchTempFactor, RisesWithTemperatureUpTo35Degrees) {
@@ -89,7 +97,6 @@ TEST_F(Mulch, SameKindSumsIntoOnePoolAndNewKindsAreAppended) {
 }
 
 TEST_F(Mulch, UnknownKindIsFatalError6) {
-  TestEnv env;
   mulch_layer m;
   try {
     m.add(99, 10);
@@ -106,24 +113,26 @@ TEST_F(Mulch, DecompositionHandsTheDecomposedCarbonToTheSoil) {
   m.add(2, 50);   // c 50, n 5
   s.wett.lt = 35;
   m.decompose(s);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].msg_class, 9);
-  EXPECT_EQ(calls[0].kind, 1);
-  EXPECT_EQ(calls[0].days, 0);
-  EXPECT_EQ(calls[0].sample, "0");
-  EXPECT_DOUBLE_EQ(calls[0].amount, 2);
-  EXPECT_EQ(calls[1].kind, 2);
-  EXPECT_DOUBLE_EQ(calls[1].amount, 1);
+  // Each kind's decomposed carbon becomes a fresh organic-matter slot of the
+  // top zone, with its organic N (C / CNR), its ammonium (MOR x organic N;
+  // worked in at once, so none lost) and its water
+  // ((100 - TS) x C / (TS x 100 x C_GEH)).
+  expect_slots({{1, 2}, {2, 1}});
+  EXPECT_DOUBLE_EQ(s.oDng_n, 2.0 / 20 + 1.0 / 10);
+  EXPECT_DOUBLE_EQ(s.mDng_n, 0.04);
+  EXPECT_DOUBLE_EQ(s.ks.amn[1], 0.04);
+  EXPECT_EQ(s.nh4verl, 0);
+  EXPECT_DOUBLE_EQ(s.z_wasser, 20 * 2.0 / (80 * 100 * 50) + 80 * 1.0 / (20 * 100 * 40));
+  EXPECT_EQ(queued(), (std::vector<queued_msg>{{"10.04.2001   0.1 kg N/ha OM:STROH    2 kg C/ha", 9},
+                                               {"10.04.2001   0.1 kg N/ha OM:RUEBENBLATT    1 kg C/ha", 9}}));
   EXPECT_DOUBLE_EQ(m.pools()[0].c, 98);
   EXPECT_DOUBLE_EQ(m.pools()[0].n, 4.9);
   EXPECT_DOUBLE_EQ(m.pools()[1].n, 4.9);
 
-  // at 25 °C the rate is 0.02/2.1
-  calls.clear();
+  // at 25 °C the rate is 0.02/2.1; the same kinds add to their slots
   s.wett.lt = 25;
   m.decompose(s);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_NEAR(calls[0].amount, 98 * 0.02 / 2.1, 1e-12);
+  expect_slots({{1, 2 + 98 * 0.02 / 2.1}, {2, 1 + 49 * 0.02 / 2.1}});
   EXPECT_NEAR(m.pools()[0].n, 4.9 * (1 - 0.02 / 2.1), 1e-12);
 }
 
@@ -136,7 +145,8 @@ TEST_F(Mulch, NothingDecomposesInFrostOrWithoutRate) {
   none.add(1, 100);
   s.wett.lt = 35;
   none.decompose(s);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(s.opsfra, 0);
+  EXPECT_TRUE(queued().empty());
   EXPECT_DOUBLE_EQ(m.pools()[0].c, 100);
   EXPECT_DOUBLE_EQ(none.pools()[0].c, 100);
 }
@@ -146,8 +156,7 @@ TEST_F(Mulch, ARateAboveOneGivesNoMoreThanThePoolHolds) {
   m.add(1, 100);
   s.wett.lt = 35;
   m.decompose(s);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_DOUBLE_EQ(calls[0].amount, 100);
+  expect_slots({{1, 100}});
   EXPECT_EQ(m.pools()[0].c, 0);
   EXPECT_EQ(m.pools()[0].n, 0);
 }
@@ -157,52 +166,31 @@ TEST_F(Mulch, TillageWorksInEveryPoolAndLeavesItEmpty) {
   m.add(2, 50);
   m.add(1, 100);
   m.incorporate(s);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].msg_class, 99);
-  EXPECT_EQ(calls[0].kind, 2);
-  EXPECT_EQ(calls[0].days, 0);
-  EXPECT_EQ(calls[0].sample, "0");
-  EXPECT_DOUBLE_EQ(calls[0].amount, 50);
-  EXPECT_EQ(calls[1].kind, 1);
-  EXPECT_DOUBLE_EQ(calls[1].amount, 100);
+  expect_slots({{2, 50}, {1, 100}});
+  EXPECT_DOUBLE_EQ(s.oDng_n, 50.0 / 10 + 100.0 / 20);
+  EXPECT_DOUBLE_EQ(s.ks.amn[1], 0.4 * 50 / 10);  // worked in at once: no ammonia lost
+  EXPECT_EQ(queued(), (std::vector<queued_msg>{{"10.04.2001   7.0 kg N/ha OM:RUEBENBLATT   50 kg C/ha", 99},
+                                               {"10.04.2001   5.0 kg N/ha OM:STROH  100 kg C/ha", 99}}));
   // The application brought the nitrogen of the worked-in carbon; none may
   // stay on the surface.
   EXPECT_EQ(m.total_n(), 0);
   EXPECT_EQ(m.pool_value(1), 0);
 
   // Empty pools hand nothing over, neither by decomposition nor by tillage.
-  calls.clear();
   s.wett.lt = 35;
   m.decompose(s);
   m.incorporate(s);
-  EXPECT_TRUE(calls.empty());
+  expect_slots({{2, 50}, {1, 100}});
+  EXPECT_EQ(queued().size(), 2u);
 
   // A later residue of the same kind starts from an empty pool.
   m.add(1, 40);
   EXPECT_DOUBLE_EQ(m.total_n(), 2);
   m.incorporate(s);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, 1);
-  EXPECT_DOUBLE_EQ(calls[0].amount, 40);
+  expect_slots({{2, 50}, {1, 140}});
 }
 
-TEST_F(Mulch, WithoutApplicationTheMulchStaysAndTheRunIsToldOnce) {
-  mulch_apply_om = {};
-  mulch_layer m(0.02);
-  m.add(1, 100);
-  s.wett.lt = 35;
-  m.decompose(s);
-  m.decompose(s);
-  m.incorporate(s);
-  m.incorporate(s);
-  EXPECT_DOUBLE_EQ(m.pool_value(1), 100);
-  EXPECT_DOUBLE_EQ(m.total_n(), 5);
-  EXPECT_EQ(queued(), (std::vector<std::string>{
-                          "10.04.2001: organic-matter application not connected; mulch does not decompose",
-                          "10.04.2001: organic-matter application not connected; mulch not worked in"}));
-}
-
-TEST_F(Mulch, RateComesFromTheParameterSet) {
+TEST(MulchCreate, RateComesFromTheParameterSet) {
   {
     TestEnv env{TestEnv::with_schema, "insert into GVOAPARM (ITEM_IX, PARMSATZ, K_MULCH) values (1, 'NORM', 0.05);"};
     aparm_tab = ado_table_open("GVOAPARM", false);
@@ -240,8 +228,8 @@ TEST_F(Mulch, ModuleEntriesWorkOnTheRunsMulch) {
   m.decompose(s);
   EXPECT_DOUBLE_EQ(m.pool_value(1), 98);
   m.incorporate(s);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1].msg_class, 99);
+  expect_slots({{1, 100}});  // 2 decomposed, 98 worked in
+  EXPECT_EQ(queued().back().msg_class, 99);
 
   m.create();  // every run starts with an empty mulch
   EXPECT_TRUE(mulch->pools().empty());

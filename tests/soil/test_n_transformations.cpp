@@ -8,6 +8,7 @@
 #include "frame/message_list.h"
 #include "frame/run_options.h"
 #include "soil/n_transformations.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 #include "soil/soil_water.h"
@@ -153,8 +154,7 @@ class NitrogenSteps : public ::testing::Test {
 
   void SetUp() override {
     water_obj.reset();
-    gas_module = {};
-    pore_space = {};
+    vesk_rec.active = false;
     prmdlgf.dbg_table = "?";
     xla.stop();
     xla.xlalastline = 0;

@@ -13,6 +13,7 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "soil/darcy.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
 
@@ -52,7 +53,7 @@ class World {
     aparm_tab.reset();
     storage_layers.reset();
     ess_connex.reset();
-    profile_hooks = {};
+    vesk_rec = vesk_coupling{};
     install_workbench(nullptr);
   }
 
@@ -501,8 +502,7 @@ TEST(DemoProfile, Loess1) {
   World w(demo_soil_rows(), false);  // auto_soil off, as the demo's settings have it
   ASSERT_TRUE(parmsatz->locate_text("PARMSATZ", "NORM"));
 
-  int vesk_depth = -1;
-  profile_hooks.read_vesk_cn_ratios = [&](int n) { vesk_depth = n; };
+  vesk_rec.n_top = -1;
   auto p = w.setup("LOESS1");
   EXPECT_EQ(p->layer_count, 20);
   EXPECT_EQ(p->profile_depth, 20);
@@ -516,7 +516,8 @@ TEST(DemoProfile, Loess1) {
     EXPECT_GT(p->fc_layer[i], p->pwp_layer[i]) << i;
     EXPECT_GT(p->pv_layer[i], p->fc_layer[i]) << i;
   }
-  EXPECT_EQ(vesk_depth, 3);
+  EXPECT_EQ(vesk_rec.n_top, 3);  // the pore-space submodel was set up for the plough layer
+  EXPECT_FALSE(vesk_rec.active);  // its switch is off
   EXPECT_FALSE(storage_layers);
   EXPECT_EQ(w.env.db().query_value("select count(*) from tmphrzn")->integer(), 0);
 

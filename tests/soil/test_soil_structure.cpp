@@ -14,6 +14,7 @@
 #include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "frame/result_registry.h"
+#include "frame/stand_in.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
@@ -69,9 +70,17 @@ sysstat quiet_day() {
   return s;
 }
 
+// The pore-space submodel running, with the topsoil carbon the test sets.
+struct carbon_of_test : pore_space_parts {
+  double carbon = 0;
+  bool active() override { return true; }
+  double total_pool_carbon() override { return carbon; }
+};
+
 class Structure : public ::testing::Test {
  protected:
   TestEnv env{TestEnv::with_schema, tables};
+  carbon_of_test pores;
   void SetUp() override {
     settings::write_bool(settings::switches_key, "BD_dynamics", true);
     open_parm_tables();
@@ -81,17 +90,14 @@ class Structure : public ::testing::Test {
   // stand-in of the pore-space submodel.
   void connect_with_carbon(double ct) {
     saved_ops_ = daily_modules.structure;
-    saved_pore_ = pore_space;
     connected_ = true;
     connect_structure_modules();
-    pore_space.active = [] { return true; };
-    pore_space.total_pool_carbon = [ct] { return ct; };
+    pores.carbon = ct;
+    pore_guard_.emplace(pores);
   }
   void TearDown() override {
-    if (connected_) {
-      daily_modules.structure = saved_ops_;
-      pore_space = saved_pore_;
-    }
+    pore_guard_.reset();
+    if (connected_) daily_modules.structure = saved_ops_;
     close_parm_tables();
     msg_list.clear();
     bd_dyn.reset();
@@ -101,7 +107,7 @@ class Structure : public ::testing::Test {
 
  private:
   daily_module_hooks::structure_ops saved_ops_;
-  pore_space_hooks saved_pore_;
+  std::optional<stand_in<pore_space_parts>> pore_guard_;
   bool connected_ = false;
 };
 
@@ -354,7 +360,7 @@ TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
   EXPECT_EQ(soil_profile->bd_layer[1], bd_dyn->bd[1]);
 
   // No carbon: nothing is handed over.
-  pore_space.total_pool_carbon = [] { return 0.0; };
+  pores.carbon = 0;
   vesk_rec.sh_mic_mes = 0;
   daily_modules.structure.step(s);
   EXPECT_FALSE(bd_dyn->limits_changed);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/job_record.h"
@@ -11,12 +12,15 @@
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_options.h"
+#include "frame/stand_in.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/daily_modules.h"
 #include "simulation/model_wiring.h"
+#include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
+#include "soil/trace_gases.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -152,24 +156,23 @@ struct fake_trace : trace_gas_module {
 
 class Turnover : public ::testing::Test {
  protected:
+  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema,
+                           "insert into GVOOPSPA (ITEM_IX, NAME, K, ETA, CNR) values (1, 'straw', 0.5, 0.5, 20),"
+                           " (2, 'slurry', 0.1, 0.3, 8);"};
   soilprofil prof;
   turnover_parms parms;
   sysstat s;
 
   void SetUp() override {
     disconnect_daily_modules();
-    gas_module = {};
-    pore_space = {};
+    vesk_rec.active = false;
     co2_gas.reset();
     tracegas.reset();
     tg_loaded = false;
     prmdlgf.dbg_table = "?";
     xla.stop();
     xla.xlalastline = 0;
-    om_parms_lookup = [](int kind) -> const om_kind_parms* {
-      static const om_kind_parms kinds[] = {{"straw", 0.5, 0.5, 20}, {"slurry", 0.1, 0.3, 8}};
-      return kind >= 1 && kind <= 2 ? &kinds[kind - 1] : nullptr;
-    };
+    opspa_tab = ado_table_open("GVOOPSPA", false);
     prof.layer_count = 5;
     prof.topsoil_depth = 3;
     prof.drain_depth = -99;
@@ -195,9 +198,7 @@ class Turnover : public ::testing::Test {
     }
   }
   void TearDown() override {
-    om_parms_lookup = nullptr;
-    gas_module = {};
-    pore_space = {};
+    opspa_tab.reset();
     co2_gas.reset();
     tracegas.reset();
     tg_loaded = false;
@@ -408,23 +409,31 @@ TEST_F(Turnover, MeanOrganicCarbonOfTheTopZones) {
   EXPECT_NEAR(b->c_org, 0.2 + (1.0 + 2.0 + 0.0) / 3, 1e-12);
 }
 
-TEST_F(Turnover, PoreSpaceSubmodelGetsTheDayAndGivesTheCarbon) {
+// The submodel as the turnover sees it: switched by the test, its day
+// recorded, its carbon fixed.
+struct recorded_pore_space : pore_space_parts {
+  bool on = true;
   int calls = 0;
   profil_t seen_mac{};
-  pore_space.active = [] { return true; };
-  pore_space.fom_daily = [&](const sysstat&, const profil_t&, const profil_t&, const profil_t& mac,
-                             const profil_t&) {
+  bool active() override { return on; }
+  void fom_daily(const sysstat&, const profil_t&, const profil_t&, const profil_t& mac, const profil_t&) override {
     ++calls;
     seen_mac = mac;
-  };
-  pore_space.total_pool_carbon = [] { return 1.75; };
+  }
+  double total_pool_carbon() override { return 1.75; }
+};
+
+TEST_F(Turnover, PoreSpaceSubmodelGetsTheDayAndGivesTheCarbon) {
+  recorded_pore_space pores;
+  stand_in<pore_space_parts> guard(pores);
+  int& calls = pores.calls;
   auto b = make();
   b->soil_turnover(s);
   EXPECT_EQ(calls, 1);
-  EXPECT_DOUBLE_EQ(seen_mac[1], 0.75);
+  EXPECT_DOUBLE_EQ(pores.seen_mac[1], 0.75);
   EXPECT_DOUBLE_EQ(b->c_org, 1.75);
 
-  pore_space.active = [] { return false; };
+  pores.on = false;
   b->soil_turnover(s);
   EXPECT_EQ(calls, 1);
   EXPECT_NE(b->c_org, 1.75);
@@ -461,20 +470,38 @@ TEST_F(Turnover, KindsAtSetUpAndReload) {
   abbruch = false;
 }
 
-TEST_F(Turnover, CarbonDioxideThroughTheGasModule) {
-  auto* gas = new fake_gas;
-  gas_module.gas_create = [&](const std::string& name, bool top, int per, int soil, int air, const profil_t&,
-                              const profil_t&) -> std::unique_ptr<gas_column> {
-    EXPECT_EQ(name, "CO2");
+// Makes the test's gas objects in place of the real ones.
+struct fake_gas_makers : gas_module_parts {
+  fake_gas* gas = nullptr;
+  fake_trace* trace = nullptr;
+  std::string created, initialised;
+  std::unique_ptr<gas_column> gas_create(const std::string& name, bool top, int per, int soil, int air,
+                                         const profil_t&, const profil_t&) override {
     EXPECT_TRUE(top);
     EXPECT_EQ(per, 1);
     EXPECT_EQ(soil, 50);
     EXPECT_EQ(air, 50);
-    return std::unique_ptr<gas_column>(gas);
-  };
+    created += name;
+    return std::unique_ptr<gas_column>(std::exchange(gas, nullptr));
+  }
+  std::unique_ptr<trace_gas_module> gas_init(const std::string& name, bool, int, int, int, const profil_t&,
+                                             const profil_t&) override {
+    initialised += name;
+    tg_loaded = true;
+    return std::unique_ptr<trace_gas_module>(std::exchange(trace, nullptr));
+  }
+};
+
+TEST_F(Turnover, CarbonDioxideThroughTheGasModule) {
+  auto* gas = new fake_gas;
+  fake_gas_makers makers;
+  makers.gas = gas;
+  stand_in<gas_module_parts> guard(makers);
   s.ks.aos[1] = 1000;
   auto b = make("CO2");
   ASSERT_EQ(co2_gas.get(), gas);
+  EXPECT_EQ(makers.created, "CO2");
+  EXPECT_EQ(makers.initialised, "");  // no trace gases asked for
   EXPECT_EQ(tracegas, nullptr);
   b->soil_turnover(s);
   EXPECT_EQ(gas->diffuse_calls, 1);
@@ -492,12 +519,10 @@ TEST_F(Turnover, CarbonDioxideThroughTheGasModule) {
 TEST_F(Turnover, WithTheTraceGasModuleNitrogenStillTurnsOverAndItsGasesLeaveThroughTheModule) {
   auto* gas = new fake_gas;
   auto* trace = new fake_trace;
-  gas_module.gas_create = [&](auto&&...) { return std::unique_ptr<gas_column>(gas); };
-  gas_module.gas_init = [&](const std::string& name, auto&&...) {
-    EXPECT_EQ(name, "*");
-    tg_loaded = true;
-    return std::unique_ptr<trace_gas_module>(trace);
-  };
+  fake_gas_makers makers;
+  makers.gas = gas;
+  makers.trace = trace;
+  stand_in<gas_module_parts> guard(makers);
   for (int z = 1; z <= 3; ++z) {
     s.ks.amn[z] = 10;
     s.ks.nin[z] = 50;
@@ -516,6 +541,7 @@ TEST_F(Turnover, WithTheTraceGasModuleNitrogenStillTurnsOverAndItsGasesLeaveThro
   }
   auto b = make("CO2TRG", 10);
   ASSERT_TRUE(tg_loaded);
+  EXPECT_EQ(makers.initialised, "*");
   b->soil_turnover(s);
   // the nitrogen moves as it does without the module
   for (int z = 1; z <= 5; ++z) {
@@ -674,14 +700,18 @@ TEST(TurnoverModule, ConnectedEntriesDriveTheRunsObject) {
   daily_modules.turnover.create(s, 12);
   ASSERT_NE(soil_obj, nullptr);
   EXPECT_EQ(soil_obj->gdmode, "CO2");
-  EXPECT_EQ(co2_gas, nullptr);  // no gas module connected: the day runs without it
+  ASSERT_NE(co2_gas, nullptr);  // the gas mode asks for the CO2 column
+  EXPECT_EQ(tracegas, nullptr);
+  EXPECT_EQ(co2_gas->air_cells(), 5);  // 50 cm of air, one cell per 10 cm
   EXPECT_EQ(daily_modules.turnover.n_lay(), 4);
   daily_modules.turnover.step(s);
+  EXPECT_GT(soil_obj->co2_column, 0);
   EXPECT_NEAR(s.mDng_n, 12 / 365.25, 1e-12);
   EXPECT_DOUBLE_EQ(daily_modules.turnover.n_drain(), 0);
   EXPECT_DOUBLE_EQ(daily_modules.turnover.n_inert(), 0);
   daily_modules.turnover.release();
   EXPECT_EQ(soil_obj, nullptr);
+  EXPECT_EQ(co2_gas, nullptr);
   EXPECT_EQ(daily_modules.turnover.n_lay(), 20);
   disconnect_daily_modules();
   soil_profile.reset();

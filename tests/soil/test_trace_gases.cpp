@@ -191,7 +191,6 @@ class TraceGas : public ::testing::Test {
   void SetUp() override {
     abbruch = false;
     tg_loaded = false;
-    connect_trace_gas_modules();
   }
   void TearDown() override { tg_loaded = false; }
   static trace_gas_obj* module(const std::unique_ptr<trace_gas_module>& made) {
@@ -216,7 +215,7 @@ TEST_F(TraceGas, WithoutTheParameterTableThereAreNoTraceGases) {
   for (const char* rows : {"", "drop table GVOTGPRM;"}) {
     TestEnv env{TestEnv::with_schema, rows};
     tg_loaded = true;
-    auto tg = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+    auto tg = gas_module().gas_init("*", true, 1, 200, 50, filled(20), filled(45));
     EXPECT_EQ(tg, nullptr) << rows;
     EXPECT_FALSE(tg_loaded);
     EXPECT_EQ(boxes_with(env, "TRACEGAS subsystem can not be initialized", " GVOTGPRM table not available"), 1)
@@ -229,7 +228,7 @@ TEST_F(TraceGas, ZeroPoolRatesLeaveTheNitrogenAndTheGasesStartFromNothing) {
   TestEnv env{TestEnv::with_schema,
               "insert into GVOTGPRM values (2, 1,1,1,1,1,1,1,1,1, 0.1,0.2,0.3,0.4,0.01,0.02);"
               "insert into GVOTGPRM values (1, 0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5, 0.1,0.2,0.3,0.4,0.01,0.02);"};
-  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  auto made = gas_module().gas_init("*", true, 1, 200, 50, filled(20), filled(45));
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(tg_loaded);
   auto* tg = dynamic_cast<trace_gas_obj*>(made.get());
@@ -266,7 +265,7 @@ TEST_F(TraceGas, ZeroPoolRatesLeaveTheNitrogenAndTheGasesStartFromNothing) {
 
 TEST_F(TraceGas, GasFormedInTheSoilLeavesItOrStaysInItsPores) {
   TestEnv env{TestEnv::with_schema, "insert into GVOTGPRM (ITEM_IX, K1) values (1, 0);"};
-  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  auto made = gas_module().gas_init("*", true, 1, 200, 50, filled(20), filled(45));
   trace_gas_obj* tg = module(made);
   ASSERT_NE(tg, nullptr);
   sysstat s = day_state();
@@ -299,7 +298,7 @@ TEST_F(TraceGas, GasFormedInTheSoilLeavesItOrStaysInItsPores) {
 
 TEST_F(TraceGas, ANegativeConcentrationIsShownOnceAndEndsTheDaysStep) {
   TestEnv env{TestEnv::with_schema, "insert into GVOTGPRM (ITEM_IX, K1) values (1, 1);"};
-  auto made = gas_module.gas_init("*", true, 1, 200, 50, filled(20), filled(45));
+  auto made = gas_module().gas_init("*", true, 1, 200, 50, filled(20), filled(45));
   trace_gas_obj* tg = module(made);
   ASSERT_NE(tg, nullptr);
   sysstat s = day_state();
