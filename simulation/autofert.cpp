@@ -11,7 +11,6 @@
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "soil/soil_profile.h"
 
@@ -301,8 +300,4 @@ double stone_factor(double x) {
   if (x > 30) return 0.6;
   if (x > 10) return 0.8;
   return 1.0;
-}
-
-void connect_autofert_modules() {
-  daily_modules.fertilisation.seed_autofert_events = [](sysstat& state) { seed_autofert_events(autofert, state); };
 }

@@ -21,7 +21,6 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "simulation/protocol.h"
 #include "simulation/run_job.h"
@@ -478,7 +477,6 @@ void connect_driver_modules() { connect_units(driver_hooks); }
 void register_simulation_driver() {
   driver_entry = run_simulation;
   job_hooks.release_run_objects = release_driver_objects;
-  connect_management_step();
 }
 
 void release_driver_objects() {
@@ -499,7 +497,7 @@ void release_driver_objects() {
 }
 
 std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode) {
-  std::vector<std::string> out = missing_modules();
+  std::vector<std::string> out;
   const driver_services& h = driver_hooks;
   if (p.rnd_wett && !h.make_generator) out.emplace_back("weather generator");
   if (!unit_mode && !p.rnd_wett && !h.make_station_source) out.emplace_back("station climate");

@@ -78,17 +78,16 @@ extern driver_services driver_hooks;
 // are left as they are. `driver_hooks` starts so connected.
 void connect_driver_modules();
 
-// Makes `run_simulation` the job's driver, connects the management step to
-// the cycle and the driver's release to the job's error path. The program
-// start calls it once.
+// Makes `run_simulation` the job's driver and connects the driver's release
+// to the job's error path. The program start calls it once.
 void register_simulation_driver();
 
 // Releases what a driver run made (cycle, weather sources), for a job
 // abandoned by an error.
 void release_driver_objects();
 
-// What keeps a run from starting: the cycle's missing modules and the
-// driver's own required entries for the run `p` (of a unit-mode job or not).
+// What keeps a run from starting: the driver's own required entries for the
+// run `p` (of a unit-mode job or not) and a missing result output.
 std::vector<std::string> missing_for_run(const Tsimparm& p, bool unit_mode);
 
 // ---- pieces, for the tests -----------------------------------------------

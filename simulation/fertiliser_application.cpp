@@ -11,7 +11,6 @@
 #include "frame/state_records.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "soil/mulch.h"
 #include "soil/pore_space_coupling.h"
@@ -213,7 +212,6 @@ void mix_tilled_layers(int depth, sysstat& state) {
 }
 
 void connect_fertiliser_modules() {
-  daily_modules.fertilisation.apply_min_fert = apply_min_fert;
   management_hooks.apply_om = apply_om;
   management_hooks.mix_tilled_layers = mix_tilled_layers;
   mulch_apply_om = apply_om;

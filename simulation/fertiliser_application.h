@@ -40,7 +40,7 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount);
 // active and stable carbon and every slot's carbon. Nothing for depth < 1.
 void mix_tilled_layers(int depth, sysstat& state);
 
-// Fills `apply_min_fert` of `daily_modules`, the management step's organic
-// application and layer mixing, the mulch's organic application, and the
-// inhibitor entry with the run's turnover object.
+// Fills the management step's organic application and layer mixing, the
+// mulch's organic application, and the inhibitor entry with the run's
+// turnover object.
 void connect_fertiliser_modules();

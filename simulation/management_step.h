@@ -9,7 +9,7 @@
 // and the result writer's harvest flag are reached through the entries of
 // `management_hooks`, which the simulation's wiring fills; the automatic
 // fertilisation's early-crop flag is set directly. The soil and weather
-// modules are reached through `daily_modules`, the crop through
+// modules are called through `modules_of_day()`, the crop through
 // frame/crop_interface.h. Without a connected schedule there are no measures
 // and the step does nothing; an entry that is empty is skipped.
 #include <functional>
@@ -68,9 +68,6 @@ std::vector<std::string> absent_management_services();
 
 // The day's management of the cycle (step 9 of the daily step).
 void daily_management(grvcycl& cycle);
-
-// Connects `daily_management` as the cycle's management step.
-void connect_management_step();
 
 // ---- pieces, for the tests -----------------------------------------------
 

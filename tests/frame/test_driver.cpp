@@ -25,10 +25,11 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "simulation/management_step.h"
 #include "simulation/run_job.h"
+#include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -76,7 +77,32 @@ class Driver : public ::testing::Test {
   int stop_after = -1;  // "end" pressed after this many days
   int generators_made = 0;
   std::vector<int> generator_years;  // years the generator was asked to load
-  double et_day = 0, infil = 0, mt_up = 0, transp = 0;
+  // The soil modules do nothing; the management step stands for the whole
+  // day: it sees the state's date.
+  struct day_recorder : management_module {
+    explicit day_recorder(Driver* t) : test(t) {}
+    void daily_step(grvcycl& c) override {
+      test->days.push_back({c.state.ks.tag, c.state.ks.jahr});
+      if (static_cast<int>(test->days.size()) == test->stop_after) run_abort = true;
+    }
+    Driver* test;
+  };
+  gorvo::test::quiet_day_modules quiet;
+  day_recorder recorder{this};
+  day_modules modules{.profile = quiet.profile,
+                      .water = quiet.water,
+                      .temperature = quiet.temperature,
+                      .turnover = quiet.turnover,
+                      .mulch = quiet.mulch,
+                      .n_input = quiet.n_input,
+                      .management = recorder,
+                      .schedule = quiet.schedule,
+                      .fertilisation = quiet.fertilisation,
+                      .manure = quiet.manure,
+                      .observations = quiet.observations,
+                      .structure = quiet.structure,
+                      .pesticides = quiet.pesticides};
+  stand_in<day_modules> modules_in_place{modules};
 
   void SetUp() override {
     reset_simparm(simparm, env.data_path());
@@ -115,8 +141,6 @@ class Driver : public ::testing::Test {
   void TearDown() override {
     release_driver_objects();
     close_parm_tables();
-    disconnect_daily_modules();
-    connect_frame_modules();
     connect_driver_modules();
     up_calls.run = run_window_view{};
     run_abort = false;
@@ -129,38 +153,6 @@ class Driver : public ::testing::Test {
   }
 
   void connect_stand_ins() {
-    disconnect_daily_modules();
-    connect_frame_modules();
-    daily_module_hooks& m = daily_modules;
-    m.profile.setup = [](const std::string&, const std::string&, const std::string&) {};
-    m.profile.release = [] {};
-    m.water.create = [](statrec&, const std::string&, bool) {};
-    m.water.pre_step = [](sysstat&) {};
-    m.water.check_plant_water = [](sysstat&) {};
-    m.water.step = [](sysstat&) {};
-    m.water.et_day = [this]() -> double& { return et_day; };
-    m.water.infil = [this]() -> double& { return infil; };
-    m.water.release = [] {};
-    m.temperature.create = [](const std::string&) {};
-    m.temperature.step = [](sysstat&) {};
-    m.temperature.release = [] {};
-    m.turnover.create = [](sysstat&, double) {};
-    m.turnover.step = [](sysstat&) {};
-    m.turnover.n_lay = [] { return 20; };
-    m.turnover.release = [] {};
-    m.mulch.create = [] {};
-    m.mulch.decompose = [](sysstat&) {};
-    m.mulch.total_n = [] { return 0.0; };
-    m.mulch.release = [] {};
-    m.n_input.create = [] {};
-    m.n_input.add = [](const sysstat&) {};
-    m.n_input.release = [] {};
-    // The management step stands for the whole day: it sees the state's date.
-    m.management.daily_step = [this](grvcycl& c) {
-      days.push_back({c.state.ks.tag, c.state.ks.jahr});
-      if (static_cast<int>(days.size()) == stop_after) run_abort = true;
-    };
-
     driver_services& h = driver_hooks;
     auto make = [this](const Tsimparm&, double, double, double) -> std::unique_ptr<wetterobj> {
       auto w = std::make_unique<weather_double>();
@@ -380,16 +372,23 @@ TEST_F(Driver, ModelWeatherIsTheDriversDayWhateverElseTheSourceWasAsked) {
     return w;
   };
   // A crop model that looks at another date on the same day, and irrigation.
-  daily_modules.management.daily_step = [](grvcycl&) {
-    wettrec other;
-    other.datum = "28.06.1999";
-    wetter->get_day(other, true, false);
-    daily_modules.weather.add_to_precipitation(5);
-  };
-  std::vector<std::pair<double, double>> model_weather;  // lt, niedk
-  daily_modules.temperature.step = [&](sysstat& s) { model_weather.emplace_back(s.wett.lt, s.wett.niedk); };
+  struct irrigating_management : management_module {
+    void daily_step(grvcycl&) override {
+      wettrec other;
+      other.datum = "28.06.1999";
+      wetter->get_day(other, true, false);
+      modules_of_day().weather.add_to_precipitation(5);
+    }
+  } irrigating;
+  struct watching_temperature : gorvo::test::quiet_temperature {
+    std::vector<std::pair<double, double>> seen;  // lt, niedk
+    void step(sysstat& s) override { seen.emplace_back(s.wett.lt, s.wett.niedk); }
+  } watching;
+  day_modules mine{.temperature = watching, .management = irrigating};
+  stand_in<day_modules> guard(mine);
   simparm.simend = "03.01.2000";
   run();
+  const std::vector<std::pair<double, double>>& model_weather = watching.seen;
   EXPECT_EQ(model_weather, (std::vector<std::pair<double, double>>{{1, 6}, {2, 6}, {3, 6}}));
 }
 
@@ -611,35 +610,14 @@ TEST_F(Driver, MapRunStoppedByEndLeavesItsMarkerAndKeepsItsFinalState) {
 }
 
 TEST_F(Driver, MissingModulesKeepTheRunFromStarting) {
-  daily_modules.water = daily_module_hooks::water_ops{};
   driver_hooks.estimate_som_pools = nullptr;
   testing::internal::CaptureStderr();
   run();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(days.empty());
-  EXPECT_TRUE(listed("simulation not started; modules missing: soil water, soil start values"));
-  EXPECT_NE(err.find("soil water, soil start values"), std::string::npos);
+  EXPECT_TRUE(listed("simulation not started; modules missing: soil start values"));
+  EXPECT_NE(err.find("modules missing: soil start values"), std::string::npos);
   EXPECT_FALSE(job.stop);
-}
-
-TEST_F(Driver, GoRunWithoutTheSoilModulesEndsTheJobWithAClearMessage) {
-  const auto old_entry = driver_entry;
-  register_simulation_driver();
-  disconnect_daily_modules();
-  connect_frame_modules();
-  connect_management_step();
-  testing::internal::CaptureStderr();
-  gorvo_go(job, "A=01.01.2000 E=31.12.2000 D=DEMO_ S=___10 P=LOESS1 W=DEM DP=" + env.data_path() + " S+ GO");
-  const std::string err = testing::internal::GetCapturedStderr();
-  driver_entry = old_entry;
-  job_hooks.release_run_objects = nullptr;
-  const std::string missing =
-      "simulation not started; modules missing: soil profile, soil water, soil temperature, soil turnover, mulch, "
-      "N-input accumulator";
-  EXPECT_TRUE(listed(missing)) << (msg_list.empty() ? "" : msg_list.back());
-  EXPECT_NE(err.find(missing), std::string::npos);
-  EXPECT_TRUE(listed(" GORVO finished  "));
-  EXPECT_TRUE(days.empty());
 }
 
 TEST(CycleOptions, PairsInTheirOrderWithClassOne) {
@@ -679,16 +657,13 @@ TEST(CycleOptions, PairsInTheirOrderWithClassOne) {
 TEST(DriverRegistration, TheJobCallsTheDriver) {
   const auto old_entry = driver_entry;
   const auto old_release = job_hooks.release_run_objects;
-  const auto old_management = daily_modules.management.daily_step;
   register_simulation_driver();
-  EXPECT_TRUE(daily_modules.management.daily_step);
   EXPECT_TRUE(job_hooks.release_run_objects);
   ASSERT_TRUE(driver_entry);
   EXPECT_NE(driver_entry.target<void (*)(grvjob&)>(), nullptr);
   EXPECT_EQ(*driver_entry.target<void (*)(grvjob&)>(), &run_simulation);
   driver_entry = old_entry;
   job_hooks.release_run_objects = old_release;
-  daily_modules.management.daily_step = old_management;
 }
 
 }  // namespace

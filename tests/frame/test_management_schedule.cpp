@@ -15,7 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "simulation/management_step.h"
 #include "simulation/model_wiring.h"
@@ -52,8 +52,6 @@ class Schedule : public ::testing::Test {
     cur_scenario.standard = true;
     cur_scenario.plotid.clear();
     management_hooks = management_services{};
-    disconnect_daily_modules();
-    connect_frame_modules();
     close_parm_tables();
     gorvo::platform::set_unattended(false);
     msg_list.clear();
@@ -487,7 +485,7 @@ TEST_F(Schedule, ConnectedEntriesReadPositionAndReleaseTheRunsSchedule) {
     ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL),
     ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL))sql");
   connect_schedule_modules();
-  const auto& s = daily_modules.schedule;
+  schedule_module& s = modules_of_day().schedule;
   s.init("", "DEMO_", "10.03.2001", "31.12.2001", 2500, "___10");
   s.read();
   ASSERT_NE(s.current(), nullptr);

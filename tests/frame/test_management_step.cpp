@@ -16,8 +16,9 @@
 #include "platform/dialogs.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/management_step.h"
+#include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -182,6 +183,66 @@ class ManagementStep : public ::testing::Test {
   int mixed = -1;
   double extra_rain = 0;
 
+  // The soil and weather modules the step reaches record their calls.
+  struct weather_rec : weather_module {
+    double& rain;
+    explicit weather_rec(double& r) : rain(r) {}
+    void pass_weather_to_model(sysstat&) override {}
+    void add_to_precipitation(double mm) override { rain += mm; }
+  };
+  struct profile_rec : gorvo::test::quiet_profile {
+    std::vector<std::string>& calls;
+    explicit profile_rec(std::vector<std::string>& c) : calls(c) {}
+    void set_tillage_factor(int layer, double f) override {
+      calls.push_back("factor " + std::to_string(layer) + " " + std::to_string(f).substr(0, 3));
+    }
+  };
+  struct water_rec : gorvo::test::quiet_water {
+    std::vector<std::string>& calls;
+    explicit water_rec(std::vector<std::string>& c) : calls(c) {}
+    void set_marked(int layer, double share) override {
+      calls.push_back("marked " + std::to_string(layer) + " " + std::to_string(share));
+    }
+  };
+  struct mulch_rec : gorvo::test::quiet_mulch {
+    std::vector<std::string>& calls;
+    explicit mulch_rec(std::vector<std::string>& c) : calls(c) {}
+    void incorporate(sysstat&) override { calls.push_back("mulch"); }
+  };
+  struct fertilisation_rec : gorvo::test::quiet_fertilisation {
+    std::vector<std::string>& calls;
+    explicit fertilisation_rec(std::vector<std::string>& c) : calls(c) {}
+    void apply_min_fert(int f, sysstat&, double eff, double a) override {
+      calls.push_back("minfert " + std::to_string(f) + " " + std::to_string(eff) + " " + std::to_string(a));
+    }
+  };
+  struct pesticide_rec : gorvo::test::quiet_pesticides {
+    std::vector<std::string>& calls;
+    explicit pesticide_rec(std::vector<std::string>& c) : calls(c) {}
+    void apply(int p, double kg) override { calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg)); }
+  };
+  gorvo::test::quiet_day_modules quiet;
+  weather_rec weather{extra_rain};
+  profile_rec profile{calls};
+  water_rec water{calls};
+  mulch_rec mulch_r{calls};
+  fertilisation_rec fertilisation{calls};
+  pesticide_rec pesticides{calls};
+  day_modules modules{.weather = weather,
+                      .profile = profile,
+                      .water = water,
+                      .temperature = quiet.temperature,
+                      .turnover = quiet.turnover,
+                      .mulch = mulch_r,
+                      .n_input = quiet.n_input,
+                      .schedule = quiet.schedule,
+                      .fertilisation = fertilisation,
+                      .manure = quiet.manure,
+                      .observations = quiet.observations,
+                      .structure = quiet.structure,
+                      .pesticides = pesticides};
+  stand_in<day_modules> modules_in_place{modules};
+
   void SetUp() override {
     crop_log = &log;
     open_parm_tables();
@@ -205,30 +266,12 @@ class ManagementStep : public ::testing::Test {
       om_calls.push_back({cls, kind, days, s, a});
     };
     management_hooks.mix_tilled_layers = [this](int d, sysstat&) { mixed = d; };
-
-    disconnect_daily_modules();
-    daily_modules.mulch.incorporate = [this](sysstat&) { calls.push_back("mulch"); };
-    daily_modules.profile.set_tillage_factor = [this](int layer, double f) {
-      calls.push_back("factor " + std::to_string(layer) + " " + std::to_string(f).substr(0, 3));
-    };
-    daily_modules.weather.add_to_precipitation = [this](double mm) { extra_rain += mm; };
-    daily_modules.water.set_marked = [this](int layer, double share) {
-      calls.push_back("marked " + std::to_string(layer) + " " + std::to_string(share));
-    };
-    daily_modules.pesticides.apply = [this](int p, double kg) {
-      calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg));
-    };
-    daily_modules.fertilisation.apply_min_fert = [this](int f, sysstat&, double eff, double a) {
-      calls.push_back("minfert " + std::to_string(f) + " " + std::to_string(eff) + " " + std::to_string(a));
-    };
   }
 
   void TearDown() override {
     reset_crop_interface();
     clear_crop_models();
     management_hooks = management_services{};
-    disconnect_daily_modules();
-    connect_frame_modules();
     crop_results.clear();
     ess_connex.reset();
     set_uniform_draw(nullptr);
