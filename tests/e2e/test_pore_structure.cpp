@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
@@ -51,14 +52,12 @@ int changes(const std::map<std::string, double>& s) {
   return n;
 }
 
-// Puts back the driver and cycle entries a test wraps.
+// Puts back the driver and profile entries a test wraps.
 struct wrapped_entries {
   driver_services driver = driver_hooks;
-  daily_module_hooks::structure_ops structure = daily_modules.structure;
   profile_setup_hooks profile = profile_hooks;
   ~wrapped_entries() {
     driver_hooks = driver;
-    daily_modules.structure = structure;
     profile_hooks = profile;
   }
 };
@@ -176,13 +175,19 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
     keep.driver.init_pore_space(zones, cums);
     start_pools.push_back(vesk.vesk_pool);
   };
-  std::vector<bool> active;
-  std::vector<double> start_density;
-  daily_modules.structure.create = [&] {
-    keep.structure.create();
-    active.push_back(bd_dyn->active);
-    start_density.push_back(bd_dyn->bd[1]);
-  };
+  struct watching_structure : structure_module {
+    std::vector<bool> active;
+    std::vector<double> start_density;
+    void create() override {
+      structure_module::create();
+      active.push_back(bd_dyn->active);
+      start_density.push_back(bd_dyn->bd[1]);
+    }
+  } structure;
+  day_modules watched{.structure = structure};
+  stand_in<day_modules> guard(watched);
+  const std::vector<bool>& active = structure.active;
+  const std::vector<double>& start_density = structure.start_density;
   std::vector<bool> set_up_before;
   int setups = 0;
   profile_hooks.read_vesk_cn_ratios = [&](int depth) {

@@ -88,20 +88,9 @@ class Driver : public ::testing::Test {
     Driver* test;
   };
   gorvo::test::quiet_day_modules quiet;
+  stand_in<day_modules> quiet_in_place{quiet.modules};
   day_recorder recorder{this};
-  day_modules modules{.profile = quiet.profile,
-                      .water = quiet.water,
-                      .temperature = quiet.temperature,
-                      .turnover = quiet.turnover,
-                      .mulch = quiet.mulch,
-                      .n_input = quiet.n_input,
-                      .management = recorder,
-                      .schedule = quiet.schedule,
-                      .fertilisation = quiet.fertilisation,
-                      .manure = quiet.manure,
-                      .observations = quiet.observations,
-                      .structure = quiet.structure,
-                      .pesticides = quiet.pesticides};
+  day_modules modules{.management = recorder};
   stand_in<day_modules> modules_in_place{modules};
 
   void SetUp() override {

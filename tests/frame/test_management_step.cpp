@@ -222,6 +222,7 @@ class ManagementStep : public ::testing::Test {
     void apply(int p, double kg) override { calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg)); }
   };
   gorvo::test::quiet_day_modules quiet;
+  stand_in<day_modules> quiet_in_place{quiet.modules};
   weather_rec weather{extra_rain};
   profile_rec profile{calls};
   water_rec water{calls};
@@ -231,15 +232,8 @@ class ManagementStep : public ::testing::Test {
   day_modules modules{.weather = weather,
                       .profile = profile,
                       .water = water,
-                      .temperature = quiet.temperature,
-                      .turnover = quiet.turnover,
                       .mulch = mulch_r,
-                      .n_input = quiet.n_input,
-                      .schedule = quiet.schedule,
                       .fertilisation = fertilisation,
-                      .manure = quiet.manure,
-                      .observations = quiet.observations,
-                      .structure = quiet.structure,
                       .pesticides = pesticides};
   stand_in<day_modules> modules_in_place{modules};
 
