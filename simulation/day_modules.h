@@ -11,9 +11,10 @@
 //
 // The required modules (profile, water, temperature, turnover, mulch, N
 // inputs) work on objects that the cycle's set-up always makes, and call
-// them without looking. The optional ones (deep storage layers, schedule,
-// manure, observations, structure, pesticides) do nothing, and read 0,
-// while their run has no object.
+// them without looking. Where an object is optional (the weather source,
+// the profile's deep storage layers, the schedule, the observations
+// manager, an active structure object, the pesticide list) the module does
+// nothing, and reads 0 or no measure, while the run has none.
 //
 // Tests put a set of their own in place with `stand_in<day_modules>`
 // (frame/stand_in.h): a `day_modules` made with some members bound to the

@@ -7,16 +7,22 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
+#include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_line.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "frame/weather.h"
 #include "simulation/cycle.h"
 #include "simulation/day_modules.h"
 #include "soil/mulch.h"
+#include "soil/pesticide_list.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_structure.h"
 #include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
@@ -846,6 +852,53 @@ TEST_F(Cycle, ASetNamingOneModuleTakesTheOthersFromTheSetInUse) {
     EXPECT_EQ(&modules_of_day().pesticides, &pesticides);
   }
   EXPECT_EQ(&modules_of_day().water, &water);
+}
+
+// The program's own modules for what a run may lack: without the object
+// each does nothing and reads no measure.
+TEST(DayModules, WithoutTheirObjectTheOptionalModulesDoNothing) {
+  ASSERT_FALSE(wetter);
+  ASSERT_FALSE(storage_layers);
+  ASSERT_FALSE(cur_scenario.mnmt);
+  ASSERT_FALSE(cur_observations);
+  ASSERT_FALSE(bd_dyn);
+  ASSERT_FALSE(pest_list);
+  day_modules& m = modules_of_day();
+  sysstat s{};
+  s.ks.tag = 100;
+  s.ks.jahr = 2001;
+  s.ks.nin[1] = 5;
+  const double rain = sim_datum.niedk;
+
+  m.weather.pass_weather_to_model(s);
+  m.weather.add_to_precipitation(5);
+  EXPECT_EQ(sim_datum.niedk, rain);
+  EXPECT_EQ(s.wett.niedk, 0);
+
+  double demand = 2;
+  m.profile.storage_begin_day();
+  m.profile.storage_step(s, demand);
+  EXPECT_EQ(demand, 2);
+
+  m.schedule.read();
+  m.schedule.restart("01.01.2001");
+  EXPECT_EQ(m.schedule.current(), nullptr);
+  m.schedule.release();
+
+  m.observations.open_plot(1, 0);
+  m.observations.adapt_state(s, 9);
+  m.observations.report_simulated(s, 9);
+  m.structure.step(s);
+  m.structure.tillage_effect(1, 2);
+  m.structure.set_traffic(s, 1, 10, 100);
+  m.pesticides.daily(s);
+  m.pesticides.apply(1, 0.5);
+  m.pesticides.write_output(s);
+  EXPECT_EQ(s.ks.nin[1], 5);
+  EXPECT_EQ(s.ks.tag, 100);
+  EXPECT_FALSE(bd_dyn);
+  EXPECT_FALSE(pest_list);
+  EXPECT_FALSE(cur_scenario.mnmt);
 }
 
 }  // namespace
