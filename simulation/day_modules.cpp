@@ -247,22 +247,23 @@ void pesticide_module::apply(int pesticide, double kg_per_ha) {
 namespace {
 
 day_modules& program_set() {
-  static weather_module weather;
-  static profile_module profile;
-  static water_module water;
-  static temperature_module temperature;
-  static turnover_module turnover;
-  static mulch_module mulch;
-  static n_input_module n_input;
-  static management_module management;
-  static schedule_module schedule;
-  static fertilisation_module fertilisation;
-  static manure_module manure;
-  static observation_module observations;
-  static structure_module structure;
-  static pesticide_module pesticides;
-  static day_modules set{weather,       profile, water,        temperature, turnover,  mulch,     n_input,
-                         management,    schedule, fertilisation, manure,      observations, structure, pesticides};
+  static weather_module own_weather;
+  static profile_module own_profile;
+  static water_module own_water;
+  static temperature_module own_temperature;
+  static turnover_module own_turnover;
+  static mulch_module own_mulch;
+  static n_input_module own_n_input;
+  static management_module own_management;
+  static schedule_module own_schedule;
+  static fertilisation_module own_fertilisation;
+  static manure_module own_manure;
+  static observation_module own_observations;
+  static structure_module own_structure;
+  static pesticide_module own_pesticides;
+  static day_modules set{own_weather,  own_profile,    own_water,         own_temperature, own_turnover,
+                         own_mulch,    own_n_input,    own_management,    own_schedule,    own_fertilisation,
+                         own_manure,   own_observations, own_structure,   own_pesticides};
   return set;
 }
 
