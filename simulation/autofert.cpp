@@ -10,7 +10,6 @@
 #include "frame/state_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
-#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 
 namespace {
@@ -293,8 +292,4 @@ double stone_factor(double x) {
   if (x > 30) return 0.6;
   if (x > 10) return 0.8;
   return 1.0;
-}
-
-void connect_autofert_modules() {
-  daily_modules.fertilisation.seed_autofert_events = [](sysstat& state) { seed_autofert_events(autofert, state); };
 }

@@ -51,6 +51,3 @@ double autofert_amount(autofertobj& self, const sysstat& state);
 // Share of a layer group's mineral N that counts at a stone content x (%):
 // 1.0 up to 10, 0.8 up to 30, 0.6 above.
 double stone_factor(double x);
-
-// Fills `seed_autofert_events` of `daily_modules`.
-void connect_autofert_modules();

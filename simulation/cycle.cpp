@@ -11,7 +11,7 @@
 #include "frame/workbench_services.h"
 #include "platform/files.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "soil/mulch.h"
 
 namespace plat = gorvo::platform;
@@ -22,8 +22,6 @@ std::vector<cr_res_lst> crop_results;
 double c_min_total = 0;
 
 namespace {
-
-const daily_module_hooks& mod() { return daily_modules; }
 
 bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -47,7 +45,7 @@ std::string catalogue_on_disk(const std::string& name) {
   return file;
 }
 
-int layers_of_turnover() { return mod().turnover.n_lay ? mod().turnover.n_lay() : 20; }
+int layers_of_turnover() { return modules_of_day().turnover.n_lay(); }
 
 double mineral_n(const sysstat& s, int n) {
   double sum = 0;
@@ -166,7 +164,7 @@ void open_observations(grvcycl& c, const TEssGvoConnex& connex) {
   if (simparm.gis_mode) {
     c.snr = text_to_int(simparm.objekt_id, "object number");
     c.utlg = 0;
-    if (mod().observations.load_patch) mod().observations.load_patch(c.snr);
+    modules_of_day().observations.load_patch(c.snr);
     write_msg("experimental values from: gvo_mgdat==> " + connex.DatenBank + ": " + std::to_string(c.snr) + "/" +
               std::to_string(c.utlg));
   } else {
@@ -174,37 +172,35 @@ void open_observations(grvcycl& c, const TEssGvoConnex& connex) {
     // The plot key's field number and part, as the catalogue decodes them.
     c.snr = stc_chain_nr(key);
     c.utlg = stc_part_nr(key);
-    if (mod().observations.open_plot) mod().observations.open_plot(c.snr, c.utlg);
+    modules_of_day().observations.open_plot(c.snr, c.utlg);
     write_msg("experimental values from: " + connex.DatenBank + ": " + std::to_string(c.snr) + "/" +
               std::to_string(c.utlg));
   }
 }
 
 void open_schedule(const TEssGvoConnex& connex) {
-  const auto& s = mod().schedule;
-  if (s.init)
-    s.init(connex.GVO_Data_Path, connex.DatenBank, connex.aDatum, connex.eDatum, connex.Cums, connex.SchlagNr);
+  schedule_module& s = modules_of_day().schedule;
+  s.init(connex.GVO_Data_Path, connex.DatenBank, connex.aDatum, connex.eDatum, connex.Cums, connex.SchlagNr);
   write_msg("management: " + connex.DatenBank + connex.SchlagNr + " from " + connex.aDatum + " to " +
             connex.eDatum);
-  if (s.read) s.read();
+  s.read();
 }
 
 void create_soil_modules(grvcycl& c, const TEssGvoConnex& connex) {
-  const daily_module_hooks& m = mod();
-  if (m.turnover.create) m.turnover.create(c.state, connex.Rain);
-  if (m.water.create) m.water.create(c.state.ks, c.wd_mode, lysimeter);
-  if (m.water.set_srf_wret) m.water.set_srf_wret(c.srf_wret == 1);
-  if (m.water.et_day) m.water.et_day() = c.state.ks.aet;
-  if (m.water.infil) m.water.infil() = c.state.ks.bw_zuf;
+  day_modules& m = modules_of_day();
+  m.turnover.create(c.state, connex.Rain);
+  m.water.create(c.state.ks, c.wd_mode, lysimeter);
+  m.water.set_srf_wret(c.srf_wret == 1);
+  m.water.et_day() = c.state.ks.aet;
+  m.water.infil() = c.state.ks.bw_zuf;
 
-  if (m.temperature.create) m.temperature.create(connex.GVO_Data_Path);
+  m.temperature.create(connex.GVO_Data_Path);
   write_msg("parameters of temperatur module:");
-  write_msg(m.temperature.parm_text ? m.temperature.parm_text() : std::string());
-  if (m.temperature.mt_up && m.temperature.mt_up() == -999) m.temperature.mt_up() = run_ltem;
+  write_msg(m.temperature.parm_text());
+  if (m.temperature.mt_up() == -999) m.temperature.mt_up() = run_ltem;
   write_msg("average air temperature=" + general_format(run_ltem) + " °C");
 
-  if (m.water.model_name && m.water.model_name() == "DARCY" && m.water.darcy_init_moisture)
-    m.water.darcy_init_moisture();
+  if (m.water.model_name() == "DARCY") m.water.darcy_init_moisture();
 }
 
 }  // namespace
@@ -282,8 +278,8 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
   auto owner = std::make_unique<grvcycl>();
   grvcycl& c = *owner;
   read_settings(c);
-  const daily_module_hooks& m = mod();
-  if (m.n_input.create) m.n_input.create();
+  day_modules& m = modules_of_day();
+  m.n_input.create();
   c.status_file = "*";
   c.model_tag = "GRV";
   build_crop_results();
@@ -299,18 +295,17 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
   c.pfl_mode = 1;
   c.dng_eff = parmsatz && parmsatz->has_field("DNG_EFF") ? parm_value("DNG_EFF") : 1.0;
   take_options(c, connex);
-  if (m.mulch.create) m.mulch.create();
+  m.mulch.create();
   c.state.opsfra = 0;
   init_start_state(c.state, connex, parm_value("K_STAB"), parm_value("K_AKT"));
   lysimeter = false;
-  if (m.profile.setup)
-    m.profile.setup(connex.SoilProfil, plat::join_path(plat::normalise_dir(connex.GVO_Data_Path), "SYSDAT/"),
-                    c.wd_mode);
-  if (m.structure.create) m.structure.create();
+  m.profile.setup(connex.SoilProfil, plat::join_path(plat::normalise_dir(connex.GVO_Data_Path), "SYSDAT/"),
+                  c.wd_mode);
+  m.structure.create();
   apply_options(c, connex);
-  if (m.fertilisation.seed_autofert_events) m.fertilisation.seed_autofert_events(c.state);
-  if (c.dyn_sparm && m.profile.profile_hook) m.profile.profile_hook(c.state.ks);
-  if (m.manure.create) m.manure.create(connex.DatenBank);
+  m.fertilisation.seed_autofert_events(c.state);
+  if (c.dyn_sparm) m.profile.profile_hook(c.state);
+  m.manure.create(connex.DatenBank);
   c.state.new_ops = false;
   write_msg("gvoaparm : PSET = " + parmsatz_name);
   open_observations(c, connex);
@@ -325,9 +320,9 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
 
 void check_n_budget(grvcycl& c) {
   const sysstat& s = c.state;
-  const daily_module_hooks& m = mod();
-  const double n_drain = m.turnover.n_drain ? m.turnover.n_drain() : 0;
-  const double n_inert = m.turnover.n_inert ? m.turnover.n_inert() : 0;
+  day_modules& m = modules_of_day();
+  const double n_drain = m.turnover.n_drain();
+  const double n_inert = m.turnover.n_inert();
   c.n_diff = c.n_end - (c.n_start - c.n_losses - n_drain + s.mDng_n + s.oDng_n + s.symb_n - s.nupt + n_inert);
   if (std::fabs(c.n_diff) > 0.001)
     write_msg(today(s) + ": Diff. in N-Budget: " + real_to_str2(1, 8, c.n_diff) + " kg/ha");
@@ -349,7 +344,7 @@ void period_end(grvcycl& c) {
 }
 
 void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) {
-  const daily_module_hooks& m = mod();
+  day_modules& m = modules_of_day();
   sysstat& s = c.state;
   statrec& ks = s.ks;
   syswett& w = s.wett;
@@ -363,17 +358,17 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   if (date != connex.Datum_) add_message(connex, "Datumsfehler:" + connex.Datum_ + "<>" + date, 2);
 
   // 5-9: observations, N at the start, management
-  if (m.observations.adapt_state) m.observations.adapt_state(s, c.msg_class);
+  m.observations.adapt_state(s, c.msg_class);
   c.yesterday = s;
   c.n_start = total_org_n(s) + ks.nobfl + mineral_n(s, layers_of_turnover());
-  if (m.profile.storage_begin_day) m.profile.storage_begin_day();
+  m.profile.storage_begin_day();
   s.z_wasser = 0;
-  if (m.management.daily_step) m.management.daily_step(c);
+  m.management.daily_step(c);
 
   // 10-13: soil structure, weather, soil temperature, interception
-  if (m.structure.step) m.structure.step(s);
-  if (m.weather.pass_weather_to_model) m.weather.pass_weather_to_model(s);
-  if (m.temperature.step) m.temperature.step(s);
+  m.structure.step(s);
+  m.weather.pass_weather_to_model(s);
+  m.temperature.step(s);
   s.Infilt = w.niedk;
   w.wbil = w.niedk - w.pet;
   c.canopy_evaporation = 0;
@@ -394,14 +389,14 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
 
   // 14-17: water, crop growth, mulch, deep storage
   s.obflflux = 0;
-  if (m.water.pre_step) m.water.pre_step(s);
+  m.water.pre_step(s);
   bool grown = false;
   if (ks.pnr != 0 && c.crop_growing) {
     for (double& v : s.n2crop) v = 0;
     if (crop_present(s, "crop growth")) {
-      cur_crop->grow_day(s, m.schedule.current ? m.schedule.current() : nullptr);
+      cur_crop->grow_day(s, m.schedule.current());
       if (cur_crop && cur_crop->model == 10 && c.autofert_on && cur_crop->autofert_req) {
-        if (m.fertilisation.apply_min_fert) m.fertilisation.apply_min_fert(c.autofert_mode, s, c.dng_eff, -999);
+        m.fertilisation.apply_min_fert(c.autofert_mode, s, c.dng_eff, -999);
         cur_crop->autofert_req = false;
       }
       grown = true;
@@ -409,15 +404,13 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   }
   // Without growth (no crop, or no crop object) nothing was taken up today.
   if (!grown) s.nupt = 0;
-  if (ks.pnr != 0 && m.water.check_plant_water) m.water.check_plant_water(s);
-  if (m.water.step) m.water.step(s);
-  if (m.mulch.decompose) m.mulch.decompose(s);
-  if (m.water.transp_def && m.profile.storage_step) {
-    double& demand = m.water.transp_def();
-    const double before = demand;
-    m.profile.storage_step(s, demand);
-    s.aet += before - demand;
-  }
+  if (ks.pnr != 0) m.water.check_plant_water(s);
+  m.water.step(s);
+  m.mulch.decompose(s);
+  double& demand = m.water.transp_def();
+  const double demand_before = demand;
+  m.profile.storage_step(s, demand);
+  s.aet += demand_before - demand;
   // Evaporation from the canopy belongs to the day's evapotranspiration and
   // to the surface evaporation, once the soil's water and the crop's demand
   // are settled without it.
@@ -444,18 +437,18 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   c.month_pet += w.pet;
 
   // 20-25: pesticides, turnover, N balance
-  if (m.pesticides.daily) m.pesticides.daily(s);
-  if (m.turnover.step) m.turnover.step(s);
-  if (m.n_input.add) m.n_input.add(s);
+  m.pesticides.daily(s);
+  m.turnover.step(s);
+  m.n_input.add(s);
   c_min_total += s.c_min;
   c.n_losses = s.ninauswasch + s.ngfv + s.nh4verl;
-  if (m.mulch.total_n) s.n_mulch = m.mulch.total_n();
+  s.n_mulch = m.mulch.total_n();
   c.n_end = total_org_n(s) + ks.nobfl;
-  if (m.observations.report_simulated) m.observations.report_simulated(s, c.msg_class);
+  m.observations.report_simulated(s, c.msg_class);
   c.n_end += mineral_n(s, layers_of_turnover());
   check_n_budget(c);
   sum_active_n(c);
-  if (c.dyn_sparm && m.profile.profile_hook) m.profile.profile_hook(ks);
+  if (c.dyn_sparm) m.profile.profile_hook(s);
 
   // 26-28: month and year end, state save, tomorrow's copy
   period_end(c);
@@ -472,7 +465,7 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
 void save_status(grvcycl& c, const std::string& file_name, bool /*flag*/) {
   statrec& ks = c.state.ks;
   const TEssGvoConnex& connex = *c.connex;
-  const daily_module_hooks& m = mod();
+  day_modules& m = modules_of_day();
   // The saved record differs from the running state only in the copy.
   const statrec running = ks;
   if (starts_with(connex.Datum_, "31.12.")) {
@@ -491,10 +484,10 @@ void save_status(grvcycl& c, const std::string& file_name, bool /*flag*/) {
     ks.apool = g.apool;
     ks.mtna = g.mtna;
     ks.maxpflent = g.maxpflent;
-    ks.nobfl = m.mulch.pool_value ? m.mulch.pool_value(g.litter_kind) : 0;
+    ks.nobfl = m.mulch.pool_value(g.litter_kind);
   }
-  if (m.water.et_day) ks.aet = m.water.et_day();
-  if (m.water.infil) ks.bw_zuf = m.water.infil();
+  ks.aet = m.water.et_day();
+  ks.bw_zuf = m.water.infil();
   try {
     stc_append(catalogue_on_disk(c.status_file), ks, c.strec_no);
   } catch (...) {
@@ -510,22 +503,26 @@ void save_status(grvcycl& c, const std::string& file_name, bool /*flag*/) {
 
 void restart_cycle_year(grvcycl& c) {
   if (!c.cycl_mode || !c.connex) return;
-  const daily_module_hooks& m = mod();
-  const std::string ende = m.schedule.end_date ? m.schedule.end_date() : c.connex->eDatum;
+  schedule_module& schedule = modules_of_day().schedule;
+  const std::string ende = schedule.end_date();
   if (c.connex->Datum_ != ende) return;
   c.state.ks.tag = 0;
   c.state.ks.jahr = sdate_year(c.connex->aDatum) + simparm.amdy_offset;
-  if (m.schedule.restart) m.schedule.restart(day_to_datestr(0, c.state.ks.jahr));
+  schedule.restart(day_to_datestr(0, c.state.ks.jahr));
 }
 
 void done_cycle(grvcycl& c) {
-  const daily_module_hooks& m = mod();
+  day_modules& m = modules_of_day();
   c.options.clear();
   crop_results.clear();
-  for (const std::function<void()>* release :
-       {&m.water.release, &m.n_input.release, &m.temperature.release, &m.turnover.release, &m.mulch.release,
-        &m.structure.release, &m.schedule.release, &m.profile.release})
-    if (*release) (*release)();
+  m.water.release();
+  m.n_input.release();
+  m.temperature.release();
+  m.turnover.release();
+  m.mulch.release();
+  m.structure.release();
+  m.schedule.release();
+  m.profile.release();
   if (aparm_tab) {
     for (std::unique_ptr<ado_table>* t : {&pflan_tab, &gras_tab, &opspa_tab, &agchm_tab, &mindg_tab, &rslt_tab,
                                           &devpa_tab, &tilldev_tab, &lives_tab, &aparm_tab})
@@ -546,7 +543,7 @@ void done_cycle(grvcycl& c) {
     }
   }
   release_current_crop();
-  if (m.manure.release) m.manure.release();
+  m.manure.release();
 }
 
 grvcycl& cycle_idle(grvcycl& c) { return c; }

@@ -3,8 +3,8 @@
 // makes it once per run (`init_cycle`), calls its daily step once per
 // simulated day and `restart_cycle_year` after it, asks for a state save
 // through the run context (`GorvoMode` 5), and ends it with `done_cycle`.
-// The modules it drives are reached through `daily_modules`
-// (simulation/daily_modules.h), the current crop through frame/crop_interface.h.
+// It calls the modules it drives directly through `modules_of_day()`
+// (simulation/day_modules.h), the current crop through frame/crop_interface.h.
 #include <climits>
 #include <memory>
 #include <string>

@@ -22,7 +22,6 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
 #include "simulation/management_step.h"
 #include "simulation/protocol.h"
 #include "soil/pesticide_list.h"

@@ -8,7 +8,6 @@
 #include "frame/state_records.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
 #include "soil/organic_amendment.h"
 #include "soil/soil_turnover.h"
 
@@ -88,8 +87,4 @@ void mix_tilled_layers(int depth, sysstat& state) {
   mean_of_first(ks.sos, zones);
   const int used = std::clamp(state.opsfra, 0, max_slots);
   for (int k = 1; k <= used; ++k) mean_of_first(ks.ops[k].amount, zones);
-}
-
-void connect_fertiliser_modules() {
-  daily_modules.fertilisation.apply_min_fert = apply_min_fert;
 }

@@ -30,6 +30,3 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount);
 // Layers (zones) 1..depth take the mean of their water, nitrate, ammonium,
 // active and stable carbon and every slot's carbon. Nothing for depth < 1.
 void mix_tilled_layers(int depth, sysstat& state);
-
-// Fills `apply_min_fert` of `daily_modules`.
-void connect_fertiliser_modules();

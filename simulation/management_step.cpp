@@ -13,7 +13,7 @@
 #include "platform/dialogs.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/fertiliser_application.h"
 
 namespace {
@@ -150,7 +150,7 @@ void crop_start(grvcycl& c, mndobj& s, const std::string& today) {
 
 // Mulch worked in, the tilled layers mixed; the depth is at most 3 dm.
 double work_soil(grvcycl& c, double depth) {
-  if (daily_modules.mulch.incorporate) daily_modules.mulch.incorporate(c.state);
+  modules_of_day().mulch.incorporate(c.state);
   return std::min(depth, 3.0);
 }
 
@@ -244,8 +244,7 @@ void mineral_fertilisation(grvcycl& c, mndobj& s, const std::string& today) {
     a = random_deviate(c.random_fert_var, a) - total_min_n(c.state, 6);
     if (a < 0) a = 0;
   }
-  if (daily_modules.fertilisation.apply_min_fert)
-    daily_modules.fertilisation.apply_min_fert(fert, c.state, c.dng_eff, a);
+  modules_of_day().fertilisation.apply_min_fert(fert, c.state, c.dng_eff, a);
 }
 
 void grazing(grvcycl& c, mndobj& s, const std::string& today) {
@@ -283,12 +282,11 @@ void tillage(grvcycl& c, mndobj& s, const std::string& today) {
   const int device = take_tillage(s, today, d);
   if (device == 0) return;
   d = work_soil(c, d);
-  if (daily_modules.profile.set_tillage_factor) {
-    const int layers = static_cast<int>(std::ceil(d));
-    for (int i = 1; i <= layers; ++i) daily_modules.profile.set_tillage_factor(i, 0.8);
-  }
+  day_modules& m = modules_of_day();
+  const int layers = static_cast<int>(std::ceil(d));
+  for (int i = 1; i <= layers; ++i) m.profile.set_tillage_factor(i, 0.8);
   mix_layers(c, d);
-  if (daily_modules.structure.tillage_effect) daily_modules.structure.tillage_effect(device, d);
+  m.structure.tillage_effect(device, d);
   queue(c, today + ": " + c.action_text + real_to_str(3, d) + "dm");
 }
 
@@ -296,13 +294,13 @@ void irrigation(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
   if (take_irrigation(s, today, a) == 0) return;
   if (a > 0) {
-    if (daily_modules.weather.add_to_precipitation) daily_modules.weather.add_to_precipitation(a);
+    modules_of_day().weather.add_to_precipitation(a);
   } else if (a < 0) {
     // Marked water straight into the top layer.
     a = -a;
     double& top = c.state.ks.bofeu[1];
     top += a;
-    if (daily_modules.water.set_marked) daily_modules.water.set_marked(1, a / top);
+    modules_of_day().water.set_marked(1, a / top);
   }
   queue(c, real_to_str(3, a) + "mm" + c.action_text);
 }
@@ -311,7 +309,7 @@ void pesticide(grvcycl& c, mndobj& s, const std::string& today) {
   double a = 0;
   const int p = take_pesticide(s, today, a);
   if (p == 0) return;
-  if (daily_modules.pesticides.apply) daily_modules.pesticides.apply(p, a / 1000);
+  modules_of_day().pesticides.apply(p, a / 1000);
   queue(c, real_to_str(3, a) + " g/ha " + c.action_text);
 }
 
@@ -319,7 +317,7 @@ void traffic(grvcycl& c, mndobj& s, const std::string& today) {
   double load = 0, pressure = 0;
   const int machine = take_traffic(s, today, load, pressure);
   if (machine == 0) return;
-  if (daily_modules.structure.set_traffic) daily_modules.structure.set_traffic(c.state, machine, load, pressure);
+  modules_of_day().structure.set_traffic(c.state, machine, load, pressure);
 }
 
 }  // namespace
@@ -383,5 +381,3 @@ void daily_management(grvcycl& c) {
     harvest(c, s, today);
   }
 }
-
-void connect_management_step() { daily_modules.management.daily_step = daily_management; }

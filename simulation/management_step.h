@@ -9,7 +9,7 @@
 // `cur_scenario.mnmt`); sowings, harvests and terminations keep the automatic
 // fertilisation up to date as they are taken. Organic material and the mixing
 // of tilled layers go to simulation/fertiliser_application.h. The soil and
-// weather modules are reached through `daily_modules`, the crop through
+// weather modules are called through `modules_of_day()`, the crop through
 // frame/crop_interface.h. Without a schedule there are no measures; only a
 // crop that decides its own harvest day is still heard.
 #include <string>
@@ -18,9 +18,6 @@ struct grvcycl;
 
 // The day's management of the cycle (step 9 of the daily step).
 void daily_management(grvcycl& cycle);
-
-// Connects `daily_management` as the cycle's management step.
-void connect_management_step();
 
 // ---- pieces, for the tests -----------------------------------------------
 

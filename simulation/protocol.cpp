@@ -2,7 +2,7 @@
 
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 
 bool is_output_day(int tag, int jahr, bool daily, bool pentade, bool dekade) {
   if (daily) return true;
@@ -18,7 +18,7 @@ bool is_output_day(int tag, int jahr, bool daily, bool pentade, bool dekade) {
 
 void output_step(const sysstat& state) {
   if (!is_output_day(state.ks.tag, state.ks.jahr, out_daily, out_pentade, out_dekade)) return;
-  if (daily_modules.pesticides.write_output) daily_modules.pesticides.write_output(state);
+  modules_of_day().pesticides.write_output(state);
 }
 
 void write_listing_page_header() {}

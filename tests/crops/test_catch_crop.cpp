@@ -21,7 +21,6 @@
 #include "frame/state_records.h"
 #include "frame/weather.h"
 #include "platform/program_end.h"
-#include "simulation/daily_modules.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"
 #include "tests/crops/mulch_additions.h"

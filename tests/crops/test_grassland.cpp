@@ -23,8 +23,6 @@
 #include "frame/state_records.h"
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"
@@ -68,13 +66,10 @@ class Grassland : public ::testing::Test {
   gorvo::test::crop_run_objects run;
   sysstat s{};
   Tmmtent termination, sowing, end_mark;
-  daily_module_hooks saved_hooks;
 
   void SetUp() override {
     init_autofert(autofert);
-    saved_hooks = daily_modules;
     mulch = mulch_create();
-    connect_mulch_modules();
     s.ks.tag = 79;  // 20.03.2011
     s.ks.jahr = 2011;
     // A termination sorts before the sowing on the sowing day.
@@ -85,7 +80,6 @@ class Grassland : public ::testing::Test {
     sowing.next = &end_mark;
   }
   void TearDown() override {
-    daily_modules = saved_hooks;
     mulch.reset();
   }
 

@@ -27,7 +27,6 @@
 #include "frame/state_records.h"
 #include "platform/program_end.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 #include "tests/crops/mulch_additions.h"

@@ -1,5 +1,6 @@
-// Watches every simulated day of a run from inside the daily step: it wraps
-// entries of `daily_modules` (the wrapped module still does its work) and
+// Watches every simulated day of a run from inside the daily step: it puts
+// in place modules of the day that wrap those in use (the wrapped module
+// still does its work) and
 // keeps the water balance of the day step by step, so that water the model
 // loses or creates is pinned to the step where it happens.
 //
@@ -14,11 +15,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "simulation/daily_modules.h"
 
 struct sysstat;
 
@@ -53,8 +53,8 @@ struct balance_term {
 
 class day_observer {
  public:
-  day_observer();   // wraps the entries of `daily_modules`
-  ~day_observer();  // puts the entries back as they were
+  day_observer();   // wraps the modules of the day in use
+  ~day_observer();  // puts the modules back as they were
   day_observer(const day_observer&) = delete;
   day_observer& operator=(const day_observer&) = delete;
 
@@ -93,7 +93,8 @@ class day_observer {
   }
 
  private:
-  daily_module_hooks saved_;
+  struct wrappers;  // the wrapping modules, in place while the observer lives
+  std::unique_ptr<wrappers> wrapped_;
   bool started_ = false;
   std::string day_;
   double prev_end_ = 0;    // store at the end of yesterday

@@ -6,26 +6,23 @@
 
 namespace gorvo::e2e {
 
-harvest_recorder::harvest_recorder() : saved_(daily_modules) {
-  const daily_module_hooks& orig = saved_;
-  daily_modules.management.daily_step = [this, &orig](grvcycl& c) {
-    harvest_seen seen;
-    if (cur_crop) {
-      seen.crop = cur_crop->name;
-      seen.model = cur_crop->model;
-      seen.dm_crop = cur_crop->dm_crop;
-      seen.dm_mp = cur_crop->dm_mp;
-    }
-    seen.n_uptake = c.state.ks.kumpflent;
-    harvest_rec.harvested = false;
-    if (orig.management.daily_step) orig.management.daily_step(c);
-    if (!harvest_rec.harvested) return;
-    seen.date = day_to_date(c.state.ks.tag, c.state.ks.jahr);
-    seen.record = harvest_rec;
-    harvests.push_back(seen);
-  };
-}
+harvest_recorder::harvest_recorder() = default;
 
-harvest_recorder::~harvest_recorder() { daily_modules = saved_; }
+void harvest_recorder::recording_management::daily_step(grvcycl& c) {
+  harvest_seen seen;
+  if (cur_crop) {
+    seen.crop = cur_crop->name;
+    seen.model = cur_crop->model;
+    seen.dm_crop = cur_crop->dm_crop;
+    seen.dm_mp = cur_crop->dm_mp;
+  }
+  seen.n_uptake = c.state.ks.kumpflent;
+  harvest_rec.harvested = false;
+  earlier.daily_step(c);
+  if (!harvest_rec.harvested) return;
+  seen.date = day_to_date(c.state.ks.tag, c.state.ks.jahr);
+  seen.record = harvest_rec;
+  r.harvests.push_back(seen);
+}
 
 }  // namespace gorvo::e2e

@@ -1,12 +1,13 @@
 #pragma once
 // Records every harvest and removed cut of a run from inside the daily step:
-// it wraps the management step of `daily_modules` (which still does its
-// work) and keeps the crop's harvest record whenever the step harvested.
+// it puts in place a management module that wraps the one in use (which
+// still does its work) and keeps the crop's harvest record whenever the step harvested.
 #include <string>
 #include <vector>
 
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 
 namespace gorvo::e2e {
 
@@ -24,14 +25,22 @@ struct harvest_seen {
 class harvest_recorder {
  public:
   harvest_recorder();   // wraps the management step
-  ~harvest_recorder();  // puts it back
+  ~harvest_recorder() = default;  // puts it back
   harvest_recorder(const harvest_recorder&) = delete;
   harvest_recorder& operator=(const harvest_recorder&) = delete;
 
   std::vector<harvest_seen> harvests;
 
  private:
-  daily_module_hooks saved_;
+  struct recording_management : management_module {
+    harvest_recorder& r;
+    management_module& earlier;
+    recording_management(harvest_recorder& r, management_module& e) : r(r), earlier(e) {}
+    void daily_step(grvcycl& c) override;
+  };
+  recording_management management_{*this, modules_of_day().management};
+  day_modules modules_{.management = management_};
+  stand_in<day_modules> in_place_{modules_};
 };
 
 }  // namespace gorvo::e2e

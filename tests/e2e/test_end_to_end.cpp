@@ -28,7 +28,8 @@
 #include "platform/settings.h"
 #include "run_windows/run_window.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 #include "tests/e2e/day_observer.h"
@@ -270,19 +271,22 @@ TEST(DemoStart, PoreSpaceTopsoilStartsWithItsInertCarbon) {
 TEST(DayObserver, PinsWaterThatAppearsOrVanishesToTheStepThatDoesIt) {
   demo_plot plot;
   plot.select_results({103});
-  daily_module_hooks& m = daily_modules;
-  const auto mulch = m.mulch.decompose;
-  const auto management = m.management.daily_step;
   // 2 mm into the top layer on 10 April without a z_wasser entry; 1.5 mm
   // out of layer 5 by the mulch on 15 June.
-  m.management.daily_step = [management](grvcycl& c) {
-    management(c);
-    if (c.state.ks.tag == 100) c.state.ks.bofeu[1] += 2;
-  };
-  m.mulch.decompose = [mulch](sysstat& s) {
-    mulch(s);
-    if (s.ks.tag == 166) s.ks.bofeu[5] -= 1.5;
-  };
+  struct leaking_management : management_module {
+    void daily_step(grvcycl& c) override {
+      management_module::daily_step(c);
+      if (c.state.ks.tag == 100) c.state.ks.bofeu[1] += 2;
+    }
+  } management;
+  struct leaking_mulch : mulch_module {
+    void decompose(sysstat& s) override {
+      mulch_module::decompose(s);
+      if (s.ks.tag == 166) s.ks.bofeu[5] -= 1.5;
+    }
+  } mulch;
+  day_modules leaking{.mulch = mulch, .management = management};
+  stand_in<day_modules> guard(leaking);
   {
     day_observer o;
     ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_LEAK", 30)));
@@ -298,8 +302,6 @@ TEST(DayObserver, PinsWaterThatAppearsOrVanishesToTheStepThatDoesIt) {
     EXPECT_NEAR(o.whole_day.sum, 0.5, 1e-9);
     EXPECT_NEAR(o.run_residual(), -0.5, 1e-9);
   }
-  m.management.daily_step = management;
-  m.mulch.decompose = mulch;
 }
 
 // A crop's transpiration ends with the crop: on every day without a crop on

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/harvest_recorder.h"
 
@@ -121,19 +123,27 @@ TEST(DemoGrasslandPlot, ContinuesFromAStoredStateWithItsValuesAndLitterMulch) {
   int record = -1;
   double litter_c = -1;
   grass_status_values kept;
-  const daily_module_hooks saved = daily_modules;
-  auto add = daily_modules.n_input.add;
-  daily_modules.n_input.add = [&](const sysstat& s) {
-    add(s);
+  // The day's last module hands the day's end to the test.
+  struct day_end : n_input_module {
+    std::function<void(const sysstat&)> then;
+    void add(const sysstat& s) override {
+      n_input_module::add(s);
+      then(s);
+    }
+  } watch;
+  watch.then = [&](const sysstat& s) {
     if (grv_cycle && day_to_date(s.ks.tag, s.ks.jahr) == "31.12.2001") {
       ASSERT_TRUE(cur_crop && cur_crop->model == 90 && cur_crop->status_values(kept));
-      litter_c = daily_modules.mulch.pool_value(kept.litter_kind);
+      litter_c = modules_of_day().mulch.pool_value(kept.litter_kind);
       save_status(*grv_cycle, "*");
       record = grv_cycle->strec_no;
     }
   };
-  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_PLOT", 1, {}, "___20")));
-  daily_modules = saved;
+  {
+    day_modules watched{.n_input = watch};
+    stand_in<day_modules> guard(watched);
+    ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_PLOT", 1, {}, "___20")));
+  }
   ASSERT_GT(record, 0);
   EXPECT_GT(litter_c, 0);
   const statrec stored = stc_read(catalogue + ".stc", record);
@@ -146,16 +156,18 @@ TEST(DemoGrasslandPlot, ContinuesFromAStoredStateWithItsValuesAndLitterMulch) {
   // The second run starts from it: the litter carbon is back in its mulch
   // pool on the first day.
   double first_day_litter_c = -1;
-  add = daily_modules.n_input.add;
-  daily_modules.n_input.add = [&](const sysstat& s) {
-    add(s);
-    if (first_day_litter_c < 0) first_day_litter_c = daily_modules.mulch.pool_value(62);
+  watch.then = [&](const sysstat&) {
+    if (first_day_litter_c < 0) first_day_litter_c = modules_of_day().mulch.pool_value(62);
   };
   std::string line = plot.run_line("01.01.2002", "31.12.2002", "RS_PLOT", 1,
                                    "ST=" + catalogue + "#" + std::to_string(record), "___20");
   line.replace(line.find(" S+ "), 4, " ");  // the start state is the stored one
-  const bool ran = plot.run(line);
-  daily_modules = saved;
+  bool ran = false;
+  {
+    day_modules watched{.n_input = watch};
+    stand_in<day_modules> guard(watched);
+    ran = plot.run(line);
+  }
   const auto lines = plot.message_lines();
   ASSERT_TRUE(ran) << ::testing::PrintToString(lines);
   EXPECT_NEAR(first_day_litter_c, litter_c, 0.05 * litter_c);  // less one day's decomposition

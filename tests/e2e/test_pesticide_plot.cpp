@@ -12,7 +12,8 @@
 #include "frame/state_records.h"
 #include "platform/files.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 #include "soil/pesticide_list.h"
 #include "tests/e2e/demo_plot.h"
 
@@ -30,26 +31,24 @@ struct seen_object {
 };
 
 // Watches the list after every day's pesticide step and keeps the last view.
-struct list_watch {
-  daily_module_hooks::pesticide_ops saved = daily_modules.pesticides;
+struct list_watch : pesticide_module {
   std::vector<seen_object> last;
   std::vector<std::string> first_seen;  // "<key> <day>/<year>" when an object appears
-  list_watch() {
-    daily_modules.pesticides.daily = [this](sysstat& s) {
-      saved.daily(s);
-      last.clear();
-      for (pestobj* p = pest_list ? pest_list->first.get() : nullptr; p; p = p->next.get()) {
-        seen_object o{p->agchm_ix, p->name, p->applied_sum, pest_amount_in_soil(*p),
-                      (p->decay_sum + p->leach_bot_sum + p->volat_sum) * 1e5, true};
-        for (int i = 1; i <= p->n_lay; ++i) o.finite = o.finite && std::isfinite(p->conc[i]);
-        if (last.size() >= first_seen.size())
-          first_seen.push_back(std::to_string(o.key) + " " + std::to_string(s.ks.tag) + "/" +
-                               std::to_string(s.ks.jahr));
-        last.push_back(o);
-      }
-    };
+  void daily(sysstat& s) override {
+    pesticide_module::daily(s);
+    last.clear();
+    for (pestobj* p = pest_list ? pest_list->first.get() : nullptr; p; p = p->next.get()) {
+      seen_object o{p->agchm_ix, p->name, p->applied_sum, pest_amount_in_soil(*p),
+                    (p->decay_sum + p->leach_bot_sum + p->volat_sum) * 1e5, true};
+      for (int i = 1; i <= p->n_lay; ++i) o.finite = o.finite && std::isfinite(p->conc[i]);
+      if (last.size() >= first_seen.size())
+        first_seen.push_back(std::to_string(o.key) + " " + std::to_string(s.ks.tag) + "/" +
+                             std::to_string(s.ks.jahr));
+      last.push_back(o);
+    }
   }
-  ~list_watch() { daily_modules.pesticides = saved; }
+  day_modules watched{.pesticides = *this};
+  stand_in<day_modules> in_place{watched};
 };
 
 void expect_clean_run(demo_plot& plot, const std::string& table) {

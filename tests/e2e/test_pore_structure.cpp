@@ -14,7 +14,7 @@
 
 #include "frame/stand_in.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
@@ -52,14 +52,6 @@ int changes(const std::map<std::string, double>& s) {
   }
   return n;
 }
-
-// Puts back the cycle entries a test wraps.
-struct wrapped_entries {
-  daily_module_hooks::structure_ops structure = daily_modules.structure;
-  ~wrapped_entries() {
-    daily_modules.structure = structure;
-  }
-};
 
 // The driver's own parts, with a look at the pore-space pools it sets from
 // the soil's carbon; on demand the start temperature fails instead.
@@ -189,18 +181,23 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   demo_plot plot;
   switch_on();
   plot.select_results({704});
-  wrapped_entries keep;
   std::vector<vesk_table> start_pools;
   watched_driver driver;
   driver.after_pore_space = [&] { start_pools.push_back(vesk.vesk_pool); };
   stand_in<driver_parts> watching(driver);
-  std::vector<bool> active;
-  std::vector<double> start_density;
-  daily_modules.structure.create = [&] {
-    keep.structure.create();
-    active.push_back(bd_dyn->active);
-    start_density.push_back(bd_dyn->bd[1]);
-  };
+  struct watching_structure : structure_module {
+    std::vector<bool> active;
+    std::vector<double> start_density;
+    void create() override {
+      structure_module::create();
+      active.push_back(bd_dyn->active);
+      start_density.push_back(bd_dyn->bd[1]);
+    }
+  } structure;
+  day_modules watched{.structure = structure};
+  stand_in<day_modules> guard(watched);
+  const std::vector<bool>& active = structure.active;
+  const std::vector<double>& start_density = structure.start_density;
   // The run's first profile is the driver's start profile; its set-up sets
   // up the submodel.
   std::vector<bool> set_up_before;

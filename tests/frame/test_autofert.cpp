@@ -14,7 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/management_step.h"
 #include "soil/soil_profile.h"
 #include "tests/support/test_env.h"
@@ -318,13 +318,10 @@ TEST_F(Autofert, SeedingRecordsTheStatesOrganicMatter) {
   EXPECT_DOUBLE_EQ(autofert.events[1].n_amount, 0);
 }
 
-TEST_F(Autofert, ConnectedEntries) {
-  connect_autofert_modules();
+TEST_F(Autofert, TheDaysFertilisationModuleSeedsTheRunsEvents) {
   autofert.done_1a = true;
-  daily_modules.fertilisation.seed_autofert_events(s);
+  modules_of_day().fertilisation.seed_autofert_events(s);
   EXPECT_FALSE(autofert.done_1a);
-  disconnect_daily_modules();
-  connect_frame_modules();
 }
 
 }  // namespace

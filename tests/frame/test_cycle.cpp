@@ -7,16 +7,23 @@
 #include <vector>
 
 #include "frame/crop_interface.h"
+#include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
+#include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_line.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
+#include "frame/weather.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "soil/mulch.h"
+#include "soil/pesticide_list.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_structure.h"
+#include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -71,7 +78,6 @@ class stub_crop : public plantobj {
 class Cycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    disconnect_daily_modules();
     reset_crop_interface();
     clear_crop_models();
     msg_list.clear();
@@ -101,7 +107,6 @@ class Cycle : public ::testing::Test {
       x.aCon[i] = 0.5 * i;
     }
     for (const char* m : {"MSG_CLASS", "9"}) add_message(x, m, 1);
-    connect_mocks();
     for (int code : {1, 3, 10})
       register_crop_model(code, [this](const crop_args&) {
         auto c = std::make_unique<stub_crop>(&calls);
@@ -114,8 +119,6 @@ class Cycle : public ::testing::Test {
     close_parm_tables();
     reset_crop_interface();
     clear_crop_models();
-    disconnect_daily_modules();
-    connect_frame_modules();
     grv_cycle.reset();
     ess_connex.reset();
     msg_list.clear();
@@ -125,105 +128,161 @@ class Cycle : public ::testing::Test {
 
   void record(const std::string& name) { calls.push_back(name); }
 
-  // Every module entry records its call.
-  void connect_mocks() {
-    daily_module_hooks& m = daily_modules;
-    m.weather.pass_weather_to_model = [this](sysstat& s) {
-      record("weather");
-      s.wett.lt = weather_lt;
+  // Every module records its call; what it does not record does nothing.
+  struct weather_mock : weather_module {
+    Cycle& t;
+    explicit weather_mock(Cycle& t) : t(t) {}
+    void pass_weather_to_model(sysstat& s) override {
+      t.record("weather");
+      s.wett.lt = t.weather_lt;
       s.wett.niedk = 10;
       s.wett.pet = 2;
-    };
-    m.profile.setup = [this](const std::string& p, const std::string& dir, const std::string& wd) {
-      record("profile.setup " + p + " " + dir + " " + wd);
-    };
-    m.profile.release = [this] { record("profile.release"); };
-    m.profile.profile_hook = [this](statrec&) { record("profile_hook"); };
-    m.profile.storage_begin_day = [this] { record("storage.begin_day"); };
-    m.profile.storage_step = [this](sysstat&, double& demand) {
-      record("storage.step");
+    }
+    void add_to_precipitation(double) override {}
+  };
+  struct profile_mock : gorvo::test::quiet_profile {
+    Cycle& t;
+    explicit profile_mock(Cycle& t) : t(t) {}
+    void setup(const std::string& p, const std::string& dir, const std::string& wd) override {
+      t.record("profile.setup " + p + " " + dir + " " + wd);
+    }
+    void release() override { t.record("profile.release"); }
+    void profile_hook(sysstat&) override { t.record("profile_hook"); }
+    void storage_begin_day() override { t.record("storage.begin_day"); }
+    void storage_step(sysstat&, double& demand) override {
+      t.record("storage.step");
       demand -= 0.25;
-    };
-    m.water.create = [this](statrec&, const std::string& wd, bool lys) {
-      record("water.create " + wd + (lys ? " lysimeter" : ""));
-    };
-    m.water.set_srf_wret = [this](bool on) { srf_wret_on = on; };
-    m.water.et_day = [this]() -> double& { return et_day; };
-    m.water.infil = [this]() -> double& { return infil; };
-    m.water.transp_def = [this]() -> double& { return transp_def; };
-    m.water.model_name = [this] { return water_model; };
-    m.water.darcy_init_moisture = [this] { record("water.darcy_init_moisture"); };
-    m.water.pre_step = [this](sysstat& s) {
-      record("water.pre_step");
-      obflflux_seen = s.obflflux;
-    };
-    m.water.check_plant_water = [this](sysstat&) { record("water.check_plant_water"); };
-    m.water.step = [this](sysstat& s) {
-      record("water.step");
-      s.obflflux = runoff;
-    };
-    m.water.release = [this] { record("water.release"); };
-    m.temperature.create = [this](const std::string&) { record("temperature.create"); };
-    m.temperature.parm_text = [] { return std::string("BT model 2"); };
-    m.temperature.mt_up = [this]() -> double& { return mt_up; };
-    m.temperature.step = [this](sysstat&) { record("temperature"); };
-    m.temperature.release = [this] { record("temperature.release"); };
-    m.turnover.create = [this](sysstat&, double rain) { record("turnover.create " + general_format(rain)); };
-    m.turnover.step = [this](sysstat& s) {
-      record("turnover");
-      year_days_seen = grv_cycle ? grv_cycle->year_days : -1;
+    }
+  };
+  struct water_mock : gorvo::test::quiet_water {
+    Cycle& t;
+    explicit water_mock(Cycle& t) : t(t) {}
+    void create(statrec&, const std::string& wd, bool lys) override {
+      t.record("water.create " + wd + (lys ? " lysimeter" : ""));
+    }
+    void set_srf_wret(bool on) override { t.srf_wret_on = on; }
+    double& et_day() override { return t.et_day; }
+    double& infil() override { return t.infil; }
+    double& transp_def() override { return t.transp_def; }
+    std::string model_name() override { return t.water_model; }
+    void darcy_init_moisture() override { t.record("water.darcy_init_moisture"); }
+    void pre_step(sysstat& s) override {
+      t.record("water.pre_step");
+      t.obflflux_seen = s.obflflux;
+    }
+    void check_plant_water(sysstat&) override { t.record("water.check_plant_water"); }
+    void step(sysstat& s) override {
+      t.record("water.step");
+      s.obflflux = t.runoff;
+    }
+    void release() override { t.record("water.release"); }
+  };
+  struct temperature_mock : gorvo::test::quiet_temperature {
+    Cycle& t;
+    explicit temperature_mock(Cycle& t) : t(t) {}
+    void create(const std::string&) override { t.record("temperature.create"); }
+    std::string parm_text() override { return "BT model 2"; }
+    double& mt_up() override { return t.mt_up; }
+    void step(sysstat&) override { t.record("temperature"); }
+    void release() override { t.record("temperature.release"); }
+  };
+  struct turnover_mock : turnover_module {
+    Cycle& t;
+    explicit turnover_mock(Cycle& t) : t(t) {}
+    void create(sysstat&, double rain) override { t.record("turnover.create " + general_format(rain)); }
+    void step(sysstat& s) override {
+      t.record("turnover");
+      t.year_days_seen = grv_cycle ? grv_cycle->year_days : -1;
       s.c_min = 2.5;
-    };
-    m.turnover.n_lay = [] { return 3; };
-    m.turnover.n_drain = [this] { return n_drain; };
-    m.turnover.n_inert = [this] { return n_inert; };
-    m.turnover.release = [this] { record("turnover.release"); };
-    m.mulch.create = [this] { record("mulch.create"); };
-    m.mulch.decompose = [this](sysstat&) { record("mulch.decompose"); };
-    m.mulch.total_n = [this] {
-      record("mulch.total_n");
+    }
+    int n_lay() override { return 3; }
+    double n_drain() override { return t.n_drain; }
+    double n_inert() override { return t.n_inert; }
+    void release() override { t.record("turnover.release"); }
+  };
+  struct mulch_mock : gorvo::test::quiet_mulch {
+    Cycle& t;
+    explicit mulch_mock(Cycle& t) : t(t) {}
+    void create() override { t.record("mulch.create"); }
+    void decompose(sysstat&) override { t.record("mulch.decompose"); }
+    double total_n() override {
+      t.record("mulch.total_n");
       return 1.25;
-    };
-    m.mulch.pool_value = [](int kind) { return 100.0 + kind; };
-    m.mulch.release = [this] { record("mulch.release"); };
-    m.n_input.create = [this] { record("n_input.create"); };
-    m.n_input.add = [this](const sysstat&) { record("n_input"); };
-    m.n_input.release = [this] { record("n_input.release"); };
-    m.management.daily_step = [this](grvcycl& c) {
-      record("management");
-      n_start_seen = c.n_start;
-      yesterday_tag_seen = c.yesterday.ks.tag;
-      z_wasser_seen = c.state.z_wasser;
-      symb_seen = c.state.symb_n;
-    };
-    m.schedule.init = [this](const std::string&, const std::string& db, const std::string& a, const std::string& e,
-                             double, const std::string& plot) { record("schedule.init " + db + plot + " " + a + " " + e); };
-    m.schedule.read = [this] { record("schedule.read"); };
-    m.schedule.current = [] { return static_cast<Tmmtent*>(nullptr); };
-    m.schedule.end_date = [] { return std::string("31.12.2001"); };
-    m.schedule.restart = [this](const std::string& d) { record("schedule.restart " + d); };
-    m.schedule.release = [this] { record("schedule.release"); };
-    m.fertilisation.seed_autofert_events = [this](sysstat&) { record("seed_autofert_events"); };
-    m.fertilisation.apply_min_fert = [this](int mode, sysstat&, double eff, double amount) {
-      record("apply_min_fert " + std::to_string(mode) + " " + general_format(eff) + " " + general_format(amount));
-    };
-    m.manure.create = [this](const std::string& db) { record("manure.create " + db); };
-    m.manure.release = [this] { record("manure.release"); };
-    m.observations.open_plot = [this](int snr, int utlg) {
-      record("observations.open " + std::to_string(snr) + "/" + std::to_string(utlg));
-    };
-    m.observations.adapt_state = [this](sysstat& s, int) {
-      record("observations.adapt_state");
-      tag_seen = s.ks.tag;
-    };
-    m.observations.report_simulated = [this](sysstat& s, int) {
-      record("observations.report");
-      n_losses_seen = grv_cycle ? grv_cycle->n_losses : -1;
-      n_mulch_seen = s.n_mulch;
-    };
-    m.structure.step = [this](sysstat&) { record("structure"); };
-    m.pesticides.daily = [this](sysstat&) { record("pesticides"); };
-  }
+    }
+    double pool_value(int kind) override { return 100.0 + kind; }
+    void release() override { t.record("mulch.release"); }
+  };
+  struct n_input_mock : n_input_module {
+    Cycle& t;
+    explicit n_input_mock(Cycle& t) : t(t) {}
+    void create() override { t.record("n_input.create"); }
+    void add(const sysstat&) override { t.record("n_input"); }
+    void release() override { t.record("n_input.release"); }
+  };
+  struct management_mock : management_module {
+    Cycle& t;
+    explicit management_mock(Cycle& t) : t(t) {}
+    void daily_step(grvcycl& c) override {
+      t.record("management");
+      t.n_start_seen = c.n_start;
+      t.yesterday_tag_seen = c.yesterday.ks.tag;
+      t.z_wasser_seen = c.state.z_wasser;
+      t.symb_seen = c.state.symb_n;
+    }
+  };
+  struct schedule_mock : schedule_module {
+    Cycle& t;
+    explicit schedule_mock(Cycle& t) : t(t) {}
+    void init(const std::string&, const std::string& db, const std::string& a, const std::string& e, double,
+              const std::string& plot) override {
+      t.record("schedule.init " + db + plot + " " + a + " " + e);
+    }
+    void read() override { t.record("schedule.read"); }
+    Tmmtent* current() override { return nullptr; }
+    std::string end_date() override { return "31.12.2001"; }
+    void restart(const std::string& d) override { t.record("schedule.restart " + d); }
+    void release() override { t.record("schedule.release"); }
+  };
+  struct fertilisation_mock : fertilisation_module {
+    Cycle& t;
+    explicit fertilisation_mock(Cycle& t) : t(t) {}
+    void seed_autofert_events(sysstat&) override { t.record("seed_autofert_events"); }
+    void apply_min_fert(int mode, sysstat&, double eff, double amount) override {
+      t.record("apply_min_fert " + std::to_string(mode) + " " + general_format(eff) + " " + general_format(amount));
+    }
+  };
+  struct manure_mock : manure_module {
+    Cycle& t;
+    explicit manure_mock(Cycle& t) : t(t) {}
+    void create(const std::string& db) override { t.record("manure.create " + db); }
+    void release() override { t.record("manure.release"); }
+  };
+  struct observation_mock : gorvo::test::quiet_observations {
+    Cycle& t;
+    explicit observation_mock(Cycle& t) : t(t) {}
+    void open_plot(int snr, int utlg) override {
+      t.record("observations.open " + std::to_string(snr) + "/" + std::to_string(utlg));
+    }
+    void adapt_state(sysstat& s, int) override {
+      t.record("observations.adapt_state");
+      t.tag_seen = s.ks.tag;
+    }
+    void report_simulated(sysstat& s, int) override {
+      t.record("observations.report");
+      t.n_losses_seen = grv_cycle ? grv_cycle->n_losses : -1;
+      t.n_mulch_seen = s.n_mulch;
+    }
+  };
+  struct structure_mock : gorvo::test::quiet_structure {
+    Cycle& t;
+    explicit structure_mock(Cycle& t) : t(t) {}
+    void step(sysstat&) override { t.record("structure"); }
+  };
+  struct pesticide_mock : gorvo::test::quiet_pesticides {
+    Cycle& t;
+    explicit pesticide_mock(Cycle& t) : t(t) {}
+    void daily(sysstat&) override { t.record("pesticides"); }
+  };
 
   // A cycle made by init_cycle and kept in grv_cycle, as the driver does.
   grvcycl& make_cycle() {
@@ -259,6 +318,24 @@ class Cycle : public ::testing::Test {
   int tag_seen = -1, yesterday_tag_seen = -1;
   double n_start_seen = -1, z_wasser_seen = -1, symb_seen = -1, obflflux_seen = -1;
   double year_days_seen = -1, n_losses_seen = -1, n_mulch_seen = -1;
+
+  weather_mock weather{*this};
+  profile_mock profile{*this};
+  water_mock water{*this};
+  temperature_mock temperature{*this};
+  turnover_mock turnover{*this};
+  mulch_mock mulch_m{*this};
+  n_input_mock n_input_m{*this};
+  management_mock management{*this};
+  schedule_mock schedule{*this};
+  fertilisation_mock fertilisation{*this};
+  manure_mock manure{*this};
+  observation_mock observations{*this};
+  structure_mock structure{*this};
+  pesticide_mock pesticides{*this};
+  day_modules mocks{weather,    profile,  water,         temperature, turnover,     mulch_m,   n_input_m,
+                    management, schedule, fertilisation, manure,      observations, structure, pesticides};
+  stand_in<day_modules> mocks_in_place{mocks};
 };
 
 // ---- start state and set-up ------------------------------------------------------
@@ -765,17 +842,63 @@ TEST_F(Cycle, LibraryCropEndsBeforeItsLibraryClosesAtTheRunEnd) {
   EXPECT_NE(close, calls.end());
 }
 
-TEST_F(Cycle, MissingModulesAreNamed) {
-  EXPECT_TRUE(missing_modules().empty());
-  disconnect_daily_modules();
-  EXPECT_EQ(missing_modules(), (std::vector<std::string>{"weather", "soil profile", "soil water", "soil temperature",
-                                                         "soil turnover", "mulch", "N-input accumulator",
-                                                         "management step"}));
-  EXPECT_EQ(absent_optional_modules().size(), 7u);
-  connect_frame_modules();
-  std::vector<std::string> missing = missing_modules();
-  EXPECT_EQ(std::find(missing.begin(), missing.end(), "weather"), missing.end());
-  EXPECT_EQ(std::find(missing.begin(), missing.end(), "management step"), missing.end());
+TEST_F(Cycle, ASetNamingOneModuleTakesTheOthersFromTheSetInUse) {
+  gorvo::test::quiet_water quiet;
+  {
+    day_modules mine{.water = quiet};
+    stand_in<day_modules> guard(mine);
+    EXPECT_EQ(&modules_of_day().water, &quiet);
+    EXPECT_EQ(&modules_of_day().turnover, &turnover);
+    EXPECT_EQ(&modules_of_day().pesticides, &pesticides);
+  }
+  EXPECT_EQ(&modules_of_day().water, &water);
+}
+
+// The program's own modules for what a run may lack: without the object
+// each does nothing and reads no measure.
+TEST(DayModules, WithoutTheirObjectTheOptionalModulesDoNothing) {
+  ASSERT_FALSE(wetter);
+  ASSERT_FALSE(storage_layers);
+  ASSERT_FALSE(cur_scenario.mnmt);
+  ASSERT_FALSE(cur_observations);
+  ASSERT_FALSE(bd_dyn);
+  ASSERT_FALSE(pest_list);
+  day_modules& m = modules_of_day();
+  sysstat s{};
+  s.ks.tag = 100;
+  s.ks.jahr = 2001;
+  s.ks.nin[1] = 5;
+  const double rain = sim_datum.niedk;
+
+  m.weather.pass_weather_to_model(s);
+  m.weather.add_to_precipitation(5);
+  EXPECT_EQ(sim_datum.niedk, rain);
+  EXPECT_EQ(s.wett.niedk, 0);
+
+  double demand = 2;
+  m.profile.storage_begin_day();
+  m.profile.storage_step(s, demand);
+  EXPECT_EQ(demand, 2);
+
+  m.schedule.read();
+  m.schedule.restart("01.01.2001");
+  EXPECT_EQ(m.schedule.current(), nullptr);
+  m.schedule.release();
+
+  m.observations.open_plot(1, 0);
+  m.observations.adapt_state(s, 9);
+  m.observations.report_simulated(s, 9);
+  m.structure.step(s);
+  m.structure.tillage_effect(1, 2);
+  m.structure.set_traffic(s, 1, 10, 100);
+  m.pesticides.daily(s);
+  m.pesticides.apply(1, 0.5);
+  m.pesticides.write_output(s);
+  EXPECT_EQ(s.ks.nin[1], 5);
+  EXPECT_EQ(s.ks.tag, 100);
+  EXPECT_FALSE(bd_dyn);
+  EXPECT_FALSE(pest_list);
+  EXPECT_FALSE(cur_scenario.mnmt);
 }
 
 }  // namespace

@@ -30,10 +30,11 @@
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "simulation/management_step.h"
 #include "simulation/run_job.h"
+#include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -84,7 +85,21 @@ class Driver : public ::testing::Test {
   bool lt_is_day_of_month = false;   // the station's air temperature is its day of the month
   std::vector<int> unit_sources;     // the units whose monthly source was made
   std::optional<std::pair<double, int>> amplitude;  // the soil temperature's, in place of the program's
-  double et_day = 0, infil = 0, mt_up = 0, transp = 0;
+  // The soil modules do nothing; the management step stands for the whole
+  // day: it sees the state's date.
+  struct day_recorder : management_module {
+    explicit day_recorder(Driver* t) : test(t) {}
+    void daily_step(grvcycl& c) override {
+      test->days.push_back({c.state.ks.tag, c.state.ks.jahr});
+      if (static_cast<int>(test->days.size()) == test->stop_after) run_abort = true;
+    }
+    Driver* test;
+  };
+  gorvo::test::quiet_day_modules quiet;
+  stand_in<day_modules> quiet_in_place{quiet.modules};
+  day_recorder recorder{this};
+  day_modules modules{.management = recorder};
+  stand_in<day_modules> modules_in_place{modules};
 
   // The weather from recording doubles and the start values recorded; the
   // run's optional soil objects are the program's own.
@@ -172,7 +187,6 @@ class Driver : public ::testing::Test {
     msg_count = -1;
     parmsatz_name = "NORM";
 
-    connect_stand_ins();
     up_calls.run = run_window_view{};
     up_calls.run.show_progress = [this](int v) { progress.push_back(v); };
     up_calls.run.show_sim_day = [this](int day, int year) { labels.push_back(sim_day_text(day, year)); };
@@ -182,8 +196,6 @@ class Driver : public ::testing::Test {
   void TearDown() override {
     release_driver_objects();
     close_parm_tables();
-    disconnect_daily_modules();
-    connect_frame_modules();
     up_calls.run = run_window_view{};
     run_abort = false;
     abbruch = false;
@@ -192,40 +204,6 @@ class Driver : public ::testing::Test {
     msg_count = -1;
     msg_file_on = false;
     cycle_exists = false;
-  }
-
-  void connect_stand_ins() {
-    disconnect_daily_modules();
-    connect_frame_modules();
-    daily_module_hooks& m = daily_modules;
-    m.profile.setup = [](const std::string&, const std::string&, const std::string&) {};
-    m.profile.release = [] {};
-    m.water.create = [](statrec&, const std::string&, bool) {};
-    m.water.pre_step = [](sysstat&) {};
-    m.water.check_plant_water = [](sysstat&) {};
-    m.water.step = [](sysstat&) {};
-    m.water.et_day = [this]() -> double& { return et_day; };
-    m.water.infil = [this]() -> double& { return infil; };
-    m.water.release = [] {};
-    m.temperature.create = [](const std::string&) {};
-    m.temperature.step = [](sysstat&) {};
-    m.temperature.release = [] {};
-    m.turnover.create = [](sysstat&, double) {};
-    m.turnover.step = [](sysstat&) {};
-    m.turnover.n_lay = [] { return 20; };
-    m.turnover.release = [] {};
-    m.mulch.create = [] {};
-    m.mulch.decompose = [](sysstat&) {};
-    m.mulch.total_n = [] { return 0.0; };
-    m.mulch.release = [] {};
-    m.n_input.create = [] {};
-    m.n_input.add = [](const sysstat&) {};
-    m.n_input.release = [] {};
-    // The management step stands for the whole day: it sees the state's date.
-    m.management.daily_step = [this](grvcycl& c) {
-      days.push_back({c.state.ks.tag, c.state.ks.jahr});
-      if (static_cast<int>(days.size()) == stop_after) run_abort = true;
-    };
   }
 
   void run() { run_simulation(job); }
@@ -402,16 +380,23 @@ TEST_F(Driver, StartMoistureIsPreparedForTheWaterModelOfTheSettings) {
 TEST_F(Driver, ModelWeatherIsTheDriversDayWhateverElseTheSourceWasAsked) {
   lt_is_day_of_month = true;
   // A crop model that looks at another date on the same day, and irrigation.
-  daily_modules.management.daily_step = [](grvcycl&) {
-    wettrec other;
-    other.datum = "28.06.1999";
-    wetter->get_day(other, true, false);
-    daily_modules.weather.add_to_precipitation(5);
-  };
-  std::vector<std::pair<double, double>> model_weather;  // lt, niedk
-  daily_modules.temperature.step = [&](sysstat& s) { model_weather.emplace_back(s.wett.lt, s.wett.niedk); };
+  struct irrigating_management : management_module {
+    void daily_step(grvcycl&) override {
+      wettrec other;
+      other.datum = "28.06.1999";
+      wetter->get_day(other, true, false);
+      modules_of_day().weather.add_to_precipitation(5);
+    }
+  } irrigating;
+  struct watching_temperature : gorvo::test::quiet_temperature {
+    std::vector<std::pair<double, double>> seen;  // lt, niedk
+    void step(sysstat& s) override { seen.emplace_back(s.wett.lt, s.wett.niedk); }
+  } watching;
+  day_modules mine{.temperature = watching, .management = irrigating};
+  stand_in<day_modules> guard(mine);
   simparm.simend = "03.01.2000";
   run();
+  const std::vector<std::pair<double, double>>& model_weather = watching.seen;
   EXPECT_EQ(model_weather, (std::vector<std::pair<double, double>>{{1, 6}, {2, 6}, {3, 6}}));
 }
 

@@ -21,7 +21,7 @@
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/fertiliser_application.h"
 #include "simulation/management_step.h"
 #include "soil/pore_space.h"
@@ -370,15 +370,11 @@ TEST(MixTilledLayers, TillageLeavesThePoreClassesOfARunningSubmodelAsTheyAre) {
 
 // ---- wiring ----------------------------------------------------------------------------
 
-TEST_F(Application, ConnectedEntriesReachTheApplications) {
-  connect_fertiliser_modules();
-  ASSERT_TRUE(daily_modules.fertilisation.apply_min_fert);
+TEST_F(Application, TheDaysModulesReachTheApplications) {
   apply_om(9, 8, 0, "0", s, 1000);
-  daily_modules.fertilisation.apply_min_fert(1, s, 1, 10);
+  modules_of_day().fertilisation.apply_min_fert(1, s, 1, 10);
   EXPECT_DOUBLE_EQ(s.oDng_n, 100);
   EXPECT_DOUBLE_EQ(s.mDng_n, 60);
-  disconnect_daily_modules();
-  connect_frame_modules();
 }
 
 // ---- the demo plot ------------------------------------------------------------------------

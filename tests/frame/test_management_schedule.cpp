@@ -15,10 +15,9 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "simulation/autofert.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/driver.h"
 #include "simulation/management_step.h"
-#include "simulation/model_wiring.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -51,8 +50,6 @@ class Schedule : public ::testing::Test {
     cur_scenario.mnmt.reset();
     cur_scenario.standard = true;
     cur_scenario.plotid.clear();
-    disconnect_daily_modules();
-    connect_frame_modules();
     close_parm_tables();
     gorvo::platform::set_unattended(false);
     msg_list.clear();
@@ -474,7 +471,6 @@ TEST(PlotKey, FieldAndPart) {
 }
 
 TEST_F(Schedule, ActionNamesAreRebuiltAtEveryTableOpening) {
-  connect_schedule_modules();
   read_actions();  // the parameter set is not open yet: nothing
   EXPECT_TRUE(cur_scenario.actions.empty());
   open_parm_tables();
@@ -486,14 +482,13 @@ TEST_F(Schedule, ActionNamesAreRebuiltAtEveryTableOpening) {
   EXPECT_EQ(action_name(14), "");
 }
 
-// ---- wiring ----------------------------------------------------------------------------
+// ---- the day's schedule module ---------------------------------------------------------
 
-TEST_F(Schedule, ConnectedEntriesReadPositionAndReleaseTheRunsSchedule) {
+TEST_F(Schedule, TheDaysScheduleReadsPositionsAndReleasesTheRunsSchedule) {
   madat(R"sql(
     ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL),
     ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL))sql");
-  connect_schedule_modules();
-  const auto& s = daily_modules.schedule;
+  schedule_module& s = modules_of_day().schedule;
   s.init("", "DEMO_", "10.03.2001", "31.12.2001", 2500, "___10");
   s.read();
   ASSERT_NE(s.current(), nullptr);

@@ -18,8 +18,9 @@
 #include "platform/dialogs.h"
 #include "simulation/autofert.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/management_step.h"
+#include "tests/support/day_module_stand_ins.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -69,6 +70,60 @@ class ManagementStep : public ::testing::Test {
   std::vector<std::string> calls;  // soil and weather module calls
   double extra_rain = 0;
 
+  // The soil and weather modules the step reaches record their calls.
+  struct weather_rec : weather_module {
+    double& rain;
+    explicit weather_rec(double& r) : rain(r) {}
+    void pass_weather_to_model(sysstat&) override {}
+    void add_to_precipitation(double mm) override { rain += mm; }
+  };
+  struct profile_rec : gorvo::test::quiet_profile {
+    std::vector<std::string>& calls;
+    explicit profile_rec(std::vector<std::string>& c) : calls(c) {}
+    void set_tillage_factor(int layer, double f) override {
+      calls.push_back("factor " + std::to_string(layer) + " " + std::to_string(f).substr(0, 3));
+    }
+  };
+  struct water_rec : gorvo::test::quiet_water {
+    std::vector<std::string>& calls;
+    explicit water_rec(std::vector<std::string>& c) : calls(c) {}
+    void set_marked(int layer, double share) override {
+      calls.push_back("marked " + std::to_string(layer) + " " + std::to_string(share));
+    }
+  };
+  struct mulch_rec : gorvo::test::quiet_mulch {
+    std::vector<std::string>& calls;
+    explicit mulch_rec(std::vector<std::string>& c) : calls(c) {}
+    void incorporate(sysstat&) override { calls.push_back("mulch"); }
+  };
+  struct fertilisation_rec : gorvo::test::quiet_fertilisation {
+    std::vector<std::string>& calls;
+    explicit fertilisation_rec(std::vector<std::string>& c) : calls(c) {}
+    void apply_min_fert(int f, sysstat&, double eff, double a) override {
+      calls.push_back("minfert " + std::to_string(f) + " " + std::to_string(eff) + " " + std::to_string(a));
+    }
+  };
+  struct pesticide_rec : gorvo::test::quiet_pesticides {
+    std::vector<std::string>& calls;
+    explicit pesticide_rec(std::vector<std::string>& c) : calls(c) {}
+    void apply(int p, double kg) override { calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg)); }
+  };
+  gorvo::test::quiet_day_modules quiet;
+  stand_in<day_modules> quiet_in_place{quiet.modules};
+  weather_rec weather{extra_rain};
+  profile_rec profile{calls};
+  water_rec water{calls};
+  mulch_rec mulch_r{calls};
+  fertilisation_rec fertilisation{calls};
+  pesticide_rec pesticides{calls};
+  day_modules modules{.weather = weather,
+                      .profile = profile,
+                      .water = water,
+                      .mulch = mulch_r,
+                      .fertilisation = fertilisation,
+                      .pesticides = pesticides};
+  stand_in<day_modules> modules_in_place{modules};
+
   void SetUp() override {
     crop_log = &log;
     open_parm_tables();
@@ -93,22 +148,6 @@ class ManagementStep : public ::testing::Test {
       cur_scenario.actions.push_back(code == 1 ? std::string("Aussaat") : "A" + std::to_string(code));
     init_autofert(autofert);
     init_messages();
-
-    disconnect_daily_modules();
-    daily_modules.mulch.incorporate = [this](sysstat&) { calls.push_back("mulch"); };
-    daily_modules.profile.set_tillage_factor = [this](int layer, double f) {
-      calls.push_back("factor " + std::to_string(layer) + " " + std::to_string(f).substr(0, 3));
-    };
-    daily_modules.weather.add_to_precipitation = [this](double mm) { extra_rain += mm; };
-    daily_modules.water.set_marked = [this](int layer, double share) {
-      calls.push_back("marked " + std::to_string(layer) + " " + std::to_string(share));
-    };
-    daily_modules.pesticides.apply = [this](int p, double kg) {
-      calls.push_back("pest " + std::to_string(p) + " " + std::to_string(kg));
-    };
-    daily_modules.fertilisation.apply_min_fert = [this](int f, sysstat&, double eff, double a) {
-      calls.push_back("minfert " + std::to_string(f) + " " + std::to_string(eff) + " " + std::to_string(a));
-    };
   }
 
   void TearDown() override {
@@ -118,8 +157,6 @@ class ManagementStep : public ::testing::Test {
     cur_scenario.actions.clear();
     init_autofert(autofert);
     msg_list.clear();
-    disconnect_daily_modules();
-    connect_frame_modules();
     crop_results.clear();
     ess_connex.reset();
     set_uniform_draw(nullptr);

@@ -10,8 +10,7 @@
 #include "frame/manure_samples.h"
 #include "frame/message_list.h"
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -135,15 +134,13 @@ TEST_F(ManureSamples, ASampleWithoutNitrogenChangesOnlyTheContents) {
   EXPECT_DOUBLE_EQ(v.mor, 0.5);
 }
 
-TEST_F(ManureSamples, ConnectedEntriesMakeAndReleaseTheRunsObject) {
-  connect_manure_modules();
-  daily_modules.manure.create("DEMO_");
+TEST_F(ManureSamples, TheDaysManureModuleMakesAndReleasesTheRunsObject) {
+  manure_module& manure = modules_of_day().manure;
+  manure.create("DEMO_");
   ASSERT_NE(manure_adapt, nullptr);
   EXPECT_EQ(manure_adapt->fname(), "DEMO_");
-  daily_modules.manure.release();
+  manure.release();
   EXPECT_EQ(manure_adapt, nullptr);
-  disconnect_daily_modules();
-  connect_frame_modules();
 }
 
 TEST(ManureSamplesNoTable, CreatingWithoutTheSampleTableIsHarmless) {

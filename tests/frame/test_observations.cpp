@@ -18,7 +18,7 @@
 #include "frame/state_records.h"
 #include "platform/db.h"
 #include "simulation/cycle.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/model_wiring.h"
 #include "simulation/observation_sources.h"
 #include "soil/pore_space.h"
@@ -86,8 +86,6 @@ class Observations : public ::testing::Test {
     vesk_rec = vesk_coupling{};
     cur_crop = nullptr;
     mw_patch_set.reset();
-    disconnect_daily_modules();
-    connect_frame_modules();
   }
 
   void add_rows(const std::vector<row_spec>& rows, const std::string& fname = "DEMO_", int snr = 1) {
@@ -496,26 +494,25 @@ TEST_F(Observations, ReportMessagesOnlyAboveClass60) {
 // ---- runs -----------------------------------------------------------------------------
 
 TEST_F(Observations, EveryRunSetUpClosesTheCursorsOfTheRunBefore) {
-  connect_observation_modules();
   add_rows({{"a", "2001-03-01", 1, 0, 1, "J", 50}, {"b", "2001-03-01", 1, 0, 1, "N", 0}});
-  daily_modules.observations.open_plot(1, 0);
+  modules_of_day().observations.open_plot(1, 0);
   EXPECT_EQ(cur_observations->data_set, "DEMO_");
   days("01.01.2001", "28.02.2001");
 
   // A map run follows: it opens its patch and walks nothing of the plot.
-  daily_modules.observations.load_patch(17);
+  modules_of_day().observations.load_patch(17);
   ASSERT_TRUE(mw_patch_set);
   EXPECT_EQ(mw_patch_set->key_column, "PATCH");
   set_day("01.03.2001");
-  daily_modules.observations.adapt_state(state, 9);
-  daily_modules.observations.report_simulated(state, 9);
+  modules_of_day().observations.adapt_state(state, 9);
+  modules_of_day().observations.report_simulated(state, 9);
   EXPECT_DOUBLE_EQ(state.ks.nin[1], 0);
   EXPECT_EQ(s_wert("b"), -99);
 
-  // Without a manager the entries do nothing.
+  // Without a manager the module does nothing.
   cur_observations.reset();
-  daily_modules.observations.open_plot(1, 0);
-  daily_modules.observations.adapt_state(state, 9);
+  modules_of_day().observations.open_plot(1, 0);
+  modules_of_day().observations.adapt_state(state, 9);
 }
 
 TEST_F(Observations, PoreSpaceRedefinitionHoldsOnlyForRunsWithTheSubmodel) {
@@ -618,7 +615,6 @@ TEST_F(Observations, DemoPlotRowsAreReportedAndCorrected) {
 // plot's, the simulated values go to the very rows (their ix repeats), and
 // nothing of another patch or of the plots' table is touched.
 TEST_F(Observations, MapRunOpensItsPatchAndWritesItsRowsOnly) {
-  connect_observation_modules();
   for (int i = 1; i <= 20; ++i) state.ks.nin[i] = state.ks.amn[i] = 1;
   auto patch_row = [&](int patch, const std::string& date, int s0, int s1, const std::string& k, double v) {
     env.db().exec(
@@ -633,7 +629,7 @@ TEST_F(Observations, MapRunOpensItsPatchAndWritesItsRowsOnly) {
   const long long other_patch = patch_row(18, "2001-03-02", 0, 1, "N", 0);
   add_rows({{"plot17", "2001-03-02", 1, 0, 1, "N", 0}}, "DEMO_", 17);
 
-  daily_modules.observations.load_patch(17);
+  modules_of_day().observations.load_patch(17);
   EXPECT_TRUE(cur_observations->patch_mode);
   EXPECT_EQ(cur_observations->key_column, "PATCH");
   days("28.02.2001", "02.03.2001", 61);
@@ -652,7 +648,7 @@ TEST_F(Observations, MapRunOpensItsPatchAndWritesItsRowsOnly) {
                                                  "02.03.2001: observation reported:nitrate N"}));
 
   // The plot run after it reads the plots' table again.
-  daily_modules.observations.open_plot(17, 0);
+  modules_of_day().observations.open_plot(17, 0);
   EXPECT_FALSE(cur_observations->patch_mode);
   ASSERT_EQ(cur_observations->report_table.rows.size(), 1u);
   EXPECT_EQ(cur_observations->report_table.rows[0].ix, "plot17");

@@ -5,8 +5,10 @@
 
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
+#include "frame/stand_in.h"
+#include "simulation/day_modules.h"
 #include "simulation/protocol.h"
+#include "soil/pesticide_list.h"
 
 namespace {
 
@@ -35,26 +37,28 @@ TEST(Protocol, OutputDaysByFrequencySwitch) {
 }
 
 TEST(Protocol, OutputStepHandsTheStateToThePesticideListOnOutputDaysOnly) {
-  const auto saved = daily_modules.pesticides.write_output;
   const bool saved_daily = out_daily, saved_pentade = out_pentade, saved_dekade = out_dekade;
-  std::vector<std::string> written;
-  daily_modules.pesticides.write_output = [&written](const sysstat& s) {
-    written.push_back(day_to_date(s.ks.tag, s.ks.jahr));
-  };
+  struct output_days : pesticide_module {
+    std::vector<std::string> written;
+    void write_output(const sysstat& s) override { written.push_back(day_to_date(s.ks.tag, s.ks.jahr)); }
+  } seen;
   out_daily = out_pentade = false;
   out_dekade = true;
   sysstat s{};
   s.ks.jahr = 2001;
-  for (int tag = 1; tag <= 59; ++tag) {
-    s.ks.tag = tag;
-    output_step(s);
+  {
+    day_modules watched{.pesticides = seen};
+    stand_in<day_modules> guard(watched);
+    for (int tag = 1; tag <= 59; ++tag) {
+      s.ks.tag = tag;
+      output_step(s);
+    }
   }
-  EXPECT_EQ(written, (std::vector<std::string>{"01.01.2001", "10.01.2001", "20.01.2001", "31.01.2001",
-                                               "10.02.2001", "20.02.2001", "28.02.2001"}));
-  daily_modules.pesticides.write_output = nullptr;
+  EXPECT_EQ(seen.written, (std::vector<std::string>{"01.01.2001", "10.01.2001", "20.01.2001", "31.01.2001",
+                                                    "10.02.2001", "20.02.2001", "28.02.2001"}));
+  ASSERT_EQ(pest_list, nullptr);
   output_step(s);  // without a pesticide list nothing is written and nothing fails
   write_listing_page_header();
-  daily_modules.pesticides.write_output = saved;
   out_daily = saved_daily;
   out_pentade = saved_pentade;
   out_dekade = saved_dekade;

@@ -12,8 +12,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "soil/mulch.h"
 #include "tests/support/test_env.h"
 
@@ -211,13 +210,8 @@ TEST(MulchCreate, RateComesFromTheParameterSet) {
   EXPECT_EQ(mulch_create()->k_mulch, 0);  // no parameter set
 }
 
-TEST_F(Mulch, ModuleEntriesWorkOnTheRunsMulch) {
-  const daily_module_hooks saved = daily_modules;
-  disconnect_daily_modules();
-  connect_mulch_modules();
-  auto& m = daily_modules.mulch;
-  EXPECT_EQ(m.total_n(), 0);  // before the run's set-up: no object, nothing to read
-
+TEST_F(Mulch, TheDaysModuleWorksOnTheRunsMulch) {
+  mulch_module& m = modules_of_day().mulch;
   m.create();
   ASSERT_TRUE(mulch);
   mulch->k_mulch = 0.02;
@@ -235,8 +229,6 @@ TEST_F(Mulch, ModuleEntriesWorkOnTheRunsMulch) {
   EXPECT_TRUE(mulch->pools().empty());
   m.release();
   EXPECT_FALSE(mulch);
-  EXPECT_EQ(m.pool_value(1), 0);
-  daily_modules = saved;
 }
 
 }  // namespace

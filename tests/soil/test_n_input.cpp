@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "frame/state_records.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "soil/n_input.h"
 
 namespace {
@@ -65,12 +64,8 @@ TEST(NInput, ResetStartsANewPeriodAndKeepsTheLastResult) {
   EXPECT_DOUBLE_EQ(acc.balance, 5);
 }
 
-TEST(NInput, ModuleEntriesWorkOnTheRunsAccumulator) {
-  const daily_module_hooks saved = daily_modules;
-  disconnect_daily_modules();
-  connect_n_input_modules();
-  auto& m = daily_modules.n_input;
-  m.add(inputs(1, 1, 1));  // no object yet: nothing happens
+TEST(NInput, TheDaysModuleWorksOnTheRunsAccumulator) {
+  n_input_module& m = modules_of_day().n_input;
   m.create();
   ASSERT_TRUE(n_input);
   m.add(inputs(40, 30, 5));
@@ -84,7 +79,6 @@ TEST(NInput, ModuleEntriesWorkOnTheRunsAccumulator) {
   EXPECT_EQ(n_input->surplus, -999);
   m.release();
   EXPECT_FALSE(n_input);
-  daily_modules = saved;
 }
 
 }  // namespace

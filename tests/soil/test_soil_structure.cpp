@@ -18,7 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
+#include "simulation/day_modules.h"
 #include "simulation/model_wiring.h"
 #include "simulation/observation_sources.h"
 #include "simulation/result_variables.h"
@@ -86,18 +86,14 @@ class Structure : public ::testing::Test {
     open_parm_tables();
     init_messages();
   }
-  // The daily step through its entry, with the topsoil carbon `ct` from a
-  // stand-in of the pore-space submodel.
+  // The daily step through the day's module, with the topsoil carbon `ct`
+  // from a stand-in of the pore-space submodel.
   void connect_with_carbon(double ct) {
-    saved_ops_ = daily_modules.structure;
-    connected_ = true;
-    connect_structure_modules();
     pores.carbon = ct;
     pore_guard_.emplace(pores);
   }
   void TearDown() override {
     pore_guard_.reset();
-    if (connected_) daily_modules.structure = saved_ops_;
     close_parm_tables();
     msg_list.clear();
     bd_dyn.reset();
@@ -106,9 +102,7 @@ class Structure : public ::testing::Test {
   }
 
  private:
-  daily_module_hooks::structure_ops saved_ops_;
   std::optional<stand_in<pore_space_parts>> pore_guard_;
-  bool connected_ = false;
 };
 
 }  // namespace
@@ -321,24 +315,24 @@ TEST_F(Structure, TrafficIsReportedAndCompactsNothing) {
   bd_dyn = bd_dynamics_init();
   connect_with_carbon(1.2);
   sysstat s = quiet_day();  // 10.04.2001
-  daily_modules.structure.set_traffic(s, 1, 0, 200);
+  modules_of_day().structure.set_traffic(s, 1, 0, 200);
   EXPECT_EQ(msg_list.back().substr(msg_list.back().find(": ") + 2), "10.04.2001 overdrive with tractor");
   EXPECT_TRUE(bd_dyn->traffic_pending);
   EXPECT_EQ(bd_dyn->wheel_load, 25);
   EXPECT_EQ(bd_dyn->inflation_pressure, 200);
-  daily_modules.structure.set_traffic(s, 2, 40, 0);
+  modules_of_day().structure.set_traffic(s, 2, 40, 0);
   EXPECT_EQ(msg_list.back().substr(msg_list.back().find(": ") + 2),
             "10.04.2001 overdrive with sprayer on lanes of 12.5 m ");
   EXPECT_EQ(bd_dyn->wheel_load, 40);
   EXPECT_EQ(bd_dyn->inflation_pressure, 150);
-  daily_modules.structure.step(s);
+  modules_of_day().structure.step(s);
   EXPECT_FALSE(bd_dyn->traffic_pending);
   EXPECT_EQ(bd_dyn->load_index, 0);
   EXPECT_NEAR(bd_dyn->bd[1], 1.45, 1e-12);
 
   gorvo::platform::set_unattended(true);
   try {
-    daily_modules.structure.set_traffic(s, 7, 0, 0);
+    modules_of_day().structure.set_traffic(s, 7, 0, 0);
     FAIL() << "no fatal error";
   } catch (const gorvo::platform::program_end& e) {
     EXPECT_EQ(e.text, fatal_error_text(55) + " machine 7");
@@ -352,7 +346,7 @@ TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
   vesk_rec.sh_mic_mes = vesk_rec.sh_mes_mac = 0;
   sysstat s = quiet_day();
   for (int i = 1; i <= 3; ++i) s.wmz[i] = 20;  // strong loosening
-  daily_modules.structure.step(s);
+  modules_of_day().structure.step(s);
   ASSERT_TRUE(bd_dyn->limits_changed);
   EXPECT_NE(bd_dyn->pwp_rel_change, 0);
   EXPECT_EQ(vesk_rec.sh_mic_mes, bd_dyn->pwp_rel_change);
@@ -362,7 +356,7 @@ TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
   // No carbon: nothing is handed over.
   pores.carbon = 0;
   vesk_rec.sh_mic_mes = 0;
-  daily_modules.structure.step(s);
+  modules_of_day().structure.step(s);
   EXPECT_FALSE(bd_dyn->limits_changed);
   EXPECT_EQ(vesk_rec.sh_mic_mes, 0);
   vesk_rec.sh_mes_mac = 0;

@@ -8,10 +8,10 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/program_end.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_temperature.h"
+#include "soil/soil_water.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -425,23 +425,22 @@ TEST_F(Temperature, FrostFlags) {
 
 // ---- the run's object -------------------------------------------------------------
 
-TEST(TemperatureObject, ConnectedStepUsesTheWaterObject) {
-  disconnect_daily_modules();
-  connect_temperature_modules();
-  auto& h = daily_modules.temperature;
-  EXPECT_EQ(h.parm_text(), "");
-  EXPECT_EQ(h.mt_up(), 0);
+TEST(TemperatureObject, TheDaysStepUsesTheWaterObject) {
+  temperature_module& h = modules_of_day().temperature;
+  const soilprofil water_profile = test_profile(20);
+  statrec start{};
+  water_obj = std::make_unique<BWTVSS>(water_profile, water_parms{}, start, "KoGl", false);
+  water_obj->infil = water_obj->et_day = 0;
   bodtemp = std::make_unique<btobj>(test_profile(20), test_parms());
   h.mt_up() = 7;
   EXPECT_EQ(bodtemp->mt_up, 7);
   sysstat s = uniform_day(100, 3, 30);
   s.wett.lt = 10;
-  h.step(s);  // no water object: infiltration and ET 0
+  h.step(s);  // a day without infiltration and ET
   EXPECT_NEAR(s.ks.botem[1], 0.5 * 3 + 0.3 * 10 + 0.1 * 1e-6, 1e-12);
   h.release();
   EXPECT_FALSE(bodtemp);
-  disconnect_daily_modules();
-  connect_frame_modules();
+  water_obj.reset();
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 #include "frame/stand_in.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
@@ -164,7 +163,6 @@ class Turnover : public ::testing::Test {
   sysstat s;
 
   void SetUp() override {
-    disconnect_daily_modules();
     vesk_rec.active = false;
     co2_gas.reset();
     tracegas.reset();
@@ -205,7 +203,6 @@ class Turnover : public ::testing::Test {
     prmdlgf.dbg_table = "?";
     xla.stop();
     xla.xlalastline = 0;
-    disconnect_daily_modules();
   }
 
   std::unique_ptr<boden> make(const std::string& gdmode = "-", double deposition = 0) {
@@ -680,7 +677,7 @@ TEST(TurnoverParms, OptionalColumnsMayBeMissingRequiredOnesMayNot) {
   EXPECT_THROW(read_turnover_parms(v), ado_table_error);
 }
 
-TEST(TurnoverModule, ConnectedEntriesDriveTheRunsObject) {
+TEST(TurnoverModule, TheDaysModuleDrivesTheRunsObject) {
   gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema,
                            "insert into GVOAPARM (ITEM_IX, PARMSATZ, K_AOS, K_STAB, K_AKT, K_DENI, MAXDENI, "
                            "CNR_OBS, DISP_KF) values (1, 'NORM', 0.0056, 0.002, 0.0007, 0.0001, 3, 8.5, 0.4)"};
@@ -694,26 +691,23 @@ TEST(TurnoverModule, ConnectedEntriesDriveTheRunsObject) {
     soil_profile->fc_layer[i] = 30;
     soil_profile->pv_layer[i] = 45;
   }
-  disconnect_daily_modules();
-  connect_turnover_modules();
+  turnover_module& turnover = modules_of_day().turnover;
   sysstat s;
-  daily_modules.turnover.create(s, 12);
+  turnover.create(s, 12);
   ASSERT_NE(soil_obj, nullptr);
   EXPECT_EQ(soil_obj->gdmode, "CO2");
   ASSERT_NE(co2_gas, nullptr);  // the gas mode asks for the CO2 column
   EXPECT_EQ(tracegas, nullptr);
   EXPECT_EQ(co2_gas->air_cells(), 5);  // 50 cm of air, one cell per 10 cm
-  EXPECT_EQ(daily_modules.turnover.n_lay(), 4);
-  daily_modules.turnover.step(s);
+  EXPECT_EQ(turnover.n_lay(), 4);
+  turnover.step(s);
   EXPECT_GT(soil_obj->co2_column, 0);
   EXPECT_NEAR(s.mDng_n, 12 / 365.25, 1e-12);
-  EXPECT_DOUBLE_EQ(daily_modules.turnover.n_drain(), 0);
-  EXPECT_DOUBLE_EQ(daily_modules.turnover.n_inert(), 0);
-  daily_modules.turnover.release();
+  EXPECT_DOUBLE_EQ(turnover.n_drain(), 0);
+  EXPECT_DOUBLE_EQ(turnover.n_inert(), 0);
+  turnover.release();
   EXPECT_EQ(soil_obj, nullptr);
   EXPECT_EQ(co2_gas, nullptr);
-  EXPECT_EQ(daily_modules.turnover.n_lay(), 20);
-  disconnect_daily_modules();
   soil_profile.reset();
   close_parm_tables();
 }

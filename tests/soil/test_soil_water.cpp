@@ -8,8 +8,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/program_end.h"
-#include "simulation/daily_modules.h"
-#include "simulation/model_wiring.h"
+#include "simulation/day_modules.h"
 #include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
@@ -683,7 +682,7 @@ TEST(WaterObject, MissingParameterColumnIsADatabaseError) {
   soil_profile.reset();
 }
 
-TEST(WaterObject, ConnectedEntriesReachTheRunObject) {
+TEST(WaterObject, TheDaysModuleReachesTheRunObject) {
   TestEnv env{TestEnv::with_schema,
               "insert into GVOAPARM (ITEM_IX, PARMSATZ, XSI, NUNB, ZETU, ZETB) values (1, 'NORM', 0, 2, 0, 0);"};
   aparm_tab = ado_table_open("GVOAPARM", false);
@@ -693,9 +692,7 @@ TEST(WaterObject, ConnectedEntriesReachTheRunObject) {
   init_messages();
   soil_profile = std::make_unique<soilprofil>(test_profile(3));
 
-  disconnect_daily_modules();
-  connect_water_modules();
-  auto& h = daily_modules.water;
+  water_module& h = modules_of_day().water;
   statrec ks;
   h.create(ks, "KoGl", true);
   ASSERT_TRUE(water_obj);
@@ -713,7 +710,6 @@ TEST(WaterObject, ConnectedEntriesReachTheRunObject) {
   EXPECT_TRUE(water_obj->srf_wret);
   h.release();
   EXPECT_FALSE(water_obj);
-  EXPECT_EQ(h.infil(), 0);  // no object: a value of 0
 
   // Water mode "DARCY": the grid fills the start status from the run's
   // start filling, once.
@@ -740,8 +736,6 @@ TEST(WaterObject, ConnectedEntriesReachTheRunObject) {
   h.release();
   darcy = std::move(saved);
 
-  disconnect_daily_modules();
-  connect_frame_modules();
   soil_profile.reset();
   ess_connex.reset();
   parmsatz = nullptr;
