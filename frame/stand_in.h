@@ -9,8 +9,8 @@
 //   static inline Parts* in_use = nullptr;   // nullptr: the program's own set
 //
 // and the model reaches it through the class's accessor, which returns
-// `*in_use` when a test has put a stand-in in place and the program's own set
-// otherwise. A test derives from the class, overrides the members it wants to
+// `in_use_or(own)`: `*in_use` when a test has put a stand-in in place and the
+// program's own set otherwise. A test derives from the class, overrides the members it wants to
 // see or replace (the base still makes the real call), and puts the object in
 // place with `stand_in`, which restores the earlier set when it ends: no test
 // can leave its replacement behind for the next one.
@@ -25,3 +25,10 @@ class stand_in {
  private:
   Parts* earlier_;
 };
+
+// The set the model calls: a test's stand-in while one is in place, else the
+// program's own `own`.
+template <class Parts>
+Parts& in_use_or(Parts& own) {
+  return Parts::in_use ? *Parts::in_use : own;
+}

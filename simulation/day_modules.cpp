@@ -5,6 +5,7 @@
 #include "frame/measured_value_classes.h"
 #include "frame/observations.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"
 #include "simulation/autofert.h"
@@ -270,4 +271,4 @@ day_modules& program_set() {
 
 }  // namespace
 
-day_modules& modules_of_day() { return day_modules::in_use ? *day_modules::in_use : program_set(); }
+day_modules& modules_of_day() { return in_use_or(program_set()); }

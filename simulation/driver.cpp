@@ -14,6 +14,7 @@
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "frame/up_calls.h"
@@ -446,7 +447,7 @@ void write_missing(const std::vector<std::string>& missing) {
 
 driver_parts& driver_parts::current() {
   static driver_parts own;
-  return in_use ? *in_use : own;
+  return in_use_or(own);
 }
 
 std::unique_ptr<wetterobj> driver_parts::make_generator(const Tsimparm& p, double pet_fak, double pe_fak,

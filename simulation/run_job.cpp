@@ -12,6 +12,7 @@
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "frame/state_records.h"
 #include "frame/up_calls.h"
 #include "frame/workbench_services.h"
@@ -28,7 +29,7 @@ namespace platform = gorvo::platform;
 
 job_parts& job_parts::current() {
   static job_parts own;
-  return in_use ? *in_use : own;
+  return in_use_or(own);
 }
 
 void job_parts::load_measured_classes(const std::string& data_path) { job_mw_classes = load_mw_classes(data_path); }

@@ -7,6 +7,7 @@
 #include "frame/observations.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "platform/settings.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
@@ -238,5 +239,5 @@ double pore_space_parts::total_pool_carbon() { return ::total_pool_carbon(vesk_r
 
 pore_space_parts& pore_space() {
   static pore_space_parts own;
-  return pore_space_parts::in_use ? *pore_space_parts::in_use : own;
+  return in_use_or(own);
 }

@@ -8,6 +8,7 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_control.h"
 #include "frame/run_records.h"
+#include "frame/stand_in.h"
 #include "frame/up_calls.h"
 
 double soil_gas_diffusivity(double d0, double air, double pore) {
@@ -395,5 +396,5 @@ std::unique_ptr<trace_gas_module> gas_module_parts::gas_init(const std::string&,
 
 gas_module_parts& gas_module() {
   static gas_module_parts own;
-  return gas_module_parts::in_use ? *gas_module_parts::in_use : own;
+  return in_use_or(own);
 }

@@ -119,12 +119,12 @@ TEST_F(Schedule, ReadingMapsEveryCodeByItsRule) {
       {"15.04.2001", 2, 0, 2000, "2"},    // 2.5 to even
       {"16.04.2001", 2, 0, 2, "*"},       // no ORIGWERT: no ratio; 2.5 to even
       {"17.04.2001", 3, 10, 3000, "0"},   // no detail text
-      {"18.04.2001", 3, 10, 3000, "1"},   // SPEC trimmed
+      {"18.04.2001", 3, 10, 3000, "1"},   // detail text trimmed
       {"19.04.2001", 4, 1, 80.5, ""},     // quantity from ORIGWERT
       {"20.04.2001", 7, 0, 30, ""},
       {"21.04.2001", 14, 2, 3, "0"},      // empty ORIGWERT
       {"22.04.2001", 14, 2, 3, "2.5"},
-      {"23.04.2001", 5, 1, 4, "abcdefgh"},  // 3.5 to even; SPEC cut to 8
+      {"23.04.2001", 5, 1, 4, "abcdefgh"},  // 3.5 to even; detail text cut to 8
   };
   const auto got = measures();
   ASSERT_EQ(got.size(), table.size());
