@@ -81,7 +81,6 @@ void water_module::set_marked(int layer, double share) {
   if (layer >= 1 && layer <= 20) water_obj->marked[layer] = share;
 }
 
-void water_module::set_pond(bool on) { water_obj->pond = on; }
 void water_module::release() { water_release(); }
 
 // ---- soil temperature -------------------------------------------------------------

@@ -69,7 +69,6 @@ class water_module {
   virtual void check_plant_water(sysstat& state);
   virtual void step(sysstat& state);
   virtual void set_marked(int layer, double share);  // share of marked water
-  virtual void set_pond(bool on);                    // paddy switch
   virtual void release();
 };
 

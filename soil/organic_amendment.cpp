@@ -28,7 +28,7 @@ struct material {
 };
 
 material material_of(int kind) {
-  const int row = find_om_kind_row(kind);
+  const int previous_row = find_om_kind_row(kind);  // the table stays where it was
   ado_table& t = *opspa_tab;
   material m;
   m.name = t.string_value("NAME");
@@ -36,7 +36,7 @@ material material_of(int kind) {
   m.ts = ado_table_value(t, "TS_GEHALT") * 100;
   m.cc = ado_table_value(t, "C_GEH_TS") * 100;
   m.mor = ado_table_value(t, "MOR");
-  t.move_to(row);
+  t.move_to(previous_row);
   return m;
 }
 

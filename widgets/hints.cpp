@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/db.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 
@@ -19,12 +20,6 @@ namespace {
 
 constexpr const char* hint_classes = "TLabel TEdit TButton TCheckBox TComboBox TDBCheckBox TDBEdit TDBGrid";
 
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 // The controls of the form itself: not those of windows it owns, nor the
 // parts Qt builds inside its widgets ("qt_..." names).

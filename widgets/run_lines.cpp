@@ -1,13 +1,7 @@
 #include "widgets/run_lines.h"
+#include "widgets/texts.h"
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
 

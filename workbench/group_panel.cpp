@@ -31,6 +31,7 @@
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/settings_window.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 
@@ -41,12 +42,6 @@ std::string ss(const QString& s) { return s.toStdString(); }
 
 const QString dmy_format = QStringLiteral("dd.MM.yyyy");
 
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 
 // One run of the group through the run window, as the single run of the

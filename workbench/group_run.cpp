@@ -7,15 +7,9 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "frame/run_pool.h"
+#include "widgets/texts.h"
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 std::string without_trailing_separator(std::string path) {
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();

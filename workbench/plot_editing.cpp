@@ -4,18 +4,12 @@
 #include <QString>
 
 #include "platform/db.h"
+#include "widgets/texts.h"
 
 using gorvo::platform::connection;
 using gorvo::platform::params;
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 bool name_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';

@@ -53,6 +53,7 @@
 #include "workbench/result_windows.h"
 #include "workbench/settings_window.h"
 #include "workbench/start_status.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -65,12 +66,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 const QString dmy_format = QStringLiteral("dd.MM.yyyy");
 

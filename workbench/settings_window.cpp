@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "workbench/internal_updates.h"
 #include "workbench/main_window.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -61,12 +62,6 @@ bool same_name(std::string_view a, std::string_view b) {
                                                 std::tolower(static_cast<unsigned char>(y)); });
 }
 
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 bool whole_number(const std::string& text, int& out) {
   const std::string t = trimmed(text);

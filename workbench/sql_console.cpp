@@ -42,6 +42,7 @@
 #include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/table_editor.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -61,12 +62,6 @@ std::string lowered(std::string s) {
   return s;
 }
 
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  const size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 

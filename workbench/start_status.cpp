@@ -29,17 +29,11 @@
 #include "widgets/window_guard.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
+#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  const size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
 
 std::optional<double> number_of(const std::string& text) {
   std::optional<double> v = real_of_text(trimmed(text), true);

@@ -704,8 +704,6 @@ TEST(WaterObject, TheDaysModuleReachesTheRunObject) {
   EXPECT_EQ(water_obj->et_day, 1.25);
   h.set_marked(1, 0.3);
   EXPECT_EQ(water_obj->marked[1], 0.3);
-  h.set_pond(false);
-  EXPECT_FALSE(water_obj->pond);
   h.set_srf_wret(true);
   EXPECT_TRUE(water_obj->srf_wret);
   h.release();

@@ -41,7 +41,6 @@ struct quiet_water : water_module {
   void check_plant_water(sysstat&) override {}
   void step(sysstat&) override {}
   void set_marked(int, double) override {}
-  void set_pond(bool) override {}
   void release() override {}
 };
 
