@@ -26,9 +26,9 @@
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
 #include "run_windows/form_hints.h"
+#include "run_windows/result_selection_dialog.h"
 
 std::function<std::string()> Trun_options_dlg::connection_text;
-std::function<void()> Trun_options_dlg::open_result_selection;
 
 namespace {
 
@@ -242,7 +242,7 @@ Trun_options_dlg::Trun_options_dlg(run_options& options, QWidget* parent) : QDia
   connect(Button3_, &QPushButton::clicked, this, [this] {
     store();
     write_switches(o_);
-    if (open_result_selection) open_result_selection();
+    show_result_selection();
   });
   connect(Button1_, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);

@@ -45,9 +45,6 @@ class Trun_options_dlg : public QDialog {
   // The connection string shown in the connection list. The main window
   // connects its own; until then the file of the main connection is shown.
   static std::function<std::string()> connection_text;
-  // "select results" opens the result-selection window through this hook
-  // once that window exists; empty: only the switches are stored.
-  static std::function<void()> open_result_selection;
 
  private:
   void to_widgets();

@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
+#include "run_windows/result_selection_dialog.h"
 #include "run_windows/run_options_dialog.h"
 #include "tests/support/test_env.h"
 
@@ -183,6 +184,23 @@ TEST_F(RunOptionsDialog, NoOutputDisablesResultSelection) {
     return answer::ok;
   });
   EXPECT_FALSE(out_daily || out_pentade || out_dekade || out_monthly || out_annual);
+}
+
+TEST_F(RunOptionsDialog, SelectResultsShowsTheResultSelection) {
+  bool shown = false;
+  read(line, [&](QDialog* d) {
+    // The selection opens beside the modal dialog, so it waits like its opener.
+    env.dialogs().answer_next([&](const shown_box&, QDialog* opened) {
+      shown = dynamic_cast<Tsel_res_frm*>(opened) != nullptr;
+      return answer::ok;
+    });
+    child<QPushButton>(d, "Button3")->click();
+    // Beside a dialog that does not wait, it is shown without waiting.
+    shown = shown || (sel_res_frm && sel_res_frm->isVisible());
+    return answer::ok;
+  });
+  EXPECT_TRUE(shown);
+  sel_res_frm.reset();
 }
 
 TEST_F(RunOptionsDialog, ParameterSetFollowsAnySelection) {
