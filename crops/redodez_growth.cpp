@@ -272,17 +272,16 @@ void redodezobj::leaves(sysstat& state) {
 
 void redodezobj::pools() {
   w_root += g_root;
-  // The remobilised reserves leave the stems once: they return once, as
-  // assimilates of tomorrow's growth. g_stem holds the stems' share of the
-  // growth less remob; taking remob off the pool again would lose that mass.
-  const double stem_growth = std::max(g_stem + remob, 0.0);
   g_stem = std::max(g_stem, 0.0);
   w_leaf_made += g_leaf;
   w_storage += g_storage;
+  // remob is taken both in g_stem and here, while it comes back once, as
+  // assimilates of tomorrow's growth: the model's rule, under which the
+  // stems lose it twice and the crop's dry matter is in no balance.
   if (devstg > stem_fall_stage)
-    w_stem = w_stem - stem_fall_share * w_stem + stem_growth - remob;
+    w_stem = w_stem - stem_fall_share * w_stem + g_stem - remob;
   else
-    w_stem = w_stem + stem_growth - remob;
+    w_stem = w_stem + g_stem - remob;
   w_above = w_leaf + w_leaf_dead + w_stem + w_storage;
   w_total = w_above + w_root;
 }

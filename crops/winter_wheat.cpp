@@ -387,14 +387,11 @@ void wwobj::grow_stand(sysstat& state, double r, double t_day, double t_night, d
   auto respire = [&](double t, double factor, double threshold) {
     half_day h;
     const double m = ww_exp_pow(2, (t - rm_t_ref) * rm_q) * (leaf + root) * ph.rm_rate[pi] * factor;
+    // The deficit is taken before the maintenance: maintenance beyond the
+    // reserves leaves them below 0, and the next half-day's deficit (at the
+    // latest the next day's) takes the shortfall from leaves and roots.
     h.deficit = std::max(0.0, reserve_floor * leaf - reserve);
     reserve = reserve - m + h.deficit;
-    // Maintenance the reserves cannot pay is paid by leaves and roots like the
-    // deficit: a pool of assimilates below 0 would be carbon the crop never had.
-    if (reserve < 0) {
-      h.deficit -= reserve;
-      reserve = 0;
-    }
     const double x = reserve - threshold;
     if (x > 0) {
       const double g = std::min(ww_exp_pow(2, (t - conv_t_ref) * conv_q) * x * factor, x);

@@ -370,23 +370,29 @@ TEST_F(Redodez, PartitioningOfKind1) {
   EXPECT_NEAR(p->g_stem, 0, 1e-12);
 }
 
-TEST_F(Redodez, RemobilisedStemReservesLeaveTheStemsOnce) {
-  // Stage 5.7, phase 2 (stem share 0.3): of 100 kg growth 30 go to the stems,
-  // a fifth of the 100 kg stems is remobilised into tomorrow's assimilates.
+TEST_F(Redodez, RemobilisedStemReservesAreTakenFromTheStemsTwice) {
+  // A fifth of the 100 kg stems (20 kg) is remobilised: it leaves g_stem and,
+  // once more, the stem pool. Phase 2 (stage 5.7) gives the stems 0.3 of the
+  // growth, phase 5 (stage 9.5, beyond the stems' fall of a tenth a day) 0.1.
   struct {
-    double growth, stems_after, g_stem;
-  } cases[] = {{100, 100 + 30 - 20, 10}, {20, 100 + 6 - 20, 0}};
+    double stage, growth, stems_after, g_stem;
+  } cases[] = {
+      {5.7, 100, 100 + (30 - 20) - 20, 10},
+      {5.7, 20, 100 + 0 - 20, 0},  // g_stem 6 - 20 is raised to 0
+      {9.5, 300, 100 - 10 + (30 - 20) - 20, 10},
+      {9.5, 100, 100 - 10 + 0 - 20, 0},
+  };
   for (const auto& c : cases) {
     auto p = sow();
     p->step = {0.85, 2, 7, 8, 9};
-    p->devstg = 5.7;
+    p->devstg = c.stage;
     p->w_stem = 100;
     p->growth = c.growth;
     p->partitioning(s);
     p->leaves(s);
     p->pools();
-    EXPECT_NEAR(p->w_stem, c.stems_after, 1e-9) << c.growth;
-    EXPECT_NEAR(p->g_stem, c.g_stem, 1e-9) << c.growth;
+    EXPECT_NEAR(p->w_stem, c.stems_after, 1e-9) << c.stage << " " << c.growth;
+    EXPECT_NEAR(p->g_stem, c.g_stem, 1e-9) << c.stage << " " << c.growth;
   }
 }
 

@@ -257,26 +257,47 @@ TEST_F(WinterWheat, LeafDeathNeverTakesMoreThanTheGreenLeaves) {
   EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
 }
 
-TEST_F(WinterWheat, MaintenanceBeyondTheReservesIsPaidByLeavesAndRoots) {
-  // A warm dark day on a large stand with almost no reserves: the day's and
-  // the night's maintenance exceed a tenth of the leaf pool.
-  auto p = sow();
-  p->dev_stage = 5;  // phase 2: rm_rate 0.0085, no grain filling, no leaf death
-  p->leaf = 100, p->reserve = 1, p->root = 400, p->shoot = 101, p->n_plant = 10;
-  weather(28, 28, 28, 0);  // no light: no assimilation
-  s.aet = 2;
-  s.ks.jahr = 2012;
-  const double before = p->leaf + p->reserve + p->root;
-  const double dl = ww_day_length(131, 366, 52.3);
+TEST_F(WinterWheat, MaintenanceBeyondTheReservesIsTakenAtTheNextHalfDay) {
+  // Warm dark days (no assimilation) in phase 2 (rm_rate 0.0085; no grain,
+  // no leaf death) on stands with 100 kg leaves and 1 kg reserves. The day's
+  // deficit lifts the reserves to a tenth of the leaves (10 kg) before the
+  // day's maintenance M_d (> 10) takes them below 0; the night's deficit takes
+  // that shortfall from leaves and roots, and the night's maintenance M_n
+  // leaves 10 - M_n. With 1000 kg roots M_n exceeds 10 as well: the day ends
+  // with negative reserves, and the next day's deficit takes the shortfall.
   const double t_day = 1.05 * 28 + 0.9, t_night = 0.98 * 28 - 0.4;
-  const double m_day = std::pow(2, (t_day - 18) * 0.08) * 500 * 0.0085 * dl / 12;
-  const double m_night = std::pow(2, (t_night - 18) * 0.08) * 500 * 0.0085 * (2 - dl / 12);
-  ASSERT_GT(m_day, 0.1 * 100);  // the reserve would end below 0 without the mend
-  p->grow(s, "10.05.2012", 2);
-  EXPECT_GE(p->reserve, 0);
-  // Carbon leaves only as maintenance and the roots' turnover.
-  EXPECT_NEAR(p->leaf + p->reserve + p->root, before - m_day - m_night - 0.005 * 400, 1e-9);
-  EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
+  auto maintenance = [](double t, double alive, double factor) {
+    return std::pow(2, (t - 18) * 0.08) * alive * 0.0085 * factor;
+  };
+  for (const double roots : {400.0, 1000.0}) {
+    SCOPED_TRACE(roots);
+    double leaf = 100, reserve = 1, root = roots;
+    auto p = sow();
+    p->dev_stage = 5;
+    p->leaf = 100, p->reserve = 1, p->root = root, p->shoot = 101, p->n_plant = 10;
+    weather(28, 28, 28, 0);  // no light
+    s.aet = 2;
+    s.ks.jahr = 2012;
+    for (int doy : {131, 132}) {
+      const double dl = ww_day_length(doy, 366, 52.3);
+      const double m_day = maintenance(t_day, leaf + root, dl / 12);
+      const double m_night = maintenance(t_night, leaf + root, 2 - dl / 12);
+      ASSERT_GT(m_day, 0.1 * leaf);
+      const double deficit = (0.1 * leaf - reserve) + m_day;  // day's and night's
+      p->grow(s, day_to_date(doy, 2012), 2);
+      reserve = 0.1 * leaf - m_night;
+      const double alive = leaf + root;
+      leaf -= deficit * leaf / alive;
+      root -= 0.005 * root + deficit * root / alive;
+      EXPECT_NEAR(p->reserve, reserve, 1e-9) << doy;
+      EXPECT_NEAR(p->leaf, leaf, 1e-9) << doy;
+      EXPECT_NEAR(p->root, root, 1e-9) << doy;
+      EXPECT_NEAR(p->shoot, p->leaf + p->reserve + p->dead_leaf + p->grain, 1e-12);
+    }
+    if (roots > 500) {
+      EXPECT_LT(p->reserve, 0);
+    }
+  }
 }
 
 TEST_F(WinterWheat, AStandWithoutPoolsStaysFinite) {
