@@ -60,6 +60,23 @@ void soilprofil::layer_texture_update(bool& done, double c) {
   for (int i = 1; i <= n; ++i) ps_carbon[i] = 10000 * bd_layer[i] * v[i] / pwp_layer[i];
 }
 
+double fine_earth_share(const soilprofil* p, int layer) {
+  if (!p || layer < 1 || layer > 20) return 1;
+  return 1 - p->stone_content[layer] / 100;
+}
+
+double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to) {
+  double sum = 0;
+  for (int i = from; i <= to; ++i) sum += fine_earth_share(p, i) * bofeu[i];
+  return sum;
+}
+
+void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm) {
+  // The set-up refuses a horizon of stones only: every layer has fine earth.
+  const double share = fine_earth_share(p, layer);
+  if (share > 0) bofeu[layer] += mm / share;
+}
+
 double thermal_diffusivity_of(const soilprofil& p) {
   double mean = 0;
   int n = std::min(p.layer_count, 20);
