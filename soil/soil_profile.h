@@ -124,6 +124,11 @@ double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to);
 // Puts `mm` of water into the fine earth of a layer.
 void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm);
 
+// What makes a horizon's texture unreadable, for the set-up's message;
+// empty when it adds up. Clay, silt and FAT are per cent by mass (the
+// missing mark -99 is a value not given), stones per cent by volume.
+std::string texture_fault(double clay, double silt, double fat, std::optional<double> stones);
+
 // Mean thermal diffusivity (m²/s) of the layers 1..layer_count from their
 // field capacity, bulk density, sand and stone content (Kersten form).
 double thermal_diffusivity_of(const soilprofil& p);
