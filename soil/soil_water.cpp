@@ -330,7 +330,10 @@ void BWTVSS::step(sysstat& st) {
   }
   et_day = evap_sum + transp_sum;
   st.wett.wbil = infil - evap_soil - transp_sum;
-  if (n_lay == 20) deep_uptake_share = ks.bofeu[20] != 0 ? st.entz[20] / ks.bofeu[20] : 0;
+  if (n_lay == 20) {
+    const double held = fine_share(20) * ks.bofeu[20];  // mm, like the uptake
+    deep_uptake_share = held != 0 ? st.entz[20] / held : 0;
+  }
   st.aet = et_day;
   transp_def = st.trnsp_soll - st.aet;
 }

@@ -648,6 +648,20 @@ TEST_F(Water, StonyLayerDrainsItsFineEarthToFieldCapacityAtMost) {
   EXPECT_NEAR(s.ks.bofeu[2], 20 + 0.6 * drop, 1e-9);
 }
 
+// The deep storage layers take the share of the lowest layer's water that
+// the crop took today: 3 mm against the 12 mm left of the 15 mm that 50 %
+// stones hold at 30 %.
+TEST_F(Water, DeepUptakeShareOfAStonyLowestLayer) {
+  soilprofil p = test_profile(20);
+  p.stone_content[20] = 50;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {});
+  for (int i = 1; i <= 20; ++i) s.ks.bofeu[i] = 30;
+  w.plant_req[20] = 3;
+  w.step(s);
+  EXPECT_NEAR(deep_uptake_share, 3.0 / 12, 1e-12);
+}
+
 // ---- Darcy mode -------------------------------------------------------------------
 
 TEST_F(Water, DarcyModeWithoutGridIsAnError) {
