@@ -555,38 +555,10 @@ TEST_F(Water, NoNaNFromEmptyLayersOrStonesOnly) {
 
 // ---- balance ----------------------------------------------------------------------
 
-TEST_F(Water, DayClosesTheWaterBalance) {
-  soilprofil p = test_profile(5);
-  p.drain_depth = 2;
-  p.drain_effect = 0.3;
-  BWTVSS w = make(p, 3, 1.0);
-  sysstat s = day(150, {38, 36, 34, 33, 44});
-  s.wett.lt = 12;
-  s.wett.pe = 2.5;
-  s.wett.pet = 4;
-  s.wett.pei = 1;
-  s.wett.niedk = 30;
-  s.Infilt = 30;
-  auto stored = [&] {
-    double sum = 0;
-    for (int i = 1; i <= 5; ++i) sum += s.ks.bofeu[i];
-    return sum;
-  };
-  const double before = stored();
-  w.pre_step(s);
-  for (int i = 1; i <= 5; ++i) s.entz[i] = 0.4;  // the crop's requests
-  w.check_plant_water(s);
-  w.step(s);
-  double withdrawn = 0;
-  for (int i = 1; i <= 5; ++i) withdrawn += s.entz[i];
-  const double out = withdrawn + s.perko[5] + s.drain_flow + s.obflflux;
-  EXPECT_NEAR(stored() - before, 30 - out, 1e-9);
-}
-
 // A layer's water content is that of its fine earth; every flux is water
 // over the whole layer. The water the profile holds is the fine-earth share
 // times the content: with stones the day closes as without.
-TEST_F(Water, StonyLayersCloseTheDaysBalance) {
+TEST_F(Water, DayClosesTheWaterBalance) {
   struct row {
     const char* what;
     std::vector<double> stones;  // per cent, layers 1-5
