@@ -23,7 +23,6 @@
 #include "frame/fatal_error.h"
 #include "frame/result_output.h"
 #include "frame/run_pool.h"
-#include "frame/state_records.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
