@@ -10,6 +10,7 @@
 #include "platform/program_end.h"
 
 std::string subtext;
+bool fatal_hints_for_windows = false;
 std::function<void()> on_fatal_commit;
 
 namespace {
@@ -71,12 +72,16 @@ std::string lower(std::string text) {
 // A line after the code's text that says what to do, for the errors a
 // command line runs into by a slip: a plot run without S+ looks for the
 // plot's stored states ("S__<data set>.stc"), and a plot key that is not in
-// the data set.
+// the data set. In the windows the stored states are missed by the
+// forecast and the state viewer too, and what makes one is a button.
 std::string what_to_do(int code, const std::string& detail) {
   if (code == 1) {
     const std::string name = lower(detail.substr(detail.find_last_of("/\\") + 1));
     if (name.size() > 7 && name.rfind("s__", 0) == 0 && name.ends_with(".stc"))
-      return "no stored state: start from a generated one with S+";
+      return fatal_hints_for_windows
+                 ? "no stored state: \"create status\" in the plot workbench makes one, and so does a run of the plot "
+                   "from there"
+                 : "no stored state: start from a generated one with S+";
   }
   if (code == 100) {
     static constexpr std::string_view table = "gvo_fxdat: ";

@@ -17,6 +17,11 @@ inline constexpr int fatal_exit_status = 1;
 // later, unrelated error.
 extern std::string subtext;
 
+// Set while the program serves its windows (not for a command-line run): the
+// line of a fatal error that says what to do then names what to do in the
+// windows, not a token of the command line.
+extern bool fatal_hints_for_windows;
+
 // The code's fixed text, blanks included; "" for a code without text.
 std::string fatal_error_text(int code);
 

@@ -30,3 +30,20 @@ void check_pause(bool& aborted) {
   }
   aborted = abort_requested();
 }
+
+namespace {
+
+int runs_going = 0;   // runs of this process on the stack
+int pools_going = 0;  // pools whose workers go
+
+}  // namespace
+
+run_going_mark::run_going_mark(kind k) : kind_(k) { ++(kind_ == pool ? pools_going : runs_going); }
+
+run_going_mark::~run_going_mark() { --(kind_ == pool ? pools_going : runs_going); }
+
+const char* run_refused_because() {
+  if (runs_going > 0) return run_going_text;
+  if (pools_going > 0) return pool_going_text;
+  return nullptr;
+}

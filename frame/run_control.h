@@ -20,3 +20,31 @@ void reset_run_control();
 // and again for as long as the run is held and not aborted. `aborted` is
 // the run's end request: `run_abort` or the dialog's abort flag.
 void check_pause(bool& aborted);
+
+// One run at a time in the program. A run goes from the start of its job to
+// its end (held or not, in the run window or without one), and the runs of a
+// pool go while its workers do. Whatever starts runs asks first: a second
+// run would enter the first one's day loop, or write beside it into the
+// same tables and catalogues.
+class run_going_mark {
+ public:
+  enum kind { job, pool };
+  explicit run_going_mark(kind k = job);
+  ~run_going_mark();
+  run_going_mark(const run_going_mark&) = delete;
+  run_going_mark& operator=(const run_going_mark&) = delete;
+
+ private:
+  kind kind_;
+};
+
+inline constexpr const char* run_going_text =
+    "another run is still going in the run window (\"GORVO\"): end it or wait for its end, then start this run "
+    "again; this run was not started";
+inline constexpr const char* pool_going_text =
+    "the runs of a group or a region are still going in their worker processes: wait for their end, then start "
+    "this run again; this run was not started";
+
+// Why no run may start now: `run_going_text` while a run goes,
+// `pool_going_text` while only a pool's runs go; nullptr when a run may start.
+const char* run_refused_because();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "frame/result_output.h"
+#include "frame/run_control.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
@@ -97,6 +98,12 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   run.result_files.resize(lines.size());
   run.folders.resize(lines.size());
   run.made_files.resize(lines.size());
+  // Checked before any worker starts, whoever asks for the pool.
+  if (const char* going = run_refused_because()) {
+    for (job_outcome& o : run.outcomes) o = {job_outcome::end::refused, going, 1, false};
+    return run;
+  }
+  const run_going_mark pool_going(run_going_mark::pool);
   const std::string work = platform::normalise_dir(setup.work_dir);
   QDir().mkpath(qs(work));
   const QDir data(qs(platform::normalise_dir(setup.data_path)));

@@ -30,6 +30,7 @@
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
+#include "frame/run_control.h"
 #include "frame/run_pool.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -668,6 +669,12 @@ void Tfrm_gvo_region2::set_busy(bool busy) {
 }
 
 void Tfrm_gvo_region2::Button12Click() {
+  // One run at a time: nothing is prepared, written or started beside a run
+  // that still goes (held in the run window, or a pool's).
+  if (const char* going = run_refused_because()) {
+    message("GORVO region", going);
+    return;
+  }
   // The actions stay locked until the loop ends, also when a fatal error
   // ends the program in the middle of it.
   struct unlock {

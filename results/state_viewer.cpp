@@ -238,7 +238,9 @@ void TST_View::Button4Click() {
     platform::show_message(caption, run_under_way_text);
     return;
   }
-  if (stc_compress_reported(filename)) FormActivate();
+  bool compressed = false;
+  guarded([&] { compressed = stc_compress_reported(filename); });
+  if (compressed) FormActivate();
 }
 
 void TST_View::Button3Click() { accept(); }

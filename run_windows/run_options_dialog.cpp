@@ -126,7 +126,13 @@ Trun_options_dlg::Trun_options_dlg(run_options& options, QWidget* parent) : QDia
   gd_edt_ = line_edit("gd_edt");
   gd_edt_->setText(QStringLiteral("CO2TRG"));
   gd_edt_->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1_, chk_vesk_, chk_ssd_, chk_swms_, gd_edt_})
+  // The model switches are the settings' own: what is ticked here stays for
+  // the runs that come after this one, with or without this dialog.
+  auto* kept = new QLabel(QStringLiteral("VESK, SSD, DARCY and the year end are kept in the settings "
+                                         "for all later runs, until changed here or in the settings"));
+  kept->setObjectName(QStringLiteral("switches_kept"));
+  kept->setWordWrap(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1_, chk_vesk_, chk_ssd_, chk_swms_, gd_edt_, kept})
     setv->addWidget(w);
   for (QCheckBox* c : {chk_vesk_, chk_ssd_, chk_swms_}) c->setEnabled(false);
 

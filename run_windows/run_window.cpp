@@ -257,12 +257,13 @@ void TGVOmain::show_message_list() {
 }
 
 bool TGVOmain::do_it() {
-  if (running) {
+  if (const char* going = running ? run_going_text : run_refused_because()) {
     // Called from the events of a run on the stack: a second run would enter
-    // that run's day loop and tear down what it stands on.
-    outcome = {job_outcome::end::refused, run_going_text, 1, false};
+    // that run's day loop and tear down what it stands on. The runs of a
+    // pool write into the same tables and catalogues.
+    outcome = {job_outcome::end::refused, going, 1, false};
     job_abandoned = true;
-    std::fprintf(stderr, "gorvo: %s\n", run_going_text);
+    std::fprintf(stderr, "gorvo: %s\n", going);
     return false;
   }
   if (activated) close_waiting_window();
@@ -336,7 +337,9 @@ void TGVOmain::Button1Click() {
 }
 
 void TGVOmain::Button2Click() {
-  run_abort = true;
+  // A run that has ended leaves no end request behind: the next opening of
+  // the parameter tables (a forecast, a start state) would take it for one.
+  if (running) run_abort = true;
   job_parts::current().result_list_close();
   close();
   activated = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/job_record.h"
+#include "frame/run_control.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,8 +35,8 @@ class TGVOmain : public QWidget {
   // Runs the job of `batch_line` and returns whether it ran; how it ended
   // is in `outcome`. The window of an earlier run that only waits to be
   // closed is closed first (its messages are in its message file). While a
-  // run is still going nothing runs: the outcome is refused with
-  // `run_going_text` and the result is false.
+  // run is still going (here, or a pool's) nothing runs: the outcome is
+  // refused with `run_refused_because()` and the result is false.
   bool do_it();
 
   // `batch_line` := line, then do_it; how the job ended.
@@ -99,10 +100,6 @@ class TGVOmain : public QWidget {
   // a modal dialog of the run waits for its answer.
   QTimer* refresh_timer_ = nullptr;
 };
-
-inline constexpr const char* run_going_text =
-    "another run is still going in the run window (\"GORVO\"): end it or wait for its end, then start this run "
-    "again; this run was not started";
 
 // The run window of the program; set by its owner (the program entry or a
 // test), null while there is none.

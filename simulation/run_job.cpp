@@ -9,6 +9,7 @@
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
+#include "frame/run_control.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
 #include "frame/run_records.h"
@@ -126,6 +127,7 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   if (up_calls.run.clear_messages) up_calls.run.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
+  const run_going_mark going;
   // A run commits every simulated year, and its modules as they go.
   platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
   try {

@@ -318,7 +318,7 @@ class windowless_runs {
     reset_run_control();
     const job_outcome outcome = gorvo_go(run_job, line);
     if (!run_abort && !simparm.waite_mode) {
-      run_abort = true;
+      // Ended as "end" ends a finished run: no end request stays behind.
       job_parts::current().result_list_close();
     } else {
       waiting_ = true;

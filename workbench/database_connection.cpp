@@ -24,6 +24,7 @@
 #include "frame/model_utils.h"
 #include "frame/observations.h"
 #include "frame/result_registry.h"
+#include "frame/run_control.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
@@ -47,7 +48,9 @@ bool contains_nocase(const std::string& text, std::string_view key) {
   return upper_ascii(text).find(upper_ascii(std::string(key))) != std::string::npos;
 }
 
-bool a_run_is_on() { return GVOmain && GVOmain->running; }
+// A run in the run window, or the runs of a pool, which merge into this
+// database when they end.
+bool a_run_is_on() { return (GVOmain && GVOmain->running) || run_refused_because(); }
 
 // Two names of one database file.
 bool same_file(const std::string& a, const std::string& b) {

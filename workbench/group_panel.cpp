@@ -19,6 +19,7 @@
 
 #include <vector>
 
+#include "frame/run_control.h"
 #include "frame/run_pool.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -170,6 +171,12 @@ void Tscenario_cntrl::open_for(const std::string& data_set) {
 }
 
 void Tscenario_cntrl::Button12Click() {
+  // One run at a time: nothing is written or started beside a run that
+  // still goes (held in the run window, or a pool's).
+  if (const char* going = run_refused_because()) {
+    platform::show_message(group_run_caption, going);
+    return;
+  }
   std::string data_path = workbench().gvodpath();
   if (data_path.empty() && range_select) data_path = range_select->a_path;
 

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "crops/pradomix_coupling.h"
+#include "frame/fatal_error.h"
 #include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
@@ -267,6 +268,7 @@ Tgvo_UIF::~Tgvo_UIF() {
   if (gvo_UIF == this) {
     gvo_UIF = nullptr;
     plot_network_call = false;
+    fatal_hints_for_windows = false;
   }
 }
 
@@ -287,12 +289,15 @@ void Tgvo_UIF::set_button_action(const QString& object_name, std::function<void(
   connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
 }
 
+bool in_command_line_run() { return command_line_run; }
+
 start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
   // 0. A GO line that cannot be the run asked for ends before anything is
   // read, written or opened.
   command_line_run = is_command_line_run(params);
+  fatal_hints_for_windows = !command_line_run;
   check_command_line(params);
 
   // 1. Fields

@@ -165,3 +165,7 @@ inline constexpr const char* not_available_text = "not available in this version
 inline constexpr const char* main_caption = "         GORVO  - user interface";
 
 extern Tgvo_UIF* gvo_UIF;
+
+// The program was started for a command-line run (GO, DBCALL): it ends with
+// the run, and with the run's status.
+bool in_command_line_run();

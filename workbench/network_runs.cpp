@@ -16,6 +16,7 @@
 
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
+#include "frame/run_control.h"
 #include "frame/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
@@ -287,6 +288,7 @@ std::vector<job_outcome> run_in_pool(const std::vector<std::optional<std::string
 
 network_report run_network(const platform::connection& db, const network_call& call, const line_runner& run,
                            const std::function<void(const std::string& note)>& note, const pool_setup* pool) {
+  if (const char* going = run_refused_because()) throw platform::program_end(1, std::string(going));
   const std::optional<std::string> end_iso = platform::dmy_to_iso(call.end);
   if (!end_iso)
     throw platform::program_end(1, "DBCALL needs the end of the period as E=dd.mm.yyyy; nothing was run");

@@ -869,7 +869,7 @@ void Trange_select::after_run() {
   std::string data_path = workbench().gvodpath();
   if (data_path.empty()) data_path = a_path;
   if (std::optional<std::string> stc = file_in(data_path, "S__" + trimmed(gvo_db) + ".stc"))
-    stc_compress_reported(*stc);
+    run_guarded(workbench_caption, [&] { stc_compress_reported(*stc); });
   // The run stored its last state in the plot row; the compress renumbered it.
   run_guarded(workbench_caption, [this] {
     if (a_gvo_item) show_plot_row();

@@ -177,17 +177,12 @@ void create_statusClick(Trange_select& w) {
   rq.boxes = boxes_of(w);
   std::variant<status_made, std::string> out;
   bool done = false;
-  try {
-    run_guarded(status_caption, [&] {
-      out = create_start_status(rq);
-      done = true;
-    });
-  } catch (const platform::program_end& end) {
-    // A fatal error (an unknown soil profile, a missing parameter) ends the
-    // action, not the session; nothing was stored.
-    report_action_end(end, status_caption);
-    return;
-  }
+  // A fatal error (an unknown soil profile, a missing parameter) ends the
+  // action, not the session; nothing was stored.
+  run_guarded(status_caption, [&] {
+    out = create_start_status(rq);
+    done = true;
+  });
   if (!done) return;
   if (const std::string* msg = std::get_if<std::string>(&out)) {
     platform::show_message(status_caption, *msg);
@@ -203,33 +198,29 @@ void n_predictionClick(Trange_select& w) {
   if (!w.a_gvo_item) return;
   if (!w.Button6Click(true)) return;
   Tgvo_edit& data = data_module();
-  try {
-    run_guarded(status_caption, [&] {
-      data.open_plot(w.gvo_db, w.a_gvo_item->snr, w.a_gvo_item->utlg);
-      if (data.fda_sql.rowCount() < 1) return;
-      const QSqlRecord row = data.fda_sql.record(0);
-      std::variant<double, std::string> wmz =
-          forecast_active_time(data_path_of(w), w.fda_soil->currentText().toStdString(), boxes_of(w));
-      if (const std::string* msg = std::get_if<std::string>(&wmz)) {
-        platform::show_message(status_caption, *msg);
-        return;
-      }
-      Tgrvprogf& f = n_forecast_window();
-      const QString description = w.fda_sbez->text();
-      f.Label1->setText(QString::fromStdString(w.gvo_db) + ": " + description);
-      f.a_schlagbez = description.toStdString();
-      f.a_profile = w.fda_soil->currentText().toStdString();
-      f.a_rest = 60.0;
-      f.Edit1->setText("60");
-      f.a_daba = w.gvo_db;
-      f.a_wmz = std::get<double>(wmz);
-      f.a_recno = row.value("STATUSEND").toInt();
-      f.a_immission = row.value("IMMISSION").toDouble();
-      f.show_forecast();
-    });
-  } catch (const platform::program_end& end) {
-    // The profile of the plot is built to estimate the active time: a fatal
-    // error there ends the action, not the session.
-    report_action_end(end, status_caption);
-  }
+  // The profile of the plot is built to estimate the active time: a fatal
+  // error there ends the action, not the session.
+  run_guarded(status_caption, [&] {
+    data.open_plot(w.gvo_db, w.a_gvo_item->snr, w.a_gvo_item->utlg);
+    if (data.fda_sql.rowCount() < 1) return;
+    const QSqlRecord row = data.fda_sql.record(0);
+    std::variant<double, std::string> wmz =
+        forecast_active_time(data_path_of(w), w.fda_soil->currentText().toStdString(), boxes_of(w));
+    if (const std::string* msg = std::get_if<std::string>(&wmz)) {
+      platform::show_message(status_caption, *msg);
+      return;
+    }
+    Tgrvprogf& f = n_forecast_window();
+    const QString description = w.fda_sbez->text();
+    f.Label1->setText(QString::fromStdString(w.gvo_db) + ": " + description);
+    f.a_schlagbez = description.toStdString();
+    f.a_profile = w.fda_soil->currentText().toStdString();
+    f.a_rest = 60.0;
+    f.Edit1->setText("60");
+    f.a_daba = w.gvo_db;
+    f.a_wmz = std::get<double>(wmz);
+    f.a_recno = row.value("STATUSEND").toInt();
+    f.a_immission = row.value("IMMISSION").toDouble();
+    f.show_forecast();
+  });
 }

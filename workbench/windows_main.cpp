@@ -4,9 +4,10 @@
 // display (the minimal one for a command-line run), creates the windows, runs
 // the main window's start-up and then either ends at once (command-line runs)
 // or enters the event loop. Started by itself it does all that `gorvo` does.
-// Every end of the program by `program_end` arrives here: open result writes
-// are committed, the text goes to stderr and the program exits with the end's
-// status.
+// An end of the program by `program_end` arrives here only from the start-up
+// or a command-line run: open result writes are committed, the text goes to
+// stderr and the program exits with the end's status. In the window session
+// a window action that meets one ends by itself (workbench/windows_application.h).
 #include <QApplication>
 #include <QStringList>
 
@@ -22,7 +23,6 @@
 #include "frame/fatal_error.h"
 #include "frame/result_output.h"
 #include "frame/run_pool.h"
-#include "frame/state_records.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -35,31 +35,11 @@
 #include "workbench/command_line_run.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
+#include "workbench/windows_application.h"
 
 namespace platform = gorvo::platform;
 
 namespace {
-
-// An end of the program raised inside an event handler (a run started from
-// a window) cannot pass through Qt's event loop: it is caught here, the run
-// on the stack is asked to stop, and the loop ends with the end's status.
-class gorvo_application final : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const platform::program_end& end) {
-      report_end(end);
-      run_abort = true;
-      QCoreApplication::exit(end.status);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "gorvo: %s\n", e.what());
-      platform::show_message("GORVO", e.what());
-    }
-    return false;
-  }
-};
 
 bool no_display() {
   return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -115,7 +95,8 @@ int main(int argc, char** argv) {
     gorvo_program program;
     const start_outcome outcome = program.start(params);
     if (outcome.end_now) {
-      status = outcome.status;
+      // An end met in an event of the run counts as the run's end.
+      status = app.command_line_end() ? app.command_line_end()->status : outcome.status;
     } else if (headless) {
       // Only command-line runs work without a screen; the event loop would
       // wait for a user who cannot see the window.

@@ -12,15 +12,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QFile>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <string>
 #include <vector>
 
+#include "frame/run_control.h"
+#include "frame/run_pool.h"
 #include "frame/workbench_services.h"
+#include "gorvo_build_paths.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/settings.h"
+#include "results/region_runs.h"
 #include "results/region_window.h"
+#include "run_windows/run_window.h"
 #include "run_windows/result_selection_dialog.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/demo_region.h"
@@ -219,4 +227,66 @@ TEST_F(RegionWindow, SingleValuesLeaveNoFiguresOfTheSelectionBefore) {
   EXPECT_EQ(w().Label22->text(), "maximum");
   EXPECT_EQ(w().Label26->text(), "minimum");
   gorvo::test::screenshot(w(), "single_values");
+}
+
+// A plot run held in the run window ("stop" pressed, so its button reads
+// "go on"): "model run (region)" starts nothing beside it, not even with
+// worker processes at hand, and says why; once the held run has ended the
+// region runs.
+TEST_F(RegionWindow, RunRefusedWhileARunIsHeld) {
+  plot.select_results({116, 100});
+  const std::string table = new_scenario();
+  const std::string batch = dp + region_batch_file_name;
+  QFile::remove(QString::fromStdString(batch));
+  // Two objects would go to two workers of the built program.
+  worker_program = GORVO_TEST_BINARY_DIR "/gorvo";
+  platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", 2);
+  struct no_pool {
+    ~no_pool() { worker_program.clear(); }
+  } after;
+
+  // What the user does while the plot run goes: hold it, press the region's
+  // run, end the held run.
+  int step = 0;
+  bool refused_while_held = false;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (step == 0 && GVOmain->running) {
+      GVOmain->Button1->click();  // "wait": the run holds at the end of its day
+      step = 1;
+    } else if (step == 1 && run_refused_because() && run_control.run_paused) {
+      plot.env.dialogs().clear_log();
+      w().Button12->click();  // "model run (region)"
+      refused_while_held = !plot.env.dialogs().log().empty() &&
+                           plot.env.dialogs().log().back().text.find(run_going_text) != std::string::npos;
+      gorvo::test::screenshot(w(), "region_run_refused");
+      step = 2;
+    } else if (step == 2) {
+      ASSERT_TRUE(GVOmain->Button2->isEnabled());
+      GVOmain->Button2->click();  // "end"
+      user.stop();
+    }
+  });
+  user.start();
+  GVOmain->run(plot.run_line("01.01.2001", "31.12.2010", "RS_DEMO_", 300));
+  user.stop();
+
+  EXPECT_EQ(step, 2);
+  EXPECT_TRUE(refused_while_held);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(batch)));  // nothing prepared, no worker started
+  EXPECT_FALSE(plot.env.db().table_exists(table) &&
+               plot.env.db().query_value("select count(*) from " + table)->integer() > 0);
+  EXPECT_EQ(run_refused_because(), nullptr);
+
+  // The held run has ended: the region runs (here in this process).
+  worker_program.clear();
+  plot.env.dialogs().clear_log();
+  plot.env.dialogs().answer_next(platform::answer::yes);  // the result table exists: clear the objects' rows
+  w().Button12->click();
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(batch)));
+  ASSERT_TRUE(plot.env.db().table_exists(table));
+  EXPECT_GT(plot.env.db().query_value("select count(*) from " + table)->integer(), 0);
+  for (const platform::shown_box& b : plot.env.dialogs().log())
+    EXPECT_EQ(b.text.find(run_going_text), std::string::npos) << b.text;
 }

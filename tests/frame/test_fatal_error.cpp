@@ -92,6 +92,23 @@ TEST_F(FatalError, ShowsTheCodesTextFollowedByTheDetailAndEndsWithStatus1) {
   }
 }
 
+// In the windows no command line is at hand: the missing stored state is
+// met by the forecast and the state viewer too, and the line says which
+// button makes one.
+TEST_F(FatalError, AMissingStoredStateInTheWindowsNamesWhatMakesOne) {
+  struct windows_session {
+    windows_session() { fatal_hints_for_windows = true; }
+    ~windows_session() { fatal_hints_for_windows = false; }
+  } session;
+  subtext = "/d/S__DEMO_.stc";
+  const program_end end = raise(1);
+  EXPECT_EQ(end.text,
+            " GVE  1:  error opening file / file not found /d/S__DEMO_.stc\n"
+            "no stored state: \"create status\" in the plot workbench makes one, and so does a run of the plot from "
+            "there");
+  EXPECT_EQ(end.text.find("S+"), std::string::npos);
+}
+
 TEST_F(FatalError, TableHoldsExactlyTheNumberedCodesEachUnderItsOwnNumber) {
   const std::set<int> with_text = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,  14,  15,  16, 17,
                                    18, 19, 20, 22, 23, 24, 50, 51, 55, 56, 60, 100, 101, 121, 122, 200, 201};

@@ -254,6 +254,37 @@ TEST_F(RunWindowTest, ARunWhileAnotherIsGoingIsRefusedWithTheReason) {
   EXPECT_FALSE(window.running);
 }
 
+// "end" on a run that has finished closes the window and leaves no end
+// request for whatever opens the parameter tables next; the W- line, which
+// ends the run as "end" does, leaves none either.
+TEST_F(RunWindowTest, EndOnAFinishedRunLeavesNoAbortBehind) {
+  last_day = 3;
+  EXPECT_TRUE(window.do_it());
+  ASSERT_TRUE(window.Button2->isEnabled());
+  window.Button2->click();  // "end"
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(run_abort);
+
+  window.batch_line += " W-";
+  EXPECT_TRUE(window.do_it());
+  EXPECT_FALSE(window.activated);
+  EXPECT_FALSE(run_abort);
+}
+
+// While the runs of a pool go in their worker processes, no run starts
+// here: it would write beside them.
+TEST_F(RunWindowTest, NoRunWhileAPoolGoes) {
+  {
+    const run_going_mark pool(run_going_mark::pool);
+    EXPECT_FALSE(window.do_it());
+    EXPECT_EQ(window.outcome.how, job_outcome::end::refused);
+    EXPECT_EQ(window.outcome.reason, pool_going_text);
+    EXPECT_EQ(driver_calls, 0);
+  }
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(driver_calls, 1);
+}
+
 // A fatal error ends the job, not the window's caller: the next run starts.
 TEST_F(RunWindowTest, AFatalErrorEndsTheJobAndTheNextRunStarts) {
   window.batch_line += " W-";

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
+#include "frame/run_control.h"
 #include "frame/run_pool.h"
 
 namespace platform = gorvo::platform;
@@ -153,3 +154,23 @@ TEST_F(MergeResults, ThroughTheProgram) {
 }
 
 }  // namespace
+
+// A pool asked for while a run of this process goes starts no worker and
+// makes no folder: every line is refused with the reason.
+TEST(RunPool, StartsNothingWhileARunGoes) {
+  TestEnv env;
+  pool_setup setup;
+  setup.program = env.path("no_program_needed");
+  setup.database = env.db_path();
+  setup.data_path = env.data_path();
+  setup.work_dir = env.path("pool");
+  setup.workers = 2;
+  const run_going_mark going;
+  const pool_run run = run_lines_in_pool({{"plot ___10", "A=01.01.2001"}, {"plot ___20", "A=01.01.2001"}}, setup);
+  ASSERT_EQ(run.outcomes.size(), 2u);
+  for (const job_outcome& o : run.outcomes) {
+    EXPECT_EQ(o.how, job_outcome::end::refused);
+    EXPECT_EQ(o.reason, run_going_text);
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(setup.work_dir)));
+}
