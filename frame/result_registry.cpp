@@ -122,6 +122,53 @@ bool result_definitions_missing(std::span<const registry_entry> table) {
   return !missing_definitions(workbench().ado_gvoprm(), *rlist).empty();
 }
 
+namespace {
+
+const registry_entry* entry_of(std::span<const registry_entry> table, int number) {
+  for (const registry_entry& e : table)
+    if (e.number == number) return &e;
+  return nullptr;
+}
+
+// The statements of one mend: (new text, number, old text) for UNIT and,
+// when the table has it, REMARK.
+struct mend_statement {
+  const char* column;
+  const char* registry_entry::*current;
+  const char* definition_mend::*earlier;
+};
+constexpr mend_statement mend_columns[] = {{"UNIT", &registry_entry::unit, &definition_mend::old_unit},
+                                           {"REMARK", &registry_entry::long_name, &definition_mend::old_long_name}};
+
+}  // namespace
+
+bool result_definitions_outdated(std::span<const registry_entry> table, std::span<const definition_mend> mends) {
+  const db::connection con = workbench().ado_gvoprm();
+  for (const mend_statement& m : mend_columns) {
+    if (!con.column_exists("GVO_RSLT", m.column)) continue;
+    const std::string sql = std::string("select 1 from GVO_RSLT where RESULTNR = ? and ") + m.column + " = ?";
+    for (const definition_mend& d : mends)
+      if (d.*m.earlier && entry_of(table, d.number) && con.query_value(sql, {d.number, d.*m.earlier}).has_value())
+        return true;
+  }
+  return false;
+}
+
+void mend_result_definitions(std::span<const registry_entry> table, std::span<const definition_mend> mends) {
+  const db::connection con = workbench().ado_gvoprm();
+  db::transaction tx(con);
+  for (const mend_statement& m : mend_columns) {
+    if (!con.column_exists("GVO_RSLT", m.column)) continue;
+    db::statement update(con, std::string("update GVO_RSLT set ") + m.column + " = ? where RESULTNR = ? and " +
+                                  m.column + " = ?");
+    for (const definition_mend& d : mends) {
+      const registry_entry* e = entry_of(table, d.number);
+      if (d.*m.earlier && e) update.exec({e->*m.current, d.number, d.*m.earlier});
+    }
+  }
+  tx.commit();
+}
+
 void save_result_definitions(const result_list& list) {
   db::connection con = workbench().ado_gvoprm();
   // A database that has them all is not written to. Programs starting side

@@ -153,6 +153,20 @@ void register_results(std::span<const registry_entry> table);
 // registers the items like register_results).
 bool result_definitions_missing(std::span<const registry_entry> table);
 
+// A unit or long name that an earlier version registered for `number` and
+// that did not say what the value holds (null: that text is as it was).
+struct definition_mend {
+  int number;
+  const char* old_unit;
+  const char* old_long_name;
+};
+
+// Whether a row of GVO_RSLT still holds one of the earlier texts (read only).
+bool result_definitions_outdated(std::span<const registry_entry> table, std::span<const definition_mend> mends);
+// Replaces every earlier text that a row of GVO_RSLT still holds by the
+// table's; a text the database's owner chose stays as it is.
+void mend_result_definitions(std::span<const registry_entry> table, std::span<const definition_mend> mends);
+
 // Appends a row to GVO_RSLT for every item whose number it lacks, in
 // registration order: RESULTNR, UNIT, RESULTAT, I_TYPE and, when the table
 // has that column, REMARK. Rows that exist are not changed; a table that

@@ -17,6 +17,10 @@ double co2_column_amount(const result_item&) {
   return result_src.co2_gas ? result_src.co2_gas->gas_value(1, 25) : result_missing;
 }
 
+double co2_column_emission(const result_item&) {
+  return result_src.co2_gas && result_src.turnover ? result_src.turnover->co2_emission : result_missing;
+}
+
 const sysstat* day_state() { return result_src.state; }
 
 // A double of the day state.
@@ -194,9 +198,9 @@ constexpr std::uint8_t profile = result_item::whole_profile;
 constexpr registry_entry registry[] = {
     {139, "C_MIN", "C-Mineralisation", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::c_min>},
     {145, "N_depos", "N-Deposition", "kg/ha", "FP", single, 0, 0, 0, turnover_value<&boden::n_immi>},
-    {999, "CO2", "CO2-emission", "kg/ha CO2", "FP", single, 0, 0, 0, turnover_value<&boden::co2_day>},
+    {999, "CO2", "CO2-production (TRG: CO2-emission)", "kg/ha CO2", "FP", single, 0, 0, 0, turnover_value<&boden::co2_day>},
     {995, "CO2_mass", "CO2-mass in soil pores (TGM)", "kg/ha CO2", "ZP", base, 0, 0, 0, co2_column_amount},
-    {998, "NO", "NO-emission (TGM)", "m³/m²", "FP", single, 0, 0, 0, turnover_value<&boden::no_day>},
+    {998, "NO", "NO-emission (TGM)", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::no_day>},
     {997, "N2O", "N2O-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2o_day>},
     {996, "N2", "N2-emission", "kg/ha N", "FP", single, 0, 0, 0, turnover_value<&boden::n2_day>},
     {104, "BAT_top", "BAT in top soil", "d", "FP", single, 0, 0, 1, active_time_mean},
@@ -205,67 +209,67 @@ constexpr registry_entry registry[] = {
     {137, "BAT_ME", "BAT in meso pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mes>},
     {138, "BAT_MI", "BAT in micro pores (VESK)", "d", "FP", single, 0, 0, 0, pore_active_time<&boden::act_mic>},
     {704, "BD_30", "BulkDens 0-3dm (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::bd_mean>},
-    {702, "DD_BI", "load index (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::load_index>},
-    {703, "DD_GefStab", "structure stability index (SSD)", "g/cm³", "MP", single, 0, 0, 0, structure_value<&bddynobj::log_pc>},
+    {702, "DD_BI", "load index (SSD)", "-", "MP", single, 0, 0, 0, structure_value<&bddynobj::load_index>},
+    {703, "DD_GefStab", "structure stability index (SSD)", "log10 kPa", "MP", single, 0, 0, 0, structure_value<&bddynobj::log_pc>},
     {701, "DD_AP_val", "AP horz. height (SSD)", "cm", "MP", single, 0, 0, 0, structure_value<&bddynobj::ap_height>},
     // pore-space record: carbon fluxes between its pools per pore class and in total
-    {937, "aom2dom_ma", "C-flux aom2dom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 3>},
-    {938, "dom2aom_ma", "C-flux dom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 3>},
-    {936, "rom2aom_ma", "C-flux rom2aom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 3>},
-    {935, "aom2rom_ma", "C-flux aom2rom in macro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 3>},
-    {927, "aom2dom_mi", "C-flux aom2dom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 1>},
-    {928, "dom2aom_mi", "C-flux dom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 1>},
-    {926, "rom2aom_mi", "C-flux rom2aom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 1>},
-    {925, "aom2rom_mi", "C-flux aom2rom in micro p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 1>},
-    {934, "aom2rom_me", "C-flux aom2rom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 2>},
-    {933, "aom2dom_me", "C-flux aom2dom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 2>},
-    {932, "dom2aom_me", "C-flux dom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 2>},
-    {931, "rom2aom_me", "C-flux rom2aom in meso p. (VESK)", "cm", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 2>},
-    {924, "aom2rom", "C-flux aom2rom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2rom>},
-    {923, "aom2dom", "C-flux aom2dom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2dom>},
-    {922, "dom2aom", "C-flux dom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::dom2aom>},
-    {921, "rom2aom", "C-flux rom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::rom2aom>},
-    {920, "fom2aom", "C-flux fom2aom totl. (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::fom2aom>},
+    {937, "aom2dom_ma", "C-flux aom2dom in macro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 3>},
+    {938, "dom2aom_ma", "C-flux dom2aom in macro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 3>},
+    {936, "rom2aom_ma", "C-flux rom2aom in macro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 3>},
+    {935, "aom2rom_ma", "C-flux aom2rom in macro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 3>},
+    {927, "aom2dom_mi", "C-flux aom2dom in micro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 1>},
+    {928, "dom2aom_mi", "C-flux dom2aom in micro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 1>},
+    {926, "rom2aom_mi", "C-flux rom2aom in micro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 1>},
+    {925, "aom2rom_mi", "C-flux aom2rom in micro p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 1>},
+    {934, "aom2rom_me", "C-flux aom2rom in meso p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_rom, 2>},
+    {933, "aom2dom_me", "C-flux aom2dom in meso p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::aom_dom, 2>},
+    {932, "dom2aom_me", "C-flux dom2aom in meso p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::dom_aom, 2>},
+    {931, "rom2aom_me", "C-flux rom2aom in meso p. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_flux<&vesk_flux_rec::rom_aom, 2>},
+    {924, "aom2rom", "C-flux aom2rom totl. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2rom>},
+    {923, "aom2dom", "C-flux aom2dom totl. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::aom2dom>},
+    {922, "dom2aom", "C-flux dom2aom totl. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::dom2aom>},
+    {921, "rom2aom", "C-flux rom2aom totl. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::rom2aom>},
+    {920, "fom2aom", "C-flux fom2aom totl. (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::fom2aom>},
     // pore-space record: CO2 production and N mineralisation of the day
-    {929, "CO2_VESK", "CO2 production (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::co2_prod>},
-    {930, "dNmin_VESK", "N-mineralisation (VESK)", "cm", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::vesk_nmin_copy>},
+    {929, "CO2_VESK", "CO2 production (VESK)", "mg C/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::co2_prod>},
+    {930, "dNmin_VESK", "N-mineralisation (VESK)", "mg N/kg", "FP", single, 0, 0, 0, pore_value<&vesk_coupling::vesk_nmin_copy>},
     // pore-space record: carbon of its pools per pore class and in total
-    {990, "C_FOM_t", "C in FOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_total>},
-    {940, "C_FOM_mic", "FOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 1>},
-    {950, "C_FOM_mes", "FOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 2>},
-    {960, "C_FOM_mac", "FOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 3>},
-    {942, "C_ROM_mic", "ROM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 1>},
-    {952, "C_ROM_mes", "ROM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 2>},
-    {962, "C_ROM_mac", "ROM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<7, 3>},
-    {943, "C_AOM_mic", "AOM C in micro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 1>},
-    {953, "C_AOM_mes", "AOM C in meso p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 2>},
-    {963, "C_AOM_mac", "AOM C in macro p.  (VESK)", "cm", "ZP", single, 0, 0, 0, pore_pool<6, 3>},
+    {990, "C_FOM_t", "C in FOM totl. (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_total>},
+    {940, "C_FOM_mic", "FOM C in micro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 1>},
+    {950, "C_FOM_mes", "FOM C in meso p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 2>},
+    {960, "C_FOM_mac", "FOM C in macro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_class<&vesk_coupling::fom_class, 3>},
+    {942, "C_ROM_mic", "ROM C in micro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<7, 1>},
+    {952, "C_ROM_mes", "ROM C in meso p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<7, 2>},
+    {962, "C_ROM_mac", "ROM C in macro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<7, 3>},
+    {943, "C_AOM_mic", "AOM C in micro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<6, 1>},
+    {953, "C_AOM_mes", "AOM C in meso p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<6, 2>},
+    {963, "C_AOM_mac", "AOM C in macro p.  (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_pool<6, 3>},
     // pore-space record: mean ages of its pools
-    {908, "AOM_age", "AOM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::aom_age>},
-    {907, "ROM_age", "ROM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::rom_age>},
-    {906, "FOM_age", "FOM age (VESK)", "cm", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_age>},
-    {905, "aom_mes_ag", "AOM age in meso p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 2>},
-    {901, "doc_age", "DOC age (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<8, 1>},
-    {902, "rom_mic_ag", "ROM age in micro p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 1>},
-    {909, "rom_mac_ag", "ROM age in macro p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 3>},
-    {900, "rom_mes_ag", "ROM age in meso p. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_age<7, 2>},
-    {904, "aom_mic_ag", "AOM age in micro p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 1>},
-    {903, "aom_mac_ag", "AOM age in macro p. (VESK)", "cm", "MP", single, 0, 0, 0, pore_age<6, 3>},
-    {991, "DOC_t", "C in DOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<8>},
-    {992, "ROC_t", "C in ROM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<7>},
-    {993, "AOC_t", "C in AOM totl. (VESK)", "cm", "ZP", single, 0, 0, 0, pore_row<6>},
+    {908, "AOM_age", "AOM age (VESK)", "years", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::aom_age>},
+    {907, "ROM_age", "ROM age (VESK)", "years", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::rom_age>},
+    {906, "FOM_age", "FOM age (VESK)", "years", "MP", single, 0, 0, 0, pore_value<&vesk_coupling::fom_age>},
+    {905, "aom_mes_ag", "AOM age in meso p. (VESK)", "years", "MP", single, 0, 0, 0, pore_age<6, 2>},
+    {901, "doc_age", "DOC age (VESK)", "years", "MP", single, 0, 0, 0, pore_age<8, 1>},
+    {902, "rom_mic_ag", "ROM age in micro p. (VESK)", "years", "ZP", single, 0, 0, 0, pore_age<7, 1>},
+    {909, "rom_mac_ag", "ROM age in macro p. (VESK)", "years", "ZP", single, 0, 0, 0, pore_age<7, 3>},
+    {900, "rom_mes_ag", "ROM age in meso p. (VESK)", "years", "ZP", single, 0, 0, 0, pore_age<7, 2>},
+    {904, "aom_mic_ag", "AOM age in micro p. (VESK)", "years", "MP", single, 0, 0, 0, pore_age<6, 1>},
+    {903, "aom_mac_ag", "AOM age in macro p. (VESK)", "years", "MP", single, 0, 0, 0, pore_age<6, 3>},
+    {991, "DOC_t", "C in DOM totl. (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_row<8>},
+    {992, "ROC_t", "C in ROM totl. (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_row<7>},
+    {993, "AOC_t", "C in AOM totl. (VESK)", "mg C/kg", "ZP", single, 0, 0, 0, pore_row<6>},
     // the day state
     {103, "seepage", "GroundWaterRecharge", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::grndwssrbldng>},
     {143, "WDF", "accum.WaterFluxDrain", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::drain_flow>},
     {144, "NDF", "accum.NitrogFluxDrain", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::n_drain>},
-    {101, "WBIL", "clim.Waterbil", "mm", "FP", single, 0, 0, 0, weather_value<&syswett::kwbil>},
+    {101, "WBIL", "clim.Waterbil (not filled, always 0)", "mm", "FP", single, 0, 0, 0, weather_value<&syswett::kwbil>},
     {141, "TEMP", "air temp", "°C", "MP", single, 0, 0, 0, weather_value<&syswett::lt>},
     {128, "rain", "rainfall amount", "mm", "FP", weather, 0, 0, 0, precipitation},
     {102, "N_leach", "N-leached from profile", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::ninauswasch>},
     {106, "NGasLoss", "totl. gas. N-loss", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::ngfv>},
     {107, "N_MIN_S", "totl. N-Mineralisation", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::n_min>},
-    {90, "C_AOS", "C in AOS (0-30cm)", "dt/ha", "ZP", layers, 1, 3, 0, status_layers<&statrec::aos>},
-    {91, "C_SOS", "C in SOS (0-30cm)", "dt/ha", "ZP", layers, 1, 3, 0, status_layers<&statrec::sos>},
+    {90, "C_AOS", "C in AOS (0-30cm)", "kg/ha", "ZP", layers, 1, 3, 0, status_layers<&statrec::aos>},
+    {91, "C_SOS", "C in SOS (0-30cm)", "kg/ha", "ZP", layers, 1, 3, 0, status_layers<&statrec::sos>},
     {92, "CDEC", "decomposable carbon (0-30cm)", "kg/ha", "ZP", single, 0, 0, 0, decomposable_carbon},
     {93, "C_FOM", "C in FOM (0-30cm)", "kg/ha", "ZP", single, 0, 0, 0, fresh_om_carbon},
     {109, "SlWt_0_10", "soil water 0-100cm", "mm", "ZP", layers, 1, 10, 0, soil_water_layers},
@@ -287,7 +291,7 @@ constexpr registry_entry registry[] = {
     {124, "NSUMSYS", "total N in system", "kg/ha", "ZP", single, 0, 0, 0, state_value<&sysstat::n_system>},
     {125, "N_M_SUMSYS", "total mineral N in system", "kg/ha", "ZP", single, 0, 0, 0, state_value<&sysstat::n_min_system>},
     {126, "M_INFILT", "Infilt. rain", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::Infilt>},
-    {127, "M_cover", "crop coverage", "d", "MP", single, 0, 0, 0, status_value<&statrec::bedgrd>},
+    {127, "M_cover", "crop coverage", "-", "MP", single, 0, 0, 0, status_value<&statrec::bedgrd>},
     {100, "RAIN_K", "corrected rain", "mm", "FP", single, 0, 0, 0, weather_value<&syswett::niedk>},
     {129, "PET_SUM", "pot. evapotr.", "mm", "FP", single, 0, 0, 0, weather_value<&syswett::pet>},
     {142, "AET_SUM", "act. avapotr.", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::aet>},
@@ -305,14 +309,49 @@ constexpr registry_entry registry[] = {
     {147, "RUNOFF", "surface runoff", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::obflflux>},
     {148, "OM_WATER", "water of organic amendments", "mm", "FP", single, 0, 0, 0, management_result<&result_sources::day_om_water>},
     {149, "W_STORE", "water in snow, canopy, pond and deep storage", "mm", "ZP", single, 0, 0, 0, water_stores},
+    // What left the CO2 column through the surface; 999 holds it only in the
+    // trace-gas mode.
+    {994, "CO2_emis", "CO2-emission from the soil surface (TGM)", "kg/ha CO2", "FP", single, 0, 0, 0, co2_column_emission},
 };
 
-static_assert(std::size(registry) == 105);
+static_assert(std::size(registry) == 106);
 
 }  // namespace
 
 
+namespace {
+
+// Units and long names that earlier versions registered and that did not say
+// what the value holds: carbon of the pore-space pools, in mg C per kg of
+// soil (their total / 10000 is the topsoil's carbon in per cent), their N in
+// mg N/kg, their ages in years; the pools of the turnover in kg C/ha; NO in
+// kg N/ha; load index and crop cover as shares; the stability index as log10
+// of a pressure in kPa.
+constexpr definition_mend mends[] = {
+    {998, "m³/m²", nullptr},  {702, "g/cm³", nullptr}, {703, "g/cm³", nullptr},  {937, "cm", nullptr},
+    {938, "cm", nullptr},     {936, "cm", nullptr},    {935, "cm", nullptr},     {927, "cm", nullptr},
+    {928, "cm", nullptr},     {926, "cm", nullptr},    {925, "cm", nullptr},     {934, "cm", nullptr},
+    {933, "cm", nullptr},     {932, "cm", nullptr},    {931, "cm", nullptr},     {924, "cm", nullptr},
+    {923, "cm", nullptr},     {922, "cm", nullptr},    {921, "cm", nullptr},     {920, "cm", nullptr},
+    {929, "cm", nullptr},     {930, "cm", nullptr},    {990, "cm", nullptr},     {940, "cm", nullptr},
+    {950, "cm", nullptr},     {960, "cm", nullptr},    {942, "cm", nullptr},     {952, "cm", nullptr},
+    {962, "cm", nullptr},     {943, "cm", nullptr},    {953, "cm", nullptr},     {963, "cm", nullptr},
+    {908, "cm", nullptr},     {907, "cm", nullptr},    {906, "cm", nullptr},     {905, "cm", nullptr},
+    {901, "cm", nullptr},     {902, "cm", nullptr},    {909, "cm", nullptr},     {900, "cm", nullptr},
+    {904, "cm", nullptr},     {903, "cm", nullptr},    {991, "cm", nullptr},     {992, "cm", nullptr},
+    {993, "cm", nullptr},     {90, "dt/ha", nullptr},  {91, "dt/ha", nullptr},   {127, "d", nullptr},
+    {999, nullptr, "CO2-emission"},                    {101, nullptr, "clim.Waterbil"},
+};
+
+}  // namespace
+
 std::span<const registry_entry> result_registry_table() { return registry; }
+
+std::span<const definition_mend> result_definition_mends() { return mends; }
+
+bool result_definitions_outdated() { return result_definitions_outdated(result_registry_table(), mends); }
+
+void mend_result_definitions() { mend_result_definitions(result_registry_table(), mends); }
 
 void register_results() { register_results(result_registry_table()); }
 

@@ -12,10 +12,17 @@
 
 #include "frame/result_registry.h"
 
-// The 105 variables in registration order.
+// The 106 variables in registration order.
 std::span<const registry_entry> result_registry_table();
 
 // register_results / result_definitions_missing of frame/result_registry.h
 // with this table: what the program's start-up and the database check call.
 void register_results();
 bool result_definitions_missing();
+
+// The units and long names that earlier versions registered where they did
+// not fit the value, and the database check's calls that replace them in a
+// database that still holds them (frame/result_registry.h).
+std::span<const definition_mend> result_definition_mends();
+bool result_definitions_outdated();
+void mend_result_definitions();

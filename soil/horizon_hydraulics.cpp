@@ -230,16 +230,21 @@ double fine_pore_share(const horizon_rec& rec, double d3, double d2, double d1) 
 
 }  // namespace
 
-bool limit_water_contents(horizon_rec& rec, double d3, double d2, double d1) {
+bool limit_water_contents(double pv, double& fc, double& pwp) {
   bool changed = false;
-  if (rec.fc.value > rec.pv.value - 1) {
-    rec.fc.value = rec.pv.value - 1;
+  if (fc > pv - 1) {
+    fc = pv - 1;
     changed = true;
   }
-  if (rec.pwp.value > rec.fc.value - 1) {
-    rec.pwp.value = rec.fc.value - 1;
+  if (pwp > fc - 1) {
+    pwp = fc - 1;
     changed = true;
   }
+  return changed;
+}
+
+bool limit_water_contents(horizon_rec& rec, double d3, double d2, double d1) {
+  const bool changed = limit_water_contents(rec.pv.value, rec.fc.value, rec.pwp.value);
   if (changed && !rec.cip.given) rec.cip.value = fine_pore_share(rec, d3, d2, d1);
   return changed;
 }

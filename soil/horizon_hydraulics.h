@@ -106,6 +106,9 @@ void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double
 // `derive_hydraulics`). Values with PWP < FC < PV (by 1 or more) stay as
 // they are; the result says whether one changed.
 bool limit_water_contents(horizon_rec& rec, double d3, double d2, double d1);
+// The same limits on a layer's values (volume per cent), for whatever
+// changes them during a run.
+bool limit_water_contents(double pv, double& fc, double& pwp);
 
 // Retention pedotransfer functions. `s` returns the sand value each routine
 // derives itself; the sand argument is not used.

@@ -1,5 +1,6 @@
 #include "soil/pore_space_coupling.h"
 
+#include <algorithm>
 #include <span>
 
 #include "frame/message_list.h"
@@ -37,10 +38,12 @@ bool read_cn_ratios(arr1<double, 9>& cnr) {
 }
 
 // Moves share·pool of every row 1..7 from class `from` to class `to`; the
-// receiving pool's age becomes the mass-weighted mean.
+// receiving pool's age becomes the mass-weighted mean. A share above 1 moves
+// the whole pool, and a pool that holds nothing gives nothing.
 void move_between(vesk_state& v, int from, int to, double share) {
+  share = std::clamp(share, 0.0, 1.0);
   for (int r = fom_sol; r <= rom; ++r) {
-    const double x = share * v.vesk_pool[r][from];
+    const double x = share * std::max(v.vesk_pool[r][from], 0.0);
     if (x == 0) continue;
     double& target = v.vesk_pool[r][to];
     const double total = target + x;
@@ -129,12 +132,28 @@ pore_class_weights pore_weights(const soilprofil& profile) {
   const double pv = profile.layer_mean_3().value_or(0);
   const double fk = profile.layer_mean_1().value_or(0);
   const double pwp = profile.layer_mean_2().value_or(0);
-  return {(pv - fk) * 2 / 500, (fk - pwp) * 2 / 10, pwp * 2 / 5};
+  // A class without room (field capacity at or above the pores, say) has no
+  // weight: a negative one would take carbon the other classes never had.
+  return {std::max(pv - fk, 0.0) * 2 / 500, std::max(fk - pwp, 0.0) * 2 / 10, std::max(pwp, 0.0) * 2 / 5};
 }
 
 void init_pore_class_pools(vesk_coupling& rec, const soilprofil& profile, int a, double x) {
   const pore_class_weights w = pore_weights(profile);
-  const double y = (w.mic / (w.mac + w.mes) + 1) * x / a / (10000 * profile.bd_layer[1]);
+  double y = (w.mic / (w.mac + w.mes) + 1) * x / a / (10000 * profile.bd_layer[1]);
+  const double decomposable = x / a / (10000 * profile.bd_layer[1]);
+  // The micro pores get carbon in proportion to their weight on top of the
+  // decomposable carbon of the other two classes: it stands for the inert
+  // carbon, which the turnover gives up to the submodel. Where nearly all
+  // pores are fine (a dense clay) that share grows without bound; the soil
+  // holds no more than its inert and decomposable carbon.
+  const double soil_carbon = profile.c_inert + decomposable;
+  if (y > soil_carbon + 1e-9) {
+    auto pct = [](double v) { return real_to_str2(1, 2, v); };
+    write_msg("pore-space start carbon " + pct(y) + " % is more than the soil's organic carbon " + pct(soil_carbon) +
+              " % (inert " + pct(profile.c_inert) + " + decomposable " + pct(decomposable) + "); started with " +
+              pct(soil_carbon) + " %");
+    y = soil_carbon;
+  }
   distribute_pore_class_carbon(rec, profile, y);
   take_copies(rec, vesk);
 }
@@ -193,7 +212,7 @@ void vesk_fom_daily(vesk_coupling& rec, soilprofil& profile, const sysstat& stat
     act[2] += wmz[l] * f_mac[l] / n;
     act[3] += wmz[l] * f_mes[l] / n;
   }
-  for (int c = 1; c <= 3; ++c) rec.act[c] = t != 0 ? act[c] / t : 0;
+  for (int c = 1; c <= 3; ++c) rec.act[c] = t != 0 ? std::clamp(act[c] / t, 0.0, 1.0) : 0;
   if (t > 0) vesk_step(v, day_to_datestr(state.ks.tag, state.ks.jahr), rec.act, rec.vesk_nmin, t);
 
   // The fresh carbon and the ages are those of yesterday's copies.

@@ -75,6 +75,10 @@ double mean3(const arr1<double, 3>& x) { return (x[1] + x[2] + x[3]) / 3; }
 // A relative change whose denominator is not above 0 counts as none.
 double relative(double change, double denominator) { return denominator > 0 ? change / denominator : 0; }
 
+// A relative change moves that share of a pore class's carbon to its
+// neighbour: no more than the class holds, either way.
+double share_of(double relative_change) { return std::clamp(relative_change, -1.0, 1.0); }
+
 }  // namespace
 
 // ---- the object ---------------------------------------------------------------------
@@ -207,14 +211,26 @@ void bddynobj::bd_dynamics_step(const sysstat& s, soilprofil& p, double ct, cons
     p.bd_layer[i] = bd[i];
     const porosity_curve k = porosity_retention(p.clay[i], p.sand[i], ct, bd[i], p.pv_layer[i]);
     const double pwp_old = p.pwp_layer[i];
-    if (std::isfinite(h_pwp[i])) p.pwp_layer[i] = 100 * k.theta(h_pwp[i]);
-    const double d = pwp_old - p.pwp_layer[i];
-    p.pwp_change[i] = d;
-    pwp_rel_change = d > 0 ? relative(d, pwp_old) : relative(d, p.fc_layer[i] - pwp_old);
     const double fc_old = p.fc_layer[i];
-    if (std::isfinite(h_fc[i])) p.fc_layer[i] = 100 * k.theta(h_fc[i]);
-    const double e = fc_old - p.fc_layer[i];
-    fc_rel_change = e > 0 ? relative(e, fc_old - pwp_old) : relative(e, p.pv_layer[i] - fc_old);
+    double pwp = std::isfinite(h_pwp[i]) ? 100 * k.theta(h_pwp[i]) : pwp_old;
+    double fc = std::isfinite(h_fc[i]) ? 100 * k.theta(h_fc[i]) : fc_old;
+    // The curve of the new density may hold more water at field capacity
+    // than the new pores take; the soil water then could not drain.
+    const double fc_curve = fc, pwp_curve = pwp;
+    if (limit_water_contents(p.pv_layer[i], fc, pwp) && !limits_reported_) {
+      limits_reported_ = true;
+      auto vol = [](double v) { return real_to_str2(1, 2, v); };
+      write_msg(day_to_datestr(s.ks.tag, s.ks.jahr) + " soil structure: layer " + std::to_string(i) + " gets FC " +
+                vol(fc_curve) + " and PWP " + vol(pwp_curve) + " with PV " + vol(p.pv_layer[i]) +
+                " (vol %); limited to FC " + vol(fc) + " and PWP " + vol(pwp) + " (said once a run)");
+    }
+    p.pwp_layer[i] = pwp;
+    p.fc_layer[i] = fc;
+    const double d = pwp_old - pwp;
+    p.pwp_change[i] = d;
+    pwp_rel_change = share_of(d > 0 ? relative(d, pwp_old) : relative(d, fc_old - pwp_old));
+    const double e = fc_old - fc;
+    fc_rel_change = share_of(e > 0 ? relative(e, fc_old - pwp_old) : relative(e, p.pv_layer[i] - fc_old));
   }
   limits_changed = true;
 }

@@ -96,6 +96,7 @@ class bddynobj {
   // Equivalent height of the plough layer (cm) at the current densities.
   double plough_layer_height(const soilprofil& p) const;
   bool has_ard_ = false;  // ARD of layer 1 was given
+  bool limits_reported_ = false;  // a day's water limits were cut to the pores
 };
 
 // The run's object; none outside a run.

@@ -225,13 +225,12 @@ void boden::soil_turnover(sysstat& s) {
 
   if (co2_gas) {
     co2_gas->gas_value(1, 25);
-    co2_gas->gas_diffuse(pv, s.ks.bofeu, co2_conv, co2_day, co2_column);
+    co2_gas->gas_diffuse(pv, s.ks.bofeu, co2_conv, co2_emission, co2_column);
     co2_gas->gas_value(1, 25);
   }
 
   // The trace-gas module has no nitrogen processes of its own: the
   // turnover's keep running, and the module carries their gases out of the soil.
-  const double co2_emission = co2_day;
   nitrification(s);
   n_deposition(s);
   denitrification(s);

@@ -154,7 +154,12 @@ class boden {
   double n_drain = 0;   // nitrate to drains today
   double c_org = 0;     // mean organic carbon of zones 1..3, per cent
   double cnr_obs = 0;
-  double co2_day = 0;   // CO2 of the day (mass of CO2)
+  // CO2 of the day (mass of CO2): what the turnover formed; with the
+  // trace-gas module what left the soil surface.
+  double co2_day = 0;
+  // CO2 that left the surface of the CO2 column today (mass of CO2), in
+  // every mode with a column; formed = left + change of `co2_column`.
+  double co2_emission = 0;
   // NO of the day; with the trace-gas module N2O, N2 and NO of the day are
   // what left the soil surface, else N2O and N2 are what denitrification formed.
   double no_day = 0;

@@ -213,6 +213,14 @@ bool result_definitions(bool apply) {
   return true;
 }
 
+// Units and long names that did not fit their values, where the database
+// still holds the program's earlier texts.
+bool outdated_result_definitions(bool apply) {
+  if (!apply) return result_definitions_outdated();
+  mend_result_definitions();
+  return true;
+}
+
 // Every step in its order; true when one of them would change (or changed)
 // the database. `explained` is set when the hints table was made.
 bool check_steps(const plat::connection& db, bool apply, check_answers& answers, bool& explained) {
@@ -236,6 +244,7 @@ bool check_steps(const plat::connection& db, bool apply, check_answers& answers,
   step(add_missing_columns(db, apply));
   step(mark_missing_radiation(db, apply, answers));
   step(result_definitions(apply));
+  step(outdated_result_definitions(apply));
   return changes;
 }
 

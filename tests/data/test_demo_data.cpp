@@ -141,8 +141,8 @@ TEST_F(DemoData, MissingRadiationComesWithSunshineHours) {
 }
 
 TEST_F(DemoData, ResultDefinitionsAreCompleteWithTheDefaultSelection) {
-  EXPECT_EQ(scalar("select count(*) from GVO_RSLT").toInt(), 105);
-  EXPECT_EQ(scalar("select count(distinct RESULTNR) from GVO_RSLT").toInt(), 105);
+  EXPECT_EQ(scalar("select count(*) from GVO_RSLT").toInt(), 106);
+  EXPECT_EQ(scalar("select count(distinct RESULTNR) from GVO_RSLT").toInt(), 106);
   EXPECT_EQ(scalar("select count(*) from GVO_RSLT where ITEM_IX between 1 and 102").toInt(), 102);
   EXPECT_EQ(scalar("select count(*) from GVO_RSLT where AUSWAHL not in ('*', ' ')"
                    " or I_TYPE not in (0, 1, 2)").toInt(), 0);
@@ -158,7 +158,7 @@ TEST_F(DemoData, ResultDefinitionsAreCompleteWithTheDefaultSelection) {
       {1, 139, "C_MIN", "kg/ha", 1, "C-Mineralisation"},
       {4, 995, "CO2_mass", "kg/ha CO2", 0, "CO2-mass in soil pores (TGM)"},
       {13, 704, "BD_30", "g/cm³", 2, "BulkDens 0-3dm (SSD)"},
-      {37, 940, "C_FOM_mic", "cm", 0, "FOM C in micro p.  (VESK)"},
+      {37, 940, "C_FOM_mic", "mg C/kg", 0, "FOM C in micro p.  (VESK)"},
       {74, 110, "SlT_0_3", "°C", 2, "soil temp. 0-30cm"},
       {83, 119, "NI_MIN", "kg/ha", 1, "mineral N Input "},
       {97, 140, "WSAS", "mm", 0, "water storage above soil "},

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
+#include "tests/e2e/day_observer.h"
 #include "tests/e2e/demo_plot.h"
 
 using gorvo::e2e::demo_plot;
@@ -227,3 +229,71 @@ TEST(DemoPoreStructure, EveryRunStartsFromItsOwnSetUp) {
   for (bool b : set_up_before) EXPECT_FALSE(b);
   EXPECT_EQ(set_up_before.size(), 4u);
 }
+
+// Three topsoils under the structure dynamics, with and without the
+// pore-space submodel, three years each: whatever the day does to the bulk
+// density and the carbon, the water limits of layers 1-3 keep the order
+// of the horizon's own (FC at least 1 vol % below PV, PWP 1 below FC) and no
+// pore-space pool holds less than nothing.
+struct topsoil_case {
+  const char* name;
+  const char* horizons;  // SQL that makes the soil; empty for the demo loess
+};
+
+class StructureOnTopsoils : public ::testing::TestWithParam<std::tuple<topsoil_case, bool>> {};
+
+TEST_P(StructureOnTopsoils, WaterLimitsHoldAndPoolsStayPositiveEveryDay) {
+  const auto& [soil, with_pores] = GetParam();
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  settings::write_string(settings::switches_key, "vesk", with_pores ? "1" : "0");
+  if (*soil.horizons) plot.env.exec(soil.horizons);
+  plot.select_results({704});
+
+  int days = 0, limit_days = 0, pool_days = 0;
+  std::string first_fault;
+  gorvo::e2e::day_observer observer;
+  observer.on_day_end = [&](const sysstat& s) {
+    ++days;
+    const std::string day = std::to_string(s.ks.tag) + "." + std::to_string(s.ks.jahr);
+    const soilprofil& p = *soil_profile;
+    bool limits = true;
+    for (int i = 1; i <= 3; ++i) limits = limits && p.fc_layer[i] <= p.pv_layer[i] - 1 && p.pwp_layer[i] <= p.fc_layer[i] - 1;
+    if (!limits) {
+      ++limit_days;
+      if (first_fault.empty())
+        first_fault = day + ": PV " + std::to_string(p.pv_layer[1]) + " FC " + std::to_string(p.fc_layer[1]) +
+                      " PWP " + std::to_string(p.pwp_layer[1]);
+    }
+    if (!with_pores) return;
+    bool pools = true;
+    for (int r = 1; r <= 9; ++r)
+      for (int c = 1; c <= 3; ++c) pools = pools && vesk.vesk_pool[r][c] >= 0;
+    if (!pools) {
+      ++pool_days;
+      if (first_fault.empty()) first_fault = day + ": a pore-space pool below 0";
+    }
+  };
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2003", "RS_LIMITS", 30)));
+  EXPECT_EQ(days, 1095);
+  EXPECT_EQ(limit_days, 0) << first_fault;
+  EXPECT_EQ(pool_days, 0) << first_fault;
+  for (const std::string& l : plot.message_lines())
+    EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoSoils, StructureOnTopsoils,
+    ::testing::Combine(
+        ::testing::Values(
+            topsoil_case{"loess", ""},
+            topsoil_case{"dense_clay",
+                         "update GRVHRZN set TON=45, SCHLUFF=50, FAT=-99, TRD=2.15, FKAP=-99, PWP=-99 "
+                         "where NAME in ('Ap_L','Bt_L')"},
+            topsoil_case{"sand",
+                         "update GRVHRZN set TON=3, SCHLUFF=5, FAT=-99, CT=0.8, TRD=1.6, FKAP=-99, PWP=-99 "
+                         "where NAME in ('Ap_L','Bt_L')"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_with_pore_space" : "_structure_only");
+    });

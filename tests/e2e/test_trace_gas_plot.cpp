@@ -109,3 +109,37 @@ TEST(DemoTraceGas, WithParametersTheNitrogenTurnsOverAsWithoutAndItsGasesLeaveTh
   EXPECT_GT(n2o + n2, 0.5 * loss);
   EXPECT_NEAR(no, 0, 1e-6);  // nothing forms NO
 }
+
+// What the turnover formed leaves the CO2 column or stays in it: formed
+// (44/12 of the carbon mineralised, 139) = left through the surface (994) +
+// change of the column (995), in both modes with a column. 999 is what the
+// turnover formed with the column alone and what left the surface with the
+// trace-gas module.
+class CarbonDioxideColumn : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CarbonDioxideColumn, FormedIsLeftPlusHeldAndCountedOnce) {
+  const std::string mode = GetParam();
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "auto_soil", "0");
+  settings::write_string(settings::switches_key, "gdmode", mode);
+  plot.select_results({139, 994, 995, 999});
+  expect_clean_run(plot, "RS_CO2");
+  const auto c_min = series(plot, "RS_CO2", 139);
+  const auto left = series(plot, "RS_CO2", 994);
+  const auto held = series(plot, "RS_CO2", 995);
+  const auto co2 = series(plot, "RS_CO2", 999);
+  ASSERT_EQ(left.size(), 730u);
+  double formed = 0, out = 0, before = -1;
+  for (const auto& [date, column] : held) {
+    if (before >= 0) {
+      formed += 44.0 / 12 * c_min.at(date);
+      out += left.at(date) + (column - before);
+    }
+    before = column;
+    EXPECT_DOUBLE_EQ(co2.at(date), mode == "TRG" ? left.at(date) : 44.0 / 12 * c_min.at(date)) << date;
+  }
+  ASSERT_GT(formed, 10000);
+  EXPECT_NEAR(out, formed, 0.001 * formed);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoGasModes, CarbonDioxideColumn, ::testing::Values("CO2", "TRG"));

@@ -273,14 +273,47 @@ TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
   const std::map<int, double> expected = {{145, 0.05}, {999, 12.5}, {998, 0.125}, {997, 0.25},
                                           {996, 0.75}, {136, 2},    {137, 4},     {138, 20}};
   for (auto [n, v] : expected) EXPECT_DOUBLE_EQ(value_of(n), v) << n;
+
+  // What left the CO2 column: only a run with a column has it.
+  turnover.co2_emission = 9.5;
+  EXPECT_EQ(value_of(994), result_missing);
+  struct column : gas_column {
+    double gas_value(int, int) const override { return 3000; }
+    int air_cells() const override { return 5; }
+    int cells_per_layer() const override { return 1; }
+    void gas_diffuse(const profil_t&, const profil_t&, const profil_t&, double&, double&) override {}
+  } co2;
+  result_src.co2_gas = &co2;
+  EXPECT_DOUBLE_EQ(value_of(994), 9.5);
+  EXPECT_DOUBLE_EQ(value_of(999), 12.5);
+  EXPECT_DOUBLE_EQ(value_of(995), 3000);
+  result_src.co2_gas = nullptr;
   result_src.turnover = nullptr;
+}
+
+// Each unit is that of the value: the pore-space pools hold mg C per kg of
+// soil (their total / 10000 is the topsoil's carbon in per cent, the
+// turnover's c_org), their N mg N/kg, their ages years (days / 365.25).
+TEST_F(ValueRules, EachUnitIsThatOfItsValue) {
+  for (const registry_entry& e : result_registry_table()) {
+    const std::string name = e.long_name;
+    if (e.number < 900 || name.find("(VESK)") == std::string::npos) continue;
+    const std::string expected = name.find("age") != std::string::npos                ? "years"
+                                 : name.find("N-mineralisation") != std::string::npos ? "mg N/kg"
+                                                                                      : "mg C/kg";
+    EXPECT_EQ(e.unit, expected) << e.number << " " << name;
+  }
+  const std::map<int, std::string> units = {{90, "kg/ha"}, {91, "kg/ha"}, {998, "kg/ha N"},       {702, "-"},
+                                            {703, "log10 kPa"}, {127, "-"}, {994, "kg/ha CO2"}, {999, "kg/ha CO2"}};
+  for (auto [n, unit] : units) EXPECT_EQ(make_item(n)->def.unit, unit) << n;
+
 }
 
 // ---- the table ---------------------------------------------------------------------
 
-TEST_F(ResultRegistry, TableHoldsTheHundredAndFiveVariables) {
+TEST_F(ResultRegistry, TableHoldsTheHundredAndSixVariables) {
   auto table = result_registry_table();
-  ASSERT_EQ(table.size(), 105u);
+  ASSERT_EQ(table.size(), 106u);
   std::set<int> numbers;
   std::set<std::string> names;
   std::map<std::string, int> types;
@@ -290,12 +323,12 @@ TEST_F(ResultRegistry, TableHoldsTheHundredAndFiveVariables) {
     types[e.type] += 1;
     EXPECT_NE(e.rule, nullptr) << e.number;
   }
-  EXPECT_EQ(numbers.size(), 105u);
-  EXPECT_EQ(names.size(), 105u);
-  EXPECT_EQ(types, (std::map<std::string, int>{{"FP", 57}, {"ZP", 34}, {"MP", 13}, {"MQ", 1}}));
+  EXPECT_EQ(numbers.size(), 106u);
+  EXPECT_EQ(names.size(), 106u);
+  EXPECT_EQ(types, (std::map<std::string, int>{{"FP", 58}, {"ZP", 34}, {"MP", 13}, {"MQ", 1}}));
   EXPECT_EQ(table.front().number, 139);
   EXPECT_EQ(table[101].number, 0);
-  EXPECT_EQ(table.back().number, 149);
+  EXPECT_EQ(table.back().number, 994);
 }
 
 // The demo catalogue holds the definitions as existing databases have them
@@ -307,9 +340,9 @@ TEST_F(ResultRegistry, EmptyTableGetsTheDefinitionsInRegistrationOrder) {
   demo.exec("delete from GVO_RSLT");
   register_results();
   ASSERT_TRUE(rlist);
-  EXPECT_EQ(rlist->item_count(), 105);
+  EXPECT_EQ(rlist->item_count(), 106);
   std::vector<gvo_row> rows = gvo_rslt_rows(demo.db());
-  ASSERT_EQ(rows.size(), 105u);
+  ASSERT_EQ(rows.size(), 106u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].item_ix = expected[i].item_ix;  // numbering goes on after the deleted rows
     EXPECT_EQ(rows[i], expected[i]) << "row " << i;
@@ -333,14 +366,14 @@ TEST_F(ResultRegistry, OnlyTheMissingNumbersAreAppended) {
   std::vector<gvo_row> before = gvo_rslt_rows(env.db());
   register_results();
   std::vector<gvo_row> after = gvo_rslt_rows(env.db());
-  ASSERT_EQ(after.size(), 105u);
+  ASSERT_EQ(after.size(), 106u);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
-  // In registration order: 995 (4th), 110, 0 (last), numbered after the others.
-  EXPECT_LT(after[101].item_ix, after[102].item_ix);
-  for (std::size_t i = 102; i < 105; ++i) after[i].item_ix = 0;
-  EXPECT_EQ(after[102], (gvo_row{0, "995", "CO2_mass", "kg/ha CO2", "0", "CO2-mass in soil pores (TGM)", " "}));
-  EXPECT_EQ(after[103], (gvo_row{0, "110", "SlT_0_3", "°C", "2", "soil temp. 0-30cm", " "}));
-  EXPECT_EQ(after[104], (gvo_row{0, "0", "_dummy", "?", "1", "_dummy", " "}));
+  // In registration order: 995 (4th), 110, 0, numbered after the others.
+  EXPECT_LT(after[102].item_ix, after[103].item_ix);
+  for (std::size_t i = 103; i < 106; ++i) after[i].item_ix = 0;
+  EXPECT_EQ(after[103], (gvo_row{0, "995", "CO2_mass", "kg/ha CO2", "0", "CO2-mass in soil pores (TGM)", " "}));
+  EXPECT_EQ(after[104], (gvo_row{0, "110", "SlT_0_3", "°C", "2", "soil temp. 0-30cm", " "}));
+  EXPECT_EQ(after[105], (gvo_row{0, "0", "_dummy", "?", "1", "_dummy", " "}));
 }
 
 TEST_F(ResultRegistry, TableWithoutRemarkGetsRowsWithoutIt) {
@@ -349,7 +382,7 @@ TEST_F(ResultRegistry, TableWithoutRemarkGetsRowsWithoutIt) {
               "UNIT TEXT, I_TYPE INTEGER, AUSWAHL TEXT)"};
   register_results();
   auto rows = gvo_rslt_rows(env.db(), false);
-  ASSERT_EQ(rows.size(), 105u);
+  ASSERT_EQ(rows.size(), 106u);
   EXPECT_EQ(rows[3].resultnr, "995");
   EXPECT_EQ(rows[3].i_type, "0");
   EXPECT_EQ(rows[3].auswahl, "NULL");  // not set
@@ -359,9 +392,9 @@ TEST_F(ResultRegistry, MissingDefinitionTableReachesTheCallerAfterRegistering) {
   TestEnv env{TestEnv::plain};
   EXPECT_THROW(register_results(), db_error);
   ASSERT_TRUE(rlist);
-  EXPECT_EQ(rlist->item_count(), 105);
+  EXPECT_EQ(rlist->item_count(), 106);
   EXPECT_THROW(register_results(), db_error);
-  EXPECT_EQ(rlist->item_count(), 105);  // a second call keeps the items it has
+  EXPECT_EQ(rlist->item_count(), 106);  // a second call keeps the items it has
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(ResultSelection, ListsTheSwitchedOnVariablesByName) {
   settings::write_bool(settings::switches_key, "BD_dynamics", true);
   settings::write_string(settings::switches_key, "gdmode", "CO2");
   open();
-  EXPECT_EQ(list->count(), 104);
+  EXPECT_EQ(list->count(), 105);
 }
 
 TEST_F(ResultSelection, EachCodeShowsItsLongNameAndUnit) {
@@ -157,7 +157,7 @@ TEST_F(ResultSelection, EachCodeShowsItsLongNameAndUnit) {
   const meaning_case cases[] = {
       {"BATsub", "BAT in subsoil [d]"},
       {"NI_MIN", "mineral N Input [kg/ha]"},       // blanks around the name go
-      {"C_AOM_mic", "AOM C in micro p. (VESK) [cm]"},  // two blanks fold into one
+      {"C_AOM_mic", "AOM C in micro p. (VESK) [mg C/kg]"},  // two blanks fold into one
       {"C_MIN", "C-Mineralisation [kg/ha]"},
   };
   for (const meaning_case& c : cases) {

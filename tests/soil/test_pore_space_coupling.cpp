@@ -3,6 +3,7 @@
 // between pore classes and the daily outputs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "frame/message_list.h"
@@ -150,6 +151,7 @@ TEST_F(PoreSpaceCoupling, CarbonSplitsOverThePoreClassesByTheirWeights) {
 }
 
 TEST_F(PoreSpaceCoupling, StartPoolsFromTheSoilCarbon) {
+  profile.c_inert = 3;  // room above the start
   init_pore_class_pools(rec, profile, 3, 60000);
   // y = (6 / 3.06 + 1)·60000 / 3 / (10000·1.5)
   EXPECT_NEAR(total_pool_carbon(rec), 3.947712, 1e-6);
@@ -247,4 +249,57 @@ TEST_F(PoreSpaceCoupling, SharesMoveAPartOfEveryPoolBetweenClasses) {
   EXPECT_DOUBLE_EQ(vesk.vesk_pool[aom][3], 18);
   EXPECT_DOUBLE_EQ(vesk.vesk_pool[aom][2], 62);
   EXPECT_DOUBLE_EQ(vesk.vesk_age[aom][2], (60 * 35.0 + 2 * 100) / 62);
+}
+
+// Nearly all pores fine: the micro pores' carbon on top of the decomposable
+// carbon would be many times the soil's; the start stops at what the
+// turnover holds, inert and decomposable.
+TEST_F(PoreSpaceCoupling, TheStartHoldsNoMoreThanTheSoilsCarbon) {
+  for (int i = 1; i <= 3; ++i) {
+    profile.pv_layer[i] = 20.6;
+    profile.fc_layer[i] = 19.6;
+    profile.pwp_layer[i] = 18.6;
+    profile.bd_layer[i] = 2.15;
+  }
+  profile.c_inert = 1.06;
+  const std::size_t lines = msg_list.size();
+  init_pore_class_pools(rec, profile, 3, 15000);
+  // decomposable 15000 / 3 / 21500 = 0.232558; weights micro 7.44, meso 0.2,
+  // macro 0.004: (7.44 / 0.204 + 1)·0.232558 = 8.71 % would be the start.
+  EXPECT_NEAR(total_pool_carbon(rec), 1.06 + 0.232558, 1e-6);
+  ASSERT_EQ(msg_list.size(), lines + 1);
+  EXPECT_NE(msg_list.back().find("pore-space start carbon 8.71 % is more than the soil's organic carbon 1.29 %"),
+            std::string::npos)
+      << msg_list.back();
+  for (int r = 1; r <= 9; ++r)
+    for (int c = 1; c <= 3; ++c) EXPECT_GE(vesk.vesk_pool[r][c], 0) << r << c;
+}
+
+// Field capacity above the pores gives the macro class no weight, not a
+// negative one.
+TEST_F(PoreSpaceCoupling, AClassWithoutRoomGetsNoCarbon) {
+  for (int i = 1; i <= 3; ++i) profile.fc_layer[i] = 50;  // PV 45
+  distribute_pore_class_carbon(rec, profile, 1);
+  EXPECT_EQ(vesk.vesk_pool[rom][3], 0);
+  EXPECT_EQ(vesk.vesk_pool[aom][3], 0);
+  // micro 15·2/5 = 6, meso 35·2/10 = 7
+  EXPECT_NEAR(vesk.vesk_pool[rom][1], 0.9 * 10000 * 6 / 13, 1e-9);
+  EXPECT_NEAR(vesk.vesk_pool[rom][2], 0.9 * 10000 * 7 / 13, 1e-9);
+}
+
+// A share beyond 1 either way moves a whole pool and no more.
+TEST_F(PoreSpaceCoupling, NoShareMovesMoreThanAPoolHolds) {
+  for (int r = fom_sol; r <= rom; ++r) {
+    vesk.vesk_pool[r][1] = 100;
+    vesk.vesk_pool[r][2] = 50;
+    vesk.vesk_pool[r][3] = 30;
+  }
+  rec.sh_mic_mes = 1.5;
+  rec.sh_mes_mac = -3;
+  day();
+  for (int r = fom_sol; r <= rom; ++r) {
+    EXPECT_EQ(vesk.vesk_pool[r][1], 0) << r;
+    EXPECT_DOUBLE_EQ(vesk.vesk_pool[r][2], 180) << r;
+    EXPECT_EQ(vesk.vesk_pool[r][3], 0) << r;
+  }
 }

@@ -339,6 +339,43 @@ TEST_F(Structure, TrafficIsReportedAndCompactsNothing) {
   }
 }
 
+// A dense clay whose field capacity and wilting point the horizon had to
+// cut to 1 and 2 vol % below its pores: both lie above the saturation of its
+// retention curve, which the next days' curves give back, above the pores.
+TEST_F(Structure, LimitsAboveTheNewPoresAreCutOnceSaidAndSharesStayWithinOne) {
+  soilprofil p = loess();
+  for (int i = 1; i <= 3; ++i) {
+    p.clay[i] = 45;
+    p.sand[i] = 5;
+    p.bd_layer[i] = 2.15;
+    p.pd_layer[i] = 2.708;
+    p.pv_layer[i] = (1 - 2.15 / 2.708) * 100;
+    p.fc_layer[i] = p.pv_layer[i] - 1;
+    p.pwp_layer[i] = p.pv_layer[i] - 2;
+  }
+  bddynobj o(p, true, 0.001);
+  const std::size_t lines = msg_list.size();
+  for (int day = 0; day < 2; ++day) {
+    sysstat s = quiet_day();
+    s.ks.tag += day;
+    o.bd_dynamics_step(s, p, 1.33, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+      // particle density 2.59 from the loess's mineral density at 1.33 % carbon
+      EXPECT_NEAR(p.pv_layer[i], (1 - 2.15 / p.pd_layer[i]) * 100, 1e-12);
+      EXPECT_LE(p.fc_layer[i], p.pv_layer[i] - 1) << i;
+      EXPECT_LE(p.pwp_layer[i], p.fc_layer[i] - 1) << i;
+    }
+    EXPECT_NEAR(p.fc_layer[3], p.pv_layer[3] - 1, 1e-12);
+    EXPECT_GE(o.fc_rel_change, -1);
+    EXPECT_LE(o.fc_rel_change, 1);
+    EXPECT_GE(o.pwp_rel_change, -1);
+    EXPECT_LE(o.pwp_rel_change, 1);
+  }
+  ASSERT_EQ(msg_list.size(), lines + 1);
+  EXPECT_NE(msg_list.back().find("10.04.2001 soil structure: layer 1 gets FC "), std::string::npos) << msg_list.back();
+  EXPECT_NE(msg_list.back().find("limited to FC "), std::string::npos);
+}
+
 TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
   soil_profile = std::make_unique<soilprofil>(loess());
   bd_dyn = bd_dynamics_init();

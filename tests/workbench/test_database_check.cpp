@@ -123,7 +123,7 @@ TEST(DatabaseCheckBare, EveryChangeOfACheckIsOneCommitAndACompleteDatabaseIsNotW
   const unsigned before = file_changes(env.db_path());
   check_database();
   EXPECT_EQ(file_changes(env.db_path()), before + 1);
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL"), 105);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL"), 106);
   observations_program_end();
 
   const std::string after_first = dump(env.db());
@@ -270,8 +270,8 @@ TEST_F(DatabaseCheck, NewerColumnsAreAddedAndTheResultDefinitionsComeBack) {
   EXPECT_TRUE(env.db().column_exists("gvoopspa", "source"));
   EXPECT_TRUE(env.db().column_exists("gvo_rslt", "remark"));
   // Emptied for the new column and filled again in the same check.
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 105);
-  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL AND REMARK <> ''"), 105);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT"), 106);
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE REMARK IS NOT NULL AND REMARK <> ''"), 106);
 }
 
 TEST_F(DatabaseCheck, EmptyRadiationWithSunshineIsMarkedMissingOnlyOnYes) {
@@ -309,3 +309,42 @@ TEST_F(DatabaseCheck, MissingHintsTableIsCreatedAndTheUserTold) {
 }
 
 }  // namespace
+
+// A database whose GVO_RSLT earlier versions filled: units that did not say
+// what the value holds and two long names that did not say what the value is.
+// The check gives every variable the unit the program registers for it; a
+// unit the database's owner chose stays, and a second check writes nothing.
+TEST(DatabaseCheckResults, EveryResultVariableGetsTheUnitOfItsValue) {
+  QFile f(QString::fromStdString(TestEnv::source_dir() + "/data/demo/20_results_catalogue.sql"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  TestEnv env{TestEnv::with_schema, f.readAll().toStdString()};
+  env.exec(
+      "UPDATE GVO_RSLT SET UNIT = 'cm' WHERE REMARK LIKE '%(VESK)' AND RESULTNR >= 900;"
+      "UPDATE GVO_RSLT SET UNIT = 'dt/ha' WHERE RESULTNR IN (90, 91);"
+      "UPDATE GVO_RSLT SET UNIT = 'm³/m²' WHERE RESULTNR = 998;"
+      "UPDATE GVO_RSLT SET UNIT = 'g/cm³' WHERE RESULTNR IN (702, 703);"
+      "UPDATE GVO_RSLT SET UNIT = 'd' WHERE RESULTNR = 127;"
+      "UPDATE GVO_RSLT SET REMARK = 'CO2-emission' WHERE RESULTNR = 999;"
+      "UPDATE GVO_RSLT SET REMARK = 'clim.Waterbil' WHERE RESULTNR = 101;"
+      "DELETE FROM GVO_RSLT WHERE RESULTNR = 994;"
+      "UPDATE GVO_RSLT SET UNIT = 't/ha' WHERE RESULTNR = 93;");  // the owner's own
+  EXPECT_EQ(count(env.db(), "SELECT count(*) FROM GVO_RSLT WHERE UNIT = 'cm'"), 43);
+  check_database();
+
+  for (const registry_entry& e : result_registry_table()) {
+    const auto unit = env.db().query_value("SELECT UNIT FROM GVO_RSLT WHERE RESULTNR = ?", {e.number});
+    ASSERT_TRUE(unit.has_value()) << e.number;
+    EXPECT_EQ(unit->text(), e.number == 93 ? std::string("t/ha") : std::string(e.unit)) << e.number;
+  }
+  auto remark = [&](int n) { return env.db().query_value("SELECT REMARK FROM GVO_RSLT WHERE RESULTNR = ?", {n})->text(); };
+  EXPECT_EQ(remark(999), "CO2-production (TRG: CO2-emission)");
+  EXPECT_EQ(remark(101), "clim.Waterbil (not filled, always 0)");
+  EXPECT_EQ(remark(994), "CO2-emission from the soil surface (TGM)");
+  // Only the height of the plough layer is in cm.
+  EXPECT_EQ(env.db().query_value("SELECT group_concat(RESULTNR) FROM GVO_RSLT WHERE UNIT = 'cm'")->text(), "701");
+
+  const unsigned before = file_changes(env.db_path());
+  check_database();
+  EXPECT_EQ(file_changes(env.db_path()), before);
+  observations_program_end();
+}

@@ -370,7 +370,7 @@ TEST_F(DatabaseConnection, ChangeDatabaseConnectsChecksStoresAndTellsTheWindows)
     EXPECT_EQ(history_file_lines(), history(uif));
     EXPECT_EQ(uif.dbhist->currentText().toStdString(), second);
     EXPECT_EQ(uif.ListBox1->item(0)->text().toStdString(), "Data Source=" + second + ";");
-    EXPECT_EQ(platform::main_db().query_value("SELECT count(*) FROM GVO_RSLT")->integer(), 105);
+    EXPECT_EQ(platform::main_db().query_value("SELECT count(*) FROM GVO_RSLT")->integer(), 106);
   }
   env.dialogs().clear_log();
   Tgvo_UIF uif;
