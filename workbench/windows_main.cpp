@@ -3,7 +3,8 @@
 // the floating-point traps, chooses Qt's offscreen platform when there is no
 // display or one that does not answer (the minimal one for a command-line
 // run), creates the windows, runs the main window's start-up and then either
-// ends at once (command-line runs) or enters the event loop. Started by itself it does all that `gorvo` does.
+// ends at once (command-line runs) or enters the event loop. Started by
+// itself it does all that `gorvo` does.
 // Every end of the program by `program_end` arrives here: open result writes
 // are committed, the text goes to stderr and the program exits with the end's
 // status.
