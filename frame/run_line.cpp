@@ -64,7 +64,9 @@ std::string rest(const std::string& token, std::size_t from) {
   return from < token.size() ? token.substr(from) : std::string();
 }
 
-std::string path_value(const std::string& value) { return files::normalise_dir(strip_blanks(value)); }
+// Blanks are kept: a token holds one only when its value was quoted, and
+// then they are the folder's own.
+std::string path_value(const std::string& value) { return files::normalise_dir(value); }
 
 void set_frequency(int value, run_options& o, run_line_values& v) {
   v.annual = false;
@@ -213,6 +215,31 @@ bool has_question_mark(const std::string& s) { return s.find('?') != std::string
 
 }  // namespace
 
+namespace {
+
+// The value of a quoted token whose opening quote is at `open`: the text up
+// to the closing quote, "" read as ", and the end of the token after it;
+// nothing when no quote closes before a blank or the end of the line.
+std::optional<std::pair<std::string, std::size_t>> quoted_value(std::string_view line, std::size_t open) {
+  std::string value;
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      value += line[i];
+      continue;
+    }
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      value += '"';
+      ++i;
+      continue;
+    }
+    if (i + 1 == line.size() || line[i + 1] == ' ') return std::make_pair(value, i + 1);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<std::string> run_line_tokens(std::string_view line) {
   std::vector<std::string> out;
   std::size_t i = 0;
@@ -221,12 +248,40 @@ std::vector<std::string> run_line_tokens(std::string_view line) {
     std::size_t start = i;
     while (i < line.size() && line[i] != ' ') ++i;
     if (i == start) break;
-    std::string_view tok = line.substr(start, i - start);
+    std::string token(line.substr(start, i - start));
+    // KEY="..." or "...": the value runs to its closing quote, blanks and all.
+    std::size_t open = token.find('=');
+    if (token.front() == '"')
+      open = 0;
+    else if (open != std::string::npos)
+      ++open;
+    if (open < token.size() && token[open] == '"') {
+      if (auto quoted = quoted_value(line, start + open)) {
+        token = token.substr(0, open) + quoted->first;
+        i = quoted->second;
+      }
+    }
+    std::string_view tok = token;
     while (!tok.empty() && static_cast<unsigned char>(tok.front()) < ' ') tok.remove_prefix(1);
     while (!tok.empty() && static_cast<unsigned char>(tok.back()) < ' ') tok.remove_suffix(1);
     out.emplace_back(tok);
   }
   return out;
+}
+
+std::string run_line_value(std::string_view value) {
+  if (value.find(' ') == std::string_view::npos && (value.empty() || value.front() != '"')) return std::string(value);
+  std::string quoted = "\"";
+  for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string run_line_word(std::string_view word) {
+  const std::size_t equals = word.find('=');
+  const std::size_t blank = word.find(' ');
+  if (equals != std::string_view::npos && (blank == std::string_view::npos || equals < blank))
+    return std::string(word.substr(0, equals + 1)) + run_line_value(word.substr(equals + 1));
+  return run_line_value(word);
 }
 
 bool run_line_reads(const std::string& token) {

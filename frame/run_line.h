@@ -39,8 +39,21 @@ extern int risk_runs;               // risk-analysis count of the line, for the 
 
 // The tokens of a line: maximal runs of characters other than the blank, each
 // trimmed of surrounding blanks and control characters (a tab inside a token
-// belongs to it). Any number of tokens.
+// belongs to it). Any number of tokens. A value that holds blanks (a folder
+// such as "my data") is written in double quotes right after its key's "="
+// (or a whole token in quotes), a quote inside it doubled: DP="/my data/"
+// is the token DP=/my data/. The quotes count only when they close before a
+// blank or the end of the line; any other quote is a character of its token.
 std::vector<std::string> run_line_tokens(std::string_view line);
+
+// A value as a run line carries it: as it is, unless it holds a blank or
+// begins with a quote; then in quotes, as `run_line_tokens` reads it back.
+std::string run_line_value(std::string_view value);
+
+// One word of a command line (one argument: "DP=/my data") as a token of a
+// run line: a key's value by `run_line_value` ("DP=\"/my data\""), a word
+// without a key in quotes when it holds a blank.
+std::string run_line_word(std::string_view word);
 
 // What the tokens say beyond `simparm`.
 struct run_line_values {

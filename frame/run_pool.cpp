@@ -15,6 +15,7 @@
 
 #include "frame/result_output.h"
 #include "frame/run_control.h"
+#include "frame/run_line.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/settings.h"
@@ -24,20 +25,6 @@ namespace platform = gorvo::platform;
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < line.size()) {
-    const size_t b = line.find_first_not_of(' ', at);
-    if (b == std::string::npos) break;
-    size_t e = line.find(' ', b);
-    if (e == std::string::npos) e = line.size();
-    out.push_back(line.substr(b, e - b));
-    at = e;
-  }
-  return out;
-}
 
 // The reason a worker gives: the text of its fatal end, else its "gorvo: "
 // lines on standard error.
@@ -149,7 +136,9 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       QStringList args{qs("PDB=" + setup.database), qs("--result-file=" + n + ".db"), qs("--end-text=" + n + ".end")};
       // "!" ends a line of the batch file for the run window; on a command
       // line it would only be warned about.
-      for (const std::string& w : words(lines[i].line))
+      // Each token one argument, a quoted value without its quotes: the
+      // worker's command line puts them back where a value holds a blank.
+      for (const std::string& w : run_line_tokens(lines[i].line))
         if (w != "!") args << qs(w);
       args << qs("DP=" + dir);
       worker w{i, std::make_unique<QProcess>()};

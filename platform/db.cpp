@@ -15,7 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace gorvo::platform {
 
@@ -45,8 +48,34 @@ std::string seconds_text(std::chrono::milliseconds ms) {
   return std::to_string((ms.count() + 999) / 1000) + " s";
 }
 
-[[noreturn]] void fail(const std::string& what, const QSqlError& e, std::string_view sql) {
+// SQLITE_READONLY, also in its extended forms.
+bool is_read_only(const QSqlError& e) {
+  bool ok = false;
+  int code = e.nativeErrorCode().toInt(&ok);
+  return ok && (code & 0xff) == 8;
+}
+
+// Why the database of `connection` cannot be written, when SQLite refused a
+// write as "readonly": its folder (where SQLite makes its journal and
+// write-ahead log beside the file) or the file itself is not writable.
+std::optional<std::string> unwritable(const std::string& connection) {
+  if (connection.empty() || !QSqlDatabase::contains(qs(connection))) return std::nullopt;
+  const QFileInfo file(QSqlDatabase::database(qs(connection), false).databaseName());
+  const std::string folder = ss(file.absolutePath());
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return "the folder " + folder + " cannot be written, and the database " + ss(file.fileName()) +
+           " needs to write its journal there";
+  if (::access(ss(file.absoluteFilePath()).c_str(), W_OK) != 0)
+    return "the database file " + ss(file.absoluteFilePath()) + " cannot be written";
+  return std::nullopt;
+}
+
+// `connection` names the connection the statement ran on, where known.
+[[noreturn]] void fail(const std::string& what, const QSqlError& e, std::string_view sql,
+                       const std::string& connection = {}) {
   std::string text = error_text(e);
+  if (is_read_only(e))
+    if (std::optional<std::string> why = unwritable(connection)) text = *why;
   std::string message = what;
   if (!text.empty()) message += ": " + text;
   const bool busy = is_busy(e);
@@ -234,10 +263,56 @@ int cursor::column_index(std::string_view name) const {
   return -1;
 }
 
+namespace {
+
+// The tables a statement reads, in the order its text names them after
+// "from" and "join": what an error about a missing column names.
+std::vector<std::string> tables_read(const std::string& sql) {
+  std::vector<std::string> tables;
+  auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::string lower = sql;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* keyword : {"from", "join"}) {
+    const std::string k = keyword;
+    for (size_t at = lower.find(k); at != std::string::npos; at = lower.find(k, at + k.size())) {
+      if ((at > 0 && word_char(lower[at - 1])) || (at + k.size() < lower.size() && word_char(lower[at + k.size()])))
+        continue;
+      size_t b = lower.find_first_not_of(" \t\r\n", at + k.size());
+      if (b == std::string::npos) continue;
+      size_t e = b;
+      if (sql[b] == '"' || sql[b] == '[' || sql[b] == '`') {
+        const char close = sql[b] == '[' ? ']' : sql[b];
+        e = sql.find(close, b + 1);
+        if (e == std::string::npos) continue;
+        const std::string t = sql.substr(b + 1, e - b - 1);
+        if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+        continue;
+      }
+      while (e < sql.size() && word_char(sql[e])) ++e;
+      if (e == b) continue;  // a sub-query
+      const std::string t = sql.substr(b, e - b);
+      if (std::find(tables.begin(), tables.end(), t) == tables.end()) tables.push_back(t);
+    }
+  }
+  return tables;
+}
+
+}  // namespace
+
 int cursor::checked_index(std::string_view name) const {
   int i = column_index(name);
-  if (i < 0) throw db_error("the result has no column \"" + std::string(name) + "\"", {}, p_->sql);
-  return i;
+  if (i >= 0) return i;
+  const std::vector<std::string> tables = tables_read(p_->sql);
+  const std::string column = "column \"" + std::string(name) + "\"";
+  std::string text = "the result has no " + column;
+  if (tables.size() == 1) {
+    text = "table " + tables[0] + " has no " + column;
+  } else if (tables.size() > 1) {
+    text = "none of the tables";
+    for (size_t t = 0; t < tables.size(); ++t) text += (t == 0 ? " " : ", ") + tables[t];
+    text += " has a " + column;
+  }
+  throw db_error(text, {}, p_->sql);
 }
 
 sql_value cursor::value(int index) const {
@@ -412,7 +487,7 @@ namespace {
 QSqlQuery prepared(const std::string& name, std::string_view sql, const params& p) {
   QSqlQuery q(handle(name));
   q.setForwardOnly(true);
-  if (!q.prepare(qs(sql))) fail("SQL statement rejected", q.lastError(), sql);
+  if (!q.prepare(qs(sql))) fail("SQL statement rejected", q.lastError(), sql, name);
   bind(q, p);
   return q;
 }
@@ -425,7 +500,7 @@ cursor connection::query(std::string_view sql, const params& p) const {
   auto once = [&] {
     auto d = std::make_unique<cursor::impl>(std::make_shared<QSqlQuery>(prepared(name_, sql, p)));
     d->sql = std::string(sql);
-    if (!d->q.exec()) fail("SQL query failed", d->q.lastError(), sql);
+    if (!d->q.exec()) fail("SQL query failed", d->q.lastError(), sql, name_);
     return cursor(std::move(d));
   };
   if (transaction_depth[name_] > 0) return once();
@@ -435,7 +510,7 @@ cursor connection::query(std::string_view sql, const params& p) const {
 int connection::exec(std::string_view sql, const params& p) const {
   auto once = [&] {
     QSqlQuery q = prepared(name_, sql, p);
-    if (!q.exec()) fail("SQL statement failed", q.lastError(), sql);
+    if (!q.exec()) fail("SQL statement failed", q.lastError(), sql, name_);
     return q.numRowsAffected();
   };
   if (transaction_depth[name_] > 0) return once();
@@ -503,18 +578,19 @@ void connection::exec_script(std::string_view script) const {
 struct statement::impl {
   std::string sql;
   std::shared_ptr<QSqlQuery> query;
+  std::string connection;
   QSqlQuery& q = *query;
 };
 
 statement::statement(const connection& db, std::string sql)
-    : p_(std::make_unique<impl>(impl{sql, std::make_shared<QSqlQuery>(prepared(db.name(), sql, {}))})) {}
+    : p_(std::make_unique<impl>(impl{sql, std::make_shared<QSqlQuery>(prepared(db.name(), sql, {})), db.name()})) {}
 statement::statement(statement&&) noexcept = default;
 statement& statement::operator=(statement&&) noexcept = default;
 statement::~statement() = default;
 
 int statement::exec(const params& p) {
   bind(p_->q, p);
-  if (!p_->q.exec()) fail("SQL statement failed", p_->q.lastError(), p_->sql);
+  if (!p_->q.exec()) fail("SQL statement failed", p_->q.lastError(), p_->sql, p_->connection);
   int n = p_->q.numRowsAffected();
   p_->q.finish();
   return n;
@@ -522,7 +598,7 @@ int statement::exec(const params& p) {
 
 cursor statement::query(const params& p) {
   bind(p_->q, p);
-  if (!p_->q.exec()) fail("SQL query failed", p_->q.lastError(), p_->sql);
+  if (!p_->q.exec()) fail("SQL query failed", p_->q.lastError(), p_->sql, p_->connection);
   auto d = std::make_unique<cursor::impl>(p_->query);
   d->sql = p_->sql;
   return cursor(std::move(d));

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "frame/model_utils.h"
+#include "frame/run_line.h"
 #include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -131,7 +132,7 @@ std::string region_batch_line(const region_batch& b, const std::string& line) {
   while (dp.size() > 1 && dp.back() == '/') dp.pop_back();
   std::string dir = files::normalise_path(b.program_dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  std::string out = dir + "/gorvo " + " A=" + b.start + " E=" + b.stop + " S+ SS " + line + " DP=" + dp +
+  std::string out = dir + "/gorvo " + " A=" + b.start + " E=" + b.stop + " S+ SS " + line + " DP=" + run_line_value(dp) +
                     " R=" + b.result_table + " W- P- GO !  G+ ";
   if (b.lysimeter) out += " L+ ";
   out += output_frequency_piece(b.output_frequency + 1);

@@ -689,10 +689,6 @@ void Tfrm_gvo_region2::Button12Click() {
     const db::connection c = con();
     if (RadioGroup2->index() == 1 && !scenario_in_data_path()) return;
     const std::string dp = data_path();
-    if (dp.find(' ') != std::string::npos) {
-      message("Error", "data path must not contain blanks: " + dp);
-      return;
-    }
     if (!check_result_table()) return;
 
     region_batch b;

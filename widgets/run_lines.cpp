@@ -1,6 +1,8 @@
 #include "widgets/run_lines.h"
 #include "widgets/texts.h"
 
+#include "frame/run_line.h"
+
 namespace {
 
 bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
@@ -26,7 +28,6 @@ std::string shortened_db_name(const std::string& name) {
 }
 
 std::optional<std::string> value_with_blank(const plot_run_input& in) {
-  if (has_blank(in.data_path)) return "data path";
   // Trailing blanks of a data set name are written after "D=" as they are
   // (the line then has an empty token), blanks inside it are not.
   if (has_blank(trimmed(in.gvo_db))) return "data set";
@@ -48,8 +49,8 @@ std::string plot_run_line(const plot_run_input& in) {
   line += " S=" + in.plot;
   line += " P=" + in.soil;
   line += " W=" + in.station;
-  line += " DP=" + data;
-  line += "/  R=RS_" + trimmed(in.gvo_db);
+  line += " DP=" + run_line_value(data + "/");
+  line += "  R=RS_" + trimmed(in.gvo_db);
   line += " S+ ";
   for (const char* letter : {"P", "L", "K", "SS"}) line += get_switch(in.switches, letter);
   line += in.quick_start ? " W- GO  " : " W+  ";

@@ -36,14 +36,16 @@ struct plot_run_input {
   bool quick_start = false;  // run without the run-options dialog
 };
 
-// The run line splits at blanks, so a value holding one would end up as
-// other tokens: the caption of the first such value ("data path", "data
-// set", "soil profile", "weather station"), or nothing. The program folder
-// may hold blanks; it stays in front of the line's first token.
+// The run line splits at blanks, so a name holding one would end up as
+// other tokens: the caption of the first such value ("data set", "soil
+// profile", "weather station"), or nothing. The data path goes in quotes
+// when it holds a blank; the program folder may hold blanks, it stays in
+// front of the line's first token.
 std::optional<std::string> value_with_blank(const plot_run_input& in);
 
 // "<program dir>/gorvo " followed by the line's pieces:
 // " A=.. E=.. D=.. S=.. P=.. W=.. DP=<path>/  R=RS_<data set> S+ " + switch
+// (the path as `run_line_value` writes it)
 // pieces + " W- GO  " (quick start) or " W+  ".
 std::string plot_run_line(const plot_run_input& in);
 

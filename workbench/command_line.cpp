@@ -50,7 +50,7 @@ std::optional<std::string> database_problem(const std::string& file) {
 // The run writes its messages, catalogues and debug sheets into the data
 // path; a folder it cannot write to would lose them without a word.
 std::optional<std::string> data_path_problem(const std::string& value) {
-  std::string path = platform::normalise_path(strip_blanks(value));
+  std::string path = platform::normalise_path(value);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::optional<std::string> found = path.empty() ? std::nullopt : platform::find_existing(path);
   if (!found) return "DP=" + value + ": no such folder";
@@ -76,7 +76,8 @@ std::string command_line_help() {
   return "usage: gorvo [PDB=<database>] [DP=<data path>] [key=value ...] [flags] [GO]\n"
          "Without GO the windows open; with GO the run line is run at once, without a window, and the\n"
          "program ends (exit status 0 when the run has ended, 1 when it could not run or failed).\n"
-         "Values must not contain blanks; dates are dd.mm.yyyy. Keys and flags may be written in any case.\n"
+         "A value with blanks is one argument (DP=\"/my data/\" in the shell); dates are dd.mm.yyyy. Keys and\n"
+         "flags may be written in any case.\n"
          "  PDB=file      parameter database (SQLite file); * keeps the one of the settings\n"
          "  DP=folder     data path: message file GORVOMSG.msg, status catalogues, generator files (.per)\n"
          "  A=dd.mm.yyyy  start date (required with GO)\n"
@@ -135,11 +136,15 @@ bool is_go_command_line(const std::vector<std::string>& params) {
   return false;
 }
 
-std::vector<std::string> token_warnings(const std::vector<std::string>& params) {
+std::string command_run_line(const std::vector<std::string>& params) {
   std::string line;
-  for (const std::string& p : params) line += " " + p;
+  for (const std::string& p : params) line += " " + run_line_word(p);
+  return line;
+}
+
+std::vector<std::string> token_warnings(const std::vector<std::string>& params) {
   std::vector<std::string> warnings;
-  const std::vector<std::string> tokens = run_line_tokens(line);
+  const std::vector<std::string> tokens = run_line_tokens(command_run_line(params));
   for (const std::string& t : tokens)
     if (!run_line_reads(t) && !main_window_reads(t)) warnings.push_back("unknown run-line token: " + t);
   for (const std::string& t : tokens)
@@ -152,16 +157,8 @@ go_line_check check_go_command_line(const std::vector<std::string>& params) {
   go_line_check check;
   auto error = [&check](std::string text) { check.errors.push_back(std::move(text)); };
 
-  std::string line;
-  for (const std::string& p : params) {
-    // The run line is split at blanks: such a value would reach the run cut
-    // into pieces (R="a b" writing into RS_a).
-    if (p.find(' ') != std::string::npos) error(p + ": a value with a blank cannot be given on a run line");
-    line += " " + p;
-  }
-  const std::vector<std::string> tokens = run_line_tokens(line);
+  const std::vector<std::string> tokens = run_line_tokens(command_run_line(params));
   check.warnings = token_warnings(params);
-  if (!check.errors.empty()) return check;
 
   if (std::optional<std::string> pdb = last_value(params, "PDB="))
     if (auto problem = database_problem(*pdb)) error(*problem);

@@ -22,12 +22,15 @@ struct go_line_check {
 // The command-line parameters hold "GO" (as a whole parameter, any case).
 bool is_go_command_line(const std::vector<std::string>& params);
 
+// The run line of command-line words: each word after a blank, a value with
+// blanks in quotes (`run_line_word`), so that each word is one token again.
+std::string command_run_line(const std::vector<std::string>& params);
+
 // Tokens of any command line that nothing reads ("GOO" for "GO") and OF=
 // values that are no output frequency, one warning each.
 std::vector<std::string> token_warnings(const std::vector<std::string>& params);
 
-// Checks the parameters of a GO command line: values with blanks, the
-// database of PDB=, the data path of DP= (an existing, writable folder),
+// Checks the parameters of a GO command line: the database of PDB=, the data path of DP= (an existing, writable folder),
 // values the run line cannot read, missing keys, dates and their order, OF=
 // values, tokens that nothing reads and a missing result table. Reads files and folders but changes
 // none.

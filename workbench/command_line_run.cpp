@@ -17,6 +17,7 @@
 #include "frame/result_output.h"
 #include "frame/result_registry.h"
 #include "frame/run_control.h"
+#include "frame/run_line.h"
 #include "frame/run_pool.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
@@ -61,6 +62,10 @@ std::string folder_of(const std::string& file) {
 // Where a worker of a pool is told to leave the text of a fatal end, so
 // that its pool learns the reason without the warnings around it.
 std::string end_text_file;
+
+// The file of --result-file=, which holds the run's rows ("" = the
+// parameter database).
+std::string result_file;
 
 void commit_open_writes() {
   if (!on_fatal_commit) return;
@@ -115,7 +120,8 @@ program_arguments read_program_arguments(const std::vector<std::string>& args) {
     // A worker of a pool (or of a scheduler elsewhere) writes its result
     // rows into a file of its own.
     if (starts_with(a, "--result-file=")) {
-      set_result_file(platform::normalise_path(a.substr(14)));
+      result_file = platform::normalise_path(a.substr(14));
+      set_result_file(result_file);
       continue;
     }
     if (starts_with(a, "--end-text=")) {
@@ -233,7 +239,7 @@ command_line_words read_command_line(const std::vector<std::string>& params, std
   for (const std::string& param : params) {
     const std::string up = upper_ascii(param);
     if (up == "GO") words.go = true;
-    words.batch_line += " " + param;
+    words.batch_line += " " + run_line_word(param);
     if (param == "?") platform::show_message(help_caption, help_text);
     if (starts_with(up, "PDB=")) {
       words.database_given = true;
@@ -295,9 +301,10 @@ std::optional<connection_problem> open_parameter_database(const std::string& dat
 }
 
 void print_run_summary(long long rows) {
+  const std::string file =
+      result_file.empty() ? platform::main_db().path() : QFileInfo(qs(result_file)).absoluteFilePath().toStdString();
   const std::string where = rlist && !rlist->table.empty()
-                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " +
-                                      platform::main_db().path()
+                                ? std::to_string(rows) + " rows written to table " + rlist->table + " of " + file
                                 : "no result table";
   const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
   std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),

@@ -102,7 +102,8 @@ struct connection_problem {
 std::optional<connection_problem> open_parameter_database(const std::string& database, const std::string& provider);
 
 // The one line a batch caller reads after a GO run: what was run and where
-// its results and messages are. `rows` are the rows this run wrote.
+// its results (the file of --result-file= when given) and messages are.
+// `rows` are the rows this run wrote.
 void print_run_summary(long long rows);
 
 // A command line with GO or DBCALL run without a window: the start-up up to

@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/files.h"
+#include "frame/run_line.h"
 #include "frame/run_pool.h"
 #include "widgets/texts.h"
 
@@ -45,7 +46,7 @@ std::string group_run_line(const group_run_options& o, const group_plot& p) {
   line += " S=" + plot_key(p.snr, p.utlg);
   line += " P=" + p.soil;
   line += " W=" + p.station;
-  line += " DP=" + without_trailing_separator(o.data_path);
+  line += " DP=" + run_line_value(without_trailing_separator(o.data_path));
   line += " W- P-";
   if (o.new_state) line += " S+";
   if (o.steady_state) line += " SS";

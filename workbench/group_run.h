@@ -45,8 +45,9 @@ struct group_plot {
   std::string station;      // WETTER
 };
 
-// The caption of the first value that would hold a blank in the plot's line
-// ("data path", "data set", "soil profile", "weather station"), or nothing.
+// The caption of the first name that would hold a blank in the plot's line
+// ("data set", "soil profile", "weather station"), or nothing; a data path
+// with blanks goes into the line in quotes.
 std::optional<std::string> group_value_with_blank(const group_run_options& o, const group_plot& p);
 
 // "<program dir>/gorvo A=.. E=.. D=.. S=<key> P=.. W=.. DP=<path> W- P-"

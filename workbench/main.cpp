@@ -1,12 +1,12 @@
 // Program entry of `gorvo`. The forms of the command line that show nothing
 // are made here with Qt's core and SQL libraries alone: the help and version
 // texts, a new database, merging result files, and a GO line or the runs of
-// the plot network (DBCALL) where no window can be shown (no display, or
-// Qt's offscreen or minimal platform), which is how the workers of a pool
-// run. Loading the window libraries would cost such a run most of its
-// start-up. Every other start needs windows: the window program beside this
-// one (`gorvo-windows`) takes over the process with the same arguments and
-// environment.
+// the plot network (DBCALL) where no window can be shown (no display, one
+// that does not answer, or Qt's offscreen or minimal platform), which is how
+// the workers of a pool run. Loading the window libraries would cost such a
+// run most of its start-up. Every other start needs windows: the window
+// program beside this one (`gorvo-windows`) takes over the process with the
+// same arguments and environment.
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -24,6 +24,7 @@
 
 #include "crops/pradomix_coupling.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/program_end.h"
 #include "simulation/model_wiring.h"
 #include "workbench/command_line.h"
@@ -33,27 +34,14 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-// The platform Qt would choose shows nothing: the one asked for is the
-// offscreen or the minimal one, or none is asked for and there is no display.
-bool nothing_can_be_shown(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0) return false;
-  const char* asked = std::getenv("QT_QPA_PLATFORM");
-  if (asked && *asked) return starts_with(asked, "offscreen") || starts_with(asked, "minimal");
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (!x11 || !*x11) && (!wayland || !*wayland);
-}
-
 // Made here: merging result files anywhere, and a GO or DBCALL line where
-// nothing is shown.
+// no window can be shown: no display, a display that does not answer (Qt
+// would abort on it), or Qt's offscreen or minimal platform.
 bool made_without_windows(int argc, char** argv) {
   const std::vector<std::string> params(argv + 1, argv + argc);
   for (const std::string& p : params)
     if (p == "--merge-results") return true;
-  return is_command_line_run(params) && nothing_can_be_shown(argc, argv);
+  return is_command_line_run(params) && !platform::windows_can_be_shown(argc, argv);
 }
 
 // The window program beside this program's file.

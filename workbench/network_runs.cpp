@@ -17,6 +17,7 @@
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/run_control.h"
+#include "frame/run_line.h"
 #include "frame/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
@@ -102,10 +103,11 @@ std::string network_run_line(const network_row& r, const std::string& anf, const
   if (r.rf) line += " RF=" + general_format(*r.rf);
   line += " P=" + r.prfl;
   if (call.rs != "*") line += " R=" + call.rs;
-  line += " DP=" + call.data_path;
+  line += " DP=" + run_line_value(call.data_path);
   line += " OF=1";
   if (call.stc_on && r.srecno && *r.srecno >= 1)
-    line += " W- P- G+ L- Z- D- K+ S- GO ST=" + call.data_path + "/" + r.fname + ".stc#" + std::to_string(*r.srecno);
+    line += " W- P- G+ L- Z- D- K+ S- GO ST=" +
+            run_line_value(call.data_path + "/" + r.fname + ".stc#" + std::to_string(*r.srecno));
   else
     line += " W- P- G+ L- Z- D- K+ S+ SS GO ";
   return line;
@@ -241,8 +243,7 @@ std::variant<std::string, not_runnable> line_of(const network_row& r, const netw
   if (!anf)
     return not_runnable{"it has neither a stop nor a start date; not run",
                         "DBCALL: " + who + " has neither a stop nor a start date; not run"};
-  if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj) ||
-      has_blank(call.data_path))
+  if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj))
     return not_runnable{"a value of its run line holds a blank; not run",
                         "DBCALL: " + who + ": a value of its run line holds a blank; not run"};
   return network_run_line(r, *anf, call);

@@ -1,9 +1,10 @@
 // Program entry of the window program `gorvo-windows`, which `gorvo` starts
 // for everything that needs the window libraries (workbench/main.cpp): masks
 // the floating-point traps, chooses Qt's offscreen platform when there is no
-// display (the minimal one for a command-line run), creates the windows, runs
-// the main window's start-up and then either ends at once (command-line runs)
-// or enters the event loop. Started by itself it does all that `gorvo` does.
+// display or one that does not answer (the minimal one for a command-line
+// run), creates the windows, runs the main window's start-up and then either
+// ends at once (command-line runs) or enters the event loop. Started by
+// itself it does all that `gorvo` does.
 // An end of the program by `program_end` arrives here only from the start-up
 // or a command-line run: open result writes are committed, the text goes to
 // stderr and the program exits with the end's status. In the window session
@@ -14,6 +15,7 @@
 #include <cfenv>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen_fit.h"
@@ -41,8 +44,15 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-bool no_display() {
-  return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+// Nothing can be shown unless the platform asked for shows windows on a
+// display that answers: Qt aborts the process on a display it cannot open.
+// A platform given as an argument is the caller's own choice.
+bool no_display(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0) return false;
+  const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+  if (asked.startsWith("offscreen") || asked.startsWith("minimal")) return false;
+  return !platform::windows_can_be_shown(argc, argv);
 }
 
 // A run of the command line (GO, DBCALL) without a screen shows nothing and
@@ -64,8 +74,13 @@ int main(int argc, char** argv) {
   // Texts and a new database: they need neither a display nor a window.
   if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
 
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && no_display())
-    qputenv("QT_QPA_PLATFORM", command_line_run(argc, argv) ? "minimal" : "offscreen");
+  if (no_display(argc, argv)) {
+    const bool run = command_line_run(argc, argv);
+    // A run goes on without a window; a start that needs one learns why not.
+    if (!run && !(qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+      std::fprintf(stderr, "gorvo: the display cannot be opened (%s)\n", platform::display_names().c_str());
+    qputenv("QT_QPA_PLATFORM", run ? "minimal" : "offscreen");
+  }
   gorvo_application app(argc, argv);
   // QApplication has just taken the user's locale into the C library. Number
   // texts of files, run lines, the database and messages are written and

@@ -319,6 +319,52 @@ TEST(RunLineTokens, BlanksSeparateControlCharactersAreTrimmed) {
   EXPECT_TRUE(run_line_tokens("    ").empty());
 }
 
+// A value in quotes keeps its blanks; quotes that do not close before a
+// blank or the end of the line stay characters of their token, so lines
+// without such a value read as they always did.
+TEST(RunLineTokens, QuotedValuesKeepTheirBlanks) {
+  struct quoted_case {
+    const char* line;
+    std::vector<std::string> tokens;
+  };
+  const quoted_case cases[] = {
+      {"DP=\"/my data/\" GO", {"DP=/my data/", "GO"}},
+      {"A=1 ST=\"/d'où  x/S.stc#3\"", {"A=1", "ST=/d'où  x/S.stc#3"}},
+      {"dp=\"/a \"\"b\"\" c\"", {"dp=/a \"b\" c"}},
+      {"\"S+ GO\" W-", {"S+ GO", "W-"}},
+      {"R=\"\" GO", {"R=", "GO"}},
+      // Not closed before a blank or the end: characters as before.
+      {"R=\"a b GO", {"R=\"a", "b", "GO"}},
+      {"DP=\"/a b\"x GO", {"DP=\"/a", "b\"x", "GO"}},
+      {"D=a\"b S=c\"d", {"D=a\"b", "S=c\"d"}},
+      {"R=5\" GO", {"R=5\"", "GO"}},
+  };
+  for (const quoted_case& c : cases) EXPECT_EQ(run_line_tokens(c.line), c.tokens) << c.line;
+}
+
+// What a line is given is what its reader takes back, one token per word;
+// a word that needs no quotes is written as it is.
+TEST(RunLineTokens, WordsComeBackAsTheyWereGiven) {
+  const std::vector<std::string> words = {"A=01.01.2001",       "DP=/tmp/my data/",  "PDB=/x/l'été 2/g.db",
+                                          "S+",                 "R=\"quoted\"",      "X=a\"",
+                                          "ST=/a b/c.stc#2",    "a word with blanks", "\"",
+                                          "DP=/plain/path/",    "W=x\ty",            "LT=\"\""};
+  std::string line;
+  for (const std::string& w : words) line += " " + run_line_word(w);
+  EXPECT_EQ(run_line_tokens(line), words) << line;
+  EXPECT_EQ(run_line_word("DP=/plain/path/"), "DP=/plain/path/");
+  EXPECT_EQ(run_line_word("DP=/my data/"), "DP=\"/my data/\"");
+  EXPECT_EQ(run_line_value("/d/l'été"), "/d/l'été");
+  EXPECT_EQ(run_line_value("\"a\""), "\"\"\"a\"\"\"");
+}
+
+TEST_F(RunLine, QuotedDataPathKeepsItsBlanks) {
+  read(base + "DP=\"/my data/x y\" GO");
+  EXPECT_EQ(simparm.gvo_path, "/my data/x y/");
+  EXPECT_EQ(simparm.res_path, "/my data/x y/");
+  EXPECT_EQ(simparm.wet_path, "/my data/x y/");
+}
+
 TEST_F(RunLine, LinesLongerThanFortyNineTokensAreReadToTheEnd) {
   std::string line = base;
   for (int i = 0; i < 60; ++i) line += "W+ ";

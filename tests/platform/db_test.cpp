@@ -91,6 +91,34 @@ TEST(Db, ErrorsCarryDriverTextAndSql) {
   EXPECT_TRUE(env.db().table_exists("GVOPFLAN"));
 }
 
+// A column that a reader asks for and the table lacks is named with the
+// table the statement read (or the tables, for a join).
+TEST(Db, AMissingColumnIsNamedWithItsTable) {
+  TestEnv env{TestEnv::plain, tiny_schema};
+  env.exec("INSERT INTO GVOPFLAN VALUES (1, 'Weizen', 1, 0.45, -1); INSERT INTO gvo_madat (fname) VALUES ('W')");
+  struct read_case {
+    const char* sql;
+    const char* says;
+  };
+  const read_case cases[] = {
+      {"SELECT * FROM GVOPFLAN WHERE ITEM_IX = 1", "table GVOPFLAN has no column \"ZETB\""},
+      {"select *\nfrom \"gvo_madat\"", "table gvo_madat has no column \"ZETB\""},
+      {"SELECT p.NAME, m.fname FROM GVOPFLAN p JOIN gvo_madat m ON m.ID = p.ITEM_IX",
+       "none of the tables GVOPFLAN, gvo_madat has a column \"ZETB\""},
+      {"SELECT 1 AS fromage", "the result has no column \"ZETB\""},
+  };
+  for (const read_case& c : cases) {
+    cursor rows = env.db().query(c.sql);
+    ASSERT_TRUE(rows.next()) << c.sql;
+    try {
+      rows.value("ZETB");
+      ADD_FAILURE() << "no error: " << c.sql;
+    } catch (const db_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.says) << c.sql;
+    }
+  }
+}
+
 TEST(Db, TableAndColumnExistIgnoringCase) {
   TestEnv env{TestEnv::plain, tiny_schema};
   connection db = env.db();

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "tests/support/test_env.h"
@@ -35,6 +38,10 @@ std::unique_ptr<QProcess> start_program(const std::string& program, const std::v
   for (const auto& [name, value] : setup.env) e.insert(QString::fromStdString(name), QString::fromStdString(value));
   p->setProcessEnvironment(e);
   if (!setup.work_dir.empty()) p->setWorkingDirectory(QString::fromStdString(setup.work_dir));
+  if (setup.without_root && ::geteuid() == 0)
+    p->setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+    });
   QStringList a;
   for (const std::string& s : args) a << QString::fromStdString(s);
   p->start(QString::fromStdString(program), a);

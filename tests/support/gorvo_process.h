@@ -35,6 +35,9 @@ struct process_setup {
   std::string config_dir;  // GORVO_CONFIG_DIR
   std::string work_dir;    // current folder of the process ("" = the test's)
   std::vector<std::pair<std::string, std::string>> env;  // further variables, set after the rest
+  // Where the test runs as root, the program runs as user and group 65534,
+  // so that the permissions of files and folders bind it.
+  bool without_root = false;
 };
 
 // Starts build/gorvo with these arguments (no DISPLAY, WAYLAND_DISPLAY or

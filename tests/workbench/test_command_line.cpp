@@ -75,6 +75,14 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+// The row's data path and database move into "my d'ata é/" of its folder.
+void move_to_odd_folder(row_place& at) {
+  const std::string odd = at.dir + "my d'ata \u00e9/";
+  ASSERT_TRUE(QDir().rename(QString::fromStdString(at.dp), QString::fromStdString(odd)));
+  at.db = odd + "gorvo_test.db";
+  at.dp = odd;
+}
+
 // Every table's definition and rows as one sorted text: equal texts, equal
 // databases.
 std::string content(const std::string& file) {
@@ -146,7 +154,13 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
       {"PDB={db} DP={dp} {base} E=31.02.2001 GO", 1, {"E=31.02.2001: not a date of the form dd.mm.yyyy"}},
       {"PDB={db} DP={dp} {base} E=31.12.2000 GO", 1, {"E=31.12.2000 is before A=01.01.2001"}},
       {"PDB={db} DP={dp} {base} A=01.07.2001 E=1.3.2001 GO", 1, {"E=01.03.2001 is before A=01.07.2001"}},
-      {"PDB={db} DP={dp} {base} R=\"a b\" GO", 1, {"R=a b: a value with a blank cannot be given on a run line"}},
+      // A value with a blank is one value: here a table name that cannot be.
+      {"PDB={db} DP={dp} {base} R=\"a b\" GO", 1, {"invalid table name \"RS_a b\""}},
+      // A folder whose name holds a blank, an apostrophe and a non-ASCII letter.
+      {"\"PDB={db}\" \"DP={dp}\" {base} GO", 0, {" rows written to table RS_DEMO_ of {db}; messages in {dp}GORVOMSG.msg"}, true,
+       [](row_place& at) { move_to_odd_folder(at); }},
+      // The rows of a worker's line go into its own file, and the end line says so.
+      {"PDB={db} DP={dp} {base} --result-file={dir}r.db GO", 0, {" rows written to table RS_DEMO_ of {dir}r.db; messages in"}},
       {"PDB={db} DP={dir}nowhere/ {base} GO", 1, {"DP={dir}nowhere/: no such folder"}},
       {"PDB={db} DP={db} {base} GO", 1, {"DP={db}: not a folder"}},
       {"PDB={db} DP={dir}locked/ {base} GO", 1, {"DP={dir}locked/: the folder cannot be written to"}, false,
@@ -198,6 +212,38 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
       EXPECT_TRUE(content(at.db) == before) << "the database changed";
     }
   }
+}
+
+// A database whose folder cannot be written (SQLite writes its journal
+// beside the file): the run ends naming the folder, not with SQLite's
+// "attempt to write a readonly database". Everything else of the row is
+// open to the user who runs it.
+TEST(CommandLine, ADatabaseFolderThatCannotBeWrittenIsNamed) {
+  TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
+  env.db().close();
+  const std::string locked = env.path("locked/"), dp = env.path("open/");
+  gorvo::test::make_demo_data_path(dp);
+  QDir().mkpath(QString::fromStdString(locked));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(env.db_path()), QString::fromStdString(locked + "gorvo.db")));
+  const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                   QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+  const auto read_only = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                         QFile::ReadOther | QFile::ExeOther;
+  for (const std::string& open : {env.dir(), dp, dp + "sysdat", dp + "DEM.per", env.config_dir(), locked + "gorvo.db"})
+    QFile::setPermissions(QString::fromStdString(open), all);
+  QFile::setPermissions(QString::fromStdString(locked), read_only);
+
+  std::vector<std::string> args = {"PDB=" + locked + "gorvo.db", "DP=" + dp};
+  for (const std::string& w : words(base)) args.push_back(w);
+  args.push_back("GO");
+  gorvo::test::process_setup setup{env.config_dir(), env.dir(), {}};
+  setup.without_root = true;
+  const gorvo::test::process_result r = gorvo::test::run_gorvo(args, setup);
+  QFile::setPermissions(QString::fromStdString(locked), all);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("the folder " + env.path("locked") + " cannot be written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("readonly"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -189,6 +189,59 @@ TEST_F(GorvoBinary, StartWithoutDisplayAndWithoutRunDoesNotWait) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+// A display that does not answer is no display: a DISPLAY whose X server
+// is not there (a cron job, a logged-out desktop), an ssh forwarding that
+// has gone, a Wayland socket that is not there. The runs of a line run
+// without a window; a start that needs one ends with status 2 and the
+// reason, never with an abort in the window library.
+TEST_F(GorvoBinary, ADisplayThatDoesNotAnswerIsNoDisplay) {
+  struct display_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const display_case displays[] = {
+      {"no display", {}},
+      {"DISPLAY of no X server", {{"DISPLAY", ":99"}}},
+      {"DISPLAY of an ssh forwarding that has gone", {{"DISPLAY", "localhost:97.0"}}},
+      {"WAYLAND_DISPLAY of no compositor", {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", env.dir()}}},
+  };
+  struct line_case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  const line_case lines[] = {
+      {"GO", go_line({"S+", "W-", "R=RS_DEMO_", "GO"}), 0, "gorvo: run 01.01.2001 to 31.12.2001 ended; "},
+      {"DBCALL", {"PDB=" + env.db_path(), "DBCALL", "E=31.12.2011", "DP=" + dp, "RS=net"}, 0,
+       "gorvo: network run to 31.12.2011 ended; 1 plots: 1 run, 0 failed; "},
+      {"window start", {"PDB=" + env.db_path(), "DP=" + dp}, 2,
+       "gorvo: no display; without one only command-line runs (GO) can be made\n"},
+  };
+  // Each network call runs from the plot's stop date on, which the call advances.
+  std::string stop;
+  {
+    gorvo::platform::connection db("display_cases");
+    db.open(env.db_path());
+    stop = db.query_value("select STOPDAT from gvo_fxdat where fname = 'DEMO_' and SNR = 1")->text();
+    db.close();
+  }
+  for (const display_case& d : displays) {
+    for (const line_case& l : lines) {
+      SCOPED_TRACE(std::string(d.what) + ", " + l.what);
+      gorvo::platform::connection db("display_cases");
+      db.open(env.db_path());
+      db.exec("update gvo_fxdat set STOPDAT = ? where fname = 'DEMO_' and SNR = 1", {stop});
+      db.close();
+      process_result r = gorvo::test::run_gorvo(l.args, {env.config_dir(), env.dir(), d.env});
+      ASSERT_TRUE(r.finished);
+      EXPECT_EQ(r.status, l.status) << r.err;
+      EXPECT_NE((r.out + r.err).find(l.says), std::string::npos) << r.out << r.err;
+    }
+  }
+}
+
 // Which program makes which start: the command-line program alone, without
 // the window program beside it, runs what shows nothing and hands everything
 // else over, which fails there with the window program's name.
@@ -209,9 +262,11 @@ TEST_F(GorvoBinary, OnlyStartsThatShowSomethingNeedTheWindowProgram) {
       {"GO on the minimal platform", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "minimal"}}, false},
       {"the plot network without a display", {"PDB=" + env.db_path(), "DBCALL", "E=31.12.2001", "RS=net"}, {}, false},
       {"merging result files", {"PDB=" + env.db_path(), "--merge-results", env.path("none.db")}, {}, false},
-      {"GO with a display", go_line({"S+", "W-", "GO"}), {{"DISPLAY", ":99"}}, true},
-      {"GO on a platform that shows windows", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "xcb"}}, true},
+      {"GO with a display that does not answer", go_line({"S+", "W-", "GO"}), {{"DISPLAY", ":99"}}, false},
+      {"GO on the X platform without a display", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "xcb"}}, false},
+      {"GO on a platform with no display to ask", go_line({"S+", "W-", "GO"}), {{"QT_QPA_PLATFORM", "vnc"}}, true},
       {"no run line", {"PDB=" + env.db_path()}, {}, true},
+      {"no run line, a display that does not answer", {"PDB=" + env.db_path()}, {{"DISPLAY", ":99"}}, true},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -83,8 +83,11 @@ TEST(GroupRunLine, AValueWithABlankIsNamed) {
   auto p = plot_30();
   p.station = "W 1";
   EXPECT_EQ(group_value_with_blank(o, p), "weather station");
+  // A data path with blanks is no such value: it goes in quotes.
   o.data_path = "/my data";
-  EXPECT_EQ(group_value_with_blank(o, p), "data path");
+  EXPECT_FALSE(group_value_with_blank(o, plot_30()));
+  const std::string line = group_run_line(o, plot_30());
+  EXPECT_NE(line.find(" DP=\"/my data\" W- P-"), std::string::npos) << line;
 }
 
 TEST(MeasureKey, YearMonthDayAndBlanksBeforeNonNegativeNumbers) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
@@ -71,6 +72,15 @@ TEST(NetworkRunLine, GeneratedStateOrTheMergedRecord) {
     r.srecno = none;
     EXPECT_NE(network_run_line(r, "01.01.2020", call).find(" S+ SS GO "), std::string::npos);
   }
+  // A data path with a blank goes in quotes, in DP= and in the catalogue of
+  // ST=, and the run line's reader takes both back whole.
+  call.data_path = "/my d'ata";
+  r.srecno = 2;
+  const std::string line = network_run_line(r, "01.01.2020", call);
+  EXPECT_NE(line.find(" DP=\"/my d'ata\" OF=1"), std::string::npos) << line;
+  const std::vector<std::string> tokens = run_line_tokens(line);
+  EXPECT_NE(std::find(tokens.begin(), tokens.end(), "DP=/my d'ata"), tokens.end()) << line;
+  EXPECT_EQ(tokens.back(), "ST=/my d'ata/D.stc#2") << line;
 }
 
 // ---- the call, with stand-in runs ------------------------------------------------------

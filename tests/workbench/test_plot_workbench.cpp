@@ -9,10 +9,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "frame/run_line.h"
 #include "tests/support/test_env.h"
 #include "widgets/run_lines.h"
 #include "workbench/plot_workbench_data.h"
@@ -81,7 +83,6 @@ TEST(PlotRunLine, ValuesWithBlanksAreNamed) {
     const char* what;
   };
   const c cases[] = {
-      {[](plot_run_input& in) { in.data_path = "/my data"; }, "data path"},
       {[](plot_run_input& in) { in.gvo_db = "a b"; }, "data set"},
       {[](plot_run_input& in) { in.soil = "P 1"; }, "soil profile"},
       {[](plot_run_input& in) { in.station = "W 1"; }, "weather station"},
@@ -95,6 +96,13 @@ TEST(PlotRunLine, ValuesWithBlanksAreNamed) {
   in.program_dir = "/opt/my programs";  // stays before the line's first token
   EXPECT_FALSE(value_with_blank(in).has_value());
   EXPECT_EQ(batch_line_of(plot_run_line(in)).substr(0, 14), " A=01.01.2000 ");
+  // A data path with blanks goes in quotes, and the run reads it back whole.
+  in.data_path = "/my d'ata/";
+  EXPECT_FALSE(value_with_blank(in).has_value());
+  const std::string line = plot_run_line(in);
+  EXPECT_NE(line.find(" DP=\"/my d'ata/\"  R=RS_trial "), std::string::npos) << line;
+  const std::vector<std::string> tokens = run_line_tokens(batch_line_of(line));
+  EXPECT_NE(std::find(tokens.begin(), tokens.end(), "DP=/my d'ata/"), tokens.end()) << line;
 }
 
 TEST(PlotTree, LongDatabaseNamesAreShortenedInTheMiddle) {
