@@ -276,7 +276,8 @@ void Tsoil_profile_page::choose_profile(const QString& name) {
   shown_profile_ = name;
   if (prof_data->tableName().isEmpty()) prof_data->open_table(QStringLiteral("profile"));
   prof_data->set_bound_filter(QStringLiteral("PROFIL = ?"), {name});
-  prof_data->set_order(QStringLiteral("HORIZONT ASC"));
+  // A layer without its depth yet (just added) stays below the others.
+  prof_data->set_order(QStringLiteral("HORIZONT IS NULL, HORIZONT ASC"));
   if (!prof_data->select()) throw platform::db_error(prof_data->error_text().toStdString());
   show_table_model(*DBGrid_layers, *prof_data);
   const QSqlRecord rec = prof_data->record();

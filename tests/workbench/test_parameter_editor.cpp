@@ -418,13 +418,20 @@ TEST_F(SoilPage, NewHorizonGetsItsRow) {
   ASSERT_EQ(page.prof_data->rowCount(), 2);
   ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(1, rec.indexOf("HORIZ_NAME")), "BT1"));
   ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(1, rec.indexOf("HORIZONT")), 9));
-  ASSERT_TRUE(page.prof_data->submitAll());  // the user leaves the row
+  ASSERT_TRUE(page.prof_data->submit());  // the user leaves the row
+  {
+    auto c = env.db().query("select HORIZ_NAME, HORIZONT from profile where PROFIL = 'P9' order by HORIZONT");
+    ASSERT_TRUE(c.next() && c.next());
+    EXPECT_EQ(c.as_string("HORIZ_NAME"), "BT1");  // a layer added with "+" keeps what is typed into it
+    EXPECT_EQ(c.as_int("HORIZONT"), 9);
+  }
   layer(1);
   ASSERT_EQ(page.current_horizon(), "BT1");
   EXPECT_EQ(page.topsoil_dd->currentIndex(), 0);
   page.DBCheckBox1->click();
   EXPECT_EQ(hrz("BT1", "HYDROMORPH").integer(), 1);
   EXPECT_EQ(env.db().query_value("select count(*) from profile where PROFIL = 'P9'")->integer(), 2);
+  EXPECT_EQ(page.prof_data->rowCount(), 2);
 }
 
 TEST(SoilPageOldHorizons, WithoutStonesAndAggregateDensityThoseFieldsAreUnbound) {
