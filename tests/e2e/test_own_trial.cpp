@@ -35,6 +35,7 @@
 #include "platform/file_dialogs.h"
 #include "results/result_viewer.h"
 #include "run_windows/run_window.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
 #include "widgets/small_dialogs.h"
@@ -56,20 +57,6 @@ using gorvo::test::TestEnv;
 namespace {
 
 long long count(const std::string& sql) { return platform::main_db().query_value(sql)->integer(); }
-
-// A right press on the node and the menu entry `entry` chosen.
-void menu(Trange_select& w, QTreeWidgetItem* node, const QString& entry) {
-  w.press_item(node, Qt::RightButton);
-  auto* popup = w.findChild<QMenu*>("tree_popup");
-  ASSERT_NE(popup, nullptr);
-  for (QAction* a : popup->actions())
-    if (a->text() == entry) {
-      ASSERT_TRUE(a->isEnabled()) << entry.toStdString();
-      a->trigger();
-      return;
-    }
-  FAIL() << "no entry " << entry.toStdString();
-}
 
 // Types `text` into a field and leaves it.
 void type(QLineEdit* field, const QString& text) {
@@ -165,7 +152,7 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
     dialog->db_name->setText("MINE");
     return platform::answer::ok;
   });
-  menu(w, w.TreeView1->topLevelItem(0), "create a new folder");
+  gorvo::e2e::tree_menu(w, w.TreeView1->topLevelItem(0), "create a new folder");
   QTreeWidgetItem* my_plot = w.plot_node("MINE_", "___10");
   ASSERT_NE(my_plot, nullptr);
   EXPECT_EQ(w.active_item, my_plot);
