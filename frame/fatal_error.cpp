@@ -54,7 +54,7 @@ constexpr coded_text fatal_texts[] = {
     {101, " GVE 101: no data for gvoaparm "},
     {121, " GVE 121: no crop for autofert-module "},
     {122, " GVE 122: no sbacrop rule for crop"},
-    {200, " GVE 200: soil data dot found"},
+    {200, " GVE 200: soil data not found"},
     {201, " GVE 201: could not initialize a requested agrochemical"},
 };
 

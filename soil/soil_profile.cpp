@@ -369,7 +369,7 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     last = row.horizont;
     std::optional<grvhrzn_row> h = read_horizon(db, row.name);
     if (!h) {
-      subtext = " (profile " + profile_name + ", horizon " + row.name + ")";
+      subtext = " (profile " + profile_name + ": horizon " + row.name + " has no row in GRVHRZN)";
       fatal_error(200);
     }
     if (const std::string fault =

@@ -53,6 +53,7 @@ void sql_table_model::set_order(const QString& columns) { order_ = columns; }
 QString sql_table_model::selectStatement() const {
   QString sql = QStringLiteral("SELECT *") + (by_rowid_ ? QStringLiteral(", rowid") : QString()) +
                 QStringLiteral(" FROM ") + database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
+  if (clearing_) return sql + QStringLiteral(" WHERE 0");
   const QString where = where_.isEmpty() ? filter() : where_;
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   if (!order_.isEmpty())
@@ -94,8 +95,27 @@ bool sql_table_model::select() {
 }
 
 // The stored values stay in the model's cache; re-reading one row would
-// lose the rowid key and the bound filter.
-bool sql_table_model::selectRow(int) { return true; }
+// lose the rowid key and the bound filter. A row just inserted has no rowid
+// in the cache yet: without reading the rows again, every later edit of it
+// would update nothing.
+bool sql_table_model::selectRow(int row) {
+  if (by_rowid_ && row >= 0 && row < rowCount() && record(row).value(rowid_name).isNull()) reselect_ = true;
+  return true;
+}
+
+bool sql_table_model::submit() {
+  bool ok = QSqlTableModel::submit();
+  if (reselect_) {
+    reselect_ = false;
+    // The inserted row stays in the table model's cache beside the rows
+    // read again, unless its own select, here of no rows, drops it.
+    clearing_ = true;
+    QSqlTableModel::select();
+    clearing_ = false;
+    ok = select() && ok;
+  }
+  return ok;
+}
 
 Qt::ItemFlags sql_table_model::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QSqlTableModel::flags(index);

@@ -32,6 +32,7 @@ class sql_table_model : public QSqlTableModel {
 
   bool select() override;
   bool selectRow(int row) override;
+  bool submit() override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   // The error of the last failed select or store, as the database gave it.
   QString error_text() const;
@@ -42,6 +43,8 @@ class sql_table_model : public QSqlTableModel {
  private:
   bool view_ = false;
   bool by_rowid_ = false;
+  bool reselect_ = false;  // a row was inserted: its rowid is read with the rows
+  bool clearing_ = false;
   QString where_;
   QVariantList values_;
   QString order_;

@@ -399,6 +399,10 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   demo_button->setObjectName("demo_button");
   demo_button->setProperty("gvoClass", "TButton");
   demo_button->setVisible(demo_database().has_value());
+  demo_note = new QLabel(qs(demo_copy_note()), this);
+  demo_note->setObjectName("demo_note");
+  demo_note->setProperty("gvoClass", "TLabel");
+  demo_note->setVisible(demo_button->isVisibleTo(this));
   new_database_button = new QPushButton(new_database_caption, this);
   new_database_button->setObjectName("new_database_button");
   new_database_button->setProperty("gvoClass", "TButton");
@@ -412,6 +416,7 @@ Tconnection_editor::Tconnection_editor(const std::string& current, const std::st
   layout->addWidget(reason);
   layout->addLayout(form);
   layout->addLayout(ways);
+  layout->addWidget(demo_note);
   layout->addStretch(1);
   layout->addWidget(box);
 
@@ -540,11 +545,21 @@ void Tconnection_editor::make_database() {
   use_database(*file);
 }
 
+std::string demo_copy_folder() { return platform::expand_home("~/gorvo/demo"); }
+
+std::string demo_copy_note() {
+  const std::string copy = demo_copy_folder();
+  const std::optional<std::string> found = demo_database();
+  const bool made = found && QFileInfo(qs(copy) + "/" + QFileInfo(qs(*found)).fileName()).isFile();
+  return made ? "the demo opens your own copy of it in " + copy
+              : "the demo is copied once into " + copy + ", and that copy opens";
+}
+
 std::optional<std::string> writable_demo_database(const std::string& found) {
+  // The user's runs change what they open: never the demo the program
+  // brings, whose numbers the README describes.
   const QFileInfo db(qs(found));
-  const QFileInfo folder(db.absolutePath());
-  if (folder.isWritable() && db.isWritable()) return found;
-  const QString copy = qs(platform::expand_home("~/gorvo/demo"));
+  const QString copy = qs(demo_copy_folder());
   const QString copied_db = copy + "/" + db.fileName();
   if (QFileInfo(copied_db).isFile()) return copied_db.toStdString();
   if (!copy_folder(db.absolutePath(), copy)) {

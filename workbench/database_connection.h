@@ -81,6 +81,7 @@ class Tconnection_editor : public QDialog {
   QLineEdit* connection_text = nullptr;
   QPushButton* browse = nullptr;
   QPushButton* demo_button = nullptr;          // "open the demo database"
+  QLabel* demo_note = nullptr;                 // where the demo's copy is
   QPushButton* new_database_button = nullptr;  // "new database"
 
  private:
@@ -100,8 +101,11 @@ inline constexpr const char* connection_caption = "database connection";
 inline constexpr const char* demo_caption = "open the demo database";
 inline constexpr const char* new_database_caption = "new database";
 
-// The demo database to open: the one found when its folder can be written
-// to, else a copy of its folder in ~/gorvo/demo (made once, then reused).
+// The demo database to open: the user's copy of the demo's folder in
+// ~/gorvo/demo (made once, then reused), never the demo found in place.
 // nullopt after showing why not.
 std::optional<std::string> writable_demo_database(const std::string& found);
+// The folder of that copy, and what the connection window says of it.
+std::string demo_copy_folder();
+std::string demo_copy_note();
 inline constexpr const char* delete_entry_caption = "delete this item from list?";

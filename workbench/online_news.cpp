@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -145,8 +146,11 @@ Tgxb_info::Tgxb_info(QWidget* parent) : QDialog(parent) {
   wb1->setObjectName("wb1");
   wb1->setProperty("gvoClass", "TWebBrowser");
   // Links inside the manual stay in the window; web addresses go to the
-  // desktop's browser.
-  wb1->setOpenExternalLinks(true);
+  // desktop's browser. The browser's own following of a link reads the
+  // document again, which drops the anchors given to its headings: the
+  // window follows its links itself.
+  wb1->setOpenLinks(false);
+  connect(wb1, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { follow_link(link); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(wb1);
@@ -154,6 +158,40 @@ Tgxb_info::Tgxb_info(QWidget* parent) : QDialog(parent) {
 }
 
 QPointer<Tgxb_info> gxb_info;
+
+void Tgxb_info::follow_link(const QUrl& link) {
+  const QUrl current = wb1->source();
+  const QUrl target = current.resolved(link);
+  if (!target.isLocalFile()) {
+    open_document(target);
+    return;
+  }
+  QUrl page = target;
+  page.setFragment(QString());
+  QUrl shown = current;
+  shown.setFragment(QString());
+  if (page != shown && !show_local_document(page.toLocalFile())) {
+    platform::show_message("", "Document not loaded!");
+    return;
+  }
+  // The text cursor goes along: a link taken with the keyboard would
+  // otherwise pull the view back to itself, and Tab goes on from there.
+  QTextCursor to(wb1->document());
+  if (target.hasFragment()) {
+    const QString name = target.fragment();
+    for (QTextBlock b = wb1->document()->begin(); b.isValid(); b = b.next())
+      if (b.charFormat().anchorNames().contains(name) ||
+          (b.begin() != b.end() && b.begin().fragment().charFormat().anchorNames().contains(name))) {
+        to.setPosition(b.position());
+        break;
+      }
+  }
+  wb1->setTextCursor(to);
+  if (target.hasFragment())
+    wb1->scrollToAnchor(target.fragment());
+  else
+    wb1->verticalScrollBar()->setValue(0);
+}
 
 namespace {
 

@@ -66,6 +66,9 @@ class Tgxb_info : public QDialog {
 
  public:
   explicit Tgxb_info(QWidget* parent = nullptr);
+  // A link of the shown document: a heading of it, another local document
+  // (at its heading), or a web address for the desktop's browser.
+  void follow_link(const QUrl& link);
   QTextBrowser* wb1 = nullptr;
 };
 extern QPointer<Tgxb_info> gxb_info;

@@ -1,6 +1,7 @@
 #include "workbench/plot_workbench.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -305,6 +306,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
   // The end of the program ends this window too.
   if (parent) parent->installEventFilter(this);
   Label_weather->installEventFilter(this);
+  for (QDateEdit* box : {fda_start, simstop}) box->calendarWidget()->installEventFilter(this);
   pages->setCurrentIndex(0);
   for (const auto& made : tree_hooks.window_made) made(*this);
 }
@@ -324,6 +326,15 @@ bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     return false;
+  }
+  if (event->type() == QEvent::Show) {
+    // The calendar of a date that is not set opens where a user would look
+    // for one: the stop date at the start date, else today.
+    for (QDateEdit* box : {fda_start, simstop}) {
+      if (watched != box->calendarWidget() || date_is_set(*box)) continue;
+      const QDate at = box == simstop && date_is_set(*fda_start) ? fda_start->date() : QDate::currentDate();
+      box->calendarWidget()->setCurrentPage(at.year(), at.month());
+    }
   }
   if (watched == Label_weather && event->type() == QEvent::MouseButtonDblClick) {
     if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
@@ -358,7 +369,10 @@ void Trange_select::showEvent(QShowEvent* event) {
 
 bool Trange_select::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
-    run_guarded(workbench_caption, [] { data_module().open_qryklasse(); });
+    run_guarded(workbench_caption, [this] {
+      data_module().open_qryklasse();
+      if (gvo_UIF ? gvo_UIF->winmode : true) refresh_site_lists();
+    });
     if (gvo_UIF) {
       QSignalBlocker a(obs_dlg), b(quick_start);
       obs_dlg->setChecked(gvo_UIF->mw_dlg);
@@ -408,6 +422,24 @@ void Trange_select::find_wetter_stat() {
     const QString name = qs(trimmed(rows.as_string("wstat")));
     if (fda_wett->findText(name, Qt::MatchExactly) < 0) fda_wett->addItem(name);
   }
+}
+
+void Trange_select::refresh_site_lists() {
+  const int soil_at = fda_soil->currentIndex();
+  const QString soil = fda_soil->currentText();
+  data_module().open_prof_win();
+  if (fda_soil->model() != &data_module().prof_win) fda_soil->setModel(&data_module().prof_win);
+  // A plot whose profile was missing shows it once it is made.
+  const QString wanted = soil_at >= 0 ? soil : (a_gvo_item ? plot_soil_ : QString());
+  fda_soil->setCurrentIndex(wanted.isEmpty() ? -1 : fda_soil->findText(wanted, Qt::MatchFixedString));
+  find_wetter_stat();
+  if (fda_wett->currentIndex() < 0 && a_gvo_item && !plot_station_.isEmpty())
+    fda_wett->setCurrentIndex(fda_wett->findText(plot_station_, Qt::MatchFixedString));
+}
+
+std::string Trange_select::plot_soil() const {
+  if (fda_soil->currentIndex() >= 0 || !a_gvo_item) return ss(fda_soil->currentText());
+  return ss(plot_soil_);
 }
 
 // ---- the tree -------------------------------------------------------------------------
@@ -672,8 +704,10 @@ void Trange_select::show_plot_row() {
   has_wmz_ = r.contains("WMZ");
   has_stopdat_ = r.contains("STOPDAT");
   fda_sbez->setText(r.value("SBEZ").toString());
-  fda_soil->setCurrentIndex(fda_soil->findText(r.value("STANDORT").toString().trimmed(), Qt::MatchFixedString));
-  fda_wett->setCurrentIndex(fda_wett->findText(r.value("WETTER").toString().trimmed(), Qt::MatchFixedString));
+  plot_soil_ = r.value("STANDORT").toString().trimmed();
+  plot_station_ = r.value("WETTER").toString().trimmed();
+  fda_soil->setCurrentIndex(fda_soil->findText(plot_soil_, Qt::MatchFixedString));
+  fda_wett->setCurrentIndex(fda_wett->findText(plot_station_, Qt::MatchFixedString));
   for (const number_box& b : number_boxes) (this->*b.box)->setText(number_box_text(r.value(b.column)));
   const int nlevel = r.value("NLEVEL").isNull() ? 0 : r.value("NLEVEL").toInt();
   {
@@ -813,7 +847,7 @@ void Trange_select::gvo_runClick() {
   in.stop = dmy_of(simstop->date());
   in.gvo_db = gvo_db;
   in.plot = plot_key(std::stoll(snr_), std::stoll(utlg_));
-  in.soil = ss(fda_soil->currentText());
+  in.soil = plot_soil();
   in.station = ss(fda_wett->currentText());
   std::string data_path = workbench().gvodpath();
   if (data_path.empty()) data_path = a_path;

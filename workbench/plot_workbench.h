@@ -108,6 +108,12 @@ class Trange_select : public QWidget {
   bool Button6Click(bool wmz_may_be_text = false);
   void gvo_runClick();
   void find_wetter_stat();
+  // The soil and weather lists read anew (a profile or station made in
+  // another window meanwhile), keeping what they show.
+  void refresh_site_lists();
+  // The profile a run or a state of the shown plot uses: the chosen one, or
+  // the plot's own when the list does not hold it (the run then names it).
+  std::string plot_soil() const;
   // "start evaluation": the measured against simulated values of the
   // active plot, without a run.
   void start_evaluation();
@@ -184,6 +190,8 @@ class Trange_select : public QWidget {
   bool stations_loaded_ = false;
   std::vector<std::unique_ptr<Tgvo_item>> items_;
   bool has_wmz_ = false, has_stopdat_ = false;
+  // The profile and station the shown plot's row names (maybe unknown).
+  QString plot_soil_, plot_station_;
   QMenu* popup_ = nullptr;
 };
 

@@ -240,9 +240,8 @@ QString Tsoil_profile_page::current_profile() const { return prf_names->currentT
 
 void Tsoil_profile_page::TabSheet_7Show() {
   const platform::connection db = con();
-  has_stone_ = db.column_exists("GRVHRZN", "STONE_CONT");
-  has_ard_ = db.column_exists("GRVHRZN", "ARD");
   has_cim_ = db.column_exists("GRVHRZN", "CIM");
+  horizon_columns_ = db.columns("GRVHRZN");
   fill_profile_list(current_profile());
   choose_profile(current_profile());
 }
@@ -277,7 +276,8 @@ void Tsoil_profile_page::choose_profile(const QString& name) {
   shown_profile_ = name;
   if (prof_data->tableName().isEmpty()) prof_data->open_table(QStringLiteral("profile"));
   prof_data->set_bound_filter(QStringLiteral("PROFIL = ?"), {name});
-  prof_data->set_order(QStringLiteral("HORIZONT ASC"));
+  // A layer without its depth yet (just added) stays below the others.
+  prof_data->set_order(QStringLiteral("HORIZONT IS NULL, HORIZONT ASC"));
   if (!prof_data->select()) throw platform::db_error(prof_data->error_text().toStdString());
   show_table_model(*DBGrid_layers, *prof_data);
   const QSqlRecord rec = prof_data->record();
@@ -319,29 +319,43 @@ void Tsoil_profile_page::load_horizon() {
     c = con().query("select * from GRVHRZN where NAME = ?", {horizon_.toStdString()});
     if (!c->next()) c.reset();
   }
+  // A layer naming a horizon that has no row yet gets an empty record to
+  // type into: the first value stored makes the row (see store()).
+  new_horizon_ = !horizon_.isEmpty() && !c;
   horizon_label->setText(c ? QStringLiteral("horizon ") + horizon_
-                           : (horizon_.isEmpty() ? QStringLiteral("no horizon") : QStringLiteral("no horizon named ") + horizon_));
+                           : (horizon_.isEmpty() ? QStringLiteral("no horizon")
+                                                 : QStringLiteral("new horizon ") + horizon_ +
+                                                       QStringLiteral(": stored with its first value")));
   for (auto& [column, edit] : fields) {
-    const bool bound = c && c->has_column(column) && !(column == "STONE_CONT" && !has_stone_) &&
-                       !(column == "ARD" && !has_ard_);
+    const bool bound = has_column(column) && (c || new_horizon_);
     edit->setEnabled(bound);
-    edit->setText(bound ? q(shown(c->value(column))) : QString());
+    edit->setText(bound && c ? q(shown(c->value(column))) : QString());
   }
-  const bool have = c.has_value();
+  const bool have = c.has_value() || new_horizon_;
   for (QWidget* w : std::initializer_list<QWidget*>{DBCheckBox1, topsoil_dd, tb_rootres, GroupBox_cpool}) w->setEnabled(have);
-  DBCheckBox1->setChecked(have && c->as_int("HYDROMORPH", 0) != 0);
-  const int krume = have ? c->as_int("KRUME", 0) : 0;
+  DBCheckBox1->setChecked(c && c->as_int("HYDROMORPH", 0) != 0);
+  const int krume = c ? c->as_int("KRUME", 0) : 0;
   topsoil_dd->setCurrentIndex(krume == 1 ? 1 : 0);
-  GroupBox_cpool->setVisible(have && krume == 1 && has_cim_);
-  if (have && has_cim_) {
+  GroupBox_cpool->setVisible(c && krume == 1 && has_cim_);
+  if (c && has_cim_) {
     const std::string cim = upper_ascii(c->as_string("CIM"));
     IC_K->setChecked(cim == "KO");
     IC_R->setChecked(cim == "RU");
     IC_S->setChecked(cim == "PS" || c->is_null("CIM"));
     Edit2->setText(q(c->has_column("CIP") ? shown(c->value("CIP")) : std::string()));
   }
+  if (!c) {
+    const QSignalBlocker quiet(tb_rootres);
+    tb_rootres->setValue(0);
+  }
   update_fat_button();
   loading_ = false;
+}
+
+bool Tsoil_profile_page::has_column(const std::string& column) const {
+  for (const std::string& c : horizon_columns_)
+    if (upper_ascii(c) == column) return true;
+  return false;
 }
 
 void Tsoil_profile_page::update_fat_button() {
@@ -351,13 +365,21 @@ void Tsoil_profile_page::update_fat_button() {
 
 void Tsoil_profile_page::store(const std::string& column, const QVariant& value) {
   if (loading_ || horizon_.isEmpty()) return;
+  // Leaving an empty field of a new horizon makes no row.
+  if (new_horizon_ && value.isNull()) return;
   platform::sql_value v;
   if (value.metaType().id() == QMetaType::Int) v = value.toInt();
   else if (value.metaType().id() == QMetaType::Double) v = value.toDouble();
   else if (!value.isNull()) v = value.toString().toStdString();
   try {
-    con().exec("update GRVHRZN set " + platform::quote_identifier(column) + " = ? where NAME = ?",
-               {v, horizon_.toStdString()});
+    const std::string col = platform::quote_identifier(column);
+    if (new_horizon_) {
+      con().exec("insert into GRVHRZN (NAME, " + col + ") values (?, ?)", {horizon_.toStdString(), v});
+      // The row now holds the table's defaults for what was not typed.
+      load_horizon();
+    } else {
+      con().exec("update GRVHRZN set " + col + " = ? where NAME = ?", {v, horizon_.toStdString()});
+    }
   } catch (const platform::db_error& e) {
     platform::show_message(caption, e.what());
     load_horizon();
@@ -368,6 +390,7 @@ void Tsoil_profile_page::field_edited(const std::string& column) {
   if (loading_ || horizon_.isEmpty()) return;
   QLineEdit* edit = fields[column];
   const QString text = edit->text().trimmed();
+  if (text.isEmpty() && new_horizon_) return;
   if (text.isEmpty()) {
     if (column == "STONE_CONT" || column == "RELROOTRES") {
       edit->setText(QStringLiteral("0"));

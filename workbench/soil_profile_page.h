@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -87,13 +88,15 @@ class Tsoil_profile_page : public QWidget {
   void store(const std::string& column, const QVariant& value);
   void field_edited(const std::string& column);
   void update_fat_button();
+  bool has_column(const std::string& column) const;
   QLineEdit* add_field(class QGridLayout& grid, int row, int col, const char* caption, const char* unit,
                        const std::string& column, const char* name);
 
   QString horizon_;
   QString shown_profile_;
-  bool has_stone_ = false;
-  bool has_ard_ = false;
   bool has_cim_ = false;
   bool loading_ = false;
+  // The current layer names a horizon that has no row yet.
+  bool new_horizon_ = false;
+  std::vector<std::string> horizon_columns_;
 };

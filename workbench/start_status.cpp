@@ -171,7 +171,7 @@ void create_statusClick(Trange_select& w) {
   rq.gvo_db = w.gvo_db;
   rq.snr = w.a_gvo_item->snr;
   rq.utlg = w.a_gvo_item->utlg;
-  rq.profile = w.fda_soil->currentText().toStdString();
+  rq.profile = w.plot_soil();
   rq.start = QLocale::c().toString(w.fda_start->date(), "dd.MM.yyyy").toStdString();
   rq.nlevel = w.fda_nlevel;
   rq.boxes = boxes_of(w);

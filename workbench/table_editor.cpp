@@ -73,10 +73,15 @@ void record_navigator::insert_row() {
   m->submit();
   const int row = m->rowCount();
   m->insertRows(row, 1);
-  // The row is stored when the user leaves it.
+  // The row is stored when the user leaves it. The view stores its model
+  // whenever the current row changes: moving onto the new row would store
+  // it at once, empty.
   int col = 0;
   while (col < m->columnCount() - 1 && grid_.isColumnHidden(col)) ++col;
+  QItemSelectionModel* selection = grid_.selectionModel();
+  QObject::disconnect(selection, SIGNAL(currentRowChanged(QModelIndex, QModelIndex)), m, SLOT(submit()));
   grid_.setCurrentIndex(m->index(row, col));
+  QObject::connect(selection, SIGNAL(currentRowChanged(QModelIndex, QModelIndex)), m, SLOT(submit()));
 }
 
 void record_navigator::delete_row() {

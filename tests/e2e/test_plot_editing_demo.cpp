@@ -63,19 +63,7 @@ class PlotEditing : public gorvo::e2e::plot_workbench_test {
       if (files->child(i)->text(0) == text) return files->child(i);
     return nullptr;
   }
-  // A right press on the node and the menu entry `entry` chosen.
-  void menu(QTreeWidgetItem* node, const QString& entry) {
-    w().press_item(node, Qt::RightButton);
-    auto* popup = w().findChild<QMenu*>("tree_popup");
-    ASSERT_NE(popup, nullptr);
-    for (QAction* a : popup->actions())
-      if (a->text() == entry) {
-        ASSERT_TRUE(a->isEnabled()) << entry.toStdString();
-        a->trigger();
-        return;
-      }
-    FAIL() << "no entry " << entry.toStdString();
-  }
+  void menu(QTreeWidgetItem* node, const QString& entry) { gorvo::e2e::tree_menu(w(), node, entry); }
   long long count(const std::string& sql) { return plot.env.db().query_value(sql)->integer(); }
 };
 

@@ -3,6 +3,7 @@
 // and runs of that plot with "model run (plot)" through the real driver.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -312,6 +314,20 @@ TEST_F(PlotWorkbench, SiteDataSavedOnEnd) {
   EXPECT_EQ(stored_real("NIED"), 888);
 }
 
+// The month a date box's calendar shows when a click on its arrow opens it
+// (the first of that month); the calendar is closed again.
+QDate calendar_page(QDateEdit& box) {
+  box.window()->show();
+  const QPoint arrow(box.width() - 4, box.height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, arrow, box.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&box, &press);
+  QCalendarWidget* calendar = box.calendarWidget();
+  EXPECT_TRUE(calendar->isVisible()) << box.objectName().toStdString();
+  const QDate page(calendar->yearShown(), calendar->monthShown(), 1);
+  calendar->window()->hide();
+  return page;
+}
+
 TEST_F(PlotWorkbench, EmptyDatesStayEmpty) {
   plot.env.exec(
       "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NFK0, GEOBREITE, "
@@ -356,8 +372,16 @@ TEST_F(PlotWorkbench, EmptyDatesStayEmpty) {
   EXPECT_TRUE(box_shown("\"start\" is not set"));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(plot.env.data_path() + "last_GORVO_run.BAT")));
 
-  // A date the user sets is written; the other stays empty.
+  // The calendar of a date not set opens today, the stop date's at the
+  // start date once that is set; neither sets a date by opening.
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(calendar_page(*w().fda_start), QDate(today.year(), today.month(), 1));
+  EXPECT_EQ(calendar_page(*w().simstop), QDate(today.year(), today.month(), 1));
   w().fda_start->setDate(QDate(2003, 1, 1));
+  EXPECT_EQ(calendar_page(*w().simstop), QDate(2003, 1, 1));
+  EXPECT_FALSE(date_is_set(*w().simstop));
+
+  // A date the user sets is written; the other stays empty.
   w().db_nlevel->setCurrentIndex(0);
   w().press_item(demo_node(), Qt::LeftButton);
   {
@@ -586,6 +610,7 @@ TEST_F(PlotWorkbench, CreateStatusWithUnknownSoilKeepsTheProgram) {
     if (b.text.find(" GVE 10:  profile not found") != std::string::npos) {
       ++gve_boxes;
       EXPECT_EQ(b.caption, "create status");
+      EXPECT_NE(b.text.find("NOSOIL"), std::string::npos) << b.text;
     }
   EXPECT_EQ(gve_boxes, 1);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(catalogue)));
@@ -600,6 +625,37 @@ TEST_F(PlotWorkbench, CreateStatusWithUnknownSoilKeepsTheProgram) {
   EXPECT_EQ(stc_size(catalogue), 2);
   EXPECT_EQ(plot.env.db().query_value("select STATUSEND from gvo_fxdat where SNR = 1 and fname = 'DEMO_'")->integer(), 1);
   EXPECT_TRUE(w().Button16->isEnabled());
+}
+
+// A single run of a plot whose profile the database does not know names it;
+// a profile and a station made meanwhile in another window appear in the
+// workbench's lists when it becomes active again, the plot's own profile
+// chosen.
+TEST_F(PlotWorkbench, UnknownSoilIsNamedAndAppearsOnceMade) {
+  plot.env.exec("update gvo_fxdat set STANDORT = 'NOSOIL' where fname = 'DEMO_' and SNR = 1");
+  w().press_item(demo_set(), Qt::LeftButton);
+  w().press_item(demo_node(), Qt::LeftButton);
+  ASSERT_EQ(w().fda_soil->currentIndex(), -1);
+  w().simstop->setDate(QDate(2001, 12, 31));
+  w().obs_dlg->setChecked(false);
+  w().quick_start->setChecked(true);
+  plot.env.dialogs().clear_log();
+  ASSERT_NO_THROW(w().gvo_run->click());
+  EXPECT_TRUE(box_shown("GVE 10:  profile not found  NOSOIL"));
+
+  plot.env.exec(
+      "insert into profile (PROFIL, HORIZ_NAME, HORIZONT) select 'NOSOIL', HORIZ_NAME, HORIZONT from profile"
+      " where PROFIL = 'LOESS1';"
+      "insert into gvo_cldat (wstat, DATUM, LTEM, NIED) values ('NEWST', '2001-01-01', 1, 0)");
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&w(), &activate);
+  EXPECT_EQ(w().fda_soil->currentText(), "NOSOIL");
+  EXPECT_GE(w().fda_wett->findText("NEWST"), 0);
+  EXPECT_EQ(w().fda_wett->currentText(), "DEM");
+  // A chosen profile stays chosen.
+  w().fda_soil->setCurrentIndex(w().fda_soil->findText("LOESS1"));
+  QCoreApplication::sendEvent(&w(), &activate);
+  EXPECT_EQ(w().fda_soil->currentText(), "LOESS1");
 }
 
 // With "quick start" off the run window of a finished run stays open and

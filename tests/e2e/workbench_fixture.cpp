@@ -1,5 +1,7 @@
 #include "tests/e2e/workbench_fixture.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
@@ -9,6 +11,19 @@
 #include "workbench/plot_workbench.h"
 
 namespace gorvo::e2e {
+
+void tree_menu(Trange_select& w, QTreeWidgetItem* node, const QString& entry) {
+  w.press_item(node, Qt::RightButton);
+  auto* popup = w.findChild<QMenu*>("tree_popup");
+  ASSERT_NE(popup, nullptr);
+  for (QAction* a : popup->actions())
+    if (a->text() == entry) {
+      ASSERT_TRUE(a->isEnabled()) << entry.toStdString();
+      a->trigger();
+      return;
+    }
+  FAIL() << "no entry " << entry.toStdString();
+}
 
 void plot_workbench_test::open_plot_selection() {
   ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);

@@ -12,10 +12,16 @@
 #include "tests/e2e/demo_plot.h"
 #include "workbench/program_start.h"
 
+class QString;
+class QTreeWidgetItem;
 class Tgvo_UIF;
 class Trange_select;
 
 namespace gorvo::e2e {
+
+// A right press on the node of the plot workbench's tree and the menu entry
+// `entry` chosen (a test failure when there is none or it is disabled).
+void tree_menu(Trange_select& w, QTreeWidgetItem* node, const QString& entry);
 
 class plot_workbench_test : public ::testing::Test {
  protected:

@@ -71,7 +71,7 @@ TEST_F(FatalError, ShowsTheCodesTextFollowedByTheDetailAndEndsWithStatus1) {
       {7, "", " GVE  7:  to many fos pools in system "},
       {20, "", " GVE 20:  error during SOM intialisation"},
       {56, "", " GVE 56:  Grasland parameters not in database"},
-      {200, "", " GVE 200: soil data dot found"},
+      {200, "", " GVE 200: soil data not found"},
       {201, "", " GVE 201: could not initialize a requested agrochemical"},
       {0, "detail only", "detail only"},  // codes without a text show the detail alone
       {21, "", ""},

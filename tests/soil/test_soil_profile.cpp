@@ -237,9 +237,7 @@ TEST(ProfileSetup, MissingHorizonRowEndsTheRun) {
     FAIL() << "no error";
   } catch (const pf::program_end& e) {
     std::string text = e.what();
-    EXPECT_NE(text.find("GVE 200"), std::string::npos) << text;
-    EXPECT_NE(text.find("PX"), std::string::npos) << text;
-    EXPECT_NE(text.find("Nowhere"), std::string::npos) << text;
+    EXPECT_EQ(text, " GVE 200: soil data not found (profile PX: horizon Nowhere has no row in GRVHRZN)");
   }
 }
 

@@ -220,11 +220,27 @@ TEST_F(DatabaseConnection, FirstStartEditorBuildsTheConnectionAndTheNextStartOpe
   EXPECT_TRUE(env.dialogs().log().empty());
 }
 
+// HOME points at a folder of the test while it lives.
+class home_folder {
+ public:
+  explicit home_folder(const std::string& dir) : old_(qgetenv("HOME")) { qputenv("HOME", QByteArray::fromStdString(dir)); }
+  ~home_folder() { qputenv("HOME", old_); }
+
+ private:
+  QByteArray old_;
+};
+
 // A user without a database is offered the one provider that opens
-// something, the demo when the program finds one, and a new database.
+// something, the demo when the program finds one, and a new database. The
+// demo opens as the user's own copy, made once: runs never change the demo
+// the program brings, even where its folder could be written to.
 TEST_F(DatabaseConnection, FirstStartOffersTheDemoDatabaseAndOpensIt) {
   gorvo::test::program_prefix prefix;
   const std::string demo = prefix.copy("demo/gorvo_demo.db", env.db_path());
+  prefix.put("demo/DEM.per", "weather generator");
+  const home_folder home(env.path("home"));
+  const std::string copy_folder = env.path("home/gorvo/demo/");
+  const std::string copy = copy_folder + "gorvo_demo.db";
   settings::delete_value(gorvo_key, "database");
   // No data path yet either: the demo's folder becomes it.
   settings::write_string(gorvo_key, "dpath", "/nope/gorvo_da");
@@ -238,19 +254,41 @@ TEST_F(DatabaseConnection, FirstStartOffersTheDemoDatabaseAndOpensIt) {
     EXPECT_TRUE(demo_button->isVisibleTo(dialog));
     EXPECT_EQ(demo_button->text().toStdString(), demo_caption);
     EXPECT_TRUE(dialog->findChild<QPushButton*>("new_database_button")->isVisibleTo(dialog));
+    auto* note = dialog->findChild<QLabel*>("demo_note");
+    EXPECT_TRUE(note->isVisibleTo(dialog));
+    EXPECT_EQ(note->text().toStdString(), "the demo is copied once into " + env.path("home/gorvo/demo") +
+                                              ", and that copy opens");
     gorvo::test::screenshot(*dialog, "ways_on");
     demo_button->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     return platform::answer::ok;
   });
+  const std::string demo_bytes = read_bytes(demo);
+  {
+    Tgvo_UIF uif;
+    uif.form_init({});
+    EXPECT_EQ(platform::main_db().path(), copy);
+    EXPECT_EQ(uif.db_f_name, copy);
+    EXPECT_EQ(uif.data_path(), copy_folder);
+    EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), copy_folder);
+    EXPECT_EQ(read_bytes(copy_folder + "DEM.per"), "weather generator");
+    EXPECT_EQ(stored(), (std::vector<std::string>{copy, "Provider=QSQLITE;", ""}));
+    platform::main_db().exec("create table my_work (x)");  // in the copy
+  }
+  EXPECT_EQ(read_bytes(demo), demo_bytes);
+
+  // Chosen again, the copy is the one made before, with the user's work.
+  settings::delete_value(gorvo_key, "database");
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* dialog) {
+    EXPECT_EQ(dialog->findChild<QLabel*>("demo_note")->text().toStdString(),
+              "the demo opens your own copy of it in " + env.path("home/gorvo/demo"));
+    dialog->findChild<QPushButton*>("demo_button")->click();
+    return platform::answer::ok;
+  });
   Tgvo_UIF uif;
   uif.form_init({});
-  EXPECT_EQ(platform::main_db().path(), demo);
-  EXPECT_EQ(uif.db_f_name, demo);
-  const std::string folder = prefix.data_folder() + "demo/";
-  EXPECT_EQ(uif.data_path(), folder);
-  EXPECT_EQ(settings::read_string(gorvo_key, "dpath"), folder);
-  EXPECT_EQ(stored(), (std::vector<std::string>{demo, "Provider=QSQLITE;", ""}));
+  EXPECT_EQ(platform::main_db().path(), copy);
+  EXPECT_TRUE(platform::main_db().table_exists("my_work"));
 }
 
 TEST_F(DatabaseConnection, NewDatabaseIsMadeAndOpenedButNeverOverAFile) {

@@ -33,7 +33,7 @@ TEST(NewDatabase, HoldsTheReferenceTablesAndNoTrial) {
   db.open(file);
   // What a user needs before the first plot of their own.
   for (const char* table : {"GVOAPARM", "GVOPFLAN", "GVOOPSPA", "GVOMINDG", "GVOAGCHM", "GVOTILLDEV", "GVOBTPRM",
-                            "GVOAKTION", "GVO_RSLT", "grv_mwcl", "grv_mwml", "GVOPRCLASS", "GVOCL2PR"})
+                            "GVOAKTION", "GVO_RSLT", "GVOTGPRM", "grv_mwcl", "grv_mwml", "GVOPRCLASS", "GVOCL2PR"})
     EXPECT_GT(count(db, table), 0) << table;
   // Nobody's trial: no plots, sites, soils, weather, measures, measured values, networks, regions.
   for (const char* table : {"gvo_fxdat", "profile", "GRVHRZN", "sbasoil", "gvo_cldat", "gvo_madat", "gvo_mvdat",

@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QElapsedTimer>
@@ -207,6 +211,20 @@ TEST(OnlineManual, WithoutAWebSiteTheShippedManualOpens) {
   uif_hooks.on_activate = nullptr;
 }
 
+// Where the text of the link to `href` starts (-1 when there is none).
+int link_position(const QTextBrowser& b, const QString& href) {
+  for (QTextBlock block = b.document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().anchorHref() == href) return it.fragment().position();
+  return -1;
+}
+
+QTextCursor cursor_at(const QTextBrowser& b, int position) {
+  QTextCursor c(b.document());
+  c.setPosition(position);
+  return c;
+}
+
 // The manual of this build, as a user opens it.
 TEST(OnlineManual, TheManualOfTheBuildOpensWithItsPictures) {
   TestEnv env;
@@ -217,10 +235,51 @@ TEST(OnlineManual, TheManualOfTheBuildOpensWithItsPictures) {
   ASSERT_TRUE(gxb_info);
   const QString text = gxb_info->wb1->toPlainText();
   EXPECT_TRUE(text.contains("Plot Selection"));
-  // The table of contents leads to its headings.
-  const int top = gxb_info->wb1->verticalScrollBar()->value();
-  gxb_info->wb1->scrollToAnchor("the-region-road");
-  EXPECT_GT(gxb_info->wb1->verticalScrollBar()->value(), top);
+  // The table of contents leads to its headings, by a click on a link and
+  // by Enter on a link reached with Tab.
+  QTextBrowser& wb1 = *gxb_info->wb1;
+  // Every link to a heading finds one.
+  QStringList headings;
+  for (QTextBlock b = wb1.document()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) headings << it.fragment().charFormat().anchorNames();
+  for (QTextBlock b = wb1.document()->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QString href = it.fragment().charFormat().anchorHref();
+      if (href.startsWith('#')) {
+        EXPECT_TRUE(headings.contains(href.mid(1))) << href.toStdString();
+      }
+    }
+  gxb_info->show();
+  const int top = wb1.verticalScrollBar()->value();
+  const int link = link_position(wb1, "#the-region-road");
+  ASSERT_GE(link, 0);
+  wb1.setTextCursor(QTextCursor(wb1.document()));
+  const QPoint at = wb1.cursorRect(cursor_at(wb1, link + 2)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, wb1.viewport()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+    QCoreApplication::sendEvent(wb1.viewport(), &e);
+  }
+  const int region = wb1.verticalScrollBar()->value();
+  EXPECT_GT(region, top);
+  EXPECT_EQ(wb1.source().fileName(), "manual.md");
+  EXPECT_TRUE(wb1.toPlainText().contains("Plot Selection"));
+
+  wb1.verticalScrollBar()->setValue(0);
+  wb1.setFocus();
+  // Tab from the link before it selects the link, as a user moves there.
+  QTextCursor on_link = cursor_at(wb1, link_position(wb1, "#balances"));
+  on_link.setPosition(on_link.position() + 1, QTextCursor::KeepAnchor);
+  wb1.setTextCursor(on_link);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QCoreApplication::sendEvent(&wb1, &tab);
+  ASSERT_EQ(wb1.textCursor().charFormat().anchorHref(), "#installing");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&wb1, &enter);
+  EXPECT_GT(wb1.verticalScrollBar()->value(), region);
+  // A link to another document of the manual shows that one.
+  gxb_info->follow_link(QUrl("result_variables.md"));
+  EXPECT_EQ(wb1.source().fileName(), "result_variables.md");
   EXPECT_TRUE(env.dialogs().log().empty());
   gorvo::test::screenshot(*gxb_info, "manual");
   delete gxb_info;

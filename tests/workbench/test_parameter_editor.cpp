@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 #include <cmath>
 #include <string>
@@ -31,6 +32,7 @@
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/soil_profile_page.h"
+#include "workbench/table_editor.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;
@@ -364,6 +366,72 @@ TEST_F(SoilPage, NewProfilesNeedAFreeNameWithoutBlanks) {
   EXPECT_EQ(page.prof_data->rowCount(), 1);
   EXPECT_EQ(page.current_horizon(), "");
   EXPECT_FALSE(page.fields["TON"]->isEnabled());
+}
+
+// A new database has no horizons: the layer names one, and the horizon's
+// fields take the first values, which make its row.
+TEST_F(SoilPage, NewHorizonGetsItsRow) {
+  page.Edit1->setText("P9");
+  page.Button4->click();
+  ASSERT_EQ(page.prof_data->rowCount(), 1);
+  const QSqlRecord rec = page.prof_data->record();
+  ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(0, rec.indexOf("HORIZ_NAME")), "AP1"));
+  ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(0, rec.indexOf("HORIZONT")), 3));
+  layer(0);
+  ASSERT_EQ(page.current_horizon(), "AP1");
+  EXPECT_EQ(page.horizon_label->text().toStdString(), "new horizon AP1: stored with its first value");
+  for (const char* column : {"TRD", "TON", "SCHLUFF", "STONE_CONT", "ARD", "RELROOTRES"}) {
+    EXPECT_TRUE(page.fields[column]->isEnabled()) << column;
+    EXPECT_TRUE(page.fields[column]->text().isEmpty()) << column;
+  }
+  EXPECT_TRUE(page.topsoil_dd->isEnabled());
+  show_page("TabSheet_7");
+  gorvo::test::screenshot(parms, "new_horizon");
+
+  // Leaving a field empty makes no row.
+  for (const char* column : {"KF", "STONE_CONT"}) emit page.fields[column]->editingFinished();
+  EXPECT_EQ(env.db().query_value("select count(*) from GRVHRZN where NAME = 'AP1'")->integer(), 0);
+
+  page.fields["TON"]->setText("18");
+  emit page.fields["TON"]->editingFinished();
+  auto c = env.db().query("select NAME, TON, SCHLUFF, KRUME, RELROOTRES from GRVHRZN where NAME = 'ap1'");
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(c.as_string("NAME"), "AP1");
+  EXPECT_EQ(c.as_double("TON"), 18.0);
+  EXPECT_TRUE(c.is_null("SCHLUFF"));
+  EXPECT_EQ(c.as_int("KRUME"), 0);
+  EXPECT_EQ(page.horizon_label->text().toStdString(), "horizon AP1");
+  EXPECT_EQ(page.fields["RELROOTRES"]->text(), "0");  // the table's default, shown once the row is there
+
+  // From now on the fields edit that row, as for any horizon.
+  page.fields["SCHLUFF"]->setText("70");
+  emit page.fields["SCHLUFF"]->editingFinished();
+  page.topsoil_dd->setCurrentIndex(1);
+  emit page.topsoil_dd->activated(1);
+  EXPECT_EQ(hrz("AP1", "SCHLUFF").real(), 70.0);
+  EXPECT_EQ(hrz("AP1", "KRUME").integer(), 1);
+  EXPECT_EQ(env.db().query_value("select count(*) from GRVHRZN where NAME = 'AP1'")->integer(), 1);
+  EXPECT_TRUE(boxes().empty());
+
+  // A second layer's new horizon starts with the topsoil choice.
+  page.DBNavigator_layers->insert->click();
+  ASSERT_EQ(page.prof_data->rowCount(), 2);
+  ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(1, rec.indexOf("HORIZ_NAME")), "BT1"));
+  ASSERT_TRUE(page.prof_data->setData(page.prof_data->index(1, rec.indexOf("HORIZONT")), 9));
+  ASSERT_TRUE(page.prof_data->submit());  // the user leaves the row
+  {
+    auto c = env.db().query("select HORIZ_NAME, HORIZONT from profile where PROFIL = 'P9' order by HORIZONT");
+    ASSERT_TRUE(c.next() && c.next());
+    EXPECT_EQ(c.as_string("HORIZ_NAME"), "BT1");  // a layer added with "+" keeps what is typed into it
+    EXPECT_EQ(c.as_int("HORIZONT"), 9);
+  }
+  layer(1);
+  ASSERT_EQ(page.current_horizon(), "BT1");
+  EXPECT_EQ(page.topsoil_dd->currentIndex(), 0);
+  page.DBCheckBox1->click();
+  EXPECT_EQ(hrz("BT1", "HYDROMORPH").integer(), 1);
+  EXPECT_EQ(env.db().query_value("select count(*) from profile where PROFIL = 'P9'")->integer(), 2);
+  EXPECT_EQ(page.prof_data->rowCount(), 2);
 }
 
 TEST(SoilPageOldHorizons, WithoutStonesAndAggregateDensityThoseFieldsAreUnbound) {
