@@ -15,6 +15,7 @@
 #include "simulation/cycle.h"
 #include "simulation/day_modules.h"
 #include "simulation/fertiliser_application.h"
+#include "soil/soil_profile.h"
 
 namespace {
 
@@ -298,9 +299,11 @@ void irrigation(grvcycl& c, mndobj& s, const std::string& today) {
   } else if (a < 0) {
     // Marked water straight into the top layer.
     a = -a;
+    // a mm over the whole layer raise the fine earth's content by a / share.
     double& top = c.state.ks.bofeu[1];
-    top += a;
-    modules_of_day().water.set_marked(1, a / top);
+    const double added = a / fine_earth_share(soil_profile.get(), 1);
+    top += added;
+    modules_of_day().water.set_marked(1, added / top);
   }
   queue(c, real_to_str(3, a) + "mm" + c.action_text);
 }

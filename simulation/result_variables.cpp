@@ -55,6 +55,13 @@ double status_layers(const result_item& item) {
   return sum;
 }
 
+// Soil water of from_layer .. to_layer, mm: what the fine earth holds.
+double soil_water_layers(const result_item& item) {
+  const sysstat* s = day_state();
+  if (!s) return result_missing;
+  return held_water(soil_profile.get(), s->ks.bofeu, item.from_layer, item.to_layer);
+}
+
 // Nitrate plus ammonium of from_layer .. to_layer (0 when the range is empty).
 double mineral_n_layers(const result_item& item) {
   const sysstat* s = day_state();
@@ -261,14 +268,14 @@ constexpr registry_entry registry[] = {
     {91, "C_SOS", "C in SOS (0-30cm)", "dt/ha", "ZP", layers, 1, 3, 0, status_layers<&statrec::sos>},
     {92, "CDEC", "decomposable carbon (0-30cm)", "kg/ha", "ZP", single, 0, 0, 0, decomposable_carbon},
     {93, "C_FOM", "C in FOM (0-30cm)", "kg/ha", "ZP", single, 0, 0, 0, fresh_om_carbon},
-    {109, "SlWt_0_10", "soil water 0-100cm", "mm", "ZP", layers, 1, 10, 0, status_layers<&statrec::bofeu>},
-    {108, "SlWt_0_3", "soil water 0-30cm", "mm", "ZP", layers, 1, 3, 0, status_layers<&statrec::bofeu>},
+    {109, "SlWt_0_10", "soil water 0-100cm", "mm", "ZP", layers, 1, 10, 0, soil_water_layers},
+    {108, "SlWt_0_3", "soil water 0-30cm", "mm", "ZP", layers, 1, 3, 0, soil_water_layers},
     {110, "SlT_0_3", "soil temp. 0-30cm", "°C", "MQ", layers, 1, 3, 0, status_layers<&statrec::botem>},
     {111, "N_SURF", "N on soil surface", "kg/ha", "ZP", single, 0, 0, 0, status_value<&statrec::nobfl>},
     {112, "NMIN_0_3", "Nmin 0-30cm", "kg/ha", "ZP", layers, 1, 3, 0, mineral_n_layers},
     {113, "NMIN_3_6", "Nmin 30-60cm", "kg/ha", "ZP", layers, 4, 6, 0, mineral_n_layers},
     {114, "NMIN_6_10", "Nmin 60-100cm", "kg/ha", "ZP", layers, 7, 10, 0, mineral_n_layers},
-    {115, "SlWt_PRFL", "soil water (0-smax)", "mm", "ZP", profile, 0, 0, 0, status_layers<&statrec::bofeu>},
+    {115, "SlWt_PRFL", "soil water (0-smax)", "mm", "ZP", profile, 0, 0, 0, soil_water_layers},
     {116, "NMIN_PRFL", "mineral N in soil profile (0-smax)", "kg/ha", "ZP", profile, 0, 0, 0, mineral_n_layers},
     {117, "N_FOM", "N in FOM", "kg/ha", "ZP", single, 0, 0, 0, fresh_om_nitrogen},
     {135, "C_REP_SUM", "C-REP-Flux", "kg/ha", "FP", single, 0, 0, 0, state_value<&sysstat::c_rep>},

@@ -41,7 +41,8 @@ std::string immission_year_message(int year, double total) {
 
 double wash_in(double nobfl, double precipitation) { return std::min(nobfl, 5 * precipitation); }
 
-nitrate_transport capacity_transport(sysstat& s, int n_lay, int drain_layer, const profil_t& mobile, double r) {
+nitrate_transport capacity_transport(sysstat& s, int n_lay, int drain_layer, const profil_t& mobile, double r,
+                                     const soilprofil* profile) {
   statrec& ks = s.ks;
   nitrate_transport out;
   for (int l = 1; l <= 20; ++l) {
@@ -51,7 +52,7 @@ nitrate_transport capacity_transport(sysstat& s, int n_lay, int drain_layer, con
     }
     ks.nin[l] += r;  // what came from above
     const double p = s.perko[l];
-    const double w = ks.bofeu[l];
+    const double w = fine_earth_share(profile, l) * ks.bofeu[l];  // mm, like the percolation
     if (l == drain_layer && s.drain_flow > 0) {
       const double q = s.drain_flow;
       r = p * ks.nin[l] * mobile[l] / (w + q + p);
@@ -124,7 +125,7 @@ void boden::n_deposition(sysstat& s) {
   ks.nobfl -= r;
 
   if (!darcy_water()) {
-    const nitrate_transport t = capacity_transport(s, n_lay, prof_.drain_depth, mobile, r);
+    const nitrate_transport t = capacity_transport(s, n_lay, prof_.drain_depth, mobile, r, &prof_);
     n_drain = t.n_drain;
     n_leach = t.n_leach;
   } else {

@@ -8,6 +8,8 @@
 
 #include "frame/state_records.h"
 
+class soilprofil;
+
 // Share of full nitrification after `time` days of active time since an
 // inhibitor with decay `rate` was applied: 1 - exp(-rate·time).
 double inhibitor_factor(double rate, double time);
@@ -31,13 +33,14 @@ double wash_in(double nobfl, double precipitation);
 // model): the wash-in enters layer 1, each layer passes on the mobile share
 // of its nitrate in proportion to the percolation, and the drain layer loses
 // its share to the drains. Fills `nllay`; returns the leaching below layer
-// n_lay and the drained N.
+// n_lay and the drained N. The nitrate is dissolved in the water the fine
+// earth holds (stones of `profile`; none without one).
 struct nitrate_transport {
   double n_leach = 0;
   double n_drain = 0;
 };
 nitrate_transport capacity_transport(sysstat& state, int n_lay, int drain_layer, const profil_t& mobile,
-                                     double wash_in);
+                                     double wash_in, const soilprofil* profile = nullptr);
 
 // Nitrate denitrified in a zone: the rate term dnz·k_deni·NO3·C_aos, at most
 // 90 % of the nitrate and maxdeni; never negative.

@@ -114,7 +114,7 @@ void apply_organic_matter(int msg_class, int kind, int days_to_incorporation, co
 
   const double w = (100 - m.ts) * ca / (m.ts * 100 * m.cc);
   state.z_wasser += w;
-  state.ks.bofeu[1] += w;
+  add_layer_water(soil_profile.get(), state.ks.bofeu, 1, w);
 
   const double norg = ca / m.cnr;
   const double nh4 = m.mor * ca / m.cnr;

@@ -60,6 +60,42 @@ void soilprofil::layer_texture_update(bool& done, double c) {
   for (int i = 1; i <= n; ++i) ps_carbon[i] = 10000 * bd_layer[i] * v[i] / pwp_layer[i];
 }
 
+std::string texture_fault(double clay, double silt, double fat, std::optional<double> stones) {
+  auto pc = [](double v) { return general_format(v) + " %"; };
+  struct share {
+    const char* name;
+    std::optional<double> value;
+  };
+  auto given = [](double v) { return v == hmissing ? std::nullopt : std::optional<double>(v); };
+  for (const share& x : {share{"clay", given(clay)}, share{"silt", given(silt)}, share{"FAT", given(fat)},
+                         share{"stones", stones}}) {
+    if (x.value && !(*x.value >= 0 && *x.value <= 100))
+      return std::string(x.name) + " " + pc(*x.value) + " is not within 0 to 100 %";
+  }
+  if (clay != hmissing && silt != hmissing && clay + silt > 100)
+    return "clay " + pc(clay) + " and silt " + pc(silt) + " add up to " + pc(clay + silt) + ", more than 100 %";
+  // A layer of stones only has no fine earth to hold water or nitrogen.
+  if (stones && *stones >= 100) return "stones " + pc(*stones) + " leave no fine earth";
+  return {};
+}
+
+double fine_earth_share(const soilprofil* p, int layer) {
+  if (!p || layer < 1 || layer > 20) return 1;
+  return 1 - p->stone_content[layer] / 100;
+}
+
+double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to) {
+  double sum = 0;
+  for (int i = from; i <= to; ++i) sum += fine_earth_share(p, i) * bofeu[i];
+  return sum;
+}
+
+void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm) {
+  // The set-up refuses a horizon of stones only: every layer has fine earth.
+  const double share = fine_earth_share(p, layer);
+  if (share > 0) bofeu[layer] += mm / share;
+}
+
 double thermal_diffusivity_of(const soilprofil& p) {
   double mean = 0;
   int n = std::min(p.layer_count, 20);
@@ -335,6 +371,12 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     if (!h) {
       subtext = " (profile " + profile_name + ", horizon " + row.name + ")";
       fatal_error(200);
+    }
+    if (const std::string fault =
+            texture_fault(h->ton, h->schluff, h->fat, h->stone_cont);
+        !fault.empty()) {
+      subtext = ": horizon " + row.name + " (profile " + profile_name + "): " + fault;
+      fatal_error(18);
     }
 
     // The horizon record; every layer of the horizon shares it.

@@ -110,6 +110,25 @@ class soilprofil {
 // The run's profile.
 extern std::unique_ptr<soilprofil> soil_profile;
 
+// The water of a layer with stones. `bofeu` is the water content of the
+// layer's fine earth (vol % of the fine earth, like its field capacity,
+// wilting point and pore volume); every flux (infiltration, withdrawal,
+// percolation, drain flow, runoff) is water over the whole layer, in mm.
+// The fine earth holds fine_earth_share × bofeu mm in a layer of 1 dm.
+//
+// Share of layer i's volume that is fine earth: 1 - stones/100; 1 without
+// a profile.
+double fine_earth_share(const soilprofil* p, int layer);
+// Water that layers from..to hold, mm.
+double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to);
+// Puts `mm` of water into the fine earth of a layer.
+void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm);
+
+// What makes a horizon's texture unreadable, for the set-up's message;
+// empty when it adds up. Clay, silt and FAT are per cent by mass (the
+// missing mark -99 is a value not given), stones per cent by volume.
+std::string texture_fault(double clay, double silt, double fat, std::optional<double> stones);
+
 // Mean thermal diffusivity (m²/s) of the layers 1..layer_count from their
 // field capacity, bulk density, sand and stone content (Kersten form).
 double thermal_diffusivity_of(const soilprofil& p);

@@ -76,7 +76,7 @@ void BWTVSS::water_copy_profile() {
   }
 }
 
-double BWTVSS::fine_share(int i) const { return 1 - profile_->stone_content[i] / 100; }
+double BWTVSS::fine_share(int i) const { return fine_earth_share(profile_, i); }
 
 double BWTVSS::content_of(int i, double water) const {
   const double share = fine_share(i);
@@ -136,7 +136,9 @@ void BWTVSS::surface_water(sysstat& st) {
   else
     snow_melt(st);
 
-  const double mixed = ks.bofeu[1] + infil;
+  // Infiltration is water over the whole layer; it raises the content of
+  // the fine earth by infil / fine share.
+  const double mixed = ks.bofeu[1] + content_of(1, infil);
   if (mixed != 0) marked[1] = marked[1] * ks.bofeu[1] / mixed;
 
   if (!pond && ks.botem[1] <= -0.5) {
@@ -144,7 +146,7 @@ void BWTVSS::surface_water(sysstat& st) {
     st.obflflux = infil;
     infil = 0;
   } else {
-    ks.bofeu[1] += infil;
+    add_layer_water(profile_, ks.bofeu, 1, infil);
   }
   st.Infilt = infil;
 
@@ -238,7 +240,7 @@ double BWTVSS::withdraw_layers(sysstat& st, double demand, double factor, int de
   const double d = demand - infil;
   arr1<double, 20> y{};
   for (int i = 1; i <= depth; ++i) {
-    const double a = std::max(0.0, bofeu[i] - pwp[i] - (i == 1 ? infil : 0));
+    const double a = std::max(0.0, bofeu[i] - pwp[i] - (i == 1 ? content_of(1, infil) : 0));
     const double c = fc[i] - pwp[i];
     y[i] = a >= c ? 1 : (c > 0 ? a / c : 0);
   }
@@ -288,7 +290,7 @@ double BWTVSS::withdraw_layers(sysstat& st, double demand, double factor, int de
 
 void BWTVSS::check_plant_water(sysstat& st) {
   for (int i = 1; i <= n_lay; ++i) {
-    if (st.ks.bofeu[i] - st.entz[i] <= 0.6 * pwp[i]) {
+    if (st.ks.bofeu[i] - content_of(i, st.entz[i]) <= 0.6 * pwp[i]) {
       write_msg(day_to_date(st.ks.tag, st.ks.jahr) + " Lyr" + std::to_string(i) +
                 ": impossible plant water request ");
       plant_req[i] = 0;
@@ -328,7 +330,10 @@ void BWTVSS::step(sysstat& st) {
   }
   et_day = evap_sum + transp_sum;
   st.wett.wbil = infil - evap_soil - transp_sum;
-  if (n_lay == 20) deep_uptake_share = ks.bofeu[20] != 0 ? st.entz[20] / ks.bofeu[20] : 0;
+  if (n_lay == 20) {
+    const double held = fine_share(20) * ks.bofeu[20];  // mm, like the uptake
+    deep_uptake_share = held != 0 ? st.entz[20] / held : 0;
+  }
   st.aet = et_day;
   transp_def = st.trnsp_soll - st.aet;
 }
@@ -357,8 +362,14 @@ void BWTVSS::darcy_step(sysstat& st) {
 void BWTVSS::kogl_cascade(sysstat& st) {
   statrec& ks = st.ks;
   profil_t& perko = st.perko;
-  profil_t s{};  // water of the whole layer volume, stones included
-  for (int i = 1; i <= n_lay; ++i) s[i] = fine_share(i) * ks.bofeu[i];
+  // The cascade counts in mm of water over the whole layer: what the fine
+  // earth holds (s), its field capacity and its pores.
+  profil_t s{}, fc_mm{}, sat_mm{};
+  for (int i = 1; i <= n_lay; ++i) {
+    s[i] = fine_share(i) * ks.bofeu[i];
+    fc_mm[i] = fine_share(i) * fc[i];
+    sat_mm[i] = fine_share(i) * sat[i];
+  }
   st.drain_flow = 0;
   drain_day = 0;
   const double g = 1 + 0.77 * std::sin(0.0172024 * (ks.tag - 105));  // seasonal factor
@@ -376,11 +387,13 @@ void BWTVSS::kogl_cascade(sysstat& st) {
     s[i] = s[i] + q - st.entz[i];
     if (i > 1 && s[i] != 0) marked[i] = ((s[i] - q) * marked[i] + q * marked[i - 1]) / s[i];
 
+    // The fine earth drains as it would without stones; the layer passes
+    // on its share of that.
     const double e = ks.bofeu[i] - fc[i];
     if (e <= 0.0001 || ks.botem[i] < 0 || (i < 20 && ks.bofeu[i + 1] >= sat[i + 1]))
       q = 0;
     else
-      q = e * (e * r) / (e * r + 1);
+      q = fine_share(i) * e * (e * r) / (e * r + 1);
 
     double drained = 0;
     if (i == profile_->drain_depth && q > 0) {
@@ -391,16 +404,16 @@ void BWTVSS::kogl_cascade(sysstat& st) {
     }
     s[i] -= q + drained;
     perko[i] = q;
-    if (fine_share(i) > 0 && s[i] / fine_share(i) >= sat[i]) sat_top = i;
+    if (fine_share(i) > 0 && s[i] >= sat_mm[i]) sat_top = i;
   }
 
   if (sat_top > 1) {
-    gw_excess = s[sat_top - 1] - fc[sat_top - 1];
-    for (int i = sat_top; i <= gw_layer - 1; ++i) gw_excess += s[i] - fc[i];
+    gw_excess = s[sat_top - 1] - fc_mm[sat_top - 1];
+    for (int i = sat_top; i <= gw_layer - 1; ++i) gw_excess += s[i] - fc_mm[i];
     double budget = gw_coeff * gw_excess;
     double above = 0;
     for (int i = sat_top; i <= gw_layer - 1; ++i) {
-      const double t = std::min(s[i] - fc[i], budget);
+      const double t = std::min(s[i] - fc_mm[i], budget);
       s[i] -= t;
       budget -= t;
       perko[i] = t + above;
@@ -410,7 +423,7 @@ void BWTVSS::kogl_cascade(sysstat& st) {
 
   if (gw_layer > 0) {
     // The water table keeps the layer's pores filled; the stones hold none.
-    s[gw_layer] = fine_share(gw_layer) * sat[gw_layer];
+    s[gw_layer] = sat_mm[gw_layer];
     gw_uptake = st.entz[gw_layer];
     perko[gw_layer] = (gw_layer > 1 ? perko[gw_layer - 1] : 0) - gw_uptake;
   }
@@ -419,17 +432,16 @@ void BWTVSS::kogl_cascade(sysstat& st) {
     double x = 0;  // water above saturation, pushed upward
     for (int i = sat_top; i >= 1; --i) {
       s[i] += x;
-      const double cap = fine_share(i) * sat[i];
-      if (s[i] > cap) {
-        x = s[i] - cap;
-        s[i] = cap;
+      if (s[i] > sat_mm[i]) {
+        x = s[i] - sat_mm[i];
+        s[i] = sat_mm[i];
       } else {
         x = 0;
       }
     }
     if (x > 0) {
       const double t = s[1] + x;
-      const double held = srf_wret ? 40.667 + 0.592 * fc[1] : sat[1];
+      const double held = fine_share(1) * (srf_wret ? 40.667 + 0.592 * fc[1] : sat[1]);
       const double runoff = std::max(0.0, t - held);
       s[1] = t - runoff;
       st.obflflux += runoff;

@@ -46,9 +46,12 @@ struct balance_case {
   const char* plot;
   const char* mode;  // wdmode
   int years;         // from 2001
+  const char* soil = nullptr;  // SQL that changes the demo's soil before the run
 };
 
-void PrintTo(const balance_case& c, std::ostream* os) { *os << c.plot << " " << c.mode << " " << c.years << " years"; }
+void PrintTo(const balance_case& c, std::ostream* os) {
+  *os << c.plot << " " << c.mode << " " << c.years << " years" << (c.soil ? std::string(" ") + c.soil : "");
+}
 
 class ResultTableWaterBalance : public ::testing::TestWithParam<balance_case> {};
 
@@ -85,6 +88,7 @@ TEST_P(ResultTableWaterBalance, ClosesWithinATenthOfAMillimetrePerYear) {
   const bool meadow = std::string(c.plot) == "___70";
   if (meadow) setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
   demo_plot plot;
+  if (c.soil) plot.env.db().exec(c.soil);
   settings::write_string(settings::switches_key, "wdmode", c.mode);
   plot.select_results({rain_k, seepage, slwt_prfl, aet_sum, drain_flow, runoff, om_water, w_store, n_leach, n_gas_loss,
                        ni_min, ni_org, ni_sym, n_upt, nh4_loss, n_system, n_drain_flow});
@@ -131,6 +135,16 @@ TEST(ResultTableCarbonBalance, BareFieldLosesWhatIsMineralised) {
   EXPECT_GT(mineralised, 500);
   EXPECT_NEAR(pools(to) - pools(from) + mineralised, 0, 0.1 * 5);
 }
+
+// A layer with stones holds the fine earth's share of its water content;
+// what enters and leaves it is water over the whole layer.
+INSTANTIATE_TEST_SUITE_P(
+    StonySoils, ResultTableWaterBalance,
+    ::testing::Values(balance_case{"___10", "KoGl", 10, "update GRVHRZN set STONE_CONT = 40"},
+                      balance_case{"___20", "KoGl", 10, "update GRVHRZN set STONE_CONT = 40 where NAME = 'Ap_L'"}),
+    [](const ::testing::TestParamInfo<balance_case>& i) {
+      return std::string(i.param.plot + 3) + "_" + i.param.mode + "_stones_" + std::to_string(i.index);
+    });
 
 // Darcy takes many seconds per simulated year: one year there.
 INSTANTIATE_TEST_SUITE_P(

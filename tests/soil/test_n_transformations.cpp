@@ -89,6 +89,18 @@ TEST_F(Transport, NitrateFollowsThePercolation) {
   EXPECT_NEAR(profile_n() + t.n_leach, before, 1e-12);
 }
 
+// The nitrate is dissolved in the water the fine earth holds: 40 % stones
+// leave 18 mm of a content of 30 %.
+TEST_F(Transport, StonesLeaveLessWaterToDiluteTheNitrate) {
+  soilprofil p;
+  p.stone_content[1] = 40;
+  const double before = profile_n() + 2;
+  nitrate_transport t = capacity_transport(s, 3, -99, mobile, 2, &p);
+  EXPECT_NEAR(s.nllay[1], 12 * 0.8 * 10 / 28, 1e-12);
+  EXPECT_NEAR(s.nllay[2], (5 + 12 * 0.8 * 10 / 28) * 0.8 * 10 / 40, 1e-12);  // no stones there
+  EXPECT_NEAR(profile_n() + t.n_leach, before, 1e-12);
+}
+
 TEST_F(Transport, LayerWithoutPercolationPassesNothing) {
   s.perko[2] = 0;
   nitrate_transport t = capacity_transport(s, 3, -99, mobile, 0);

@@ -255,6 +255,52 @@ TEST(ProfileSetup, ProfileWithoutHorizonsEndsTheRun) {
   }
 }
 
+// Texture that does not add up is bad input: the set-up stops and names the
+// horizon and its values; texture at the edges and values not given pass.
+TEST(ProfileSetup, TextureThatDoesNotAddUpStopsTheSetUp) {
+  struct row {
+    const char* what;
+    double ton, schluff, fat;
+    std::optional<double> stones;
+    const char* fault;  // nullptr: the set-up goes on
+  } rows[] = {
+      {"clay and silt above 100", 70, 50, -99, std::nullopt, "clay 70 % and silt 50 % add up to 120 %"},
+      {"negative clay", -5, 40, 20, std::nullopt, "clay -5 % is not within 0 to 100 %"},
+      {"silt above 100", 0, 101, -99, std::nullopt, "silt 101 %"},
+      {"FAT above 100", 20, 40, 120, std::nullopt, "FAT 120 %"},
+      {"negative stones", 20, 40, 20, -1.0, "stones -1 %"},
+      {"stones only", 20, 40, 20, 100.0, "stones 100 % leave no fine earth"},
+      {"clay and silt exactly 100", 30, 70, 40, 0.0, nullptr},
+      {"silt not given", 20, -99, 30, 99.0, nullptr},
+      {"pure sand", 0, 0, 0, std::nullopt, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    World w;
+    hz h{"Ap_T"};
+    h.ton = r.ton;
+    h.schluff = r.schluff;
+    h.fat = r.fat;
+    w.add(h);
+    if (r.stones) w.env.db().exec("update GRVHRZN set STONE_CONT = ? where NAME = 'Ap_T'", {*r.stones});
+    w.layer("PT", "Ap_T", 3);
+    if (!r.fault) {
+      EXPECT_NO_THROW(w.setup("PT"));
+      continue;
+    }
+    try {
+      w.setup("PT");
+      ADD_FAILURE() << "no error";
+    } catch (const pf::program_end& e) {
+      const std::string text = e.what();
+      EXPECT_NE(e.status, 0);
+      EXPECT_NE(text.find("GVE 18"), std::string::npos) << text;
+      EXPECT_NE(text.find("horizon Ap_T (profile PT)"), std::string::npos) << text;
+      EXPECT_NE(text.find(r.fault), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(ProfileSetup, BulkDensityExponentOfKtrd) {
   World w;
   hz a{"A"};

@@ -555,32 +555,83 @@ TEST_F(Water, NoNaNFromEmptyLayersOrStonesOnly) {
 
 // ---- balance ----------------------------------------------------------------------
 
+// A layer's water content is that of its fine earth; every flux is water
+// over the whole layer. The water the profile holds is the fine-earth share
+// times the content: with stones the day closes as without.
 TEST_F(Water, DayClosesTheWaterBalance) {
-  soilprofil p = test_profile(5);
-  p.drain_depth = 2;
-  p.drain_effect = 0.3;
-  BWTVSS w = make(p, 3, 1.0);
-  sysstat s = day(150, {38, 36, 34, 33, 44});
-  s.wett.lt = 12;
-  s.wett.pe = 2.5;
-  s.wett.pet = 4;
-  s.wett.pei = 1;
-  s.wett.niedk = 30;
-  s.Infilt = 30;
-  auto stored = [&] {
-    double sum = 0;
-    for (int i = 1; i <= 5; ++i) sum += s.ks.bofeu[i];
-    return sum;
+  struct row {
+    const char* what;
+    std::vector<double> stones;  // per cent, layers 1-5
+    double rain;
+  } rows[] = {
+      {"no stones", {0, 0, 0, 0, 0}, 30},
+      {"40 % in every layer", {40, 40, 40, 40, 40}, 30},
+      {"40 % in the top layer", {40, 0, 0, 0, 0}, 30},
+      {"stones of every share", {10, 60, 0, 30, 80}, 30},
+      {"a storm on stones", {40, 40, 40, 40, 40}, 150},
   };
-  const double before = stored();
-  w.pre_step(s);
-  for (int i = 1; i <= 5; ++i) s.entz[i] = 0.4;  // the crop's requests
-  w.check_plant_water(s);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    soilprofil p = test_profile(5);
+    p.drain_depth = 2;
+    p.drain_effect = 0.3;
+    for (int i = 1; i <= 5; ++i) p.stone_content[i] = r.stones[static_cast<std::size_t>(i - 1)];
+    BWTVSS w = make(p, 3, 1.0);
+    sysstat s = day(150, {38, 36, 34, 33, 44});
+    s.wett.lt = 12;
+    s.wett.pe = 2.5;
+    s.wett.pet = 4;
+    s.wett.pei = 1;
+    s.wett.niedk = r.rain;
+    s.Infilt = r.rain;
+    auto held = [&] {  // mm
+      double sum = 0;
+      for (int i = 1; i <= 5; ++i) sum += (1 - p.stone_content[i] / 100) * s.ks.bofeu[i];
+      return sum;
+    };
+    const double before = held();
+    w.pre_step(s);
+    for (int i = 1; i <= 5; ++i) s.entz[i] = 0.4;  // the crop's requests
+    w.check_plant_water(s);
+    w.step(s);
+    double withdrawn = 0;
+    for (int i = 1; i <= 5; ++i) withdrawn += s.entz[i];
+    const double out = withdrawn + s.perko[5] + s.drain_flow + s.obflflux;
+    EXPECT_NEAR(held() - before, r.rain - out, 1e-9);
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_LE(s.ks.bofeu[i], 45 + 1e-9) << "layer " << i;
+      EXPECT_GE(s.ks.bofeu[i], 0) << "layer " << i;
+    }
+  }
+}
+
+// The fine earth of a stony layer drains as it would without stones, and
+// the layer passes on its share of that: never below field capacity.
+TEST_F(Water, StonyLayerDrainsItsFineEarthToFieldCapacityAtMost) {
+  soilprofil p = test_profile(2);
+  p.k_drain[1] = 1;
+  p.stone_content[1] = 40;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {40, 20});  // seasonal factor 1
   w.step(s);
-  double withdrawn = 0;
-  for (int i = 1; i <= 5; ++i) withdrawn += s.entz[i];
-  const double out = withdrawn + s.perko[5] + s.drain_flow + s.obflflux;
-  EXPECT_NEAR(stored() - before, 30 - out, 1e-9);
+  const double drop = 10 * 10.0 / 11;  // e (e r) / (e r + 1), e 10, r 1
+  EXPECT_NEAR(s.ks.bofeu[1], 40 - drop, 1e-9);
+  EXPECT_NEAR(s.perko[1], 0.6 * drop, 1e-9);
+  EXPECT_NEAR(s.ks.bofeu[2], 20 + 0.6 * drop, 1e-9);
+}
+
+// The deep storage layers take the share of the lowest layer's water that
+// the crop took today: 3 mm against the 12 mm left of the 15 mm that 50 %
+// stones hold at 30 %.
+TEST_F(Water, DeepUptakeShareOfAStonyLowestLayer) {
+  soilprofil p = test_profile(20);
+  p.stone_content[20] = 50;
+  BWTVSS w = make(p);
+  sysstat s = day(105, {});
+  for (int i = 1; i <= 20; ++i) s.ks.bofeu[i] = 30;
+  w.plant_req[20] = 3;
+  w.step(s);
+  EXPECT_NEAR(deep_uptake_share, 3.0 / 12, 1e-12);
 }
 
 // ---- Darcy mode -------------------------------------------------------------------
