@@ -211,7 +211,8 @@ void darcy_grid::day(sysstat& state, double inflow) {
   const int n = sub_count();
   if (n == 0) return;
   statrec& ks = state.ks;
-  ks.bofeu[1] -= state.Infilt;  // it enters as the top flux
+  // The infiltration the pre-step put into layer 1 enters as the top flux.
+  add_layer_water(soil_profile.get(), ks.bofeu, 1, -state.Infilt);
   no3_leach = 0;
   runoff = 0;
   unmet = 0;
@@ -220,9 +221,7 @@ void darcy_grid::day(sysstat& state, double inflow) {
   nf_sum.fill(0);
 
   for (int i = 1; i <= n_layer; ++i) {
-    // A layer all of stones keeps a trace of fine earth: the grid divides
-    // by it.
-    const double share = soil_profile ? std::max(0.001, 1 - soil_profile->stone_content[i] / 100) : 1.0;
+    const double share = fine_earth_share(soil_profile.get(), i);
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
       theta[k] = ks.bofeu[i] / 100;

@@ -596,4 +596,37 @@ TEST(DarcyFlux, SteepFaceIsCutToHalfTheLevellingExchange) {
   EXPECT_DOUBLE_EQ(g.q[3], 0.01 * vg_conductivity(rec_a, 10, vg_head(rec_a, 0.3)));
 }
 
+// 40 % stones in every layer: the grid's contents are those of the fine
+// earth, its fluxes whole-layer water. The day's infiltration, which the
+// pre-step put into layer 1 as 1/0.6 of its depth, leaves that layer
+// again to enter as the top flux; the water the layers hold (0.6 of their
+// contents) changes by the net inflow less what drains and runs off.
+TEST(DarcyDay, StonyLayersHoldTheFineEarthsShareOfEveryFlux) {
+  plough_layer p(3, 45);
+  for (int i = 1; i <= 20; ++i) soil_profile->stone_content[i] = 40;
+  darcy_grid g = make_grid(10, 20);
+  sysstat st{};
+  g.init_moisture(20, st.ks, 0.6);
+  st.ks.nin = uniform(3);
+  st.wett.gwd = 6000;
+  auto held = [&] {
+    double w = 0;
+    for (int i = 1; i <= 20; ++i) w += 0.6 * st.ks.bofeu[i];
+    return w;
+  };
+  const double before = held();
+  st.Infilt = 6;
+  st.ks.bofeu[1] += 6 / 0.6;
+  g.day(st, 6 - 2);
+  EXPECT_NEAR(held() - before, 6 - 2 - st.perko[20] - g.runoff, 1e-9);
+  EXPECT_GT(st.perko[20], 0);
+
+  // One step by hand: 0.06 cm into the top sub-layer, whose fine earth
+  // (0.6 of its 10 cm) takes it less what passes below.
+  const double theta1 = g.theta[1];
+  g.flux_step(6, 0.1);
+  EXPECT_DOUBLE_EQ(g.q[0], 0.06);
+  EXPECT_NEAR(g.theta[1] - theta1, (0.06 - g.q[1]) / 6, 1e-15);
+}
+
 }  // namespace
