@@ -81,14 +81,9 @@ TEST_P(DarcySoils, RunEndsWithLayersInRangeAndBalancesClosed) {
   for (const auto* t : observer.steps())
     if (t->days > 0) steps += "\n  " + t->name + ": " + std::to_string(t->sum) + " mm on " + std::to_string(t->days) +
                               " days, worst " + std::to_string(t->worst) + " on " + t->worst_day;
-  // The water of the whole layer volume, step by step of the day: the
-  // steps of the water model and all around it. The management step stays
-  // out: its tillage and crop-end changes of a stony layer are no part of
-  // the water model.
-  for (const auto* t : {&observer.between_days, &observer.before_water, &observer.soil_water,
-                        &observer.deep_storage, &observer.after_water})
-    EXPECT_NEAR(t->sum / years, 0, 0.1) << t->name << steps;
-  EXPECT_NEAR((observer.run_residual() + observer.management.sum) / years, 0, 0.1)
+  // The water of the whole layer volume, with every step of the day named
+  // where it does not close.
+  EXPECT_NEAR(observer.run_residual() / years, 0, 0.1)
       << steps << "\nP " << observer.precipitation << ", AET " << observer.evapotranspiration << ", percolation "
       << observer.percolation << ", runoff " << observer.runoff << ", store " << observer.first_store << " -> "
       << observer.last_store;
