@@ -94,7 +94,7 @@ double darcy_grid::time_step(double inflow, double limit) {
   double dt = 1;
   for (int k = 1; k < n; ++k) {
     const double change = std::fabs(q[k - 1] - q[k]);
-    if (change > 0) dt = std::min(dt, limit / change / dz[k]);
+    if (change > 0) dt = std::min(dt, limit / change / dz[k] * fine[k]);
   }
   return dt;
 }
@@ -110,6 +110,7 @@ void darcy_grid::flux_step(double inflow, double dt) {
     // Without conductivity nothing flows, however steep the suction.
     q[k] = kbar > 0 ? dt * kbar * ((hs[k + 1] - hs[k]) / zbar + 1) : 0;
   }
+  if (limited) limit_to_equilibrium();
   // Free drainage: the bottom passes on what comes from above, never takes
   // water from below.
   q[n] = q[n - 1] > 0 ? q[n - 1] : 0;
@@ -118,7 +119,7 @@ void darcy_grid::flux_step(double inflow, double dt) {
   // water content. Near dryness the suction grows without bound, and the
   // explicit step would otherwise draw a layer far below zero.
   for (int k = 1; k <= n; ++k) {
-    const double avail = std::max(0.0, (theta[k] - hyd(k).theta_r) * dz[k]);
+    const double avail = std::max(0.0, (theta[k] - hyd(k).theta_r) * dz[k] * fine[k]);
     const double out = std::max(0.0, q[k]) + std::max(0.0, -q[k - 1]);
     if (out <= avail) continue;
     const double f = avail / out;
@@ -132,7 +133,7 @@ void darcy_grid::flux_step(double inflow, double dt) {
     const double from_below = k < n ? std::max(0.0, -q[k]) : 0.0;
     const double in = from_above + from_below;
     const double surface = k == 1 ? std::max(0.0, q[0]) : 0.0;
-    const double space = std::max(0.0, (hyd(k).theta_s - theta[k]) * dz[k] + out - surface);
+    const double space = std::max(0.0, (hyd(k).theta_s - theta[k]) * dz[k] * fine[k] + out - surface);
     if (in <= space) continue;
     const double f = space / in;
     if (from_above > 0) q[k - 1] *= f;
@@ -163,7 +164,10 @@ void darcy_grid::flux_step(double inflow, double dt) {
   for (int k = 1; k <= n; ++k) {
     q_sum[k] += q[k];
     nf_sum[k] += nf[k];
-    theta[k] += (q[k - 1] - q[k]) * n_sub / 10;
+    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
+    // The cuts above leave a sub-layer that gave all it could a rounding
+    // error away from its residual content, which may fall below 0.
+    if (theta[k] < 0) theta[k] = 0;
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
     no3[k] += nf[k - 1] - nf[k];
@@ -172,11 +176,43 @@ void darcy_grid::flux_step(double inflow, double dt) {
   update_suctions();
 }
 
+double darcy_grid::potential_gradient(int k, double x) const {
+  const double zbar = (dz[k] + dz[k + 1]) / 2;
+  const double upper = vg_head(curve(k), theta[k] - x / (dz[k] * fine[k]));
+  const double lower = vg_head(curve(k + 1), theta[k + 1] + x / (dz[k + 1] * fine[k + 1]));
+  return (lower - upper) / zbar + 1;
+}
+
+void darcy_grid::limit_to_equilibrium() {
+  const int n = sub_count();
+  for (int k = 1; k < n; ++k) {
+    const double x = q[k];
+    if (x == 0) continue;
+    // Twice the flux keeps the gradient's sign: the flux is at most half of
+    // the exchange that levels the potentials, nothing to cut.
+    const double g = potential_gradient(k, 2 * x);
+    if (x > 0 ? g >= 0 : g <= 0) continue;
+    // The level lies between 0 and 2x; the gradient falls (for x > 0) or
+    // rises (for x < 0) monotonically along the way.
+    double lo = 0, hi = 2 * x;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (lo + hi) / 2;
+      const double gm = potential_gradient(k, mid);
+      if (x > 0 ? gm >= 0 : gm <= 0)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    q[k] = lo / 2;
+  }
+}
+
 void darcy_grid::day(sysstat& state, double inflow) {
   const int n = sub_count();
   if (n == 0) return;
   statrec& ks = state.ks;
-  ks.bofeu[1] -= state.Infilt;  // it enters as the top flux
+  // The infiltration the pre-step put into layer 1 enters as the top flux.
+  add_layer_water(soil_profile.get(), ks.bofeu, 1, -state.Infilt);
   no3_leach = 0;
   runoff = 0;
   unmet = 0;
@@ -185,19 +221,23 @@ void darcy_grid::day(sysstat& state, double inflow) {
   nf_sum.fill(0);
 
   for (int i = 1; i <= n_layer; ++i) {
+    const double share = fine_earth_share(soil_profile.get(), i);
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
       theta[k] = ks.bofeu[i] / 100;
       no3[k] = ks.nin[i] / n_sub;
+      fine[k] = share;
     }
   }
+  fine[n + 1] = fine[n];
 
   double dt = std::min(0.001, time_step(inflow, 0.001));
   // Huge or infinite fluxes (the suction of a layer dried to its residual
   // water content) would shrink the step towards nothing and the day would
-  // never end.
-  dt = std::max(dt, min_step);
-  for_each_day_step(dt, [&](double length) { flux_step(inflow, length); });
+  // never end: below the shortest step the fluxes are limited instead.
+  limited = dt < min_step;
+  if (limited) dt = min_step;
+  steps = for_each_day_step(dt, [&](double length) { flux_step(inflow, length); });
 
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;
@@ -217,8 +257,10 @@ void darcy_grid::day(sysstat& state, double inflow) {
   if (soil_profile) {
     if (std::optional<double> pv = soil_profile->layer_mean_3()) runoff = std::max(0.0, ks.bofeu[1] - *pv);
   }
-  state.obflflux += runoff;
   ks.bofeu[1] -= runoff;
+  // The excess is water of the fine earth; what runs off is the whole layer's.
+  runoff *= fine[1];
+  state.obflflux += runoff;
 
   state.ninauswasch = no3_leach;
   for (int i = 1; i <= n_layer; ++i) state.perko[i] = 100 * q_sum[n_sub * i] * n_sub / 10;
@@ -239,6 +281,8 @@ void darcy_set_bottom(double extra, double gwd) {
 void darcy_day(sysstat& state, double inflow) {
   if (darcy) darcy->day(state, inflow);
 }
+
+double darcy_leached() { return darcy ? darcy->no3_leach : 0; }
 
 bool darcy_init_moisture(int n, sysstat& state) {
   if (!darcy || !darcy_start_saturation) return false;

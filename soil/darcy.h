@@ -8,7 +8,10 @@
 // Units: sub-layer thicknesses and suctions in cm (suction positive), water
 // contents as volume fractions, fluxes of one time step in cm (downward
 // positive), time in days. The state's water contents are volume per cent
-// (mm per 1-dm layer), its nitrate kg/ha per layer.
+// of the fine earth, its nitrate kg/ha per layer. In a layer with stones the
+// suction and conductivity are those of its fine earth, while the water a
+// flux brings or takes is water of the whole layer: a sub-layer holds
+// fine·theta·dz cm, `fine` its share of fine earth.
 #include <array>
 #include <memory>
 #include <vector>
@@ -43,14 +46,21 @@ class darcy_grid {
   sub_array kh{};      // unsaturated conductivity
   sub_array no3{};     // nitrate, units of the state's `nin`
   sub_array hs{};      // suction, cm
+  sub_array fine = filled(1.0);  // share of fine earth (1 - stones/100), set each day
   // The water content and horizon that hs and kh of each sub-layer were
   // last worked out for (horizon -1: none, or hs set otherwise since).
   sub_array suction_theta{};
-  std::array<int, max_sub + 2> suction_hor = minus_ones();
+  std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
 
-  // Shortest step of a day, days.
-  static constexpr double min_step = 1e-6;
+  // Shortest step of a day, days. Where the estimate falls below it (a
+  // steep suction gradient at a dried-out sub-layer), the day runs at this
+  // step with every flux limited to what its two sub-layers can exchange
+  // before their potentials meet (`limit_to_equilibrium`).
+  static constexpr double min_step = 1e-4;
+  // The day runs with those limits.
+  bool limited = false;
+  int steps = 0;  // steps of the last day
 
   double h_bottom = 3600;  // suction at the lower boundary of the time-step estimate, cm
   double no3_mob = 0.3;    // share of the concentration that moving water carries
@@ -106,6 +116,16 @@ class darcy_grid {
   // never more than that sub-layer holds.
   void flux_step(double inflow, double dt);
 
+  // Total potential difference (suction gradient plus gravity, the factor of
+  // the flux law) across the lower face of sub-layer k after x cm of water
+  // went down through it (x < 0: up).
+  double potential_gradient(int k, double x) const;
+  // The step's fluxes q[1..N-1] cut to half of what would bring the
+  // potentials of a face's two sub-layers together: a flux never turns the
+  // gradient that drives it, and a sub-layer fed from both faces does not
+  // pass its neighbours either.
+  void limit_to_equilibrium();
+
  private:
   // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
   double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
@@ -114,9 +134,10 @@ class darcy_grid {
   // gives equal hs and kh: a sub-layer whose water a step left unchanged to
   // the last bit, or the trial step after the day's last one, keeps them.
   void update_suctions();
-  static std::array<int, max_sub + 2> minus_ones() {
-    std::array<int, max_sub + 2> a;
-    a.fill(-1);
+  template <class T>
+  static std::array<T, max_sub + 2> filled(T value) {
+    std::array<T, max_sub + 2> a;
+    a.fill(value);
     return a;
   }
 };
@@ -149,6 +170,9 @@ void darcy_setup();
 void darcy_add_horizon(int bottom, const vg_rec& hyd);
 void darcy_set_bottom(double extra, double gwd);
 void darcy_day(sysstat& state, double inflow);
+// Nitrate that left the grid's lowest layer on the day of the last step (0
+// without a grid).
+double darcy_leached();
 
 // Start moisture of a run with a generated start state: from the filling that
 // the run's start values reached (`darcy_start_saturation`), which is used up

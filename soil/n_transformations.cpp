@@ -7,6 +7,7 @@
 #include "frame/job_record.h"
 #include "frame/model_utils.h"
 #include "frame/run_options.h"
+#include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
 #include "soil/soil_water.h"
@@ -129,9 +130,11 @@ void boden::n_deposition(sysstat& s) {
     n_leach = t.n_leach;
   } else {
     // The flux model has moved the nitrate of the profile and computed the
-    // leaching already; only the wash-in is left to place.
+    // leaching already; only the wash-in is left to place. The leaching is
+    // what left the grid's layers, which are the turnover's: the state's
+    // field holds what left the deep storage layers below them by now.
     ks.nin[1] += r;
-    n_leach = s.ninauswasch;
+    n_leach = darcy_leached();
   }
   s.ninauswasch = n_leach;
   s.n_drain = n_drain;

@@ -1,10 +1,12 @@
 #include "soil/soil_turnover.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
+#include "frame/fatal_error.h"
 #include "frame/job_record.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
@@ -52,7 +54,8 @@ double safe_exp(double x) {
 }
 
 double moisture_factor(double pv, double w) {
-  const double r = w / pv;
+  // A layer dried out to a rounding error below 0 is dry, not an error.
+  const double r = std::max(0.0, w / pv);
   if (r >= 0.5) return 1;
   return 4 * r * (1 - r);
 }
@@ -199,7 +202,41 @@ void boden::write_inh_header() {
 
 // ---- the day -------------------------------------------------------------------
 
+namespace {
+
+// A state value as the stop message shows it: its shortest exact form,
+// independent of the locale ("nan" and "inf" for values that are none).
+std::string state_text(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+  return std::string(buf, r.ptr);
+}
+
+// The first layer whose water is not finite or clearly below 0, or whose
+// nitrate or ammonium is not finite, stops the run with the state and the
+// layer named. Every factor of the day would be NaN, and the fault would
+// surface much later in a check that only met its consequence.
+void check_layer_states(const statrec& ks, int n_lay) {
+  for (int l = 1; l <= std::min(n_lay, 20); ++l) {
+    std::string what;
+    if (!std::isfinite(ks.bofeu[l]) || ks.bofeu[l] < -1e-6)
+      what = "water content of layer " + std::to_string(l) + " is " + state_text(ks.bofeu[l]) + " vol %";
+    else if (!std::isfinite(ks.nin[l]))
+      what = "nitrate of layer " + std::to_string(l) + " is " + state_text(ks.nin[l]) + " kg N/ha";
+    else if (!std::isfinite(ks.amn[l]))
+      what = "ammonium of layer " + std::to_string(l) + " is " + state_text(ks.amn[l]) + " kg N/ha";
+    if (what.empty()) continue;
+    subtext = ": turnover: " + what;
+    fatal_error(51);
+  }
+}
+
+}  // namespace
+
 void boden::soil_turnover(sysstat& s) {
+  check_layer_states(s.ks, n_lay);
   co2_conv = profil_t{};
   n_netmin = profil_t{};
   n_release = profil_t{};

@@ -343,7 +343,11 @@ void BWTVSS::darcy_step(sysstat& st) {
     subtext = ": water mode DARCY without a Darcy grid";
     fatal_error(50);
   }
-  darcy_day(st, st.Infilt - st.aet);
+  // The day's withdrawals are water of the whole layer, as the day's
+  // evapotranspiration reports them; the grid takes them so.
+  double withdrawn = 0;
+  for (int i = 1; i <= n_lay; ++i) withdrawn += st.entz[i];
+  darcy_day(st, st.Infilt - withdrawn);
   // A dried-out top gives less than was asked of it: the soil evaporates
   // less first, then the crop's uptake is cut, so that the day's
   // evapotranspiration is the water that left the soil.

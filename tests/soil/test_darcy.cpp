@@ -530,4 +530,103 @@ TEST(DarcyDemoSoil, MonthOfDaysAndADrySpellKeepTheBalance) {
   ess_connex.reset();
 }
 
+// A dried-out top over a moist column: the explicit step for the steep face
+// would shrink towards nothing. The day runs at the shortest step with the
+// fluxes cut to half of what levels each face's potentials: a bounded number
+// of steps, the water balance closed, the top fed from below without being
+// pushed past its neighbour.
+TEST(DarcyDay, DriedOutTopRunsAtTheShortestStepAndKeepsTheBalance) {
+  plough_layer p(0, 50);
+  darcy_grid g = make_grid(10, 20);
+  sysstat st{};
+  st.ks.bofeu = uniform(30);
+  st.ks.bofeu[1] = 0.05;  // suction of some 10^6 cm in horizon A
+  st.ks.nin = uniform(3);
+  st.wett.gwd = 6000;
+  const double water = sum(st.ks.bofeu), nitrate = sum(st.ks.nin);
+  g.day(st, -2);
+  EXPECT_TRUE(g.limited);
+  // The shortest step, and at most a rounding remainder after the last.
+  EXPECT_GE(g.steps, 10000);
+  EXPECT_LE(g.steps, 10001);
+  EXPECT_NEAR(sum(st.ks.bofeu) - water, -2 + g.unmet - st.perko[20] - g.runoff, 1e-9);
+  EXPECT_NEAR(sum(st.ks.nin) - nitrate, -st.ninauswasch, 1e-9);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_GE(st.ks.bofeu[i], 0) << i;
+    EXPECT_LE(st.ks.bofeu[i], 100 * g.hyd(i).theta_s) << i;
+  }
+  EXPECT_GT(st.ks.bofeu[1], 0.05);  // water rose into the top
+  EXPECT_LT(g.q_sum[1], 0);
+  // Still drier than its neighbour by more than gravity can hold: the
+  // potentials came closer but never crossed.
+  EXPECT_LE((g.hs[2] - g.hs[1]) / 10 + 1, 1e-9);
+
+  // A day whose estimate stays above the shortest step keeps it and runs
+  // without the cut: one horizon, equally moist throughout.
+  darcy_grid wet;
+  wet.add_horizon(20, rec_a);
+  wet.set_bottom(1, 2000);
+  sysstat moist{};
+  moist.ks.bofeu = uniform(20);
+  moist.wett.gwd = 6000;
+  wet.day(moist, 0);
+  EXPECT_FALSE(wet.limited);
+  EXPECT_LT(wet.steps, 10000);
+}
+
+// Two sub-layers of horizon A, the upper nearly dry: the upward flux of the
+// explicit step is cut to half of the exchange that brings their total
+// potentials level (suction difference = the distance of their centres).
+TEST(DarcyFlux, SteepFaceIsCutToHalfTheLevellingExchange) {
+  darcy_grid g = make_grid(4, 5);
+  g.theta[1] = 0.01;
+  for (int k = 2; k <= 5; ++k) g.theta[k] = 0.3;
+  g.time_step(0, 0.001);
+  g.limited = true;
+  g.flux_step(0, 0.01);
+  ASSERT_LT(g.q[1], 0);
+  // Twice the cut flux levels the face: θ1 + 2|q|/10 and θ2 - 2|q|/10 sit at
+  // suctions 10 cm apart.
+  const double x = -2 * g.q[1];
+  const vg_rec& a = rec_a;
+  const double h1 = vg_head(a, 0.01 + x / 10), h2 = vg_head(a, 0.3 - x / 10);
+  EXPECT_NEAR(h1 - h2, 10, 1e-6 * h1);
+  // Between sub-layers of one horizon and equal water content the flux is
+  // gravity's alone, uncut.
+  EXPECT_DOUBLE_EQ(g.q[3], 0.01 * vg_conductivity(rec_a, 10, vg_head(rec_a, 0.3)));
+}
+
+// 40 % stones in every layer: the grid's contents are those of the fine
+// earth, its fluxes whole-layer water. The day's infiltration, which the
+// pre-step put into layer 1 as 1/0.6 of its depth, leaves that layer
+// again to enter as the top flux; the water the layers hold (0.6 of their
+// contents) changes by the net inflow less what drains and runs off.
+TEST(DarcyDay, StonyLayersHoldTheFineEarthsShareOfEveryFlux) {
+  plough_layer p(3, 45);
+  for (int i = 1; i <= 20; ++i) soil_profile->stone_content[i] = 40;
+  darcy_grid g = make_grid(10, 20);
+  sysstat st{};
+  g.init_moisture(20, st.ks, 0.6);
+  st.ks.nin = uniform(3);
+  st.wett.gwd = 6000;
+  auto held = [&] {
+    double w = 0;
+    for (int i = 1; i <= 20; ++i) w += 0.6 * st.ks.bofeu[i];
+    return w;
+  };
+  const double before = held();
+  st.Infilt = 6;
+  st.ks.bofeu[1] += 6 / 0.6;
+  g.day(st, 6 - 2);
+  EXPECT_NEAR(held() - before, 6 - 2 - st.perko[20] - g.runoff, 1e-9);
+  EXPECT_GT(st.perko[20], 0);
+
+  // One step by hand: 0.06 cm into the top sub-layer, whose fine earth
+  // (0.6 of its 10 cm) takes it less what passes below.
+  const double theta1 = g.theta[1];
+  g.flux_step(6, 0.1);
+  EXPECT_DOUBLE_EQ(g.q[0], 0.06);
+  EXPECT_NEAR(g.theta[1] - theta1, (0.06 - g.q[1]) / 6, 1e-15);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "frame/job_record.h"
 #include "frame/message_list.h"
 #include "frame/run_options.h"
+#include "soil/darcy.h"
 #include "soil/n_transformations.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
@@ -295,8 +296,13 @@ TEST_F(NitrogenSteps, DarcyModeOnlyPlacesTheWashIn) {
   s.ks.nin[1] = 4;
   s.ks.nin[2] = 6;
   s.perko[1] = 10;
-  s.ninauswasch = 1.25;  // the flux model's leaching
+  // The flux model's leaching is what left its grid; the state's field
+  // holds what left the deep storage layers below it.
+  darcy = std::make_unique<darcy_grid>();
+  darcy->no3_leach = 1.25;
+  s.ninauswasch = 0.4;
   b->n_deposition(s);
+  darcy.reset();
   EXPECT_EQ(s.ks.nobfl, 0);
   EXPECT_DOUBLE_EQ(s.ks.nin[1], 7);
   EXPECT_DOUBLE_EQ(s.ks.nin[2], 6);

@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "frame/fatal_error.h"
 #include "frame/job_record.h"
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_options.h"
 #include "frame/stand_in.h"
+#include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
 #include "simulation/day_modules.h"
@@ -465,6 +468,51 @@ TEST_F(Turnover, KindsAtSetUpAndReload) {
   }
   EXPECT_THROW(make(), program_end);
   abbruch = false;
+}
+
+// A state that no day can turn over stops the run at the turnover, naming
+// the state and the first layer that holds it; a water content a rounding
+// error below 0 is read as dry.
+TEST_F(Turnover, LayerStateThatIsNoNumberStopsTheRunNamingIt) {
+  struct row {
+    int layer;
+    double water, nitrate, ammonium;
+    const char* text;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const row rows[] = {
+      {3, -0.4, 1, 1, ": turnover: water content of layer 3 is -0.4 vol %"},
+      {2, nan, 1, 1, ": turnover: water content of layer 2 is nan vol %"},
+      {4, 25, nan, 1, ": turnover: nitrate of layer 4 is nan kg N/ha"},
+      {1, 25, 1, std::numeric_limits<double>::infinity(), ": turnover: ammonium of layer 1 is inf kg N/ha"},
+  };
+  gorvo::platform::set_unattended(true);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    auto b = make();
+    s.ks.bofeu[r.layer] = r.water;
+    s.ks.nin[r.layer] = r.nitrate;
+    s.ks.amn[r.layer] = r.ammonium;
+    s.ks.bofeu[5] = -0.5;  // a deeper layer is not reached first
+    try {
+      b->soil_turnover(s);
+      ADD_FAILURE() << "no fatal error";
+    } catch (const gorvo::platform::program_end& e) {
+      EXPECT_EQ(e.text, fatal_error_text(51) + r.text);
+    }
+    abbruch = false;
+    s.ks.bofeu[r.layer] = 25;
+    s.ks.nin[r.layer] = 0;
+    s.ks.amn[r.layer] = 0;
+    s.ks.bofeu[5] = 25;
+  }
+  gorvo::platform::set_unattended(false);
+
+  s.ks.bofeu[2] = -3e-15;
+  auto b = make();
+  b->soil_turnover(s);
+  for (int l = 1; l <= 5; ++l) EXPECT_TRUE(std::isfinite(s.wmz[l])) << l;
+  EXPECT_EQ(s.wmz[2], 0);
 }
 
 // Makes the test's gas objects in place of the real ones.
