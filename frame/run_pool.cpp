@@ -311,9 +311,14 @@ std::vector<std::string> checked_result_tables(const platform::connection& into,
     auto ok = con.query_value("pragma integrity_check");
     if (!ok || !ok->is_text() || ok->text() != "ok") throw refused(file, "the file is damaged (integrity check failed)");
     auto rows = con.query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by rowid");
-    while (rows.next())
+    bool any = false;
+    while (rows.next()) {
+      any = true;
       if (QString::compare(qs(rows.as_string(0)), emptied_objects_table, Qt::CaseInsensitive) != 0)
         tables.push_back(rows.as_string(0));
+    }
+    // A run's file holds its result table from the run's opening on.
+    if (!any) throw refused(file, "the file holds no table, so it is no result file");
     for (const std::string& t : tables) {
       try {
         platform::quote_identifier(t);

@@ -147,6 +147,14 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
        "has no column"},
       {"missing", [] {}, "no such file"},
       {"empty", [&] { QFile f(QString::fromStdString(bad)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, "empty"},
+      {"no table",
+       [&] {
+         platform::connection con{"fixture"};
+         con.open(bad, platform::open_mode::create);
+         con.exec("pragma user_version = 1");  // a database file without a table
+         con.close();
+       },
+       "holds no table"},
       // Passes the first check: found only while the rows go in, after the
       // first file's.
       {"no object id", [&] { damaged_rows("update RS_T set objekt_id = NULL where wert = 2"); }, "without an object id"},
