@@ -18,7 +18,9 @@
 // program's one-day run, and those that writing the daily rows costs per
 // simulated day (40 years less 10 years, with less without results). Last,
 // a group run of the seven demo plots one after the other and on the
-// worker pool. The summary at the end sets the figures side by side.
+// worker pool, and a 64-object copy of the demo region on 1, 2, 4 and 8
+// workers beside the machine's load. The summary at the end sets the
+// figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench
@@ -600,15 +602,16 @@ std::vector<pool_line> demo_group_lines(int copies) {
 }
 std::string group_name(const benchmark::State& state) { return "group " + std::to_string(state.range(0) * 7); }
 
-// A copy of the demo region with 16 objects: the region's six patches (two
-// each of the demo plot, the grassland and the catch crop with maize)
-// repeated, each object a map run of its plot as a regional run makes it,
-// over the same years as the plots above, into one table.
-std::vector<pool_line> demo_region_lines() {
+// A copy of the demo region with `objects` objects (16 unless said): the
+// region's six patches (two each of the demo plot, the grassland and the
+// catch crop with maize) repeated, each object a map run of its plot as a
+// regional run makes it, over the same years as the plots above, into one
+// table.
+std::vector<pool_line> demo_region_lines(int objects) {
   write_demo_sysdat();
   const char* plots[] = {"___10", "___10", "___20", "___20", "___30", "___30"};
   std::vector<pool_line> lines;
-  for (int object = 1; object <= 16; ++object) {
+  for (int object = 1; object <= objects; ++object) {
     const std::string o = std::to_string(object);
     lines.push_back({"O=" + o, "A=01.01.2001 E=31.12.2010 S+ SS S=" + std::string(plots[(object - 1) % 6]) +
                                    " P=LOESS1 W=DEM D=DEMO_ RF=1 O=" + o + " R=RS_REGION W- P- G+ OF=30 Z=" +
@@ -616,6 +619,7 @@ std::vector<pool_line> demo_region_lines() {
   }
   return lines;
 }
+std::vector<pool_line> demo_region_lines() { return demo_region_lines(16); }
 
 // The lines one after the other in this process, as a group or regional
 // run without a pool; by the clock. `each` gets each line's time.
@@ -631,14 +635,14 @@ double serial_wall(const std::vector<pool_line>& lines, const std::function<void
 
 // The lines on a pool of worker processes, one per core, the merge
 // included; by the clock. An error when a worker failed.
-std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::State& state) {
+std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::State& state, int workers = 0) {
   QTemporaryDir work;
   pool_setup setup;
   setup.program = program_path();
   setup.database = data->db();
   setup.data_path = data->dir();
   setup.work_dir = work.path().toStdString();
-  setup.workers = pool_worker_count();
+  setup.workers = workers > 0 ? workers : pool_worker_count();
   const auto t0 = std::chrono::steady_clock::now();
   const pool_run run = run_lines_in_pool(lines, setup);
   std::vector<std::string> files;
@@ -652,6 +656,61 @@ std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::
   merge_result_files(platform::main_db(), files);
   seconds_per_run["pool workers"] = setup.workers;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// ---- the pool's cost: 64 objects on 1, 2, 4 and 8 workers ----------------------------
+// A 64-object copy of the demo region one after the other in this process
+// (CPU of this process), then on pools of 1, 2, 4 and 8 workers: by the
+// clock, and the CPU of the pool's process and all its workers (the merge
+// included). The machine's load average beside each figure: on a shared
+// machine other work takes cores from the workers.
+constexpr int pool_objects = 64;
+
+double children_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+double load_average() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void BM_region_64_objects_serial(benchmark::State& state) {
+  data->select_default();
+  const std::vector<pool_line> lines = demo_region_lines(pool_objects);
+  for (auto _ : state) {
+    const double load = load_average();
+    const double cpu0 = cpu_seconds();
+    const double wall = serial_wall(lines, {});
+    state.SetIterationTime(wall);
+    seconds_per_run["64 serial"] = wall;
+    seconds_per_run["64 serial cpu"] = cpu_seconds() - cpu0;
+    seconds_per_run["64 serial load"] = load;
+  }
+}
+
+void BM_region_64_objects_pool(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  const std::vector<pool_line> lines = demo_region_lines(pool_objects);
+  const std::string name = "64 pool " + std::to_string(state.range(0));
+  for (auto _ : state) {
+    const double load = load_average();
+    const double cpu0 = cpu_seconds() + children_cpu_seconds();
+    const std::optional<double> wall = pool_wall(lines, state, static_cast<int>(state.range(0)));
+    if (!wall) return;
+    state.SetIterationTime(*wall);
+    seconds_per_run[name] = *wall;
+    seconds_per_run[name + " cpu"] = cpu_seconds() + children_cpu_seconds() - cpu0;
+    seconds_per_run[name + " load"] = load;
+    seconds_per_run[name + " load after"] = load_average();
+  }
 }
 
 void BM_group_7_plots_serial(benchmark::State& state) {
@@ -736,6 +795,8 @@ BENCHMARK(BM_group_7_plots_serial)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_group_7_plots_pool)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_16_objects_serial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_16_objects_pool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_64_objects_serial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_64_objects_pool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -841,6 +902,20 @@ int main(int argc, char** argv) {
                 " after the other (longest object %.2f s), %.1f s on %.0f workers, %.1f x\n",
                 pool_plot_years, at("region serial"), longest, at("region pool"), at("pool workers"),
                 at("region serial") / at("region pool"));
+  }
+  if (at("64 serial cpu") > 0) {
+    std::printf("regional run of %d objects (the demo region's 6 patches repeated), %d years each: %.1f s one after"
+                " the other, %.2f s CPU (load %.1f)\n",
+                pool_objects, pool_plot_years, at("64 serial"), at("64 serial cpu"), at("64 serial load"));
+    for (const int workers : {1, 2, 4, 8}) {
+      const std::string name = "64 pool " + std::to_string(workers);
+      if (at(name) <= 0) continue;
+      std::printf("  on %d workers: %6.1f s, %4.2f x; CPU %6.2f s = %4.2f x serial, %+.3f s per object;"
+                  " load %.1f before, %.1f after (%ld cores)\n",
+                  workers, at(name), at("64 serial") / at(name), at(name + " cpu"),
+                  at(name + " cpu") / at("64 serial cpu"), (at(name + " cpu") - at("64 serial cpu")) / pool_objects,
+                  at(name + " load"), at(name + " load after"), sysconf(_SC_NPROCESSORS_ONLN));
+    }
   }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;

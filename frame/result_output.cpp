@@ -68,7 +68,13 @@ std::string result_file_path;
 db::connection result_db() {
   if (result_file_path.empty()) return workbench().ado_gvoprm();
   db::connection con{"results"};
-  if (!con.is_open()) con.open(result_file_path, db::open_mode::create);
+  if (!con.is_open()) {
+    con.open(result_file_path, db::open_mode::create);
+    // The file is a temporary of the merge (the file of a killed run is not
+    // merged): a commit need not wait for the disk. The journal stays, so
+    // that an ended process leaves its last whole year, not a damaged file.
+    con.exec("PRAGMA synchronous = OFF");
+  }
   return con;
 }
 
@@ -136,7 +142,7 @@ constexpr const char* module_name = "gorvo_result_rows";
 constexpr const char* pointer_type = "gorvo_result_rows_batch";
 
 struct batch {
-  const result_list::pending_row* rows = nullptr;
+  const result_row* rows = nullptr;
   std::size_t n = 0;
 };
 
@@ -211,7 +217,7 @@ int eof(sqlite3_vtab_cursor* base) {
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* out, int col) {
   const auto* c = reinterpret_cast<const cursor*>(base);
-  const result_list::pending_row& r = c->rows->rows[c->at];
+  const result_row& r = c->rows->rows[c->at];
   switch (col) {
     case datum: sqlite3_result_text(out, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC); break;
     case merkmal_id: sqlite3_result_int(out, r.merkmal_id); break;
@@ -256,7 +262,7 @@ void register_on(sqlite3* handle) {
 
 // Writes the rows by one statement, in their order (and so in the order of
 // their ids).
-void insert_rows(sqlite3* handle, const std::string& table, const std::vector<result_list::pending_row>& rows,
+void insert_rows(sqlite3* handle, const std::string& table, const std::vector<result_row>& rows,
                  long long objekt_id) {
   result_rows_table::register_on(handle);
   const std::string sql = "insert into " + db::quote_identifier(table) +
@@ -299,6 +305,11 @@ void connect_hooks() {
 }
 
 }  // namespace
+
+void insert_result_rows(const db::connection& con, const std::string& table, const std::vector<result_row>& rows,
+                        long long objekt_id) {
+  insert_rows(sqlite_handle(con), table, rows, objekt_id);
+}
 
 void create_result_table(const db::connection& con, const std::string& name) {
   std::string q = db::quote_identifier(name);
@@ -455,6 +466,25 @@ void result_list_flush(result_list& list) {
   // The next year's rows go into the room of this year's.
   rows.clear();
   if (list.pending.empty()) list.pending.swap(rows);
+}
+
+void result_list_run_ended(result_list& list) {
+  const bool ended_by_user = run_abort || (up_calls.dialog_abort_set && up_calls.dialog_abort_set());
+  if (writing_list != &list || !list.replace_rows || ended_by_user) return;
+  result_list_flush(list);
+  if (!list.replace_rows) return;  // the rows held back took them
+  db::connection con = result_db();
+  db::transaction tx(con);
+  claim_object_rows(con, list);
+  // In a file of its own the run's rows are merged later: the merge learns
+  // here that the object's rows go although none follow.
+  if (!result_file_path.empty()) {
+    con.exec(std::string("create table if not exists ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER)");
+    con.exec(std::string("insert into ") + emptied_objects_table + " (tabelle, objekt_id) values (?, ?)",
+             {list.table, list.objekt_id});
+  }
+  tx.commit();
+  list.replace_rows = false;
 }
 
 void result_list_close(result_list& list) { result_list_flush(list); }

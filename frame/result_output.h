@@ -5,8 +5,8 @@
 // A run opens the output (`result_list_open`): the selection is read from
 // GVO_RSLT (rows marked "*") and the result table is created when missing.
 // The rows of the run's object are deleted in the transaction that writes
-// the run's first rows, so that a run which stops before that keeps the
-// results of the earlier one. Every simulated day
+// the run's first rows, or at the run's end when it wrote none, so that a
+// run which fails before that keeps the results of the earlier one. Every simulated day
 // `write_results` folds each selected item's value into its period and, on
 // the output days of the run's output frequency, adds one row per item.
 //
@@ -57,6 +57,17 @@ void set_result_file(const std::string& path);
 // whole. The ids of later rows follow the old ones (AUTOINCREMENT).
 void delete_object_rows(const gorvo::platform::connection& con, const std::string& quoted_table, long long id);
 
+// Writes `rows` of object `objekt_id` into the result table `table` of `con`
+// by one statement, in their order (and so in the order of their ids),
+// inside the caller's transaction.
+struct result_row {
+  std::string datum;  // ISO
+  int merkmal_id;
+  double wert;
+};
+void insert_result_rows(const gorvo::platform::connection& con, const std::string& table,
+                        const std::vector<result_row>& rows, long long objekt_id);
+
 enum class output_frequency { none, daily, pentade, dekade, monthly, annual };
 
 // The frequency of the output flags (out_daily … out_annual), the first that is set.
@@ -92,11 +103,7 @@ class result_list {
   std::string table;
   long long objekt_id = 0;
 
-  struct pending_row {
-    std::string datum;  // ISO
-    int merkmal_id;
-    double wert;
-  };
+  using pending_row = result_row;
   std::vector<pending_row> pending;  // rows not yet in the table
   bool replace_rows = false;  // the object's earlier rows go with the next written ones
   long long last_row_id = 0;  // id of the last row written by this run; 0 before the first
@@ -148,6 +155,17 @@ void write_results(result_list& list, int climate_year, int management_year, con
 // failure leaves the table as it was and throws; so does finding that the
 // rows this run wrote before are gone (another run replaced them).
 void result_list_flush(result_list& list);
+
+// The run reached its end (not ended by the user or a fatal error): an
+// object whose run wrote no rows (monthly output over a fortnight) loses its
+// earlier rows all the same, which are no results of this run. A run that
+// fails keeps them.
+void result_list_run_ended(result_list& list);
+
+// In a result file of its own (set_result_file), the objects whose run
+// ended without rows: (tabelle, objekt_id), for the merge to replace their
+// rows by none.
+inline constexpr const char* emptied_objects_table = "gorvo_emptied_objects";
 
 // The run's end through the run window: the rows held back are written.
 void result_list_close(result_list& list);

@@ -10,7 +10,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "frame/result_output.h"
@@ -41,6 +48,61 @@ std::string reason_of(const std::string& end_text_file, const QByteArray& err, i
     reason += (reason.empty() ? "" : "; ") + l.mid(7).toStdString();
   }
   return reason.empty() ? "the run ended with status " + std::to_string(status) : reason;
+}
+
+// "ended by signal 9 (killed)": the words of the shell, in no locale.
+std::string signal_text(int signal) {
+  static const std::pair<int, const char*> names[] = {
+      {SIGHUP, "hangup"},          {SIGINT, "interrupted"},     {SIGQUIT, "quit"},
+      {SIGILL, "illegal instruction"}, {SIGABRT, "aborted"},    {SIGBUS, "bus error"},
+      {SIGFPE, "arithmetic error"}, {SIGKILL, "killed"},        {SIGSEGV, "segmentation fault"},
+      {SIGPIPE, "broken pipe"},     {SIGTERM, "terminated"},    {SIGXCPU, "CPU time limit exceeded"},
+      {SIGXFSZ, "file size limit exceeded"}};
+  std::string text = "ended by signal " + std::to_string(signal);
+  for (const auto& [number, name] : names)
+    if (number == signal) return text + " (" + name + ")";
+  return text;
+}
+
+// The folder of a pool names the process that owns it, so that a later
+// pool can tell a folder whose owner was killed from one still in use.
+constexpr const char* owner_file = "gorvo-pool-owner";
+
+// The start of process `pid` in clock ticks since boot (from /proc), which
+// tells it from a later process that got the same number; "" when there is
+// no such process.
+std::string process_start(long long pid) {
+  QFile stat(qs("/proc/" + std::to_string(pid) + "/stat"));
+  if (!stat.open(QIODevice::ReadOnly)) return {};
+  const QByteArray line = stat.readAll();
+  // The fields after the command's name, which may hold blanks and ")".
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 0) return {};
+  const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+  return fields.size() > 19 ? fields[19].toStdString() : std::string();  // field 22 of the line
+}
+
+void claim_folder(const std::string& work) {
+  const long long pid = QCoreApplication::applicationPid();
+  platform::write_lines(work + owner_file, {std::to_string(pid) + " " + process_start(pid)});
+}
+
+// The pool folders beside `work` whose owner is gone: a pool whose program
+// was killed leaves its folder with the workers' files in it.
+void remove_abandoned_folders(const std::string& work) {
+  QDir parent = QFileInfo(qs(work.substr(0, work.size() - 1))).dir();
+  for (const QFileInfo& f : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    QFile owner(f.absoluteFilePath() + "/" + owner_file);
+    if (f.isSymLink() || !owner.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> said = owner.readAll().trimmed().split(' ');
+    owner.close();
+    bool number = false;
+    const long long pid = said[0].toLongLong(&number);
+    if (!number || said.size() != 2) continue;
+    const std::string start = process_start(pid);
+    if (!start.empty() && start == said[1].toStdString()) continue;  // still running
+    QDir(f.absoluteFilePath()).removeRecursively();
+  }
 }
 
 struct worker {
@@ -92,7 +154,9 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   }
   const run_going_mark pool_going(run_going_mark::pool);
   const std::string work = platform::normalise_dir(setup.work_dir);
+  remove_abandoned_folders(work);
   QDir().mkpath(qs(work));
+  claim_folder(work);
   const QDir data(qs(platform::normalise_dir(setup.data_path)));
   const QFileInfoList shared = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 
@@ -142,6 +206,12 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
         if (w != "!") args << qs(w);
       args << qs("DP=" + dir);
       worker w{i, std::make_unique<QProcess>()};
+      // A worker ends with the pool's process: killed, the pool leaves no
+      // runs going on for nobody.
+      w.process->setChildProcessModifier([parent = getpid()] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(1);  // the pool ended before the line above
+      });
       w.process->setProcessEnvironment(env);
       w.process->setStandardOutputFile(QProcess::nullDevice());
       w.process->start(qs(setup.program), args);
@@ -170,14 +240,20 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       const size_t i = it->index;
       const std::string dir = work + std::to_string(i + 1) + "/";
       const std::string results = work + std::to_string(i + 1) + ".db";
-      const int status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-      if (status == 0)
+      // Killed, a worker leaves whatever its run was doing: the text of its
+      // last message says nothing of why it ended, and its result file is
+      // not merged.
+      const bool killed = p.exitStatus() == QProcess::CrashExit;
+      const int status = killed ? 1 : p.exitCode();
+      if (killed)
+        run.outcomes[i] = {job_outcome::end::fatal, signal_text(p.exitCode()), status, false};
+      else if (status == 0)
         run.outcomes[i] = {};
       else
         run.outcomes[i] = {job_outcome::end::fatal,
                            reason_of(work + std::to_string(i + 1) + ".end", p.readAllStandardError(), status),
-                           status < 0 ? 1 : status, false};
-      if (QFileInfo::exists(qs(results))) run.result_files[i] = results;
+                           status, false};
+      if (!killed && QFileInfo::exists(qs(results))) run.result_files[i] = results;
       for (const QFileInfo& f : QDir(qs(dir)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (!f.isSymLink()) run.made_files[i].push_back(f.fileName().toStdString());
       ++progress.done;
@@ -202,74 +278,211 @@ namespace {
 
 constexpr const char* result_columns[] = {"id", "datum", "merkmal_id", "objekt_id", "wert"};
 
-// The result tables of a file, checked; throws file_error naming the file.
-std::vector<std::string> checked_result_tables(const std::string& file) {
-  auto refuse = [&](const std::string& why) -> platform::file_error {
-    return platform::file_error(file + ": " + why + "; nothing merged");
-  };
-  if (!QFileInfo(qs(file)).isFile()) throw refuse("no such file");
+platform::file_error refused(const std::string& file, const std::string& why) {
+  return platform::file_error(file + ": " + why + "; nothing merged");
+}
+
+bool has_result_columns(const std::vector<std::string>& cols, std::string* missing) {
+  for (const char* c : result_columns)
+    if (std::find_if(cols.begin(), cols.end(), [&](const std::string& n) {
+          return QString::compare(qs(n), c, Qt::CaseInsensitive) == 0;
+        }) == cols.end()) {
+      if (missing) *missing = c;
+      return false;
+    }
+  return true;
+}
+
+// The result tables of a file, checked against the file itself and against
+// the tables of `into` they go to; throws file_error naming the file.
+std::vector<std::string> checked_result_tables(const platform::connection& into, const std::string& file) {
+  const QFileInfo info(qs(file));
+  if (!info.isFile()) throw refused(file, "no such file");
+  // SQLite takes an empty file for an empty database; no run leaves one.
+  if (info.size() == 0) throw refused(file, "the file is empty, so it is no result file");
   platform::connection con{"merge_check"};
   std::vector<std::string> tables;
   try {
     con.open(file, platform::open_mode::existing);
     auto ok = con.query_value("pragma integrity_check");
-    if (!ok || !ok->is_text() || ok->text() != "ok") throw refuse("the file is damaged (integrity check failed)");
+    if (!ok || !ok->is_text() || ok->text() != "ok") throw refused(file, "the file is damaged (integrity check failed)");
     auto rows = con.query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by rowid");
-    while (rows.next()) tables.push_back(rows.as_string(0));
+    bool any = false;
+    while (rows.next()) {
+      any = true;
+      if (QString::compare(qs(rows.as_string(0)), emptied_objects_table, Qt::CaseInsensitive) != 0)
+        tables.push_back(rows.as_string(0));
+    }
+    // A run's file holds its result table from the run's opening on.
+    if (!any) throw refused(file, "the file holds no table, so it is no result file");
     for (const std::string& t : tables) {
       try {
         platform::quote_identifier(t);
       } catch (const platform::db_error&) {
-        throw refuse("table \"" + t + "\" is no result table name");
+        throw refused(file, "table \"" + t + "\" is no result table name");
       }
-      const std::vector<std::string> cols = con.columns(t);
-      for (const char* c : result_columns)
-        if (std::find_if(cols.begin(), cols.end(), [&](const std::string& n) { return QString::compare(qs(n), c, Qt::CaseInsensitive) == 0; }) == cols.end())
-          throw refuse("table " + t + " has no column " + c + ", so it holds no result rows");
+      std::string missing;
+      if (!has_result_columns(con.columns(t), &missing))
+        throw refused(file, "table " + t + " has no column " + missing + ", so it holds no result rows");
+      if (into.table_exists(t) && !has_result_columns(into.columns(t), nullptr))
+        throw refused(file, "table " + t + " of the database is no result table, so no rows are merged into it");
     }
   } catch (const platform::db_error& e) {
     con.close();
-    throw refuse(std::string("not a readable result file: ") + e.what());
+    throw refused(file, std::string("not a readable result file: ") + e.what());
   }
   con.close();
   return tables;
+}
+
+// A file opened for reading on SQLite's own API: rows are read by the
+// hundred thousand, without a Qt value for each.
+class source_file {
+ public:
+  explicit source_file(const std::string& file) : file_(file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot be opened");
+  }
+  ~source_file() {
+    sqlite3_finalize(stmt_);
+    sqlite3_close(db_);
+  }
+  source_file(const source_file&) = delete;
+  source_file& operator=(const source_file&) = delete;
+
+  void prepare(const std::string& sql) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) fail("cannot be read");
+  }
+  sqlite3_stmt* statement() const { return stmt_; }
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail("cannot be read");
+    return false;
+  }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw refused(file_, std::string(what) + " (" + (db_ ? sqlite3_errmsg(db_) : "no memory") + ")");
+  }
+
+ private:
+  std::string file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The objects of a table of a file, in the order of their first rows. A row
+// without a whole-number object id refuses the file: read as object 0 it
+// would take that object's rows.
+std::vector<long long> objects_of(source_file& src, const std::string& file, const std::string& table) {
+  src.prepare("select objekt_id from " + platform::quote_identifier(table) + " group by objekt_id order by min(id)");
+  std::vector<long long> out;
+  while (src.step()) {
+    sqlite3_stmt* s = src.statement();
+    switch (sqlite3_column_type(s, 0)) {
+      case SQLITE_INTEGER: out.push_back(sqlite3_column_int64(s, 0)); break;
+      case SQLITE_NULL: throw refused(file, "table " + table + " holds rows without an object id (objekt_id)");
+      default:
+        throw refused(file, "table " + table + " holds the object id \"" +
+                                reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) +
+                                "\", which is no whole number");
+    }
+  }
+  return out;
+}
+
+// The objects whose run in the file ended without rows, by table; a name
+// that is no result table name refuses the file.
+std::vector<std::pair<std::string, long long>> emptied_objects(source_file& src, const std::string& file) {
+  std::vector<std::pair<std::string, long long>> out;
+  src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") + emptied_objects_table +
+              "' collate nocase");
+  if (!src.step()) return out;
+  src.prepare(std::string("select tabelle, objekt_id from ") + emptied_objects_table + " order by rowid");
+  while (src.step()) {
+    sqlite3_stmt* s = src.statement();
+    const char* table = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    bool plain = table && *table;
+    try {
+      if (plain) platform::quote_identifier(table);
+    } catch (const platform::db_error&) {
+      plain = false;
+    }
+    if (!plain || sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+      throw refused(file, std::string("table ") + emptied_objects_table + " holds a row that names no result table and object");
+    out.emplace_back(table, sqlite3_column_int64(s, 1));
+  }
+  return out;
+}
+
+// Rows of one object go into the database in parts of this many, so that a
+// long daily run is never held in memory at once.
+constexpr size_t merge_part = 100000;
+
+// The object's rows of the file's table into the same table of `into`, in
+// their order; a row that is no result row refuses the file.
+long long merge_object(const platform::connection& into, source_file& src, const std::string& file,
+                       const std::string& table, long long id) {
+  src.prepare("select datum, merkmal_id, wert from " + platform::quote_identifier(table) + " where objekt_id = " + std::to_string(id) +
+              " order by id");
+  long long merged = 0;
+  std::vector<result_row> rows;
+  auto write = [&] {
+    insert_result_rows(into, table, rows, id);
+    merged += static_cast<long long>(rows.size());
+    rows.clear();
+  };
+  while (src.step()) {
+    sqlite3_stmt* s = src.statement();
+    const int wert_type = sqlite3_column_type(s, 2);
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT || sqlite3_column_type(s, 1) != SQLITE_INTEGER ||
+        (wert_type != SQLITE_FLOAT && wert_type != SQLITE_INTEGER))
+      throw refused(file, "table " + table + " holds a row of object " + std::to_string(id) +
+                              " without a date, a result number or a value of the result layout");
+    const long long merkmal = sqlite3_column_int64(s, 1);
+    if (merkmal < std::numeric_limits<int>::min() || merkmal > std::numeric_limits<int>::max())
+      throw refused(file, "table " + table + " holds the result number " + std::to_string(merkmal) +
+                              ", which no result has");
+    rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), static_cast<int>(merkmal),
+                    sqlite3_column_double(s, 2)});
+    if (rows.size() == merge_part) write();
+  }
+  if (!rows.empty()) write();
+  return merged;
 }
 
 }  // namespace
 
 long long merge_result_files(const platform::connection& into, const std::vector<std::string>& files) {
   std::vector<std::vector<std::string>> tables;
-  for (const std::string& f : files) tables.push_back(checked_result_tables(f));
+  for (const std::string& f : files) tables.push_back(checked_result_tables(into, f));
 
+  // All files in one transaction: a file that fails on the way leaves the
+  // tables as they were before the first.
   long long merged = 0;
+  platform::transaction tx(into);
   for (size_t i = 0; i < files.size(); ++i) {
-    into.exec("attach database ? as merged", {files[i]});
-    struct detach {
-      const platform::connection& db;
-      ~detach() {
-        try {
-          db.exec("detach database merged");
-        } catch (const platform::db_error&) {
+    const std::string& file = files[i];
+    try {
+      source_file src(file);
+      for (const auto& [t, id] : emptied_objects(src, file)) {
+        if (!into.table_exists(t)) continue;  // nothing to replace
+        if (!has_result_columns(into.columns(t), nullptr))
+          throw refused(file, "table " + t + " of the database is no result table, so no rows are merged into it");
+        delete_object_rows(into, platform::quote_identifier(t), id);
+      }
+      for (const std::string& t : tables[i]) {
+        create_result_table(into, t);
+        const std::string target = platform::quote_identifier(t);
+        for (long long id : objects_of(src, file, t)) {
+          delete_object_rows(into, target, id);
+          merged += merge_object(into, src, file, t, id);
         }
       }
-    } detach_at_end{into};
-    platform::transaction tx(into);
-    for (const std::string& t : tables[i]) {
-      create_result_table(into, t);
-      const std::string target = platform::quote_identifier(t);
-      const std::string source = "merged." + target;
-      std::vector<long long> objects;
-      auto rows = into.query("select objekt_id from " + source + " group by objekt_id order by min(id)");
-      while (rows.next()) objects.push_back(rows.as_int64(0));
-      for (long long id : objects) {
-        delete_object_rows(into, target, id);
-        merged += into.exec("insert into " + target + " (datum, objekt_id, merkmal_id, wert)"
-                            " select datum, objekt_id, merkmal_id, wert from " + source +
-                            " where objekt_id = ? order by id",
-                            {id});
-      }
+    } catch (const platform::db_error& e) {
+      throw refused(file, e.what());
     }
-    tx.commit();
   }
+  tx.commit();
   return merged;
 }

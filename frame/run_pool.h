@@ -93,10 +93,12 @@ void take_made_files(const pool_run& run, size_t line, const std::string& data_p
 // Merges result files into the result tables of `into`, in the order given:
 // for each file each table and each object in the order of its rows, the
 // object's rows in `into` go as a run's first write takes them, and the
-// file's rows follow in their order. Every file is checked first (an SQLite
-// file that passes its integrity check, each table of the result layout
-// with a name of letters, digits and "_"): a file that fails ends the merge
-// before anything is changed, with an error that names it
-// (gorvo::platform::file_error). Each file's rows go in one transaction.
+// file's rows follow in their order. Every file is checked first (a
+// non-empty SQLite file that passes its integrity check, each table of the
+// result layout with a name of letters, digits and "_" that is no other
+// kind of table in `into`), and all files go in one transaction: a file
+// that fails, in the check or on the way (a row without a whole-number
+// object id, date, result number or value), ends the merge with an error
+// that names it (gorvo::platform::file_error) and leaves `into` as it was.
 // Returns the rows merged.
 long long merge_result_files(const gorvo::platform::connection& into, const std::vector<std::string>& files);

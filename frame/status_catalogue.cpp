@@ -15,6 +15,7 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,14 @@ statrec stc_walk::read(int recno) {
 
 void stc_append(const std::string& name, const statrec& state, int& link) {
   std::string file = catalogue_file(name);
+  // Workers of a pool append to one catalogue: the count read here must
+  // still hold when the record goes in behind it.
+  std::optional<gorvo::platform::file_lock> alone;
+  try {
+    alone.emplace(file);
+  } catch (const gorvo::platform::file_error&) {
+    io_failure(file, "cannot be opened for writing");
+  }
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   if (!f) io_failure(file, "cannot be opened for writing");
   int n = record_count(f, file);

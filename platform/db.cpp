@@ -679,19 +679,32 @@ void transaction::rollback() {
 
 namespace {
 
-// A pragma that may find the file busy: tried once without waiting, since
-// the mode only speeds a job up. The journal mode the file has afterwards,
-// "" when the pragma failed.
-std::string journal_pragma(const connection& db, std::string_view sql) {
+// The journal mode the file has after `sql`, "" when the pragma failed.
+// With `wait` a busy file is waited for, up to the busy wait: the switch
+// into the log needs the file alone for a moment, and SQLite gives up at
+// once while another connection writes (waiting inside the statement could
+// deadlock), so that a run of a batch on one file that starts while another
+// run writes would stay fully synchronised for its whole job. Without
+// `wait` it is tried once.
+std::string journal_pragma(const connection& db, std::string_view sql, bool wait) {
   QSqlDatabase h = handle(db.name());
   QSqlQuery q(h);
   q.setForwardOnly(true);
-  const QString wait = QString::number(busy_wait_time.count());
-  q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  const QString busy = QString::number(busy_wait_time.count());
+  if (!wait) q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  const auto deadline = std::chrono::steady_clock::now() + busy_wait_time;
   std::string mode;
-  if (q.exec(qs(sql)) && q.next()) mode = ss(q.value(0).toString());
+  for (;;) {
+    if (q.exec(qs(sql)) && q.next()) {
+      mode = ss(q.value(0).toString());
+      break;
+    }
+    if (!wait || !is_busy(q.lastError()) || std::chrono::steady_clock::now() >= deadline) break;
+    q.finish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   q.finish();
-  q.exec(QStringLiteral("PRAGMA busy_timeout = ") + wait);
+  if (!wait) q.exec(QStringLiteral("PRAGMA busy_timeout = ") + busy);
   for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return mode;
 }
@@ -700,7 +713,7 @@ std::string journal_pragma(const connection& db, std::string_view sql) {
 
 write_ahead_scope::write_ahead_scope(const connection& db) : db_(db) {
   if (!db_.is_open() || transaction_depth[db_.name()] > 0) return;
-  if (journal_pragma(db_, "PRAGMA journal_mode = WAL") != "wal") return;
+  if (journal_pragma(db_, "PRAGMA journal_mode = WAL", true) != "wal") return;
   active_ = true;
   try {
     db_.exec("PRAGMA synchronous = NORMAL");
@@ -717,7 +730,7 @@ write_ahead_scope::~write_ahead_scope() {
   }
   // Fails while another connection holds the file or this one has a
   // statement open; the log then stays until the last connection closes.
-  if (transaction_depth[db_.name()] == 0) journal_pragma(db_, "PRAGMA journal_mode = DELETE");
+  if (transaction_depth[db_.name()] == 0) journal_pragma(db_, "PRAGMA journal_mode = DELETE", false);
 }
 
 // ---------------------------------------------------------------- scripts

@@ -248,8 +248,10 @@ class transaction {
 // the log copied into it and removed, so that outside a job the database is
 // one file again that can be copied as it is; while another connection holds
 // the file it stays with the log, which the last connection to close takes
-// in. When the log cannot be begun (the file is busy, read-only or held in a
-// transaction) the job commits as before.
+// in. A file that another connection is writing is waited for (the busy
+// wait), so that every run of a batch on one file reaches the log; when the
+// log cannot be begun (the file is read-only or held in a transaction, or
+// stays busy past the wait) the job commits as before.
 class write_ahead_scope {
  public:
   explicit write_ahead_scope(const connection& db = main_db());

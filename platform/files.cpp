@@ -2,6 +2,13 @@
 
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -208,6 +215,21 @@ std::vector<std::string> read_lines(std::string_view path) {
     pos = end + 1;
   }
   return lines;
+}
+
+file_lock::file_lock(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) throw file_error(path + ": cannot be opened for writing (" + std::strerror(errno) + ")");
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int e = errno;
+    ::close(fd_);
+    throw file_error(path + ": cannot be locked (" + std::strerror(e) + ")");
+  }
+}
+
+file_lock::~file_lock() {
+  if (fd_ >= 0) ::close(fd_);  // which releases the lock
 }
 
 }  // namespace gorvo::platform

@@ -51,4 +51,19 @@ void append_line(std::string_view path, std::string_view line, line_end end = li
 // line; a UTF-8 byte-order mark is dropped. A missing file throws file_error.
 std::vector<std::string> read_lines(std::string_view path);
 
+// Holds the file `path` for this process alone until it goes: another
+// process that takes the same lock waits (an advisory lock, which only the
+// program's own writers honour). A file that cannot be opened throws
+// file_error.
+class file_lock {
+ public:
+  explicit file_lock(const std::string& path);
+  ~file_lock();
+  file_lock(const file_lock&) = delete;
+  file_lock& operator=(const file_lock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace gorvo::platform

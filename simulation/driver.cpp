@@ -415,6 +415,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   }
 
   // End of the run.
+  if (rlist) result_list_run_ended(*rlist);
   report_active_n(*grv_cycle);
   double amp_sum = 0;
   int amp_years = 0;

@@ -523,6 +523,29 @@ TEST_F(ResultOutput, EarlierRowsStayUntilTheRunWritesItsFirstRows) {
   EXPECT_EQ(rows("RS_TEST", "objekt_id = 7").size(), 2u);
 }
 
+// A run that reaches its end without an output day (monthly output over a
+// fortnight) has replaced the object's earlier rows all the same; one ended
+// by the user keeps them, as one that fails does.
+TEST_F(ResultOutput, ARunThatEndsWithoutRowsReplacesTheEarlierOnes) {
+  for (const bool ended_by_user : {false, true}) {
+    SCOPED_TRACE(ended_by_user ? "ended by the user" : "reached its end");
+    env.reset();  // a fresh database for each case
+    start({139});
+    env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
+              "objekt_id INTEGER, wert REAL);"
+              "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
+              "('2000-12-31', 139, 8, 1)");
+    result_list_open(*rlist, parms);
+    run_days(1, 15, 2001, [this](int t) { set_values(t); });
+    run_abort = ended_by_user;
+    result_list_run_ended(*rlist);
+    result_list_close(*rlist);
+    EXPECT_EQ(rows("RS_TEST", "objekt_id = 7").size(), ended_by_user ? 1u : 0u);
+    EXPECT_EQ(rows("RS_TEST", "objekt_id = 8").size(), 1u);
+    run_abort = false;
+  }
+}
+
 // Another run of the same object has replaced this run's rows: this run's
 // further rows would mix with the other's, so it stops writing, and the
 // table keeps the other run's rows.

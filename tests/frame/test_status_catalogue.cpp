@@ -12,7 +12,14 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
 
 #include "frame/fatal_error.h"
 #include "frame/status_catalogue.h"
@@ -162,6 +169,46 @@ TEST_F(StatusCatalogue, SecondAppendBehindTheSameRecordReplacesTheLink) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].count, 2);
   EXPECT_EQ(list[0].last_rec, 3);
+}
+
+// Workers of a pool append to one catalogue at once: each append holds the
+// file while it counts and writes. One that finds the file held waits, and
+// appends from several processes each get a record of their own.
+TEST_F(StatusCatalogue, AppendsFromSeveralProcessesEachGetARecord) {
+  std::ofstream(dir / "S__demo.stc").close();
+  append("head", 1, 0);
+  const std::string file = cat + ".stc";
+  const int held = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto appender = [&](int first, int n) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(held);  // the test's hold is the test's, not this process's
+      for (int i = 0; i < n; ++i) {
+        int link = 0;
+        stc_append(cat, state("proc", first + i), link);
+      }
+      ::_exit(0);
+    }
+    return pid;
+  };
+  const pid_t waiting = appender(300, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(stc_size(cat), 2) << "appended while another process held the file";
+  ::close(held);
+
+  std::vector<pid_t> children{waiting};
+  for (int p = 0; p < 4; ++p) children.push_back(appender(1 + p * 50, 50));
+  for (pid_t c : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(c, &status, 0), c);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_EQ(stc_size(cat), 2 + 1 + 4 * 50);
+  std::set<int> days;
+  for (int r = 2; r < stc_size(cat); ++r) days.insert(stc_read(cat, r).tag);
+  EXPECT_EQ(days.size(), 1u + 4 * 50);  // none written over
 }
 
 TEST_F(StatusCatalogue, ReadOutsideTheFileIsFatal) {

@@ -378,6 +378,21 @@ TEST(Db, WriteAheadLogForTheSpanOfAJob) {
   t.commit();
 }
 
+// A run of a batch that starts while another run on the same file is
+// writing waits for it and then commits into the log too: tried only once,
+// it would stay fully synchronised for the whole job.
+TEST(Db, WriteAheadLogWaitsForAnotherWriter) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  connection db = env.db();
+  other_connection writer(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, std::chrono::milliseconds(300));
+  write_ahead_scope wal(db);
+  EXPECT_TRUE(wal.active());
+  EXPECT_EQ(journal_mode(db), "wal");
+  EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 1);  // NORMAL
+  EXPECT_EQ(writer.error(), "");
+  EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), 1);
+}
+
 // A disk that fills up under a commit (here a limit on the size of the
 // files this process writes): the error says what went wrong, not that the
 // rollback after it found nothing to undo, and the next transaction begins.

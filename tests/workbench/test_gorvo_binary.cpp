@@ -105,6 +105,30 @@ TEST_F(GorvoBinary, SummaryCountsTheRowsThisRunWrote) {
   EXPECT_EQ(year_rows, day_rows * 365 / 2) << "daily rows of a year and of two days";
 }
 
+// A run that ends without an output day (monthly output over a fortnight)
+// leaves no rows of its plot: those of the run before are not its results.
+// The same with its rows in a file of its own, merged afterwards.
+TEST_F(GorvoBinary, ARunThatWritesNoRowsLeavesNoneOfTheEarlierRun) {
+  for (const bool own_file : {false, true}) {
+    SCOPED_TRACE(own_file ? "result file merged" : "into the database");
+    process_result year = run_gorvo(env, go_line({"R=RS_DEMO_", "OF=1", "S+", "W-", "GO"}));
+    ASSERT_EQ(year.status, 0) << year.err;
+    ASSERT_GT(table_rows(env.db_path(), "RS_DEMO_"), 0);
+    const std::string file = env.path("fortnight.db");
+    QFile::remove(QString::fromStdString(file));
+    std::vector<std::string> fortnight = go_line({"E=15.01.2001", "R=RS_DEMO_", "OF=30", "S+", "W-", "GO"});
+    if (own_file) fortnight.push_back("--result-file=" + file);
+    process_result days = run_gorvo(env, fortnight);
+    ASSERT_EQ(days.status, 0) << days.err;
+    EXPECT_EQ(rows_said(days.out), 0) << days.out;
+    if (own_file) {
+      process_result merged = run_gorvo(env, {"PDB=" + env.db_path(), "--merge-results", file});
+      ASSERT_EQ(merged.status, 0) << merged.err;
+    }
+    EXPECT_EQ(table_rows(env.db_path(), "RS_DEMO_"), 0);
+  }
+}
+
 // A slip in GO is named, whether or not the line holds GO.
 TEST_F(GorvoBinary, MistypedGoIsNamed) {
   process_result r = run_gorvo(env, go_line({"S+", "W-", "GOO"}));

@@ -1,10 +1,22 @@
 // Result files of runs made in other processes merged into the result
 // tables: in the order given, an object's older rows replaced as a run
-// replaces them, and a damaged file refused by its name before anything
-// changes, through the function and through `gorvo --merge-results`.
+// replaces them, and a damaged file refused by its name leaving the tables
+// as they were, through the function and through `gorvo --merge-results`.
+// Workers that die: killed by a signal, or left behind by a pool that was
+// killed.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <string>
 #include <tuple>
@@ -89,10 +101,34 @@ TEST_F(MergeResults, InTheOrderGivenEachObjectReplacingItsOlderRows) {
   EXPECT_EQ(order, (std::vector<long long>{2, 2, 1, 1}));
 }
 
+// A run that ended without rows in a file of its own: the merge replaces
+// the object's rows by none, as the run would have in the database.
+TEST_F(MergeResults, AnObjectWhoseRunWroteNoRowsLosesItsEarlierRows) {
+  const std::string none = env.path("none.db");
+  make_result_file(none, {{"RS_T", {}}});
+  platform::connection con{"fixture"};
+  con.open(none);
+  con.exec(std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER)");
+  con.exec(std::string("insert into ") + emptied_objects_table + " values ('RS_T', 1), ('RS_NEW', 4)");
+  con.close();
+  EXPECT_EQ(merge_result_files(env.db(), {none, second}), 3);
+  EXPECT_EQ(rows_of(env.db(), "RS_T"), (stored{{2, "2000-12-31", 5, 100, 55}, {4, "2001-12-31", 2, 100, 3.5},
+                                               {5, "2001-12-31", 2, 116, 4.5}}));
+  EXPECT_FALSE(env.db().table_exists(emptied_objects_table));
+}
+
 // Each damaged file ends the merge with its name, and nothing of the good
 // file before it is merged.
 TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
   const std::string bad = env.path("bad.db");
+  // Rows of object 9 with one of them changed by `sql`.
+  auto damaged_rows = [&](const std::string& sql) {
+    make_result_file(bad, {{"RS_T", {{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}}}});
+    platform::connection con{"fixture"};
+    con.open(bad);
+    con.exec(sql);
+    con.close();
+  };
   const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
       {"not SQLite", [&] { platform::write_lines(bad, {"worker killed while writing"}); }, "not a readable result file"},
       {"cut short",
@@ -111,6 +147,26 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
        },
        "has no column"},
       {"missing", [] {}, "no such file"},
+      {"empty", [&] { QFile f(QString::fromStdString(bad)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, "empty"},
+      {"no table",
+       [&] {
+         platform::connection con{"fixture"};
+         con.open(bad, platform::open_mode::create);
+         con.exec("pragma user_version = 1");  // a database file without a table
+         con.close();
+       },
+       "holds no table"},
+      // Passes the first check: found only while the rows go in, after the
+      // first file's.
+      {"no object id", [&] { damaged_rows("update RS_T set objekt_id = NULL where wert = 2"); }, "without an object id"},
+      {"object id text", [&] { damaged_rows("update RS_T set objekt_id = 'x9'"); }, "\"x9\", which is no whole number"},
+      {"result number text", [&] { damaged_rows("update RS_T set merkmal_id = 'T' where wert = 2"); },
+       "without a date, a result number or a value"},
+      {"no value", [&] { damaged_rows("update RS_T set wert = NULL where wert = 2"); },
+       "without a date, a result number or a value"},
+      {"a parameter table's name",
+       [&] { make_result_file(bad, {{"GVO_RSLT", {{"2001-12-31", 9, 100, 1}}}}); },
+       "table GVO_RSLT of the database is no result table"},
   };
   for (const auto& [what, make, said] : cases) {
     SCOPED_TRACE(what);
@@ -123,6 +179,7 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
       const std::string text = e.what();
       EXPECT_EQ(text.rfind(bad + ": ", 0), 0u) << text;
       EXPECT_NE(text.find(said), std::string::npos) << text;
+      EXPECT_NE(text.find("; nothing merged"), std::string::npos) << text;
     }
     EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
     EXPECT_FALSE(env.db().table_exists("RS_U"));
@@ -151,6 +208,111 @@ TEST_F(MergeResults, ThroughTheProgram) {
 
   env.db().open(env.db_path());
   EXPECT_EQ(rows_of(env.db(), "RS_T").size(), 5u);
+}
+
+// ---- workers that die ------------------------------------------------------------
+
+bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// A worker program: a shell script that writes its result file (the value
+// of its --result-file=) and then does `then`.
+std::string worker_script(const TestEnv& env, const std::string& name, const std::string& then) {
+  const std::string path = env.path(name);
+  platform::write_lines(path, {"#!/bin/sh", "for a in \"$@\"; do case \"$a\" in --result-file=*) : > \"${a#--result-file=}\";; esac; done",
+                               then});
+  QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return path;
+}
+
+pool_setup setup_for(const TestEnv& env, const std::string& program, const std::string& work) {
+  pool_setup setup;
+  setup.program = program;
+  setup.database = env.db_path();
+  setup.data_path = env.data_path();
+  setup.work_dir = work;
+  setup.workers = 2;
+  return setup;
+}
+
+// A worker killed by a signal says so, whatever it wrote before, and the
+// file it was writing is not merged; a worker that failed keeps its reason.
+TEST(RunPool, AWorkerKilledByASignalIsReportedBySignal) {
+  TestEnv env{TestEnv::with_schema};
+  const std::string program = worker_script(env, "worker.sh",
+                                            "case \"$*\" in *S=KILLED*) echo 'gorvo: weather generator from 01.01.2011' >&2;"
+                                            " kill -9 $$;; *S=FAILS*) echo 'gorvo: plot FAILS is not there' >&2; exit 1;; esac");
+  const pool_run run = run_lines_in_pool({{"plot killed", "A=01.01.2001 S=KILLED GO"},
+                                          {"plot fails", "A=01.01.2001 S=FAILS GO"},
+                                          {"plot runs", "A=01.01.2001 S=RUNS GO"}},
+                                         setup_for(env, program, env.path("pool")));
+  EXPECT_EQ(run.outcomes[0].how, job_outcome::end::fatal);
+  EXPECT_EQ(run.outcomes[0].reason, "ended by signal 9 (killed)");
+  EXPECT_NE(run.outcomes[0].status, 0);
+  EXPECT_EQ(run.result_files[0], "");
+  EXPECT_EQ(run.outcomes[1].reason, "plot FAILS is not there");
+  EXPECT_EQ(run.outcomes[1].status, 1);
+  EXPECT_NE(run.result_files[1], "");  // rows of a failed run are merged, as one after the other keeps them
+  EXPECT_TRUE(run.outcomes[2].ok());
+  EXPECT_NE(run.result_files[2], "");
+}
+
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';  // not yet reaped
+}
+
+template <class F>
+bool within(std::chrono::seconds limit, F done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The pool's process killed: its workers end with it, and the next pool
+// removes the folder it left (but not a folder whose pool still runs, nor
+// a folder that is no pool's).
+TEST(RunPool, WorkersEndWithTheirPoolAndTheNextPoolRemovesItsFolder) {
+  TestEnv env{TestEnv::with_schema};
+  const std::string pids = env.path("pids");
+  QDir().mkpath(QString::fromStdString(pids));
+  const std::string program = worker_script(env, "worker.sh", "echo $$ > '" + pids + "/'$$; exec sleep 60");
+  const std::string pools = env.path("pools/");
+  QDir().mkpath(QString::fromStdString(pools + "not_a_pool"));
+  const pid_t pool = fork();
+  if (pool == 0) {
+    run_lines_in_pool({{"a", "A=01.01.2001 GO"}, {"b", "A=01.01.2001 GO"}}, setup_for(env, program, pools + "killed"));
+    _exit(0);
+  }
+  ASSERT_GT(pool, 0);
+  std::vector<pid_t> workers;
+  const bool started = within(std::chrono::seconds(60), [&] {
+    workers.clear();
+    for (const QString& n : QDir(QString::fromStdString(pids)).entryList(QDir::Files)) {
+      std::ifstream f(pids + "/" + n.toStdString());
+      pid_t pid = 0;
+      if (f >> pid) workers.push_back(pid);
+    }
+    return workers.size() == 2;
+  });
+  kill(pool, SIGKILL);
+  waitpid(pool, nullptr, 0);
+  ASSERT_TRUE(started);
+  for (pid_t w : workers) EXPECT_TRUE(within(std::chrono::seconds(10), [&] { return process_gone(w); })) << w;
+  EXPECT_TRUE(exists(pools + "killed/1.db"));
+
+  const std::string quick = worker_script(env, "quick.sh", "exit 0");
+  run_lines_in_pool({{"c", "A=01.01.2001 GO"}, {"d", "A=01.01.2001 GO"}}, setup_for(env, quick, pools + "next"));
+  EXPECT_FALSE(exists(pools + "killed"));
+  EXPECT_TRUE(exists(pools + "not_a_pool"));
+  EXPECT_TRUE(exists(pools + "next/1.db"));  // its own, which its caller removes
+  run_lines_in_pool({{"e", "A=01.01.2001 GO"}, {"f", "A=01.01.2001 GO"}}, setup_for(env, quick, pools + "later"));
+  EXPECT_TRUE(exists(pools + "next/1.db"));  // this process still runs
 }
 
 }  // namespace
