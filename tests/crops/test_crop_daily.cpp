@@ -8,6 +8,7 @@
 
 #include "crops/base_crop.h"
 #include "crops/crop_daily.h"
+#include "crops/sugar_beet.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
@@ -301,6 +302,62 @@ TEST_F(CropDaily, NitrogenUptakeByMineralNAndWaterUptake) {
   EXPECT_NEAR(ks.nin[1], 5.99819, 1e-5);
   EXPECT_NEAR(ks.nin[2], 3.4, 1e-12);
   EXPECT_NEAR(demand, 0.75, 1e-12);  // the mass flow
+}
+
+// The N that the water taken up carries is the share of the layer's water the
+// roots take. A stony layer keeps its fine earth's content in bofeu and holds
+// (1 - stones/100) x bofeu mm: it carries what a stone-free layer holding the
+// same mm carries, in every crop model that counts mass flow this way.
+TEST_F(CropDaily, MassFlowOfAStonyLayerIsThatOfTheWaterItHolds) {
+  // One rooted layer, mineral N 10 + 2 kg N/ha, 1.5 mm taken up.
+  auto layer_day = [&](double stones, double mm) {
+    soil_profile->stone_content[1] = stones;
+    state = sysstat{};
+    state.ks.tag = 130;
+    state.ks.jahr = 2011;
+    state.ks.wutief = 1;
+    state.ks.nin[1] = 10;
+    state.ks.amn[1] = 2;
+    state.ks.bofeu[1] = mm / (1 - stones / 100);
+    state.entz[1] = 1.5;
+  };
+  struct model {
+    const char* name;
+    std::function<double(double stones, double mm)> mass_flow;
+    double per_mm;  // mass flow times the layer's water, hand-checked
+  };
+  const model models[] = {
+      {"standard crop: mineral N above 1 kg",
+       [&](double stones, double mm) {
+         layer_day(stones, mm);
+         base_plantobj p;
+         double demand = 0;
+         p.plant_n_uptake(state, demand);
+         return demand;  // the mass flow comes back in the demand
+       },
+       11 * 1.5},
+      {"sugar beet: nitrate times TRANSKO",
+       [&](double stones, double mm) {
+         layer_day(stones, mm);
+         zrkelmobj p;
+         p.var.transko = 2;
+         p.root_depth = 10;
+         p.take_up_n(state);
+         return p.n_massflow;
+       },
+       2 * 10 * 1.5},
+  };
+  const struct {
+    double stones, mm;
+  } layers[] = {{0, 18}, {40, 18}, {75, 18}, {40, 4.5}, {90, 2}};
+  for (const model& m : models)
+    for (const auto& l : layers) {
+      SCOPED_TRACE(std::string(m.name) + ", stones " + std::to_string(l.stones) + " %, " + std::to_string(l.mm) +
+                   " mm");
+      const double stone_free = m.mass_flow(0, l.mm);
+      EXPECT_NEAR(stone_free, m.per_mm / l.mm, 1e-12);
+      EXPECT_NEAR(m.mass_flow(l.stones, l.mm), stone_free, 1e-12);
+    }
 }
 
 TEST_F(CropDaily, NitrogenUptakeIsLimitedByTheMineralNAboveOneKilogram) {
