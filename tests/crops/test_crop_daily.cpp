@@ -188,6 +188,30 @@ TEST_F(CropDaily, OneRootedLayerGivesItsStressedShare) {
   EXPECT_NEAR(uptake, 2, 1e-9);
 }
 
+// Today's infiltration is water over the whole layer: of what a stony top
+// layer holds above 0.75 x wilting point, (content - 7.5) x share mm, it takes
+// w0 mm, not w0 x share. Demand 12, w0 2: 10 mm from the soil, which a layer
+// gives without stress when it holds g = (frac + (1 - frac) / 17.5 x 7.5) x cap.
+TEST_F(CropDaily, InfiltrationOfAStonyTopLayerIsWaterOverTheWholeLayer) {
+  const double frac = (24 - 7.5) / 22.5;
+  const struct {
+    double stones, avail_mm;
+  } cases[] = {{0, 12.5 - 2}, {50, 12.5 * 0.5 - 2}, {80, 12.5 * 0.2 - 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones");
+    base_plantobj p;
+    prepare(p);
+    soil_profile->stone_content[1] = c.stones;
+    state.ks.bofeu[1] = 20;
+    state.Infilt = 2;
+    double uptake = 0;
+    p.root_water_uptake(uptake, 1, 12, 1, p.xsi, state);
+    const double g = (frac + (1 - frac) / 17.5 * 7.5) * 22.5 * (1 - c.stones / 100);
+    EXPECT_NEAR(state.entz[1], c.avail_mm / g * 10 + 2, 1e-9);
+    EXPECT_NEAR(uptake, state.entz[1], 1e-9);
+  }
+}
+
 TEST_F(CropDaily, StressedTopLayerSearchesTheBestDepth) {
   base_plantobj p;
   prepare(p);
