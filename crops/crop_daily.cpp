@@ -126,7 +126,10 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
   arr1<double, 20> f{};
   for (int i = 1; i <= n; ++i) {
     const double p = pwp_share * wilting_point(*this, i);
-    double avail = std::max(0.0, state.ks.bofeu[i] - p - (i == 1 ? w0 : 0));
+    // Today's infiltration is water over the whole layer: in the fine earth
+    // it stands for w0 / fine share of the content.
+    const double w0_content = i == 1 ? w0 / fine_earth_share(soil_profile.get(), 1) : 0;
+    double avail = std::max(0.0, state.ks.bofeu[i] - p - w0_content);
     double cap = fc[i] - p;
     const double frac = cap > 0 ? std::max(0.0, (xsi_value * fc[i] - p) / cap) : 0;
     const double s = stone_share(i);
@@ -213,7 +216,8 @@ void base_plantobj::plant_n_uptake(sysstat& state, double& demand) {
     if (state.entz[i] > 0) {
       const double a = std::max(ks.nin[i] + ks.amn[i] - n_keep, 0.0);
       supply += a;
-      mass_flow += a * state.entz[i] / ks.bofeu[i];
+      // The roots take entz of the water the layer holds (its fine earth's).
+      mass_flow += a * state.entz[i] / held_water(soil_profile.get(), ks.bofeu, i, i);
       w[i] = a * state.entz[i];
       weight_sum += w[i];
     }

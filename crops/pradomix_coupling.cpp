@@ -19,6 +19,7 @@
 #include "frame/weather.h"
 #include "platform/dynlib.h"
 #include "soil/mulch.h"
+#include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 
 namespace platform = gorvo::platform;
@@ -319,7 +320,9 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
     double pwp_j = 0, fc_j = 0;
     water_obj->get_pwp(j, pwp_j);
     water_obj->get_fc(j, fc_j);
-    pdx.setSoilWater(ks.bofeu[j] - state.entz[j], j - 1);
+    // The content of the fine earth, like the wilting point and field
+    // capacity beside it, after the withdrawal over the whole layer.
+    pdx.setSoilWater(ks.bofeu[j] - state.entz[j] / fine_earth_share(soil_profile.get(), j), j - 1);
     pdx.setPWP(pwp_j, j - 1);
     pdx.setFC(fc_j, j - 1);
     pdx.setSoilNitrogen(std::max(ks.nin[j] - n_keep, 0.0), j - 1);

@@ -199,7 +199,8 @@ void redodezobj::redodez_n_uptake(sysstat& state, double& demand) {
   if (n_ratio <= 0 && ks.kumpflent <= 1) n_ratio = 1.0;
   nlim = std::clamp(n_ratio, 0.0, 1.0);
 
-  // Mass flow with the day's water uptake.
+  // Mass flow with the day's water uptake: the share of the layer's water
+  // (what its fine earth holds) that the roots take.
   n_rooted = std::clamp(nint(ks.wutief), 0, std::min(nlay, 20));
   for (int l = 1; l <= n_rooted; ++l) {
     const double wp = soil_profile ? soil_profile->pwp_layer[l] : pwp[l];
@@ -214,7 +215,8 @@ void redodezobj::redodez_n_uptake(sysstat& state, double& demand) {
       else if (ks.bofeu[l] <= 0)
         taken = ks.nin[l] - nin_keep;  // all water taken: all the nitrate that can go
       else
-        taken = std::min(state.entz[l] / ks.bofeu[l] * ks.nin[l], ks.nin[l] - nin_keep);
+        taken = std::min(state.entz[l] / held_water(soil_profile.get(), ks.bofeu, l, l) * ks.nin[l],
+                         ks.nin[l] - nin_keep);
       ks.nin[l] -= taken;
       n_mf_day += taken;
       n_rest = n_dem_day > n_mf_day ? n_dem_day - n_mf_day : 0;

@@ -11,6 +11,7 @@
 #include "frame/weather.h"
 #include "platform/files.h"
 #include "soil/horizon_hydraulics.h"
+#include "soil/soil_profile.h"
 
 namespace files = gorvo::platform;
 
@@ -339,7 +340,8 @@ void zrkelmobj::take_up_n(sysstat& state) {
 
   n_massflow = 0;
   for (int i = 1; i <= n; ++i)
-    if (ks.bofeu[i] > 0) n_massflow += var.transko * ks.nin[i] * state.entz[i] / ks.bofeu[i];
+    if (ks.bofeu[i] > 0)
+      n_massflow += var.transko * ks.nin[i] * state.entz[i] / held_water(soil_profile.get(), ks.bofeu, i, i);
   n_upt_day = std::max(n_demand_total, n_massflow);
 
   // One kg N/ha per rooted layer stays in the soil.

@@ -8,6 +8,7 @@
 #include "frame/model_utils.h"
 #include "platform/files.h"
 #include "soil/horizon_hydraulics.h"
+#include "soil/soil_profile.h"
 
 namespace {
 
@@ -168,7 +169,8 @@ void trkplantobj::trk2_grow_day(sysstat& state, Tmmtent* entry) {
   const int nl = std::clamp(nint(ks.wutief), 1, 20);
   for (int i = 1; i <= nl; ++i)
     if (state.entz[i] > 0 && ks.bofeu[i] > 0)
-      weights[i] = std::max(ks.nin[i] + ks.amn[i] - 1, 0.0) * state.entz[i] / ks.bofeu[i];
+      weights[i] = std::max(ks.nin[i] + ks.amn[i] - 1, 0.0) * state.entz[i] /
+                   held_water(soil_profile.get(), ks.bofeu, i, i);
 
   n_demand(state);
   plant_n_uptake(state, n_demand_day);

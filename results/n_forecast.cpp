@@ -119,13 +119,16 @@ leaching leaching_risk(const statrec& state, const forecast_layers& layers, doub
     double q = 1;
     double n = 0;
     for (int i = 1; i <= n_layers; ++i) {
-      w[i] += q;
+      const double share = layers.fine_share(i);
+      w[i] += q / share;
+      // The fine earth drains as it would without stones; the layer passes on
+      // its share of that.
       const double x = w[i] - layers.fk[i];
-      q = x <= 0.0001 ? 0 : layers.kp[i] * x * x / (layers.kp[i] * x + 1);
+      q = x <= 0.0001 ? 0 : share * (layers.kp[i] * x * x / (layers.kp[i] * x + 1));
       nitrate[i] += n;
       // Without seepage nothing moves, also out of a layer left without water.
-      n = q == 0 ? 0 : m[i] * nitrate[i] * q / w[i];
-      w[i] -= q;
+      n = q == 0 ? 0 : m[i] * nitrate[i] * q / (share * w[i]);
+      w[i] -= q / share;
       nitrate[i] -= n;
     }
     out.p += q;
@@ -222,8 +225,9 @@ std::vector<std::string> forecast_report_lines(const forecast_report& r, const s
     void add(const statrec& s, const forecast_layers& l, int i) {
       amn += s.amn[i];
       nin += s.nin[i];
-      mm += s.bofeu[i] - l.pwp[i];
-      nfk += l.fk[i] - l.pwp[i];
+      // mm the fine earth holds above the wilting point.
+      mm += l.fine_share(i) * (s.bofeu[i] - l.pwp[i]);
+      nfk += l.fine_share(i) * (l.fk[i] - l.pwp[i]);
     }
     // A group without usable capacity holds no plant-available water either.
     double percent() const { return nfk > 0 ? 100 * mm / nfk : 0; }

@@ -103,6 +103,10 @@ struct forecast_layers {
   profil_t fk{};    // field capacity
   profil_t pwp{};   // wilting point
   profil_t kp{};    // percolation coefficient
+  profil_t stones{};  // stone content, vol %: the stones hold no water
+
+  // Share of layer i that is fine earth.
+  double fine_share(int i) const { return 1 - stones[i] / 100; }
 };
 
 struct leaching {
@@ -114,7 +118,8 @@ struct leaching {
 };
 
 // 100 mm of infiltration, 1 mm at a time, through copies of the state's
-// water and nitrate. A layer of field capacity 0 stops the forecast.
+// water and nitrate (the water of the fine earth, as the state keeps it; the
+// infiltration and the seepage are water over the whole layer). A layer of field capacity 0 stops the forecast.
 leaching leaching_risk(const statrec& state, const forecast_layers& layers, double disp_kf);
 
 // What the report shows besides the state and the layers.

@@ -202,6 +202,7 @@ void Tgrvprogf::read_profile() {
   soil_profile->get_layer_array_1(_tiefe, layers.fk);
   soil_profile->get_layer_array_4(_tiefe, layers.pwp);
   layers.kp = soil_profile->get_profile_block();
+  for (int i = 1; i <= _tiefe; ++i) layers.stones[i] = soil_profile->stone_content[i];
 }
 
 void Tgrvprogf::run_forecast() {

@@ -131,7 +131,9 @@ void pest_daily(pestobj& p, const sysstat& s, const soilprofil& profile) {
     p.bio_act[i] = i <= 6 ? s.wmz[i] : 0;
     const double th = s.ks.bofeu[i] / 100;
     p.theta[i] = th;
-    p.vel[i] = ratio(s.perko[i], th);
+    // The day's percolation (over the whole layer) passes through the water
+    // the fine earth holds: with stones the water moves faster.
+    p.vel[i] = ratio(s.perko[i], fine_earth_share(&profile, i) * th);
     p.kh[i] = p.h_r / (s.ks.botem[i] + 273.15);
     p.oc[i] = std::max(p.oc[i], 0.1);
     p.kd[i] = p.koc * p.oc[i] / 100;

@@ -140,6 +140,7 @@ bool tridag(const std::vector<double>& a, const std::vector<double>& b, const st
 
 btobj::btobj(const soilprofil& profile, const btprm_values& parms) {
   n_lay = std::clamp(profile.layer_count, 0, 20);
+  top_fine_share = fine_earth_share(&profile, 1);
   for (int i = 1; i <= 20; ++i) {
     bd[i] = i <= n_lay ? std::max(profile.bd_layer[i], 0.6) : 1.475;
     c_solid[i] = bd[i] * profile.hkap[i];
@@ -178,7 +179,11 @@ double btobj::surface(const sysstat& st, double infil, double et_day) const {
   const double g = st.wett.glob > 0 ? st.wett.glob : 1e-6;
   if (ks.snow == 0 || (ks.snow <= 5 && infil == 0))
     return p.f_bt * ks.botem[1] + p.f_lt * st.wett.lt + p.f_gs * std::pow(g, p.e_gs) + p.f_et * et_day;
-  if (infil > 0) return ks.botem[1] * ks.bofeu[1] / (infil + ks.bofeu[1]);  // mixed with melt water at 0 °C
+  if (infil > 0) {
+    // The layer's water (mm its fine earth holds) mixed with the melt water at 0 °C.
+    const double held = top_fine_share * ks.bofeu[1];
+    return ks.botem[1] * held / (infil + held);
+  }
   return (ks.botem[1] + ks.botem[2]) / 2;
 }
 

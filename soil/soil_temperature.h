@@ -86,6 +86,7 @@ class btobj {
   double am_lo = -999, ph_lo = -999;  // K, days
   double mt_up = -99;        // centre of the wave
   double diff = 0;           // thermal diffusivity per day (m²)
+  double top_fine_share = 1;  // fine-earth share of layer 1 (stones hold no water)
   std::string parm_text;
 
  private:

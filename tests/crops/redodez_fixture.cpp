@@ -178,6 +178,16 @@ bool Redodez::was_written(const std::string& text) const {
   return std::find(w.begin(), w.end(), text) != w.end();
 }
 
+std::unique_ptr<redodezobj> Redodez::sow_taking_n(double bofeu, double pwp, double nin) {
+  auto p = sow();
+  p->devstg = 1;
+  p->nct0 = 2.0;
+  p->g_above = 10;
+  s.ks.wutief = 2;
+  set_soil(bofeu, pwp, nin);
+  return p;
+}
+
 void Redodez::set_soil(double bofeu, double pwp, double nin) {
   for (int i = 1; i <= 20; ++i) {
     s.ks.bofeu[i] = i <= 10 ? bofeu : 0;

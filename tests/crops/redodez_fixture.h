@@ -63,6 +63,9 @@ class Redodez : public ::testing::Test {
 
   // Soil of the profile's layers: moisture (mm), wilting point, nitrate.
   void set_soil(double bofeu, double pwp, double nin);
+  // A crop sown, emerged, with 10 g of above-ground growth yesterday, NCT0 2
+  // and roots in 2 layers of the soil of set_soil: ready to take up N.
+  std::unique_ptr<redodezobj> sow_taking_n(double bofeu, double pwp, double nin);
   // One grow_day on the day after the state's day.
   void next_day(redodezobj& p);
 

@@ -8,6 +8,7 @@
 
 #include "crops/base_crop.h"
 #include "crops/crop_daily.h"
+#include "crops/sugar_beet.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
 #include "frame/message_dialog.h"
@@ -187,6 +188,30 @@ TEST_F(CropDaily, OneRootedLayerGivesItsStressedShare) {
   EXPECT_NEAR(uptake, 2, 1e-9);
 }
 
+// Today's infiltration is water over the whole layer: of what a stony top
+// layer holds above 0.75 x wilting point, (content - 7.5) x share mm, it takes
+// w0 mm, not w0 x share. Demand 12, w0 2: 10 mm from the soil, which a layer
+// gives without stress when it holds g = (frac + (1 - frac) / 17.5 x 7.5) x cap.
+TEST_F(CropDaily, InfiltrationOfAStonyTopLayerIsWaterOverTheWholeLayer) {
+  const double frac = (24 - 7.5) / 22.5;
+  const struct {
+    double stones, avail_mm;
+  } cases[] = {{0, 12.5 - 2}, {50, 12.5 * 0.5 - 2}, {80, 12.5 * 0.2 - 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones");
+    base_plantobj p;
+    prepare(p);
+    soil_profile->stone_content[1] = c.stones;
+    state.ks.bofeu[1] = 20;
+    state.Infilt = 2;
+    double uptake = 0;
+    p.root_water_uptake(uptake, 1, 12, 1, p.xsi, state);
+    const double g = (frac + (1 - frac) / 17.5 * 7.5) * 22.5 * (1 - c.stones / 100);
+    EXPECT_NEAR(state.entz[1], c.avail_mm / g * 10 + 2, 1e-9);
+    EXPECT_NEAR(uptake, state.entz[1], 1e-9);
+  }
+}
+
 TEST_F(CropDaily, StressedTopLayerSearchesTheBestDepth) {
   base_plantobj p;
   prepare(p);
@@ -301,6 +326,62 @@ TEST_F(CropDaily, NitrogenUptakeByMineralNAndWaterUptake) {
   EXPECT_NEAR(ks.nin[1], 5.99819, 1e-5);
   EXPECT_NEAR(ks.nin[2], 3.4, 1e-12);
   EXPECT_NEAR(demand, 0.75, 1e-12);  // the mass flow
+}
+
+// The N that the water taken up carries is the share of the layer's water the
+// roots take. A stony layer keeps its fine earth's content in bofeu and holds
+// (1 - stones/100) x bofeu mm: it carries what a stone-free layer holding the
+// same mm carries, in every crop model that counts mass flow this way.
+TEST_F(CropDaily, MassFlowOfAStonyLayerIsThatOfTheWaterItHolds) {
+  // One rooted layer, mineral N 10 + 2 kg N/ha, 1.5 mm taken up.
+  auto layer_day = [&](double stones, double mm) {
+    soil_profile->stone_content[1] = stones;
+    state = sysstat{};
+    state.ks.tag = 130;
+    state.ks.jahr = 2011;
+    state.ks.wutief = 1;
+    state.ks.nin[1] = 10;
+    state.ks.amn[1] = 2;
+    state.ks.bofeu[1] = mm / (1 - stones / 100);
+    state.entz[1] = 1.5;
+  };
+  struct model {
+    const char* name;
+    std::function<double(double stones, double mm)> mass_flow;
+    double per_mm;  // mass flow times the layer's water, hand-checked
+  };
+  const model models[] = {
+      {"standard crop: mineral N above 1 kg",
+       [&](double stones, double mm) {
+         layer_day(stones, mm);
+         base_plantobj p;
+         double demand = 0;
+         p.plant_n_uptake(state, demand);
+         return demand;  // the mass flow comes back in the demand
+       },
+       11 * 1.5},
+      {"sugar beet: nitrate times TRANSKO",
+       [&](double stones, double mm) {
+         layer_day(stones, mm);
+         zrkelmobj p;
+         p.var.transko = 2;
+         p.root_depth = 10;
+         p.take_up_n(state);
+         return p.n_massflow;
+       },
+       2 * 10 * 1.5},
+  };
+  const struct {
+    double stones, mm;
+  } layers[] = {{0, 18}, {40, 18}, {75, 18}, {40, 4.5}, {90, 2}};
+  for (const model& m : models)
+    for (const auto& l : layers) {
+      SCOPED_TRACE(std::string(m.name) + ", stones " + std::to_string(l.stones) + " %, " + std::to_string(l.mm) +
+                   " mm");
+      const double stone_free = m.mass_flow(0, l.mm);
+      EXPECT_NEAR(stone_free, m.per_mm / l.mm, 1e-12);
+      EXPECT_NEAR(m.mass_flow(l.stones, l.mm), stone_free, 1e-12);
+    }
 }
 
 TEST_F(CropDaily, NitrogenUptakeIsLimitedByTheMineralNAboveOneKilogram) {

@@ -656,12 +656,7 @@ TEST_F(Redodez, TargetGrowsByNct0PerDayAfterEmergence) {
 }
 
 TEST_F(Redodez, MassFlowAndActiveUptake) {
-  auto p = sow();
-  p->devstg = 1;
-  p->nct0 = 2.0;
-  p->g_above = 10;
-  s.ks.wutief = 2;
-  set_soil(20, 12, 10);
+  auto p = sow_taking_n(20, 12, 10);
   s.entz[1] = 2;
   p->redodez_n_uptake(s, p->n_demand_day);
   EXPECT_DOUBLE_EQ(s.n2crop[1], 1);  // min(2 / 20 x 10, 10 - 1)
@@ -681,13 +676,26 @@ TEST_F(Redodez, MassFlowAndActiveUptake) {
   EXPECT_DOUBLE_EQ(p->n_demand_day, -9999);
 }
 
+// A stony layer holds (1 - stones/100) x bofeu mm: its mass flow is that of a
+// stone-free layer holding the same water.
+TEST_F(Redodez, MassFlowOfAStonyLayerIsThatOfTheWaterItHolds) {
+  const struct {
+    double stones, mm, taken;
+  } cases[] = {{0, 20, 1}, {40, 20, 1}, {75, 20, 1}, {40, 8, 2.5}, {50, 1, 9}};  // min(2 / mm x 10, 10 - 1)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones, " + std::to_string(c.mm) + " mm");
+    auto p = sow_taking_n(20, 12, 10);
+    soil_profile->stone_content[1] = c.stones;
+    s.ks.bofeu[1] = c.mm / (1 - c.stones / 100);
+    s.entz[1] = 2;
+    s.entz[2] = 0;
+    p->redodez_n_uptake(s, p->n_demand_day);
+    EXPECT_NEAR(s.n2crop[1], c.taken, 1e-12);
+  }
+}
+
 TEST_F(Redodez, ActiveShareFollowsTheNitrateLeftAfterTheMassFlow) {
-  auto p = sow();
-  p->devstg = 1;
-  p->nct0 = 2.0;
-  p->g_above = 10;
-  s.ks.wutief = 2;
-  set_soil(14, 12, 0);
+  auto p = sow_taking_n(14, 12, 0);
   s.ks.nin[1] = 14;
   s.ks.nin[2] = 1;
   s.entz[1] = 0.5;

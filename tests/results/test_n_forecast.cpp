@@ -169,15 +169,26 @@ TEST(NForecast, OrganicMatterKinds) {
   EXPECT_EQ(load_fom_pools(none, lookup).fraz, 0);
 }
 
-TEST(NForecast, LeachingOfOneLayer) {
+// One layer at field capacity 30 (wilting point 10) with 10 kg nitrate N.
+statrec one_layer_state() {
   statrec s;
   s.bofeu[1] = 30;
   s.nin[1] = 10;
+  return s;
+}
+forecast_layers one_layer(double stones = 0) {
   forecast_layers layers;
   layers.tiefe = 1;
   layers.fk[1] = 30;
   layers.pwp[1] = 10;
   layers.kp[1] = 1;
+  layers.stones[1] = stones;
+  return layers;
+}
+
+TEST(NForecast, LeachingOfOneLayer) {
+  statrec s = one_layer_state();
+  forecast_layers layers = one_layer();
   const leaching l = leaching_risk(s, layers, 0.5);
   ASSERT_EQ(l.points.size(), 100u);
   EXPECT_NEAR(l.points[0], 0.134409, 1e-6);
@@ -207,6 +218,23 @@ TEST(NForecast, LeachingOfOneLayer) {
     ADD_FAILURE() << "no stop";
   } catch (const forecast_stop& e) {
     EXPECT_STREQ(e.what(), "forecast impossible: field capacity of layer 2 is 0");
+  }
+}
+
+// The state keeps the fine earth's water; infiltration and seepage are water
+// over the whole layer. Half stones: the first mm raises the fine earth by
+// 2; it drains 0.5 x 2²/(2 + 1) and carries m·10·q/(0.5 x 32) of the nitrate.
+TEST(NForecast, LeachingThroughAStonyLayer) {
+  const struct {
+    double stones, first_point;
+  } cases[] = {{0, 0.8333333333 * 10 * 0.5 / 31}, {50, 0.8333333333 * 10 * (2.0 / 3) / 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones");
+    const leaching l = leaching_risk(one_layer_state(), one_layer(c.stones), 0.5);
+    EXPECT_NEAR(l.points[0], c.first_point, 1e-9);
+    // The water balance of the 100 mm: what stays raised the fine earth.
+    EXPECT_LT(l.p, 100);
+    EXPECT_GT(l.p, 90);
   }
 }
 
@@ -286,6 +314,30 @@ TEST(NForecastReport, BareStateOfDayZeroWithoutPools) {
   ASSERT_TRUE(o.leached);
   EXPECT_EQ(o.leached->points.size(), 100u);
   EXPECT_EQ(joined(forecast_report_lines(o.report, s, fifteen_layers())), golden("prognose_bare.txt"));
+}
+
+// Plant-available water is what the fine earth holds above the wilting point:
+// 40 % stones in 0-30 cm leave 0.6 x (30 - 14) mm a layer, 28.8 mm of 48; the
+// percent of the usable capacity stays 16 of 22 there, and 0-60 cm holds
+// 28.8 + 3 x 18 = 82.8 mm of 39.6 + 63.
+TEST(NForecastReport, PlantAvailableWaterOfStonyLayers) {
+  const struct {
+    double stones;
+    const char* top, *second;
+  } cases[] = {
+      {0, "  0 -  30:   4  42  46   73   48 \xC2\xA6", " 30 -  60:   1  33  34   86   54 \xC2\xA6 0 -  60:  80   79  102"},
+      {40, "  0 -  30:   4  42  46   73   29 \xC2\xA6", " 30 -  60:   1  33  34   86   54 \xC2\xA6 0 -  60:  80   81   83"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones");
+    const statrec s = fifteen_layer_state();
+    forecast_layers layers = fifteen_layers();
+    for (int i = 1; i <= 3; ++i) layers.stones[i] = c.stones;
+    const std::vector<std::string> lines = forecast_report_lines(forecast_report{}, s, layers);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[8], c.top);
+    EXPECT_EQ(lines[9], c.second);
+  }
 }
 
 TEST(NForecastReport, TheLargestSoundApplication) {

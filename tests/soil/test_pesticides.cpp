@@ -172,6 +172,28 @@ TEST_F(Pesticides, OneLayerWorkedByHand) {
   EXPECT_EQ(p->volat_sum, 0);
 }
 
+// The day's percolation is water over the whole layer; with stones it passes
+// through the water of the fine earth alone, which the fine earth's share
+// holds: 0.9 mm through 0.6 x 0.3 is 5 (3 without stones).
+TEST_F(Pesticides, PercolationMovesFasterThroughAStonyLayer) {
+  const struct {
+    double stones, vel;
+  } cases[] = {{0, 3}, {40, 5}, {70, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " % stones");
+    soilprofil prof = loam(2);
+    prof.stone_content[1] = c.stones;
+    auto p = make(1, prof);
+    sysstat s{};
+    s.ks.bofeu[1] = s.ks.bofeu[2] = 30;
+    s.perko[1] = s.perko[2] = 0.9;
+    pest_add_application(*p, 1);
+    pest_daily(*p, s, prof);
+    EXPECT_NEAR(p->vel[1], c.vel, 1e-12);
+    EXPECT_NEAR(p->vel[2], 3, 1e-12);
+  }
+}
+
 TEST_F(Pesticides, OverAHundredDaysTheBudgetCloses) {
   const soilprofil prof = loam();
   struct row {

@@ -207,11 +207,11 @@ TEST(TemperatureInit, ModelColumnMustExist) {
 // ---- surface ----------------------------------------------------------------------
 
 TEST_F(Temperature, SurfaceRules) {
-  btobj bt(test_profile(20), test_parms());
   struct row {
     const char* what;
     double top, snow, infil;
     double expected;
+    double stones = 0;  // of layer 1, per cent
   } rows[] = {
       // high_1: 0.5·2 + 0.3·10 + 0.1·4 - 0.2·1.5
       {"2.0 °C uses high_1", 2.0, 0, 0, 1 + 3 + 0.4 - 0.3},
@@ -221,9 +221,14 @@ TEST_F(Temperature, SurfaceRules) {
       {"5.1 mm of snow: mean of layers 1 and 2", 1.0, 5.1, 0, (1.0 + 3.0) / 2},
       {"snow and infiltration: mixed with melt water", 1.0, 5.1, 3, 1.0 * 30 / 33},
       {"thin snow with infiltration: mixed", 1.0, 2, 3, 1.0 * 30 / 33},
+      // 30 % of the fine earth in 60 % of the layer: 18 mm of water
+      {"stones: the water the layer holds is mixed", 1.0, 5.1, 3, 1.0 * 18 / 21, 40},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
+    soilprofil profile = test_profile(20);
+    profile.stone_content[1] = r.stones;
+    btobj bt(profile, test_parms());
     sysstat s = uniform_day(100, 3, 30);
     s.ks.botem[1] = r.top;
     s.ks.snow = r.snow;
