@@ -105,3 +105,13 @@ bool demo_plot::run(const std::string& line) {
 std::vector<std::string> demo_plot::message_lines() const { return platform::read_lines(message_file()); }
 
 }  // namespace gorvo::e2e
+
+const char* const copy_of_the_demo_plot =
+    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
+    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select fname, 8, UTLG, 'demo copy', STANDORT, WETTER, IMMISSION, LTEM,"
+    " NIED, CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, STOPDAT, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
+    "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)"
+    " select FNAME, 8, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC from gvo_madat where SNR = 1;"
+    "insert into gvo_mvdat (fname, \"FIRST\", SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR)"
+    " select fname, \"FIRST\", 8, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR from gvo_mvdat"
+    " where fname = 'DEMO_' and SNR = 1;";

@@ -58,3 +58,7 @@ class demo_plot {
 };
 
 }  // namespace gorvo::e2e
+
+// SQL: the demo plot again as field 8, with a description of its own (its
+// group-run result table), the demo plot's measures and measured values.
+extern const char* const copy_of_the_demo_plot;

@@ -85,13 +85,6 @@ std::map<std::string, table_rows> result_tables(const platform::connection& db) 
   return out;
 }
 
-// Plot ___10 of the demo and its copy ___80.
-const char* const copy_of_the_demo_plot =
-    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
-    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select fname, 8, UTLG, 'demo copy', STANDORT, WETTER, IMMISSION, LTEM,"
-    " NIED, CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, STOPDAT, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
-    "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)"
-    " select FNAME, 8, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC from gvo_madat where SNR = 1;";
 
 // The demo network with a second object on the demo plot.
 const char* const second_network_object =

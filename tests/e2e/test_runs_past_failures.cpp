@@ -79,24 +79,13 @@ result_rows rows_of(const platform::connection& db, const std::string& table,
   return out;
 }
 
-// The demo plot again as field 8, with a description of its own (its
-// group-run result table), the demo plot's measures and measured values.
-const char* const copy_of_the_demo_plot =
-    "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0,"
-    " GEOBREITE, STARTDAT, STOPDAT, WMZ) select fname, 8, UTLG, 'demo copy', STANDORT, WETTER, IMMISSION, LTEM,"
-    " NIED, CREP, NLEVEL, NFK0, GEOBREITE, STARTDAT, STOPDAT, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1;"
-    "insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)"
-    " select FNAME, 8, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC from gvo_madat where SNR = 1;"
-    "insert into gvo_mvdat (fname, \"FIRST\", SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR)"
-    " select fname, \"FIRST\", 8, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR from gvo_mvdat"
-    " where fname = 'DEMO_' and SNR = 1;"
-    // A description that is a plain table name.
-    "update gvo_fxdat set SBEZ = 'demo_meadow' where fname = 'DEMO_' and SNR = 7;";
 
 class GroupRun : public gorvo::e2e::plot_workbench_test {
  protected:
   void SetUp() override {
     plot.env.exec(copy_of_the_demo_plot);
+    // A description that is a plain table name.
+    plot.env.exec("update gvo_fxdat set SBEZ = 'demo_meadow' where fname = 'DEMO_' and SNR = 7");
     plot.select_results({116, 100});
     open_plot_selection();
   }
