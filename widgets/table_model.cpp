@@ -73,7 +73,12 @@ QString own_words(const QSqlError& e) { return e.databaseText().isEmpty() ? e.te
 
 bool sql_table_model::select() {
   if (tableName().isEmpty()) return false;
-  revertAll();
+  // Stored edits stay in the table model's cache by row number until its own
+  // select drops them, here one of no rows; without it a row of the earlier
+  // selection would show, and take edits, in place of the new one.
+  clearing_ = true;
+  QSqlTableModel::select();
+  clearing_ = false;
   QSqlQuery query(database());
   if (!query.prepare(selectStatement())) {
     error_ = own_words(query.lastError());
@@ -107,11 +112,6 @@ bool sql_table_model::submit() {
   bool ok = QSqlTableModel::submit();
   if (reselect_) {
     reselect_ = false;
-    // The inserted row stays in the table model's cache beside the rows
-    // read again, unless its own select, here of no rows, drops it.
-    clearing_ = true;
-    QSqlTableModel::select();
-    clearing_ = false;
     ok = select() && ok;
   }
   return ok;

@@ -54,7 +54,6 @@
 #include "workbench/result_windows.h"
 #include "workbench/settings_window.h"
 #include "workbench/start_status.h"
-#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -66,7 +65,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
-
 
 const QString dmy_format = QStringLiteral("dd.MM.yyyy");
 
@@ -344,7 +342,7 @@ bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
   const bool soil_box = watched == fda_soil && event->type() == QEvent::MouseButtonPress &&
                         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
   if (soil_label || soil_box) {
-    open_soil_profile_editor(ss(fda_soil->currentText().trimmed()));
+    open_soil_profile_editor(trimmed(plot_soil()));
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -29,7 +29,6 @@
 #include "widgets/window_guard.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"
-#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 
@@ -205,7 +204,7 @@ void n_predictionClick(Trange_select& w) {
     if (data.fda_sql.rowCount() < 1) return;
     const QSqlRecord row = data.fda_sql.record(0);
     std::variant<double, std::string> wmz =
-        forecast_active_time(data_path_of(w), w.fda_soil->currentText().toStdString(), boxes_of(w));
+        forecast_active_time(data_path_of(w), w.plot_soil(), boxes_of(w));
     if (const std::string* msg = std::get_if<std::string>(&wmz)) {
       platform::show_message(status_caption, *msg);
       return;
@@ -214,7 +213,7 @@ void n_predictionClick(Trange_select& w) {
     const QString description = w.fda_sbez->text();
     f.Label1->setText(QString::fromStdString(w.gvo_db) + ": " + description);
     f.a_schlagbez = description.toStdString();
-    f.a_profile = w.fda_soil->currentText().toStdString();
+    f.a_profile = w.plot_soil();
     f.a_rest = 60.0;
     f.Edit1->setText("60");
     f.a_daba = w.gvo_db;
