@@ -165,7 +165,8 @@ void apply_token(const std::string& t, Tsimparm& p, run_options& o, run_line_val
     p.wdh_anz = leading_digits(rest(t, 2).substr(0, 9));
   }
   if (starts_with_key(t, "ST=")) {
-    std::size_t hash = t.find('#');
+    // The record number follows the last "#": a folder may hold one too.
+    std::size_t hash = t.rfind('#');
     std::optional<int> rec;
     if (hash != std::string::npos) rec = whole_number(t.substr(hash + 1, 5));
     if (rec) {

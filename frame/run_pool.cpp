@@ -340,7 +340,14 @@ std::vector<std::string> checked_result_tables(const platform::connection& into,
 class source_file {
  public:
   explicit source_file(const std::string& file) : file_(file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot be opened");
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      // A failed open still hands back a handle, and a constructor that
+      // throws runs no destructor.
+      const std::string why = db_ ? sqlite3_errmsg(db_) : "no memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw refused(file_, "cannot be opened (" + why + ")");
+    }
   }
   ~source_file() {
     sqlite3_finalize(stmt_);
@@ -423,8 +430,9 @@ constexpr size_t merge_part = 100000;
 // their order; a row that is no result row refuses the file.
 long long merge_object(const platform::connection& into, source_file& src, const std::string& file,
                        const std::string& table, long long id) {
-  src.prepare("select datum, merkmal_id, wert from " + platform::quote_identifier(table) + " where objekt_id = " + std::to_string(id) +
-              " order by id");
+  src.prepare("select datum, merkmal_id, wert from " + platform::quote_identifier(table) +
+              " where objekt_id = ? order by id");
+  sqlite3_bind_int64(src.statement(), 1, id);
   long long merged = 0;
   std::vector<result_row> rows;
   auto write = [&] {

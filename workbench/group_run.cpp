@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "frame/run_line.h"
 #include "frame/run_pool.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ std::string group_result_name(const std::string& res_file, const std::string& de
 std::optional<std::string> group_value_with_blank(const group_run_options& o, const group_plot& p) {
   plot_run_input in;
   in.gvo_db = o.gvo_db;
-  in.data_path = o.data_path;
   in.soil = p.soil;
   in.station = p.station;
   return value_with_blank(in);

@@ -185,6 +185,11 @@ const line_case go_lines[] = {
        EXPECT_EQ(simparm.stc_file, "cat");
        EXPECT_EQ(simparm.s_recno, 12);
      }},
+    {"CatalogueInAFolderWithAHash", "ST=/trial#2/cat#12",
+     [](const TestEnv&) {
+       EXPECT_EQ(simparm.stc_file, "/trial#2/cat");
+       EXPECT_EQ(simparm.s_recno, 12);
+     }},
     {"CatalogueBadRecord", "ST=cat#x", [](const TestEnv&) { EXPECT_EQ(simparm.stc_file, "?"); }},
     {"CatalogueWithoutHash", "ST=cat", [](const TestEnv&) { EXPECT_EQ(simparm.stc_file, "?"); }},
     {"CatalogueRecordFiveCharacters", "ST=cat#123456",
