@@ -48,8 +48,6 @@ double root_resistance(int layer) {
   return soil_profile->relrootres[static_cast<std::size_t>(layer_index(layer))];
 }
 
-double stone_share(int layer) { return soil_profile ? soil_profile->stone_content[layer] / 100.0 : 0; }
-
 // The water uptake reads the wilting point from the profile itself, which
 // soil structure may have changed since the crop copied it.
 double wilting_point(const base_plantobj& p, int layer) {
@@ -128,13 +126,13 @@ void base_plantobj::root_water_uptake(double& uptake, int n, double demand, doub
     const double p = pwp_share * wilting_point(*this, i);
     // Today's infiltration is water over the whole layer: in the fine earth
     // it stands for w0 / fine share of the content.
-    const double w0_content = i == 1 ? w0 / fine_earth_share(soil_profile.get(), 1) : 0;
+    const double fine = fine_earth_share(soil_profile.get(), i);
+    const double w0_content = i == 1 ? layer_content(soil_profile.get(), 1, w0) : 0;
     double avail = std::max(0.0, state.ks.bofeu[i] - p - w0_content);
     double cap = fc[i] - p;
     const double frac = cap > 0 ? std::max(0.0, (xsi_value * fc[i] - p) / cap) : 0;
-    const double s = stone_share(i);
-    avail *= 1 - s;
-    cap *= 1 - s;
+    avail *= fine;
+    cap *= fine;
     f[i] = water_stress_factor(frac, cap, avail, demand);
   }
 

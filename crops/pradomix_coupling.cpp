@@ -322,7 +322,7 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
     water_obj->get_fc(j, fc_j);
     // The content of the fine earth, like the wilting point and field
     // capacity beside it, after the withdrawal over the whole layer.
-    pdx.setSoilWater(ks.bofeu[j] - state.entz[j] / fine_earth_share(soil_profile.get(), j), j - 1);
+    pdx.setSoilWater(ks.bofeu[j] - layer_content(soil_profile.get(), j, state.entz[j]), j - 1);
     pdx.setPWP(pwp_j, j - 1);
     pdx.setFC(fc_j, j - 1);
     pdx.setSoilNitrogen(std::max(ks.nin[j] - n_keep, 0.0), j - 1);

@@ -112,6 +112,8 @@ double interpolate_coeffs(double a, double b, double x);
 // ---- texts ------------------------------------------------------------
 
 std::string strip_blanks(const std::string& text);
+// `text` without leading and trailing blanks, tabs and line ends.
+std::string trimmed(std::string_view text);
 std::string upper_ascii(const std::string& text);
 
 // The value with that many decimals (whole number for `real_to_str`),

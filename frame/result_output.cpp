@@ -32,13 +32,6 @@ namespace {
 // The list whose opening the rows of write_row belong to.
 result_list* writing_list = nullptr;
 
-std::string trimmed(std::string_view s) {
-  auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(first, last - first + 1));
-}
-
 // At most n bytes, never cutting a UTF-8 character in two.
 std::string cut_utf8(const std::string& s, std::size_t n) {
   if (s.size() <= n) return s;
@@ -58,7 +51,6 @@ long long object_id_of(const std::string& text) {
                        "\" of the run is not a whole number, so no result rows can be written for it");
   return id;
 }
-
 
 // The result file of this process, when its rows go into a file of their
 // own instead of the parameter database ("" = the parameter database).

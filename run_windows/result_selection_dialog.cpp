@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
+#include "frame/model_utils.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -29,13 +30,6 @@ const QString current_selection = QStringLiteral("current selection");
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
-
-std::string trimmed(const std::string& text) {
-  auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 // The rows of GVO_RSLT that the list shows, as an SQL condition. Only fixed
 // texts go into it.

@@ -301,7 +301,7 @@ void irrigation(grvcycl& c, mndobj& s, const std::string& today) {
     a = -a;
     // a mm over the whole layer raise the fine earth's content by a / share.
     double& top = c.state.ks.bofeu[1];
-    const double added = a / fine_earth_share(soil_profile.get(), 1);
+    const double added = layer_content(soil_profile.get(), 1, a);
     top += added;
     modules_of_day().water.set_marked(1, added / top);
   }

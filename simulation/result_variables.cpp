@@ -347,8 +347,6 @@ constexpr definition_mend mends[] = {
 
 std::span<const registry_entry> result_registry_table() { return registry; }
 
-std::span<const definition_mend> result_definition_mends() { return mends; }
-
 bool result_definitions_outdated() { return result_definitions_outdated(result_registry_table(), mends); }
 
 void mend_result_definitions() { mend_result_definitions(result_registry_table(), mends); }

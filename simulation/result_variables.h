@@ -20,9 +20,8 @@ std::span<const registry_entry> result_registry_table();
 void register_results();
 bool result_definitions_missing();
 
-// The units and long names that earlier versions registered where they did
-// not fit the value, and the database check's calls that replace them in a
-// database that still holds them (frame/result_registry.h).
-std::span<const definition_mend> result_definition_mends();
+// The database check's calls that replace the units and long names earlier
+// versions registered where they did not fit the value, in a database that
+// still holds them (frame/result_registry.h).
 bool result_definitions_outdated();
 void mend_result_definitions();

@@ -229,7 +229,6 @@ void darcy_grid::day(sysstat& state, double inflow) {
       fine[k] = share;
     }
   }
-  fine[n + 1] = fine[n];
 
   double dt = std::min(0.001, time_step(inflow, 0.001));
   // Huge or infinite fluxes (the suction of a layer dried to its residual

@@ -90,10 +90,14 @@ double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to) 
   return sum;
 }
 
-void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm) {
+double layer_content(const soilprofil* p, int layer, double mm) {
   // The set-up refuses a horizon of stones only: every layer has fine earth.
   const double share = fine_earth_share(p, layer);
-  if (share > 0) bofeu[layer] += mm / share;
+  return share > 0 ? mm / share : 0;
+}
+
+void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm) {
+  bofeu[layer] += layer_content(p, layer, mm);
 }
 
 double thermal_diffusivity_of(const soilprofil& p) {

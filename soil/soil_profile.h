@@ -121,6 +121,9 @@ extern std::unique_ptr<soilprofil> soil_profile;
 double fine_earth_share(const soilprofil* p, int layer);
 // Water that layers from..to hold, mm.
 double held_water(const soilprofil* p, const profil_t& bofeu, int from, int to);
+// The fine earth's content (vol %) that `mm` of water over a 1-dm layer
+// stand for; 0 for a layer without fine earth.
+double layer_content(const soilprofil* p, int layer, double mm);
 // Puts `mm` of water into the fine earth of a layer.
 void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm);
 

@@ -204,7 +204,7 @@ void boden::write_inh_header() {
 
 namespace {
 
-// A state value as the stop message shows it: its shortest exact form,
+// A state value as the stop message shows it, to 6 significant digits
 // independent of the locale ("nan" and "inf" for values that are none).
 std::string state_text(double v) {
   if (std::isnan(v)) return "nan";

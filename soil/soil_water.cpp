@@ -78,10 +78,7 @@ void BWTVSS::water_copy_profile() {
 
 double BWTVSS::fine_share(int i) const { return fine_earth_share(profile_, i); }
 
-double BWTVSS::content_of(int i, double water) const {
-  const double share = fine_share(i);
-  return share > 0 ? water / share : 0;
-}
+double BWTVSS::content_of(int i, double water) const { return layer_content(profile_, i, water); }
 
 void BWTVSS::get_pwp(int layer, double& out) const {
   if (layer < 1 || layer > n_lay) {
@@ -309,12 +306,9 @@ void BWTVSS::step(sysstat& st) {
   }
 
   transp_sum = 0;
-  st.aet = 0;
   for (int i = 1; i <= n_lay; ++i) {
     transp_sum += plant_req[i];
     st.entz[i] = plant_req[i] + evap_layer[i];
-    const double share = fine_share(i);
-    if (share > 0) st.aet += st.entz[i] / share;
   }
 
   if (mode == "DARCY") {

@@ -12,14 +12,13 @@
 #include <optional>
 
 #include "platform/db.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 namespace platform = gorvo::platform;
 
 namespace {
 
 constexpr const char* hint_classes = "TLabel TEdit TButton TCheckBox TComboBox TDBCheckBox TDBEdit TDBGrid";
-
 
 // The controls of the form itself: not those of windows it owns, nor the
 // parts Qt builds inside its widgets ("qt_..." names).

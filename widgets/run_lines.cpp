@@ -1,5 +1,5 @@
 #include "widgets/run_lines.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 #include "frame/run_line.h"
 

@@ -44,14 +44,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string trim(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(blanks);
-  return s.substr(b, e - b + 1);
-}
-
 // The folder part of a file name, with its separator; "" when it has none.
 std::string folder_of(const std::string& file) {
   std::string path = platform::normalise_path(file);
@@ -87,7 +79,7 @@ std::optional<std::string> missing_data_path(const std::vector<std::string>& par
     path = settings::read_string(settings::gorvo_key, "dpath");
   } catch (const settings::settings_error&) {
   }
-  if (existing_dir(trim(path))) return std::nullopt;
+  if (existing_dir(trimmed(path))) return std::nullopt;
   return "give DP=<folder>: the data path of the settings (" + (path.empty() ? std::string("none") : path) +
          ") is no existing folder";
 }
@@ -221,14 +213,14 @@ std::optional<std::string> existing_file(const std::string& path) {
 }
 
 std::string checked_data_path(const std::string& path, const std::string& database) {
-  if (path == "?" || existing_dir(trim(path))) return path;
+  if (path == "?" || existing_dir(trimmed(path))) return path;
   platform::show_message(datapath_caption, datapath_text);
   const std::string folder = folder_of(database);
   return existing_dir(folder) ? folder : "?";
 }
 
 std::string run_data_path(const std::string& text) {
-  const std::string path = trim(text);
+  const std::string path = trimmed(text);
   if (path.empty() || path == "?") return {};
   return platform::normalise_dir(path);
 }

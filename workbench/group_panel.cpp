@@ -32,7 +32,7 @@
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/settings_window.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 namespace platform = gorvo::platform;
 
@@ -42,8 +42,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
 
 const QString dmy_format = QStringLiteral("dd.MM.yyyy");
-
-
 
 // One run of the group through the run window, as the single run of the
 // workbench starts it.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "frame/model_utils.h"
 #include "platform/settings.h"
 #include "workbench/main_window.h"
 #include "workbench/web_pages.h"
@@ -21,13 +22,6 @@ QPointer<Thint_update_fm> hint_update_fm;
 
 namespace {
 
-std::string trim(std::string_view s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return QString::fromUtf8(a.data(), a.size()).compare(QString::fromUtf8(b.data(), b.size()), Qt::CaseInsensitive) == 0;
 }
@@ -37,7 +31,7 @@ std::vector<long long> version_parts(const std::string& v) {
   size_t start = 0;
   for (;;) {
     const size_t dot = v.find('.', start);
-    const std::string part = trim(std::string_view(v).substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    const std::string part = trimmed(std::string_view(v).substr(start, dot == std::string::npos ? std::string::npos : dot - start));
     long long n = 0;
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
     if (part.empty() || ec != std::errc() || end != part.data() + part.size() || n < 0) throw version_unreadable(v);
@@ -49,7 +43,7 @@ std::vector<long long> version_parts(const std::string& v) {
 
 // A number, NULL or a text in single quotes (inner quotes doubled).
 std::optional<platform::sql_value> parse_literal(std::string_view raw) {
-  const std::string s = trim(raw);
+  const std::string s = trimmed(raw);
   if (s.empty()) return std::nullopt;
   if (same_ignoring_case(s, "null")) return platform::sql_value{};
   if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') {
@@ -111,10 +105,10 @@ struct checked_update {
 std::optional<checked_update> check_item(const platform::connection& db, const std::string& table,
                                          const std::string& condition, const std::string& column,
                                          const std::string& value) {
-  const auto t = find_name(db.tables(), trim(table));
+  const auto t = find_name(db.tables(), trimmed(table));
   if (!t) return std::nullopt;
   const std::vector<std::string> columns = db.columns(*t);
-  const auto c = find_name(columns, trim(column));
+  const auto c = find_name(columns, trimmed(column));
   const auto v = parse_literal(value);
   if (!c || !v) return std::nullopt;
   checked_update u;
@@ -128,7 +122,7 @@ std::optional<checked_update> check_item(const platform::connection& db, const s
     if (part[op_at] != '=' && op_at + 1 < part.size() &&
         (part[op_at + 1] == '=' || (part[op_at] == '<' && part[op_at + 1] == '>')))
       op_len = 2;
-    const auto left = find_name(columns, trim(std::string_view(part).substr(0, op_at)));
+    const auto left = find_name(columns, trimmed(std::string_view(part).substr(0, op_at)));
     const auto literal = parse_literal(std::string_view(part).substr(op_at + op_len));
     if (!left || !literal) return std::nullopt;
     u.sql += (first ? "" : " and ") + platform::quote_catalogue_name(*left) + " " + part.substr(op_at, op_len) + " ?";
@@ -171,7 +165,7 @@ bool update_internal_data(const platform::connection& db, const QString& data, c
 }  // namespace
 
 bool is_a_new_version(const std::string& new_version, const std::string& current) {
-  if (trim(new_version).empty()) return false;
+  if (trimmed(new_version).empty()) return false;
   const std::vector<long long> n = version_parts(new_version);
   const std::vector<long long> c = version_parts(current);
   for (size_t i = 0; i < std::max(n.size(), c.size()); ++i) {
@@ -205,7 +199,7 @@ bool process_dataset(const platform::connection& db, const std::string& item) {
 
 void run_internal_updates(const platform::connection& db, const QStringList& page, const log_fn& log) {
   const std::string end_text = " no further updates found - end of processing";
-  std::string current = trim(settings::read_string(settings::gorvo_key, "vsnr", ""));
+  std::string current = trimmed(settings::read_string(settings::gorvo_key, "vsnr", ""));
   if (current.empty()) current = "0.0.0.0";
   const QString* line = nullptr;
   for (const QString& l : page)

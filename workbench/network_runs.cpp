@@ -26,14 +26,12 @@
 #include "platform/program_end.h"
 #include "simulation/driver.h"
 #include "widgets/run_lines.h"
-#include "widgets/texts.h"
 
 namespace platform = gorvo::platform;
 
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
 
 bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "platform/db.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 using gorvo::platform::connection;
 using gorvo::platform::params;

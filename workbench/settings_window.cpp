@@ -20,7 +20,7 @@
 #include "platform/settings.h"
 #include "workbench/internal_updates.h"
 #include "workbench/main_window.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -61,7 +61,6 @@ bool same_name(std::string_view a, std::string_view b) {
                     [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
                                                 std::tolower(static_cast<unsigned char>(y)); });
 }
-
 
 bool whole_number(const std::string& text, int& out) {
   const std::string t = trimmed(text);

@@ -42,7 +42,7 @@
 #include "widgets/window_guard.h"
 #include "workbench/main_window.h"
 #include "workbench/table_editor.h"
-#include "widgets/texts.h"
+#include "frame/model_utils.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -61,7 +61,6 @@ std::string lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
-
 
 bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 

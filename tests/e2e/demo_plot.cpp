@@ -1,6 +1,7 @@
 #include "tests/e2e/demo_plot.h"
 
 #include <QDir>
+#include <QString>
 #include <QFile>
 #include <QProcess>
 
@@ -115,3 +116,15 @@ const char* const copy_of_the_demo_plot =
     "insert into gvo_mvdat (fname, \"FIRST\", SNR, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR)"
     " select fname, \"FIRST\", 8, UTLG, DATUM, M_IX, S0, S1, M_WERT, S_WERT, KORREKTUR from gvo_mvdat"
     " where fname = 'DEMO_' and SNR = 1;";
+
+std::map<std::string, table_rows> result_tables(const gorvo::platform::connection& db) {
+  std::map<std::string, table_rows> out;
+  for (const std::string& t : db.tables()) {
+    if (QString::fromStdString(t).left(3).toUpper() != "RS_") continue;
+    auto c = db.query("select id, datum, merkmal_id, objekt_id, wert from " + gorvo::platform::quote_identifier(t) +
+                      " order by id");
+    table_rows& rows = out[t];
+    while (c.next()) rows.emplace_back(c.as_int64(0), c.as_string(1), c.as_int64(2), c.as_int64(3), c.as_double(4));
+  }
+  return out;
+}

@@ -8,8 +8,12 @@
 // run, without a window.
 #pragma once
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "platform/db.h"
 
 #include "tests/support/test_env.h"
 
@@ -58,6 +62,10 @@ class demo_plot {
 };
 
 }  // namespace gorvo::e2e
+
+// Every row of every result table (RS_*), ids included, in id order.
+using table_rows = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
+std::map<std::string, table_rows> result_tables(const gorvo::platform::connection& db);
 
 // SQL: the demo plot again as field 8, with a description of its own (its
 // group-run result table), the demo plot's measures and measured values.

@@ -152,20 +152,6 @@ struct pool_of_the_built_program {
   ~pool_of_the_built_program() { worker_program.clear(); }
 };
 
-// Every row of every result table, ids included, in id order.
-using table_rows = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
-std::map<std::string, table_rows> result_tables(const platform::connection& db) {
-  std::map<std::string, table_rows> out;
-  for (const std::string& t : db.tables()) {
-    if (QString::fromStdString(t).left(3).toUpper() != "RS_") continue;
-    auto c = db.query("select id, datum, merkmal_id, objekt_id, wert from " + platform::quote_identifier(t) +
-                      " order by id");
-    table_rows& rows = out[t];
-    while (c.next())
-      rows.emplace_back(c.as_int64(0), c.as_string(1), c.as_int64(2), c.as_int64(3), c.as_double(4));
-  }
-  return out;
-}
 
 void drop_result_tables(const platform::connection& db) {
   for (const auto& [t, rows] : result_tables(db)) db.exec("drop table " + platform::quote_identifier(t));

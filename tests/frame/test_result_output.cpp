@@ -160,6 +160,13 @@ void PrintTo(const row& r, std::ostream* os) {
   *os << "{" << r.datum << ", " << r.objekt_id << ", " << r.merkmal_id << ", " << r.wert << "}";
 }
 
+// A result table holding one earlier row each of objects 7 and 8.
+const char* const earlier_rows_of_7_and_8 =
+    "create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
+    "objekt_id INTEGER, wert REAL);"
+    "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
+    "('2000-12-31', 139, 8, 1)";
+
 class ResultOutput : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -488,10 +495,7 @@ TEST_F(ResultOutput, ARerunReplacesItsRowsWhetherOrNotOthersShareTheTable) {
 
 TEST_F(ResultOutput, NoSelectionOpensTheTableAndWritesNothing) {
   start({});
-  env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
-            "objekt_id INTEGER, wert REAL);"
-            "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
-            "('2000-12-31', 139, 8, 1)");
+  env->exec(earlier_rows_of_7_and_8);
   result_list_open(*rlist, parms);
   EXPECT_EQ(rlist->selected_count, 0);
   run_year(2001);
@@ -503,10 +507,7 @@ TEST_F(ResultOutput, NoSelectionOpensTheTableAndWritesNothing) {
 // stops before it wrote any (a fatal error, an abandoned job) leaves them.
 TEST_F(ResultOutput, EarlierRowsStayUntilTheRunWritesItsFirstRows) {
   start({139});
-  env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
-            "objekt_id INTEGER, wert REAL);"
-            "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
-            "('2000-12-31', 139, 8, 1)");
+  env->exec(earlier_rows_of_7_and_8);
   result_list_open(*rlist, parms);
   ASSERT_TRUE(on_fatal_commit);
   on_fatal_commit();
@@ -531,10 +532,7 @@ TEST_F(ResultOutput, ARunThatEndsWithoutRowsReplacesTheEarlierOnes) {
     SCOPED_TRACE(ended_by_user ? "ended by the user" : "reached its end");
     env.reset();  // a fresh database for each case
     start({139});
-    env->exec("create table RS_TEST (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, "
-              "objekt_id INTEGER, wert REAL);"
-              "insert into RS_TEST (datum, merkmal_id, objekt_id, wert) values ('2000-12-31', 139, 7, 1), "
-              "('2000-12-31', 139, 8, 1)");
+    env->exec(earlier_rows_of_7_and_8);
     result_list_open(*rlist, parms);
     run_days(1, 15, 2001, [this](int t) { set_values(t); });
     run_abort = ended_by_user;
