@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 
 #include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -50,6 +51,20 @@ std::unique_ptr<QProcess> start_program(const std::string& program, const std::v
 }
 
 }  // namespace
+
+bool unprivileged_user_reaches_gorvo() {
+  const std::string program = std::string(GORVO_TEST_BINARY_DIR) + "/gorvo";
+  if (::geteuid() != 0) return ::access(program.c_str(), X_OK) == 0;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, const process_setup& setup) {
   return start_program(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo", args, setup);

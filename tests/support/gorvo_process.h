@@ -40,6 +40,11 @@ struct process_setup {
   bool without_root = false;
 };
 
+// Whether build/gorvo can be started by the unprivileged user `without_root`
+// runs as: a build below a folder only its owner may enter (a clone in
+// /root) cannot.
+bool unprivileged_user_reaches_gorvo();
+
 // Starts build/gorvo with these arguments (no DISPLAY, WAYLAND_DISPLAY or
 // QT_QPA_PLATFORM, so the program chooses as it does without a screen).
 std::unique_ptr<QProcess> start_gorvo(const std::vector<std::string>& args, const process_setup& setup);

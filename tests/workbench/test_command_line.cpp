@@ -219,6 +219,10 @@ TEST(CommandLine, EachLineEndsAsItShouldAndAFailedLineKeepsTheDatabase) {
 // "attempt to write a readonly database". Everything else of the row is
 // open to the user who runs it.
 TEST(CommandLine, ADatabaseFolderThatCannotBeWrittenIsNamed) {
+  // Root writes into any folder: the program runs as an unprivileged user,
+  // who must be able to reach the build.
+  if (!gorvo::test::unprivileged_user_reaches_gorvo())
+    GTEST_SKIP() << "the build folder is closed to an unprivileged user";
   TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
   env.db().close();
   const std::string locked = env.path("locked/"), dp = env.path("open/");
