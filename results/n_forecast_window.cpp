@@ -193,10 +193,6 @@ void Tgrvprogf::read_standard_crops() {
 
 void Tgrvprogf::read_profile() {
   soil_profile = setup_profile(gvo_data_path, a_profile, 1.0, false, true, "*");
-  auto state = std::make_unique<sysstat>();
-  state->ks = status;
-  soil_profile->profile_hook(*state);
-  status = state->ks;
   layers = forecast_layers{};
   layers.tiefe = _tiefe = std::clamp(soil_profile->get_layer_count(), 0, 20);
   soil_profile->get_layer_array_1(_tiefe, layers.fk);

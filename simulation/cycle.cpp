@@ -139,6 +139,8 @@ void apply_options(grvcycl& c, TEssGvoConnex& connex) {
     if (p.p_bez == "MSG_CLASS") c.msg_class = text_to_int(p.p_string, "MSG_CLASS");
     if (p.p_bez == "STRECNO") start_from_status(c, connex, i);
     if (p.p_bez == "CYCLMODE") c.cycl_mode = true;
+    // Read and kept with the run; the profile's physics do not follow the
+    // state in this model, so nothing acts on it.
     if (p.p_bez == "DYNSPARM") c.dyn_sparm = true;
     if (p.p_bez == "AUTOFERT") {
       c.autofert_on = true;
@@ -304,7 +306,6 @@ std::unique_ptr<grvcycl> init_cycle(TEssGvoConnex& connex) {
   m.structure.create();
   apply_options(c, connex);
   m.fertilisation.seed_autofert_events(c.state);
-  if (c.dyn_sparm) m.profile.profile_hook(c.state);
   m.manure.create(connex.DatenBank);
   c.state.new_ops = false;
   write_msg("gvoaparm : PSET = " + parmsatz_name);
@@ -448,7 +449,6 @@ void daily_step(grvcycl& c, TEssGvoConnex& connex, const std::string& /*date*/) 
   c.n_end += mineral_n(s, layers_of_turnover());
   check_n_budget(c);
   sum_active_n(c);
-  if (c.dyn_sparm) m.profile.profile_hook(s);
 
   // 26-28: month and year end, state save, tomorrow's copy
   period_end(c);

@@ -47,8 +47,6 @@ void profile_module::release() {
   storage_layers.reset();
 }
 
-void profile_module::profile_hook(sysstat& state) { soil_profile->profile_hook(state); }
-
 void profile_module::storage_begin_day() {
   if (storage_layers) storage_layers->total = 0;
 }

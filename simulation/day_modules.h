@@ -44,8 +44,6 @@ class profile_module {
   // Makes `soil_profile` for the profile, parameter directory and water model.
   virtual void setup(const std::string& profile, const std::string& parm_dir, const std::string& wd_mode);
   virtual void release();
-  // With the job option DYNSPARM: the profile follows the state.
-  virtual void profile_hook(sysstat& state);
   // The deep storage layers: the day's total := 0, and their daily step
   // (which may reduce the remaining transpiration demand). Both do nothing
   // when the profile has no storage layers.

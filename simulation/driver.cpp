@@ -115,7 +115,6 @@ void generated_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, in
   for (int z = 1; z <= 3; ++z) cums += st.ks.aos[z] + st.ks.sos[z];
   cx.Cums = cums;
   h.init_pore_space(3, cums);
-  if (p.spm_dyn) h.profile_hook(st);
 
   h.init_soil_temperature(p.simanf, st, 0, site.ltem);
   // The water model comes from where the cycle takes it: a GO run never
@@ -487,10 +486,6 @@ void driver_parts::init_soil_moisture(sysstat& state, const std::string& water_m
 }
 
 void driver_parts::init_mineral_n(sysstat& state, double n_level) { ::init_mineral_n(*soil_profile, state, n_level); }
-
-void driver_parts::profile_hook(sysstat& state) {
-  if (soil_profile) soil_profile->profile_hook(state);
-}
 
 void driver_parts::begin_run() { vesk_begin_run(vesk_rec); }
 

@@ -59,8 +59,6 @@ class driver_parts {
   virtual void init_soil_temperature(const std::string& start_date, sysstat& state, double t_low, double t_mean);
   virtual void init_soil_moisture(sysstat& state, const std::string& water_mode, double filling);
   virtual void init_mineral_n(sysstat& state, double n_level);
-  // Soil physics that follow the carbon content (`spm_dyn`).
-  virtual void profile_hook(sysstat& state);
 
   // ---- the run's optional soil objects
   // The start of every run, before its start state: the pore space forgets

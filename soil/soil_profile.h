@@ -96,8 +96,6 @@ class soilprofil {
   // Geometric mean grain diameter d (mm) and s = 6.08025·d + 128.237·d².
   void mean_grain_diameter(int layer, double& d, double& s) const;
 
-  void profile_hook(sysstat& /*state*/) {}
-
   // Inert carbon of method "PS" from a measured carbon content c (per cent);
   // done tells whether there was a layer to update.
   void layer_texture_update(bool& done, double c);

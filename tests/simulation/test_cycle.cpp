@@ -147,7 +147,6 @@ class Cycle : public ::testing::Test {
       t.record("profile.setup " + p + " " + dir + " " + wd);
     }
     void release() override { t.record("profile.release"); }
-    void profile_hook(sysstat&) override { t.record("profile_hook"); }
     void storage_begin_day() override { t.record("storage.begin_day"); }
     void storage_step(sysstat&, double& demand) override {
       t.record("storage.step");
@@ -419,7 +418,7 @@ TEST_F(Cycle, SetUpCallsTheModulesAndWritesTheHeaderInOrder) {
   const std::string sysdat = env.data_path() + "SYSDAT/";
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "n_input.create", "mulch.create", "profile.setup LOESS1 " + sysdat + " KoGl",
-                       "seed_autofert_events", "profile_hook", "manure.create DEMO_", "observations.open 1/0",
+                       "seed_autofert_events", "manure.create DEMO_", "observations.open 1/0",
                        "schedule.init DEMO____10 01.01.2000 31.12.2001", "schedule.read", "turnover.create 0",
                        "water.create KoGl lysimeter", "temperature.create", "water.darcy_init_moisture"}));
   EXPECT_EQ(msg_list, (std::vector<std::string>{
@@ -523,7 +522,7 @@ TEST_F(Cycle, DailyStepRunsTheModulesInTheirFixedOrder) {
                        "temperature", "crop.interception", "water.pre_step", "crop.grow_day",
                        "apply_min_fert 4 0.9 -999", "water.check_plant_water", "water.step", "mulch.decompose",
                        "storage.step", "pesticides", "turnover", "n_input", "mulch.total_n",
-                       "observations.report", "profile_hook"}));
+                       "observations.report"}));
   EXPECT_EQ(tag_seen, 1);  // the date advanced first
   EXPECT_EQ(symb_seen, 0);
   EXPECT_EQ(yesterday_tag_seen, 1);

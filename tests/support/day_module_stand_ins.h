@@ -21,7 +21,6 @@ namespace gorvo::test {
 struct quiet_profile : profile_module {
   void setup(const std::string&, const std::string&, const std::string&) override {}
   void release() override {}
-  void profile_hook(sysstat&) override {}
   void storage_begin_day() override {}
   void storage_step(sysstat&, double&) override {}
   void set_tillage_factor(int, double) override {}
