@@ -14,8 +14,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 ado_table& crop_table() {
   if (!pflan_tab || !pflan_tab->is_open()) throw ado_table_error("the crop table GVOPFLAN is not open");
   return *pflan_tab;
@@ -35,13 +33,6 @@ bool crop_override(const ado_table& crops, const char* field, double& value) {
 }
 
 // The crop row of `crop` becomes current; its NAME goes into `name`.
-bool find_crop(ado_table& crops, int crop, std::string& name) {
-  int key = crop;
-  bool found = false;
-  if (key != 0) ado_table_find(crops, key, name, found);
-  return found;
-}
-
 constexpr double full_growth_share = 0.8;  // of DBHMAX and DBGMAX: the days to full height and cover
 constexpr double lmnr_default = 0.25;      // LMNR of a crop table without the column
 constexpr int cut_crop_veg_days = 265;     // vegetation period of the cut crops (kinds 4 and 5)
@@ -134,7 +125,7 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
   const int today = ks.tag;
   if (ks.pnr != 0) {
     // A crop continued from a stored state.
-    if (!find_crop(crops, ks.pnr, name)) {
+    if (!find_item(crops, ks.pnr, name)) {
       subtext = " crop " + std::to_string(ks.pnr) + " not in GVOPFLAN";
       fatal_error(5);
     }
@@ -170,7 +161,7 @@ void base_plantobj::init_plant(sysstat& state, Tmmtent* entry) {
     }
     ks.pnr = sowing->mmt.qual;
 
-    const bool found = find_crop(crops, ks.pnr, name);
+    const bool found = find_item(crops, ks.pnr, name);
     const std::string modell = found ? model_text(crops) : std::string();
     if (water_obj) water_obj->pond = pond_for_crop(name, lysimeter);
     if (!found) {

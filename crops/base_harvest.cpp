@@ -26,8 +26,6 @@ constexpr int deep_layer = 4;       // first layer below the rooted top that res
 constexpr double c_per_dm = 0.44;   // carbon per unit of main-product dry matter
 constexpr double cut_cover = 0.2;   // ground cover left by a cut
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
 // Str(x, w, d).
@@ -41,11 +39,7 @@ ado_table& om_table() {
 // The GVOOPSPA row of `kind` becomes current and its NAME goes into `name`;
 // a kind the table lacks ends the run with fatal error 6, naming it.
 void find_om_row(int kind, std::string& name, const std::string& what) {
-  ado_table& t = om_table();
-  int key = kind;
-  bool found = false;
-  if (key != 0) ado_table_find(t, key, name, found);
-  if (!found) {
+  if (!find_item(om_table(), kind, name)) {
     subtext = what + std::to_string(kind) + " not found";
     fatal_error(6);
   }
@@ -58,9 +52,7 @@ void find_om_row(int kind, std::string& name, const std::string& what) {
 // at all; the caller then keeps the object's own values.
 bool position_crop_row(int crop, std::string& name) {
   if (!pflan_tab || !pflan_tab->is_open()) return false;
-  int key = crop;
-  bool found = false;
-  if (key != 0) ado_table_find(*pflan_tab, key, name, found);
+  find_item(*pflan_tab, crop, name);
   return !pflan_tab->eof();
 }
 

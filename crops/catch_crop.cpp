@@ -22,12 +22,6 @@ constexpr double harvest_dm_share = 0.3;    // dry-matter share behind the harve
 
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
-std::string trim_blanks(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // N texts of the reports: rounded to one decimal, in the general format.
 std::string n_text(double n) { return general_format(std::nearbyint(n * 10) / 10); }
 
@@ -62,8 +56,8 @@ std::unique_ptr<zfkelmobj> init_zf_plant(sysstat& state, const std::string& vari
     ado_table_close(t);
     parameter_error(where);
   }
-  const std::string row_variant = trim_blanks(t->string_value("VARIANTE"));
-  if (row_variant != trim_blanks(variant)) {
+  const std::string row_variant = trimmed(t->string_value("VARIANTE"));
+  if (row_variant != trimmed(variant)) {
     ado_table_close(t);
     parameter_error(where + ": VARIANTE '" + row_variant + "'");
   }

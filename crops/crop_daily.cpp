@@ -12,8 +12,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 // Water uptake.
 constexpr double demand_low = 2.5;    // mm; up to it the stress factor rises with the demand ...
 constexpr double demand_span = 17.5;  // ... then over this many mm more ...

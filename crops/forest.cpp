@@ -19,8 +19,6 @@ constexpr const char* stands_table = "gvoforst";
 constexpr const char* deciduous_table = "gvolwprm";
 constexpr const char* coniferous_table = "gvokfprm";
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 constexpr double pheno_start = 0.9;     // phenology factor at construction
 constexpr double n_byprod_start = 0.01;  // kg N/ha
 constexpr double wk_full_cover = 0.4;   // canopy size value of full cover
@@ -31,14 +29,6 @@ constexpr double quarter_turn = 1.5708;  // the deciduous season as a quarter of
 constexpr double conif_low = 0.8;       // coniferous factor at the start of the season
 constexpr double conif_drop = 0.2;      // its fall from 1 over the dormant part of the year
 constexpr int days_per_year = 365;
-
-// The row `record` of `table` becomes current; false when there is none.
-bool find_record(ado_table& table, int record, std::string& name) {
-  int key = record;
-  bool found = false;
-  if (key != 0) ado_table_find(table, key, name, found);
-  return found;
-}
 
 [[noreturn]] void missing_record(const std::string& table, int record) {
   subtext = " " + table + ": ITEM_IX " + std::to_string(record) + " not found";
@@ -91,7 +81,7 @@ void tree_base::tree_init(sysstat& state, int item, const Tmmtent& crop_start, c
 void tree_base::open_on_start(sysstat& /*state*/, int record) {
   tree_tab = ado_table_open(dbf_name, true);
   std::string row_name;
-  if (!find_record(*tree_tab, record, row_name)) missing_record(dbf_name, record);
+  if (!find_item(*tree_tab, record, row_name)) missing_record(dbf_name, record);
   name = row_name;
 }
 
@@ -107,7 +97,7 @@ void tree_base::tree_read_stand(sysstat& state) {
     // A stand that starts in a later class begins in the middle of it, from
     // the values of the class before (the start row itself when there is none).
     std::string row_name;
-    find_record(t, stand_no - 1, row_name);
+    find_item(t, stand_no - 1, row_name);
     dev_sum = ado_table_value(t, "ONTKRIT") / 2;
     const double before = ado_table_value(t, "WK_MAX");
     wk = (before + wk_max) / 2;
@@ -186,7 +176,7 @@ std::unique_ptr<forstobj> init_forest(sysstat& state, int stand, const Tmmtent& 
   {
     std::unique_ptr<ado_table> stands = ado_table_open(stands_table, true);
     std::string row_name;
-    if (!find_record(*stands, stand, row_name)) missing_record(stands_table, stand);
+    if (!find_item(*stands, stand, row_name)) missing_record(stands_table, stand);
     decf_id = nint(ado_table_value(*stands, "decf_ID"));
     decf_item = nint(ado_table_value(*stands, "decf_item"));
     conf_id = nint(ado_table_value(*stands, "conf_ID"));
@@ -220,7 +210,7 @@ void tree_base::class_passage(sysstat& state) {
   dev_sum -= ontkrit;
   std::unique_ptr<ado_table> t = ado_table_open(dbf_name, true);
   std::string class_name;
-  if (!find_record(*t, stand_no + 1, class_name)) {
+  if (!find_item(*t, stand_no + 1, class_name)) {
     // The last class stays: the stand grows on without a slope.
     wk_slope = 0;
     if (!missing_reported)

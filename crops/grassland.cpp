@@ -16,8 +16,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 std::string today(const sysstat& state) { return day_to_date(state.ks.tag, state.ks.jahr); }
 
 constexpr double max_uptake_per_transk = 2;  // the day's N uptake is at most this many times TRANSK
@@ -46,11 +44,8 @@ double input_balance(double uptake) { return n_input ? n_input->result(uptake, 0
 
 // CNR of a GVOOPSPA kind; a kind the table lacks is fatal error 6.
 double kind_cnr(int kind, const char* role) {
-  int key = kind;
   std::string name;
-  bool found = false;
-  if (opspa_tab && opspa_tab->is_open() && key != 0) ado_table_find(*opspa_tab, key, name, found);
-  if (!found) {
+  if (!opspa_tab || !opspa_tab->is_open() || !find_item(*opspa_tab, kind, name)) {
     subtext = std::string(role) + " kind " + std::to_string(kind) + " not in GVOOPSPA";
     fatal_error(6);
   }
@@ -60,11 +55,7 @@ double kind_cnr(int kind, const char* role) {
 // The livestock kind's NAME, with its row current; false when GVOLIVES has
 // no row of that number.
 bool find_livestock(int kind, std::string& name) {
-  if (!lives_tab || !lives_tab->is_open() || kind == 0) return false;
-  int key = kind;
-  bool found = false;
-  ado_table_find(*lives_tab, key, name, found);
-  return found;
+  return lives_tab && lives_tab->is_open() && find_item(*lives_tab, kind, name);
 }
 
 }  // namespace

@@ -22,8 +22,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 bool same_name(const std::string& a, const std::string& b) { return upper_ascii(a) == upper_ascii(b); }
 
 constexpr const char* debug_table_name = "REDODEZ_DEBUG";

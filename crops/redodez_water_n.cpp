@@ -11,8 +11,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 // Stage that marks emergence in the water and N rules.
 constexpr double emerged_stage = 0.8501;
 

@@ -17,8 +17,6 @@ namespace files = gorvo::platform;
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 // Temperature sum.
 constexpr double t_opt = 19.0;  // °C above the base: a full day's gain up to here
 constexpr double t_max = 40.0;  // °C above the base: no gain from here on

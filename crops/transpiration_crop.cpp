@@ -12,8 +12,6 @@
 
 namespace {
 
-int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 std::string str(double x, int w, int d) { return real_to_str2(w, d, x); }
 
 constexpr double n_factor_low = 0.5;   // growth factor at the maximum N concentration

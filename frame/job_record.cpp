@@ -56,13 +56,6 @@ std::string debug_workbook_file(const std::string& result_path, const std::strin
   return platform::normalise_dir(result_path) + "debug_" + module + ".xlsx";
 }
 
-std::string trimmed_text(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  const size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
-
 // ---- series of runs -------------------------------------------------------------
 
 job_outcome run_series::run_one(const std::string& who, const line_runner& run, const std::string& line) {
@@ -70,9 +63,9 @@ job_outcome run_series::run_one(const std::string& who, const line_runner& run, 
   try {
     outcome = run(line);
   } catch (const platform::program_end& end) {
-    outcome = {job_outcome::end::fatal, trimmed_text(end.text), end.status, end.shown};
+    outcome = {job_outcome::end::fatal, trimmed(end.text), end.status, end.shown};
   } catch (const std::exception& e) {
-    outcome = {job_outcome::end::abandoned, trimmed_text(e.what()), 1, false};
+    outcome = {job_outcome::end::abandoned, trimmed(e.what()), 1, false};
   }
   note(who, outcome);
   return outcome;
@@ -81,13 +74,13 @@ job_outcome run_series::run_one(const std::string& who, const line_runner& run, 
 void run_series::note(const std::string& who, const job_outcome& outcome) {
   if (outcome.how != job_outcome::end::refused) ++runs;
   if (outcome.ok()) return;
-  std::string reason = trimmed_text(outcome.reason);
+  std::string reason = trimmed(outcome.reason);
   if (reason.empty()) reason = "the run did not end normally";
   failures.push_back({who, reason});
 }
 
 void run_series::note_not_run(const std::string& who, const std::string& reason) {
-  failures.push_back({who, trimmed_text(reason)});
+  failures.push_back({who, trimmed(reason)});
 }
 
 std::string run_series::failure_lines() const {

@@ -88,10 +88,6 @@ struct job_outcome {
   explicit operator bool() const { return ok(); }
 };
 
-// The text without the blanks, tabs and line ends around it: how a failure's
-// reason is kept.
-std::string trimmed_text(const std::string& s);
-
 // ---- series of runs (group, regional and network runs) --------------------
 
 // Runs one batch line and tells how its job ended.

@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::size_t spez_length = 8;
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  const std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 std::string cut_spez(std::string s) {
   if (s.size() > spez_length) s.resize(spez_length);
   return s;

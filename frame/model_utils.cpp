@@ -369,13 +369,6 @@ double interpolate_coeffs(double a, double b, double x) {
 
 // ---- texts -------------------------------------------------------------------
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string strip_blanks(const std::string& text) {
   std::string out;
   out.reserve(text.size());

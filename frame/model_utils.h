@@ -3,6 +3,7 @@
 // model's own leap rule, numeric helpers, fixed-width number texts, text
 // helpers, and sums over a system state. The message list and the day
 // loop's pause poll belong to this family too and are included here.
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "frame/message_list.h"
 #include "frame/run_control.h"
+#include "platform/text.h"
 
 struct Tsimparm;
 struct sysstat;
@@ -108,12 +110,14 @@ double min_of(double a, double b);
 // table at x, interpolated linearly between breakpoints; b is taken within
 // 450..700.
 double interpolate_coeffs(double a, double b, double x);
+// `x` rounded to the nearest whole number, halves to even.
+inline int nint(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 // ---- texts ------------------------------------------------------------
 
 std::string strip_blanks(const std::string& text);
-// `text` without leading and trailing blanks, tabs and line ends.
-std::string trimmed(std::string_view text);
+// `text` without leading and trailing white space (platform/text.h).
+using gorvo::platform::trimmed;
 std::string upper_ascii(const std::string& text);
 
 // The value with that many decimals (whole number for `real_to_str`),

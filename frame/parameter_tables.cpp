@@ -32,15 +32,8 @@ bool same_text_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string trim_blanks(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::optional<double> parse_real(std::string_view text) {
-  std::string t = trim_blanks(text);
+  std::string t = trimmed(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   return real_of_text(t);
 }
@@ -143,7 +136,7 @@ double ado_table::value(std::string_view field) const {
   if (v.is_null()) return 0.0;
   if (v.is_integer()) return static_cast<double>(v.integer());
   if (v.is_real()) return v.real();
-  if (trim_blanks(v.text()).empty()) return 0.0;
+  if (trimmed(v.text()).empty()) return 0.0;
   std::optional<double> d = parse_real(v.text());
   if (!d)
     throw ado_table_error("field " + std::string(field) + " of table " + table_ + ": \"" + v.text() +
@@ -180,6 +173,10 @@ bool ado_table_has_field(const ado_table& table, std::string_view field) { retur
 void ado_table_find(ado_table& table, int& key, std::string& name, bool& found) {
   found = false;
   found = table.find(key, name);
+}
+
+bool find_item(ado_table& table, int item, std::string& name) {
+  return item != 0 && table.find(item, name);
 }
 
 double ado_table_value(const ado_table& table, std::string_view field) { return table.value(field); }
@@ -233,7 +230,7 @@ bool db_file::locate(const std::string& field, const std::string& value) {
       return false;
     }
     case platform::dbf_kind::date: {
-      std::optional<std::string> iso = platform::dmy_to_iso(trim_blanks(value));
+      std::optional<std::string> iso = platform::dmy_to_iso(trimmed(value));
       if (!iso) return not_proper();
       std::string stored = iso->substr(0, 4) + iso->substr(5, 2) + iso->substr(8, 2);
       for (int r = 0; r < n; ++r)
@@ -241,7 +238,7 @@ bool db_file::locate(const std::string& field, const std::string& value) {
       return false;
     }
     case platform::dbf_kind::logical: {
-      std::string v = trim_blanks(value);
+      std::string v = trimmed(value);
       bool wanted = false;
       if (same_text_nocase(v, "true") || same_text_nocase(v, "t") || same_text_nocase(v, "y")) wanted = true;
       else if (same_text_nocase(v, "false") || same_text_nocase(v, "f") || same_text_nocase(v, "n")) wanted = false;

@@ -100,6 +100,9 @@ bool ado_table_has_field(const ado_table& table, std::string_view field);
 // regard to case: it becomes current, `key` becomes its ITEM_IX and `found`
 // true. When nothing is found the current row and both arguments stay.
 void ado_table_find(ado_table& table, int& key, std::string& name, bool& found);
+// The row whose ITEM_IX is `item` becomes current and `name` its NAME; false,
+// with nothing moved, when `item` is 0 or no row has it.
+bool find_item(ado_table& table, int item, std::string& name);
 // The current row's field as a real; NULL is 0. A field the table lacks
 // throws ado_table_error.
 double ado_table_value(const ado_table& table, std::string_view field);

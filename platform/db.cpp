@@ -1,4 +1,5 @@
 #include "platform/db.h"
+#include "platform/text.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -154,13 +155,6 @@ void bind(QSqlQuery& q, const params& p) {
     if (!name.startsWith(u':')) name.prepend(u':');
     q.bindValue(name, to_qt(n.value));
   }
-}
-
-std::string trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 std::string upper(std::string s) {

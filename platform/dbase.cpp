@@ -1,6 +1,7 @@
 #include "platform/dbase.h"
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <QString>
 
@@ -64,15 +65,8 @@ SAHooks hooks() {
   return k;
 }
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::optional<double> parse_number(std::string t) {
-  t = trim(t);
+  t = trimmed(t);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   double v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -252,7 +246,7 @@ bool dbase_file::is_null(int record, int field) const {
 std::string dbase_file::read_string(int record, int field) const {
   if (is_null(record, field)) return {};
   const char* v = DBFReadStringAttribute(h(handle_), record, field);
-  return trim(v ? v : "");
+  return trimmed(v ? v : "");
 }
 
 double dbase_file::read_double(int record, int field) const {
@@ -297,7 +291,7 @@ void dbase_file::write_string(int record, int field, std::string_view value) {
     }
     ok = DBFWriteStringAttribute(h(handle_), record, field, v.c_str());
   } else {
-    if (f.kind == dbf_kind::number) v = trim(v);
+    if (f.kind == dbf_kind::number) v = trimmed(v);
     if (static_cast<int>(v.size()) > f.width)
       throw dbase_error("\"" + v + "\" does not fit into field " + f.name + " (width " + std::to_string(f.width) + ")");
     if (f.kind == dbf_kind::number) v.insert(0, static_cast<size_t>(f.width) - v.size(), ' ');

@@ -8,17 +8,11 @@
 #include <charconv>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace gorvo::platform::ini {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 std::string decode(std::string_view v) {
   if (v.size() < 2 || v.front() != '"' || v.back() != '"') return std::string(v);
@@ -39,7 +33,7 @@ std::string decode(std::string_view v) {
 template <class T>
 std::optional<T> number(const std::string* text) {
   if (!text) return std::nullopt;
-  const std::string t = trim(*text);
+  const std::string t = trimmed(*text);
   if (t.empty()) return std::nullopt;
   T out{};
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
@@ -101,11 +95,11 @@ document parse(std::string_view text) {
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string line = trim(text.substr(pos, end - pos));
+    std::string line = trimmed(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      std::string name = trim(std::string_view(line).substr(1, line.size() - 2));
+      std::string name = trimmed(std::string_view(line).substr(1, line.size() - 2));
       cur = f.find(name);
       if (!cur) {
         f.sections.push_back({name, {}});
@@ -115,8 +109,8 @@ document parse(std::string_view text) {
     }
     size_t eq = line.find('=');
     if (eq == std::string::npos || !cur) continue;
-    std::string name = trim(std::string_view(line).substr(0, eq));
-    std::string value = decode(trim(std::string_view(line).substr(eq + 1)));
+    std::string name = trimmed(std::string_view(line).substr(0, eq));
+    std::string value = decode(trimmed(std::string_view(line).substr(eq + 1)));
     if (entry* e = find_entry(cur, name)) e->value = value;
     else cur->entries.push_back({name, value});
   }

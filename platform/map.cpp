@@ -1,6 +1,7 @@
 #include "platform/map.h"
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,15 +36,8 @@ SAFile open_hook(const char* name, const char* mode) {
 
 void error_hook(const char* message) { last_shape_error = message ? message : ""; }
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::optional<double> number_of(std::string_view text) {
-  std::string t = trim(text);
+  std::string t = trimmed(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   double v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -252,7 +246,7 @@ std::string shortest_text(double v) {
 bool same_value(std::string_view a, std::string_view b) {
   std::optional<double> x = number_of(a), y = number_of(b);
   if (x && y) return *x == *y;
-  return trim(a) == trim(b);
+  return trimmed(a) == trimmed(b);
 }
 
 unique_classes classify_unique(const std::vector<std::string>& values) {
@@ -261,7 +255,7 @@ unique_classes classify_unique(const std::vector<std::string>& values) {
     if (std::optional<double> x = number_of(v))
       c.by_number.emplace(*x, 0);
     else
-      c.by_text.emplace(trim(v), 0);
+      c.by_text.emplace(trimmed(v), 0);
   }
   // Numbers first, ascending, then texts, ascending: the maps' own order.
   for (auto& [x, k] : c.by_number) {
@@ -280,7 +274,7 @@ int unique_classes::class_of(std::string_view value) const {
     auto it = by_number.find(*x);
     return it == by_number.end() ? 0 : it->second;
   }
-  auto it = by_text.find(trim(value));
+  auto it = by_text.find(trimmed(value));
   return it == by_text.end() ? 0 : it->second;
 }
 

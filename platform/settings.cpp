@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,13 +26,6 @@ using section = ini::section;
 using ini_file = ini::document;
 
 bool same(std::string_view a, std::string_view b) { return ini::same_name(a, b); }
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 // "Software\gorvo" → "gorvo", "Software/GORVO/switches" → "switches".
 std::string section_of(std::string_view key) {
@@ -155,14 +149,14 @@ bool stored(std::string_view key, std::string_view name, std::string& out) {
 }
 
 bool parse_int(std::string_view text, int& out) {
-  std::string t = trim(text);
+  std::string t = trimmed(text);
   if (t.empty()) return false;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
   return ec == std::errc() && p == t.data() + t.size();
 }
 
 bool parse_bool(std::string_view text, bool& out) {
-  std::string t = trim(text);
+  std::string t = trimmed(text);
   if (same(t, "true")) return out = true, true;
   if (same(t, "false")) return out = false, true;
   double d = 0;
@@ -316,7 +310,7 @@ bool read_bool(std::string_view key, std::string_view name) {
 
 void write_string(std::string_view key, std::string_view name, std::string_view value) {
   std::string sec = section_of(key);
-  std::string n = trim(name);
+  std::string n = trimmed(name);
   if (n.empty() || n[0] == ';' || n[0] == '#' || n.find_first_of("=[]\r\n") != std::string::npos)
     throw settings_error("invalid settings value name \"" + std::string(name) + "\"");
   change([sec, n, value = std::string(value)](ini_file& f) {

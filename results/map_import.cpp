@@ -38,7 +38,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
-std::string trim(const std::string& s) { return ss(qs(s).trimmed()); }
 
 // The fields every map-object table must have, in the order they are checked.
 const char* const required_fields[] = {"ID",     "PATCH",    "FLAECHE", "BODEN",   "WETTER",
@@ -274,12 +273,12 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
     ok = ok && present;
   }
   if (!ok) return false;
-  const std::string set = trim(gvo_db);
+  const std::string set = trimmed(gvo_db);
   if (set.empty()) {
     log("no data set chosen");
     return false;
   }
-  if (trim(data_path).empty()) {
+  if (trimmed(data_path).empty()) {
     log("no data path chosen");
     return false;
   }
@@ -400,7 +399,7 @@ bool Tfrm_gis_menu::import(const std::string& base_path, const std::string& base
 void show_gis_import(QWidget* parent, const std::string& data_path, const std::string& data_set) {
   if (!frm_gis_menu) frm_gis_menu = new Tfrm_gis_menu(parent);
   frm_gis_menu->data_path = platform::normalise_dir(data_path);
-  frm_gis_menu->gvo_db = trim(data_set);
+  frm_gis_menu->gvo_db = trimmed(data_set);
   frm_gis_menu->set_root(data_path);
   frm_gis_menu->show();
   frm_gis_menu->raise();

@@ -2,14 +2,13 @@
 
 #include <QString>
 
+#include "frame/model_utils.h"
 #include "platform/db.h"
 #include "widgets/run_lines.h"
 
 namespace platform = gorvo::platform;
 
 namespace {
-
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
 std::string iso(QDate d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
 

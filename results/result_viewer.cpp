@@ -51,8 +51,6 @@ const char* const first_date = "01.01.1900";
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
-std::string trimmed(const std::string& text) { return s(q(text).trimmed()); }
-
 platform::connection con() { return workbench().ado_gvoprm(); }
 
 std::string quoted(const std::string& table) { return platform::quote_catalogue_name(table); }

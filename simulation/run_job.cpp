@@ -147,7 +147,7 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
     write_msg(end.text);
     if (up_calls.run.show_messages) up_calls.run.show_messages();
     abandon_job();
-    return {job_outcome::end::fatal, trimmed_text(end.text), end.status, end.shown};
+    return {job_outcome::end::fatal, trimmed(end.text), end.status, end.shown};
   } catch (const std::exception& e) {
     const std::string text = e.what();
     write_msg("run abandoned: " + text);
@@ -155,7 +155,7 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
     abandon_job();
     platform::show_message(platform::message_box{"GORVO", text, platform::answer::ok,
                                                  platform::answer::none, platform::icon::critical});
-    return {job_outcome::end::abandoned, trimmed_text(text), 1, true};
+    return {job_outcome::end::abandoned, trimmed(text), 1, true};
   }
 }
 

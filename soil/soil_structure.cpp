@@ -135,9 +135,7 @@ void bddynobj::bd_tillage_effect(int device, double depth) {
   if (!tilldev_tab) return;
   ado_table& t = *tilldev_tab;
   const int keep = t.row();
-  int key = device;
-  bool found = false;
-  if (device != 0) ado_table_find(t, key, device_name, found);
+  const bool found = find_item(t, device, device_name);
   const bool loosens = found && t.has_field("EFFECT") && !t.is_null("EFFECT");
   const double effect = loosens ? t.value("EFFECT") : 0;
   t.move_to(keep);
@@ -150,10 +148,7 @@ void bddynobj::bd_set_traffic(const sysstat& state, int device) {
   if (!active) return;
   if (!devpa_tab) throw ado_table_error("the machine table GVODEVPA is not open");
   ado_table& t = *devpa_tab;
-  int key = device;
-  bool found = false;
-  if (device != 0) ado_table_find(t, key, device_name, found);
-  if (!found) {
+  if (!find_item(t, device, device_name)) {
     subtext = " machine " + std::to_string(device);
     fatal_error(55);
   }

@@ -9,13 +9,6 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 std::string not_a_number(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
 
 // A box's number, "," or "." as the separator; nothing when it is none or not finite.

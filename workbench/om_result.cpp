@@ -26,8 +26,6 @@ namespace {
 
 const char* const caption = "specific attributes for organic materials";
 
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-
 }  // namespace
 
 std::variant<int, std::string> sample_tag(const platform::connection& db, long long ops_id) {
