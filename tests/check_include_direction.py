@@ -6,11 +6,18 @@ headers and those of any room below it; run_windows/ and widgets/ stand side
 by side, and results/ never includes workbench/ (what it needs of the
 workbench goes through widgets/workbench_door.h).
 
+An include is written from the source root ("frame/up_calls.h"): one
+written with "../" is resolved against the including file's folder, judged
+by the room it reaches and reported as well, since its spelling hides which
+room it reaches.
+
 Usage: check_include_direction.py <source root>
        check_include_direction.py --self-check
 Prints one line per wrong include, "file:line: <room> includes <header>
-of <room above>", and exits 1 when there is any; 0 otherwise.
+of <room above>" or "file:line: <room> includes <spelling> with ../",
+and exits 1 when there is any; 0 otherwise.
 """
+import os
 import pathlib
 import re
 import sys
@@ -27,7 +34,22 @@ LEVEL = {
     "workbench": 7,
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z_]+)/([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+
+def reached(source, header):
+    """The include's header as (room, rest) from the source root, and
+    whether it is written with "../"."""
+    parts = header.split("/")
+    relative = ".." in parts
+    if relative:
+        # The folder of the including file, relative to the root, then the
+        # spelled path on top of it.
+        joined = os.path.normpath(os.path.join(os.path.dirname(source), header))
+        parts = pathlib.PurePosixPath(joined).parts
+    if len(parts) < 2:
+        return None, None, relative
+    return parts[0], "/".join(parts[1:]), relative
 
 
 def allowed(own, other):
@@ -49,15 +71,20 @@ def check(root):
             if path.suffix not in (".h", ".cpp") or not path.is_file():
                 continue
             text = path.read_text(encoding="utf-8", errors="replace")
+            rel = path.relative_to(root)
             for number, line in enumerate(text.splitlines(), start=1):
                 match = INCLUDE.match(line)
-                if not match or match.group(1) not in LEVEL:
+                if not match:
                     continue
-                other = match.group(1)
-                if not allowed(room, other):
-                    rel = path.relative_to(root)
+                other, rest, relative = reached(rel.as_posix(), match.group(1))
+                if relative:
                     faults.append(f"{rel}:{number}: {room}/ includes "
-                                  f"{other}/{match.group(2)} of a room above it")
+                                  f"{match.group(1)} with ../ (write it from the source root)")
+                if other not in LEVEL:
+                    continue
+                if not allowed(room, other):
+                    faults.append(f"{rel}:{number}: {room}/ includes "
+                                  f"{other}/{rest} of a room above it")
     return faults
 
 
@@ -65,17 +92,25 @@ def self_check():
     """Shows on a small tree that the check finds what it must and only that."""
     import tempfile
     cases = [
-        # (file, its include, is it wrong)
-        ("soil/water.cpp", "simulation/cycle.h", True),
-        ("frame/record.h", "soil/darcy.h", True),
-        ("platform/db.cpp", "frame/run_line.h", True),
-        ("results/viewer.cpp", "workbench/main_window.h", True),
-        ("widgets/grid.cpp", "run_windows/run_window.h", True),
-        ("soil/water.cpp", "frame/up_calls.h", False),
-        ("workbench/main.cpp", "results/viewer.h", False),
-        ("results/viewer.cpp", "widgets/workbench_door.h", False),
-        ("crops/wheat.cpp", "crops/base_crop.h", False),
-        ("simulation/cycle.cpp", "<QString>", False),
+        # (file, its include, what its report must say; None: no report)
+        ("soil/water.cpp", "simulation/cycle.h", "simulation/cycle.h of a room above"),
+        ("frame/record.h", "soil/darcy.h", "soil/darcy.h of a room above"),
+        ("platform/db.cpp", "frame/run_line.h", "frame/run_line.h of a room above"),
+        ("results/viewer.cpp", "workbench/main_window.h", "workbench/main_window.h of a room above"),
+        ("widgets/grid.cpp", "run_windows/run_window.h", "run_windows/run_window.h of a room above"),
+        ("soil/water.cpp", "frame/up_calls.h", None),
+        ("workbench/main.cpp", "results/viewer.h", None),
+        ("results/viewer.cpp", "widgets/workbench_door.h", None),
+        ("crops/wheat.cpp", "crops/base_crop.h", None),
+        ("simulation/cycle.cpp", "<QString>", None),
+        ("soil/darcy.cpp", "soil_profile.h", None),
+        # Written with ../: up the house is found as such, and every such
+        # spelling is reported, down the house too.
+        ("soil/darcy.cpp", "../simulation/cycle.h", "simulation/cycle.h of a room above"),
+        ("results/viewer.cpp", "../workbench/main_window.h", "workbench/main_window.h of a room above"),
+        ("soil/darcy.cpp", "../frame/up_calls.h", "../frame/up_calls.h with ../"),
+        ("crops/wheat.cpp", "../crops/base_crop.h", "../crops/base_crop.h with ../"),
+        ("simulation/cycle.cpp", "../../frame/up_calls.h", "with ../"),
     ]
     with tempfile.TemporaryDirectory() as tmp:
         root = pathlib.Path(tmp)
@@ -87,13 +122,16 @@ def self_check():
             path.write_text(f"// case {number}\n#include {spelled}\n", encoding="utf-8")
         found = check(root)
         wrong = 0
-        for number, (name, header, bad) in enumerate(cases):
+        for number, (name, header, report) in enumerate(cases):
             stem = pathlib.Path(name)
             expected = f"{stem.parent}/{stem.stem}_{number}{stem.suffix}:2:"
-            hit = any(f.startswith(expected) for f in found)
-            if hit != bad:
-                print(f"self-check: {name} including {header}: "
-                      f"{'not found' if bad else 'reported'} wrongly")
+            hits = [f for f in found if f.startswith(expected)]
+            if report is None and hits:
+                print(f"self-check: {name} including {header}: reported wrongly: {hits}")
+                wrong += 1
+            elif report is not None and not any(report in f for f in hits):
+                print(f"self-check: {name} including {header}: not found as "
+                      f"\"{report}\" (reports: {hits})")
                 wrong += 1
         return 1 if wrong else 0
 
@@ -109,7 +147,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) run up the house", file=sys.stderr)
+        print(f"{len(faults)} include(s) run up the house or hide their room behind ../", file=sys.stderr)
         return 1
     return 0
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crops/grassland.h"
+#include "frame/autofert_record.h"
 #include "frame/crop_interface.h"
 #include "frame/fatal_error.h"
 #include "frame/management_schedule.h"
@@ -22,7 +23,6 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
-#include "simulation/autofert.h"
 #include "soil/mulch.h"
 #include "soil/n_input.h"
 #include "tests/crops/crop_run_objects.h"

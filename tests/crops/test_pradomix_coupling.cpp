@@ -26,7 +26,6 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/program_end.h"
-#include "simulation/cycle.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 #include "tests/crops/mulch_additions.h"
@@ -107,8 +106,7 @@ class Pradomix : public ::testing::Test {
     reset_crop_interface();
     clear_crop_models();
     register_pradomix_crop();
-    grv_cycle = std::make_unique<grvcycl>();
-    grv_cycle->connex = ess_connex.get();
+    day = std::make_unique<sysstat>();
     water_obj = std::make_unique<BWTVSS>(profile, water_parms{}, start_status, "KoGl", false);
     mulch = std::make_unique<mulch_layer>();
     sysstat& s = state();
@@ -133,7 +131,7 @@ class Pradomix : public ::testing::Test {
     clear_crop_models();
     mulch.reset();
     water_obj.reset();
-    grv_cycle.reset();
+    day.reset();
     ess_connex.reset();
     close_parm_tables();
     msg_list.clear();
@@ -145,7 +143,17 @@ class Pradomix : public ::testing::Test {
     unsetenv("GORVO_PDX_FIX");
   }
 
-  sysstat& state() { return grv_cycle->state; }
+  // The day the crop is handed, as the cycle hands it.
+  std::unique_ptr<sysstat> day;
+  sysstat& state() { return *day; }
+  // The cycle's move to the next day, across the year's end.
+  static void next_day_of(sysstat& s) {
+    s.ks.tag += 1;
+    if (s.ks.tag > (is_leap_year(s.ks.jahr) ? 366 : 365)) {
+      s.ks.tag = 1;
+      s.ks.jahr += 1;
+    }
+  }
   std::string log_path() const { return env.path("pdx.log"); }
   std::vector<std::string> log() const {
     std::vector<std::string> out;
@@ -165,7 +173,7 @@ class Pradomix : public ::testing::Test {
   }
   void next_day(pdxplantobj& p) {
     sysstat& s = state();
-    ::next_day(s.ks);
+    next_day_of(s);
     for (double& e : s.entz) e = 0;
     p.grow_day(s, nullptr);
   }
@@ -344,7 +352,7 @@ TEST_F(Pradomix, TheDayHandsOverWeatherAndSoilAndStepsTheLibrary) {
   sysstat& s = state();
   s.entz[1] = 0.5;  // the soil evaporation taken from layer 1 before the crop
   s.ks.nin[2] = 0.4;
-  ::next_day(s.ks);
+  next_day_of(s);
   p.grow_day(s, nullptr);
   const std::vector<std::string> l = log();
   const double hours = forsythe_day_length(2, 0.0);

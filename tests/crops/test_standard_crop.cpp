@@ -16,7 +16,6 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
-#include "simulation/management_step.h"
 #include "soil/n_input.h"
 #include "tests/support/test_env.h"
 

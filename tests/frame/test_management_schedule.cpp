@@ -14,71 +14,12 @@
 #include "frame/state_records.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
-#include "simulation/autofert.h"
-#include "simulation/day_modules.h"
-#include "simulation/driver.h"
-#include "simulation/management_step.h"
+#include "tests/frame/management_schedule_fixture.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-constexpr const char* parameter_rows = R"sql(
-insert into GVOAPARM (ITEM_IX, PARMSATZ, TBED, TUNB, K_STAB, K_AKT, CNR_OBS) values (1, 'NORM', 1, 1, 0.002, 0.02, 10);
-insert into GVOPFLAN (ITEM_IX, NAME, CEWR, FEWR, EWR_IX, HI, N_GEHALT, KOP_IX) values (8, 'Ruebe', 10, 0.5, 4, 0.8, 0.2, 5);
-insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (4, 'Wurzeln', 20, 0.2, 0.4, 0.2);
-insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (5, 'Blatt', 15, 0.25, 0.4, 0.2);
-insert into GVOOPSPA (ITEM_IX, NAME, CNR, ETA, C_GEH_TS, TS_GEHALT) values (10, 'Mist', 12, 0.5, 0.4, 0.25);
-insert into GVOAKTION (ACTION_ID, "ACTION") values (0, 'Umbruch'), (1, 'Aussaat'), (3, 'org. Duengung');
-insert into gvo_fxdat (fname, SNR, UTLG, CREP) values ('DEMO_', 1, 0, 33), ('EMPTY', 1, 0, 41);
-)sql";
-
-class Schedule : public ::testing::Test {
- protected:
-  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema, parameter_rows};
-  std::unique_ptr<mndobj> m;
-
-  void SetUp() override {
-    ess_connex = std::make_unique<TEssGvoConnex>();
-    cur_scenario.standard = true;
-    cur_scenario.plotid.clear();
-    cur_scenario.actions.clear();
-    init_autofert(autofert);
-    init_messages();
-  }
-  void TearDown() override {
-    ess_connex.reset();
-    cur_scenario.mnmt.reset();
-    cur_scenario.standard = true;
-    cur_scenario.plotid.clear();
-    close_parm_tables();
-    gorvo::platform::set_unattended(false);
-    msg_list.clear();
-  }
-
-  // Rows of gvo_madat for DEMO_ / 1 / 0: (date, code, WERT1, WERT2, ORIGWERT, REIN, detail text).
-  void madat(const std::string& values) {
-    env.exec("insert into gvo_madat (FNAME, SNR, UTLG, DATUM, MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC) values " +
-             values);
-  }
-
-  void read(const std::string& fname = "DEMO_", const std::string& key = "___10") {
-    m = init_management("", fname);
-    read_management(*m, "01.01.2001", "31.12.2010", key);
-  }
-
-  std::vector<std::string> queued() const {
-    std::vector<std::string> out;
-    for (const TMsg_rec* q = ess_connex->first_msg; q; q = q->next) out.push_back(q->message);
-    return out;
-  }
-  void clear_queue() { clear_messages(*ess_connex); }
-
-  std::vector<const TmmtRec*> measures() const {
-    std::vector<const TmmtRec*> out;
-    for (const Tmmtent* n = m->head; n && n->next; n = n->next) out.push_back(&n->mmt);
-    return out;
-  }
-};
+using namespace gorvo::test::management_schedule_fixture;
 
 // ---- reading -----------------------------------------------------------------------
 
@@ -324,66 +265,6 @@ TEST_F(Schedule, TheSecondMeasureOfAKindIsReachedAfterTheCursorMoves) {
   EXPECT_FALSE(has_measure_today(*m, "01.03.2001"));
 }
 
-TEST_F(Schedule, LookUpsAnswerTheirQualifierAndOutputs) {
-  madat(R"sql(
-    ('DEMO_', 1, 0, '2001-03-01', 12, 8, 70, 0, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 9, 8, 62, 0, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 0, 0, 2, 0, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 5, 0, 3, 0, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 6, 4, -50, 0, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 14, 3, 6, 2.5, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-01', 22, 5, 80, 0, 'N', NULL))sql");
-  read();
-  // The management step's look-ups of sowing, harvest and termination take
-  // the measures and keep the automatic fertilisation up to date.
-  mndobj& s = *m;
-  const std::string day = "01.03.2001";
-  autofert.done_1a = autofert.done_2 = true;
-  autofert.deferred = 12;
-
-  EXPECT_EQ(take_sowing_for_autofert(autofert, s, day), 8);
-  EXPECT_FLOAT_EQ(s.last_quan, 70);
-  EXPECT_EQ(autofert.crop, 8);
-  EXPECT_DOUBLE_EQ(autofert.exp_yield, 70);
-  EXPECT_FALSE(autofert.done_1a || autofert.done_2);
-  EXPECT_DOUBLE_EQ(autofert.deferred, 0);
-
-  bool removed = true;
-  EXPECT_EQ(take_harvest_for_autofert(autofert, s, day, removed), 1);
-  EXPECT_FALSE(removed);  // code 9: by-products left
-  EXPECT_EQ(autofert.prev_crop, 8);
-  EXPECT_FALSE(autofert.bp_removed);
-
-  double depth = 0;
-  autofert.crop = 8;
-  EXPECT_EQ(take_termination_for_autofert(autofert, s, day, depth), -99);
-  EXPECT_DOUBLE_EQ(depth, 2);
-  EXPECT_EQ(autofert.crop, 0);
-  // The taken termination blocks the walk until the cursor moves on.
-  EXPECT_EQ(take_tillage(s, day, depth), 0);
-  next_open_measure(s);
-  EXPECT_EQ(take_tillage(s, day, depth), -99);
-  next_open_measure(s);
-
-  bool stays = false;
-  EXPECT_EQ(take_cut(s, day, stays), 4);
-  EXPECT_TRUE(stays);
-  next_open_measure(s);  // passes the taken harvest and sowing too
-
-  double load = 0, pressure = 0;
-  EXPECT_EQ(take_traffic(s, day, load, pressure), 3);
-  EXPECT_DOUBLE_EQ(load, 6);
-  EXPECT_DOUBLE_EQ(pressure, 2.5);
-  next_open_measure(s);
-
-  int code = 0;
-  EXPECT_EQ(take_crop_start(s, day, code), 5);
-  EXPECT_EQ(code, 22);
-  EXPECT_FLOAT_EQ(s.last_quan, 80);
-
-  EXPECT_EQ(take_sowing(s, "02.03.2001"), 0);
-}
-
 TEST_F(Schedule, CurrentMeasureCodeAndDetailText) {
   madat(R"sql(('DEMO_', 1, 0, '2001-03-01', 3, 10, 1000, 0, 'N', 'S12'))sql");
   read();
@@ -483,27 +364,5 @@ TEST_F(Schedule, ActionNamesAreRebuiltAtEveryTableOpening) {
 }
 
 // ---- the day's schedule module ---------------------------------------------------------
-
-TEST_F(Schedule, TheDaysScheduleReadsPositionsAndReleasesTheRunsSchedule) {
-  madat(R"sql(
-    ('DEMO_', 1, 0, '2001-03-01', 5, 1, 3, 30, 'N', NULL),
-    ('DEMO_', 1, 0, '2001-03-25', 4, 1, 50, 80, 'N', NULL))sql");
-  schedule_module& s = modules_of_day().schedule;
-  s.init("", "DEMO_", "10.03.2001", "31.12.2001", 2500, "___10");
-  s.read();
-  ASSERT_NE(s.current(), nullptr);
-  EXPECT_EQ(s.current()->mmt.datum, "25.03.2001");
-  EXPECT_EQ(s.end_date(), "31.12.2001");
-
-  mndobj& l = *cur_scenario.mnmt;
-  EXPECT_EQ(current_code(l), 4);
-  double a = 0;
-  EXPECT_EQ(take_mineral_fert(l, "25.03.2001", a), 1);
-  EXPECT_DOUBLE_EQ(a, 80);
-
-  s.release();
-  EXPECT_EQ(cur_scenario.mnmt, nullptr);
-  EXPECT_EQ(s.current(), nullptr);
-}
 
 }  // namespace

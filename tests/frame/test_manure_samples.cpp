@@ -10,7 +10,6 @@
 #include "frame/manure_samples.h"
 #include "frame/message_list.h"
 #include "frame/state_records.h"
-#include "simulation/day_modules.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -132,15 +131,6 @@ TEST_F(ManureSamples, ASampleWithoutNitrogenChangesOnlyTheContents) {
   EXPECT_DOUBLE_EQ(v.cc, 36);
   EXPECT_DOUBLE_EQ(v.cnr, 20);
   EXPECT_DOUBLE_EQ(v.mor, 0.5);
-}
-
-TEST_F(ManureSamples, TheDaysManureModuleMakesAndReleasesTheRunsObject) {
-  manure_module& manure = modules_of_day().manure;
-  manure.create("DEMO_");
-  ASSERT_NE(manure_adapt, nullptr);
-  EXPECT_EQ(manure_adapt->fname(), "DEMO_");
-  manure.release();
-  EXPECT_EQ(manure_adapt, nullptr);
 }
 
 TEST(ManureSamplesNoTable, CreatingWithoutTheSampleTableIsHarmless) {

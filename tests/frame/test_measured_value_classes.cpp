@@ -10,8 +10,6 @@
 #include "frame/model_utils.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
-#include "simulation/model_wiring.h"
-#include "simulation/run_job.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;
@@ -71,16 +69,6 @@ TEST(MeasuredValueClasses, KindOfAMissingClassIsFatal60WithItsShortName) {
     EXPECT_EQ(e.text, " GVE 60:  incomplete definition of MW class  ==> NO3");
   }
   subtext.clear();
-}
-
-TEST(MeasuredValueClasses, TheJobLoadsAndReleasesThem) {
-  TestEnv env{TestEnv::with_schema, "insert into grv_mwcl (\"INDEX\", KLASSE) values (1, 'a');"};
-  job_parts& parts = job_parts::current();
-  parts.load_measured_classes("/data/");
-  ASSERT_TRUE(job_mw_classes);
-  EXPECT_EQ(job_mw_classes->cls_head->name, "a");
-  parts.free_measured_classes();
-  EXPECT_FALSE(job_mw_classes);
 }
 
 TEST(MeasuredValues, PatchRowsOfTheDataSetSortedByKey) {

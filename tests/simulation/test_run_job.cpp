@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/measured_value_classes.h"
 #include "frame/message_list.h"
 #include "frame/run_line.h"
 #include "frame/run_options.h"
@@ -301,6 +302,16 @@ TEST(Version, FourNumbersFromTheBuildVersion) {
                                        {"v1", "0.0.0.0"}})
     EXPECT_EQ(four_part_version(r.raw), r.text) << r.raw;
   EXPECT_EQ(program_version(), four_part_version(GORVO_VERSION_TEXT));
+}
+
+TEST(MeasuredValueClasses, TheJobLoadsAndReleasesThem) {
+  TestEnv env{TestEnv::with_schema, "insert into grv_mwcl (\"INDEX\", KLASSE) values (1, 'a');"};
+  job_parts& parts = job_parts::current();
+  parts.load_measured_classes("/data/");
+  ASSERT_TRUE(job_mw_classes);
+  EXPECT_EQ(job_mw_classes->cls_head->name, "a");
+  parts.free_measured_classes();
+  EXPECT_FALSE(job_mw_classes);
 }
 
 }  // namespace

@@ -3,18 +3,12 @@
 #include <vector>
 
 #include "frame/state_records.h"
-#include "simulation/day_modules.h"
 #include "soil/n_input.h"
+#include "tests/soil/n_input_fixture.h"
 
 namespace {
 
-sysstat inputs(double mineral, double organic, double fixation) {
-  sysstat s{};
-  s.mDng_n = mineral;
-  s.oDng_n = organic;
-  s.symb_n = fixation;
-  return s;
-}
+using namespace gorvo::test::n_input_fixture;
 
 TEST(NInput, StartsWithoutSumsAndWithUnknownSurplus) {
   n_input_acc acc;
@@ -62,23 +56,6 @@ TEST(NInput, ResetStartsANewPeriodAndKeepsTheLastResult) {
   acc.add(inputs(10, 0, 0));
   EXPECT_DOUBLE_EQ(acc.result(4, 1), 6);  // only the new period counts
   EXPECT_DOUBLE_EQ(acc.balance, 5);
-}
-
-TEST(NInput, TheDaysModuleWorksOnTheRunsAccumulator) {
-  n_input_module& m = modules_of_day().n_input;
-  m.create();
-  ASSERT_TRUE(n_input);
-  m.add(inputs(40, 30, 5));
-  m.add(inputs(2, 0, 0));
-  EXPECT_DOUBLE_EQ(n_input->min_n, 42);
-  EXPECT_DOUBLE_EQ(n_input->org_n, 30);
-  EXPECT_DOUBLE_EQ(n_input->fix_n, 5);
-  n_input->result(10, 0);
-  m.create();  // a new run starts afresh
-  EXPECT_EQ(n_input->min_n, 0);
-  EXPECT_EQ(n_input->surplus, -999);
-  m.release();
-  EXPECT_FALSE(n_input);
 }
 
 }  // namespace

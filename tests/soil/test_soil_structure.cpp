@@ -18,94 +18,16 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "simulation/day_modules.h"
-#include "simulation/model_wiring.h"
-#include "simulation/observation_sources.h"
-#include "simulation/result_variables.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_structure.h"
 #include "soil/soil_turnover.h"
 #include "tests/support/test_env.h"
+#include "tests/soil/soil_structure_fixture.h"
 
 using gorvo::test::TestEnv;
 namespace settings = gorvo::platform::settings;
-
-namespace {
-
-constexpr const char* tables = R"sql(
-insert into GVOAPARM (ITEM_IX, PARMSATZ) values (1, 'NORM');
-insert into GVOTILLDEV (ITEM_IX, NAME, EFFECT) values (1, 'plough', 0.1), (2, 'roller', NULL);
-insert into GVODEVPA (ITEM_IX, NAME, wheel_tracked_area, inflation_pressure, wheel_load, permanent_traffic_lanes,
-                      working_width) values (1, 'tractor', 0.4, 120, 25, 0, 3), (2, 'sprayer', 0.2, 150, 30, 1, 12.5);
-insert into GVOSSDPA (ITEM_IX, f_bioturb) values (1, 0.002);
-)sql";
-
-// A loess plough layer whose particle density stays 2.60 at carbon `ct`.
-soilprofil loess(double ct = 1.2) {
-  soilprofil p;
-  p.topsoil_depth = 3;
-  p.layer_count = 20;
-  const double r = ct / 65;
-  for (int i = 1; i <= 20; ++i) {
-    p.clay[i] = 15;
-    p.sand[i] = 15;
-    p.ct[i] = ct;
-    p.bd_horizon[i] = p.bd_layer[i] = 1.45;
-    p.pd_horizon[i] = p.pd_layer[i] = 2.60;
-    p.pd_mineral[i] = (1 - r) / (1 / 2.60 - r / (0.373 * r + 1.127));
-    p.fc_layer[i] = 33;
-    p.pwp_layer[i] = 12;
-    p.pv_layer[i] = (1 - 1.45 / 2.60) * 100;
-    p.ard[i] = -99;
-  }
-  return p;
-}
-
-sysstat quiet_day() {
-  sysstat s{};
-  s.ks.tag = 100;
-  s.ks.jahr = 2001;
-  for (int i = 1; i <= 20; ++i) s.ks.bofeu[i] = 25;
-  return s;
-}
-
-// The pore-space submodel running, with the topsoil carbon the test sets.
-struct carbon_of_test : pore_space_parts {
-  double carbon = 0;
-  bool active() override { return true; }
-  double total_pool_carbon() override { return carbon; }
-};
-
-class Structure : public ::testing::Test {
- protected:
-  TestEnv env{TestEnv::with_schema, tables};
-  carbon_of_test pores;
-  void SetUp() override {
-    settings::write_bool(settings::switches_key, "BD_dynamics", true);
-    open_parm_tables();
-    init_messages();
-  }
-  // The daily step through the day's module, with the topsoil carbon `ct`
-  // from a stand-in of the pore-space submodel.
-  void connect_with_carbon(double ct) {
-    pores.carbon = ct;
-    pore_guard_.emplace(pores);
-  }
-  void TearDown() override {
-    pore_guard_.reset();
-    close_parm_tables();
-    msg_list.clear();
-    bd_dyn.reset();
-    soil_profile.reset();
-    gorvo::platform::set_unattended(false);
-  }
-
- private:
-  std::optional<stand_in<pore_space_parts>> pore_guard_;
-};
-
-}  // namespace
+using namespace gorvo::test::soil_structure_fixture;
 
 // ---- pure processes ----------------------------------------------------------------------
 
@@ -310,35 +232,6 @@ TEST_F(Structure, ThePloughLayerHeightBelowTheThirdLayerUsesTheProfile) {
   EXPECT_EQ(o.depth_cm, 50);
 }
 
-TEST_F(Structure, TrafficIsReportedAndCompactsNothing) {
-  soil_profile = std::make_unique<soilprofil>(loess());
-  bd_dyn = bd_dynamics_init();
-  connect_with_carbon(1.2);
-  sysstat s = quiet_day();  // 10.04.2001
-  modules_of_day().structure.set_traffic(s, 1, 0, 200);
-  EXPECT_EQ(msg_list.back().substr(msg_list.back().find(": ") + 2), "10.04.2001 overdrive with tractor");
-  EXPECT_TRUE(bd_dyn->traffic_pending);
-  EXPECT_EQ(bd_dyn->wheel_load, 25);
-  EXPECT_EQ(bd_dyn->inflation_pressure, 200);
-  modules_of_day().structure.set_traffic(s, 2, 40, 0);
-  EXPECT_EQ(msg_list.back().substr(msg_list.back().find(": ") + 2),
-            "10.04.2001 overdrive with sprayer on lanes of 12.5 m ");
-  EXPECT_EQ(bd_dyn->wheel_load, 40);
-  EXPECT_EQ(bd_dyn->inflation_pressure, 150);
-  modules_of_day().structure.step(s);
-  EXPECT_FALSE(bd_dyn->traffic_pending);
-  EXPECT_EQ(bd_dyn->load_index, 0);
-  EXPECT_NEAR(bd_dyn->bd[1], 1.45, 1e-12);
-
-  gorvo::platform::set_unattended(true);
-  try {
-    modules_of_day().structure.set_traffic(s, 7, 0, 0);
-    FAIL() << "no fatal error";
-  } catch (const gorvo::platform::program_end& e) {
-    EXPECT_EQ(e.text, fatal_error_text(55) + " machine 7");
-  }
-}
-
 // A dense clay whose field capacity and wilting point the horizon had to
 // cut to 1 and 2 vol % below its pores: both lie above the saturation of its
 // retention curve, which the next days' curves give back, above the pores.
@@ -374,71 +267,4 @@ TEST_F(Structure, LimitsAboveTheNewPoresAreCutOnceSaidAndSharesStayWithinOne) {
   ASSERT_EQ(msg_list.size(), lines + 1);
   EXPECT_NE(msg_list.back().find("10.04.2001 soil structure: layer 1 gets FC "), std::string::npos) << msg_list.back();
   EXPECT_NE(msg_list.back().find("limited to FC "), std::string::npos);
-}
-
-TEST_F(Structure, TheDayHandsTheLimitChangesToThePoreSpaceClasses) {
-  soil_profile = std::make_unique<soilprofil>(loess());
-  bd_dyn = bd_dynamics_init();
-  connect_with_carbon(1.2);
-  vesk_rec.sh_mic_mes = vesk_rec.sh_mes_mac = 0;
-  sysstat s = quiet_day();
-  for (int i = 1; i <= 3; ++i) s.wmz[i] = 20;  // strong loosening
-  modules_of_day().structure.step(s);
-  ASSERT_TRUE(bd_dyn->limits_changed);
-  EXPECT_NE(bd_dyn->pwp_rel_change, 0);
-  EXPECT_EQ(vesk_rec.sh_mic_mes, bd_dyn->pwp_rel_change);
-  EXPECT_EQ(vesk_rec.sh_mes_mac, bd_dyn->fc_rel_change);
-  EXPECT_EQ(soil_profile->bd_layer[1], bd_dyn->bd[1]);
-
-  // No carbon: nothing is handed over.
-  pores.carbon = 0;
-  vesk_rec.sh_mic_mes = 0;
-  modules_of_day().structure.step(s);
-  EXPECT_FALSE(bd_dyn->limits_changed);
-  EXPECT_EQ(vesk_rec.sh_mic_mes, 0);
-  vesk_rec.sh_mes_mac = 0;
-}
-
-TEST_F(Structure, ResultsAndObservationsSeeOnlyAnActiveObject) {
-  soil_profile = std::make_unique<soilprofil>(loess());
-  soil_profile->ard[1] = 1.75;
-  // The bulk density of a layer as the observable variables see it.
-  sysstat day{};
-  auto observed_bd = [&](int layer) -> std::optional<double> {
-    const obs_sources src = current_obs_sources(day);
-    const auto at = static_cast<std::size_t>(layer - 1);
-    if (at >= src.structure_bd.size()) return std::nullopt;
-    return src.structure_bd[at];
-  };
-  const auto saved_sources = result_sources_of_run;
-  result_sources_of_run = current_run_sources;
-  connect_with_carbon(1.2);
-  auto rule_of = [](int number) {
-    const auto table = result_registry_table();
-    return std::find_if(table.begin(), table.end(), [&](const registry_entry& e) { return e.number == number; })
-        ->rule;
-  };
-  result_item item(result_definition{});
-
-  bd_dyn = std::make_unique<bddynobj>(*soil_profile, false, 0.001);
-  refresh_result_sources();
-  for (int n : {701, 702, 703, 704}) EXPECT_EQ(rule_of(n)(item), -99) << n;
-  EXPECT_FALSE(observed_bd(1));
-
-  bd_dyn = bd_dynamics_init();
-  bd_dyn->bd_dynamics_step(quiet_day(), *soil_profile, 1.2, nullptr);
-  bd_dyn->bd[2] = 1.31;
-  refresh_result_sources();
-  EXPECT_EQ(rule_of(704)(item), bd_dyn->bd_mean);
-  EXPECT_EQ(rule_of(702)(item), 0);
-  EXPECT_NEAR(rule_of(703)(item), 1.904, 5e-4);
-  EXPECT_NEAR(rule_of(701)(item), 30, 1e-9);
-  EXPECT_EQ(observed_bd(2), 1.31);
-  EXPECT_FALSE(observed_bd(4));
-
-  bd_dyn.reset();
-  refresh_result_sources();
-  EXPECT_EQ(rule_of(704)(item), -99);
-  result_src = result_sources{};
-  result_sources_of_run = saved_sources;
 }

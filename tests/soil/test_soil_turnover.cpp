@@ -18,7 +18,6 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
-#include "simulation/day_modules.h"
 #include "soil/pore_space_coupling.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_turnover.h"
@@ -723,41 +722,6 @@ TEST(TurnoverParms, OptionalColumnsMayBeMissingRequiredOnesMayNot) {
   ado_table v(lacking.db(), "GVOAPARM");
   v.first();
   EXPECT_THROW(read_turnover_parms(v), ado_table_error);
-}
-
-TEST(TurnoverModule, TheDaysModuleDrivesTheRunsObject) {
-  gorvo::test::TestEnv env{gorvo::test::TestEnv::with_schema,
-                           "insert into GVOAPARM (ITEM_IX, PARMSATZ, K_AOS, K_STAB, K_AKT, K_DENI, MAXDENI, "
-                           "CNR_OBS, DISP_KF) values (1, 'NORM', 0.0056, 0.002, 0.0007, 0.0001, 3, 8.5, 0.4)"};
-  gorvo::platform::settings::write_string(gorvo::platform::settings::switches_key, "gdmode", "CO2");
-  parmsatz_name = "NORM";
-  open_parm_tables();
-  soil_profile = std::make_unique<soilprofil>();
-  soil_profile->layer_count = 4;
-  for (int i = 1; i <= 20; ++i) {
-    soil_profile->bd_layer[i] = 1.4;
-    soil_profile->fc_layer[i] = 30;
-    soil_profile->pv_layer[i] = 45;
-  }
-  turnover_module& turnover = modules_of_day().turnover;
-  sysstat s;
-  turnover.create(s, 12);
-  ASSERT_NE(soil_obj, nullptr);
-  EXPECT_EQ(soil_obj->gdmode, "CO2");
-  ASSERT_NE(co2_gas, nullptr);  // the gas mode asks for the CO2 column
-  EXPECT_EQ(tracegas, nullptr);
-  EXPECT_EQ(co2_gas->air_cells(), 5);  // 50 cm of air, one cell per 10 cm
-  EXPECT_EQ(turnover.n_lay(), 4);
-  turnover.step(s);
-  EXPECT_GT(soil_obj->co2_column, 0);
-  EXPECT_NEAR(s.mDng_n, 12 / 365.25, 1e-12);
-  EXPECT_DOUBLE_EQ(turnover.n_drain(), 0);
-  EXPECT_DOUBLE_EQ(turnover.n_inert(), 0);
-  turnover.release();
-  EXPECT_EQ(soil_obj, nullptr);
-  EXPECT_EQ(co2_gas, nullptr);
-  soil_profile.reset();
-  close_parm_tables();
 }
 
 }  // namespace

@@ -8,73 +8,17 @@
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "platform/program_end.h"
-#include "simulation/day_modules.h"
 #include "soil/darcy.h"
 #include "soil/soil_profile.h"
 #include "soil/soil_water.h"
 #include "soil/start_values.h"
 #include "tests/support/test_env.h"
+#include "tests/soil/soil_water_fixture.h"
 
 namespace {
 
 using gorvo::test::TestEnv;
-
-// Layers with wilting point 10, field capacity 30, pore volume 45 and a
-// percolation coefficient of 0.1 per day; no drain.
-soilprofil test_profile(int layers) {
-  soilprofil p;
-  p.layer_count = layers;
-  for (int i = 1; i <= 20; ++i) {
-    p.fc_layer[i] = 30;
-    p.pwp_layer[i] = 10;
-    p.pv_layer[i] = 45;
-    p.k_drain[i] = 0.1;
-    p.retention[i] = retention_rec{0.05, 0.45, 0.02, 1.5, 1.0 / 3};
-  }
-  p.drain_depth = -99;
-  return p;
-}
-
-// A run context for queued messages and a fresh message list.
-class Water : public ::testing::Test {
- protected:
-  Water() {
-    ess_connex = std::make_unique<TEssGvoConnex>();
-    init_messages();
-  }
-  ~Water() override {
-    ess_connex.reset();
-    msg_list.clear();
-  }
-
-  BWTVSS make(const soilprofil& p, double nunb = 3, double zetu = 0, bool lysimeter = false,
-              const std::string& mode = "KoGl") {
-    water_parms parms;
-    parms.nunb = nunb;
-    parms.zetu = zetu;
-    return BWTVSS(p, parms, start, mode, lysimeter);
-  }
-
-  // A day of the cascade from the given water contents: no withdrawal.
-  static sysstat day(int tag, std::initializer_list<double> water) {
-    sysstat s;
-    s.ks.tag = tag;
-    s.ks.jahr = 2001;
-    int i = 1;
-    for (double w : water) s.ks.bofeu[i++] = w;
-    return s;
-  }
-
-  std::vector<std::string> queued() const {
-    std::vector<std::string> out;
-    for (PMsg_Rec m = ess_connex->first_msg; m; m = m->next) out.push_back(m->message);
-    return out;
-  }
-
-  statrec start;
-};
-
-// ---- evaporation weights --------------------------------------------------------
+using namespace gorvo::test::soil_water_fixture;
 
 TEST(EvaporationWeights, HandCheckedTable) {
   struct row {
@@ -731,65 +675,6 @@ TEST(WaterObject, MissingParameterColumnIsADatabaseError) {
   parmsatz = nullptr;
   aparm_tab.reset();
   soil_profile.reset();
-}
-
-TEST(WaterObject, TheDaysModuleReachesTheRunObject) {
-  TestEnv env{TestEnv::with_schema,
-              "insert into GVOAPARM (ITEM_IX, PARMSATZ, XSI, NUNB, ZETU, ZETB) values (1, 'NORM', 0, 2, 0, 0);"};
-  aparm_tab = ado_table_open("GVOAPARM", false);
-  parmsatz = aparm_tab.get();
-  parmsatz->first();
-  ess_connex = std::make_unique<TEssGvoConnex>();
-  init_messages();
-  soil_profile = std::make_unique<soilprofil>(test_profile(3));
-
-  water_module& h = modules_of_day().water;
-  statrec ks;
-  h.create(ks, "KoGl", true);
-  ASSERT_TRUE(water_obj);
-  EXPECT_EQ(water_obj->nunb, 2);
-  EXPECT_TRUE(water_obj->pond);
-  EXPECT_EQ(msg_list[1], "  1: lysimeter recognised");
-  EXPECT_EQ(h.model_name(), "KoGl");
-  h.et_day() = 1.25;
-  EXPECT_EQ(water_obj->et_day, 1.25);
-  h.set_marked(1, 0.3);
-  EXPECT_EQ(water_obj->marked[1], 0.3);
-  h.set_srf_wret(true);
-  EXPECT_TRUE(water_obj->srf_wret);
-  h.release();
-  EXPECT_FALSE(water_obj);
-
-  // Water mode "DARCY": the grid fills the start status from the run's
-  // start filling, once.
-  std::unique_ptr<darcy_grid> saved = std::move(darcy);
-  darcy_setup();
-  vg_rec hyd;
-  hyd.theta_s = hyd.theta_s_est = 0.4;
-  hyd.alpha = 0.02;
-  hyd.n = 2;
-  hyd.m = 0.5;
-  hyd.k0 = 10;
-  darcy_add_horizon(3, hyd);
-  darcy_set_bottom(1, 2000);
-  statrec start;
-  h.create(start, "DARCY", false);
-  EXPECT_EQ(h.model_name(), "DARCY");
-  darcy_start_saturation = 0.5;
-  h.darcy_init_moisture();
-  EXPECT_NEAR(start.bofeu[1], 20, 1e-9);
-  EXPECT_NEAR(start.bofeu[3], 20, 1e-6);  // one suction, one curve
-  start.bofeu[1] = 33;
-  h.darcy_init_moisture();  // the filling is used up
-  EXPECT_EQ(start.bofeu[1], 33);
-  h.release();
-  darcy = std::move(saved);
-
-  soil_profile.reset();
-  ess_connex.reset();
-  parmsatz = nullptr;
-  aparm_tab.reset();
-  msg_list.clear();
 }
 
 }  // namespace

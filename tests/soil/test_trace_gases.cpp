@@ -7,7 +7,6 @@
 
 #include "frame/message_dialog.h"
 #include "frame/result_registry.h"
-#include "simulation/result_variables.h"
 #include "soil/trace_gases.h"
 #include "tests/support/test_env.h"
 
@@ -310,21 +309,6 @@ TEST_F(TraceGas, ANegativeConcentrationIsShownOnceAndEndsTheDaysStep) {
   EXPECT_FALSE(abbruch);
   EXPECT_EQ(tg->em_no, 0);  // no step ran
   EXPECT_EQ(s.ngfv, 0);
-}
-
-TEST(GasResults, TheColumnAmountIsReportedOnlyWithAColumn) {
-  gas_obj co2("CO2", true, 1, 200, 50, filled(20), filled(45));
-  const result_sources old = result_src;
-  result_src = result_sources{};
-  value_rule rule = nullptr;
-  for (const registry_entry& e : result_registry_table())
-    if (e.number == 995) rule = e.rule;
-  ASSERT_NE(rule, nullptr);
-  result_item item(result_definition{995, "", "", "", "ZP", 0});
-  EXPECT_EQ(rule(item), result_missing);
-  result_src.co2_gas = &co2;
-  EXPECT_DOUBLE_EQ(rule(item), co2.gas_value(1, 25));
-  result_src = old;
 }
 
 }  // namespace

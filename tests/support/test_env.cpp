@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include <clocale>
 #include <stdexcept>
 
 namespace gorvo::test {
@@ -49,6 +52,14 @@ std::unique_ptr<QTemporaryDir>& config_home_holder() {
 }
 
 }  // namespace
+
+int run_all_tests(int& argc, char** argv) {
+  std::setlocale(LC_NUMERIC, "C");
+  platform::install_dialogs(std::make_unique<platform::scripted_dialogs>());
+  use_test_config_folders();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
 
 void use_test_config_folders() {
   std::unique_ptr<QTemporaryDir>& holder = config_home_holder();

@@ -29,6 +29,13 @@ void use_test_config_folders();
 // The folder of `use_test_config_folders` ("" before the first call).
 std::string test_config_home();
 
+// What every test program does once its application object exists, as the
+// program does: numbers in texts never follow the user's locale, a scripted
+// answerer stands in for every message box (a test that reaches a box by
+// accident gets the default answer instead of hanging), the settings go into
+// the tests' own folders. Then runs the tests and returns the status.
+int run_all_tests(int& argc, char** argv);
+
 class TestEnv {
  public:
   enum schema { plain, with_schema };

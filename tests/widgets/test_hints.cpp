@@ -1,6 +1,5 @@
 // Hints of the controls from gvo_explain: which controls take part, what a
-// stored row does to the tooltip, the rows a new database gets, and the run
-// frame's windows asking for them at their first show.
+// stored row does to the tooltip, the rows a new database gets.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,15 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_options.h"
-#include "frame/state_records.h"
-#include "run_windows/form_hints.h"
-#include "run_windows/result_selection_dialog.h"
-#include "run_windows/run_options_dialog.h"
-#include "run_windows/run_window.h"
 #include "tests/support/test_env.h"
 #include "widgets/hints.h"
-#include "workbench/main_window.h"
 
 using gorvo::test::TestEnv;
 
@@ -117,38 +109,6 @@ TEST(Hints, WithoutTheTableNothingHappens) {
   get_hints("range_select", form);
   EXPECT_EQ(edit->toolTip(), "built in");
   EXPECT_FALSE(env.db().table_exists("gvo_explain"));
-}
-
-TEST(Hints, RunWindowsAskForTheirHintsAtTheirFirstShow) {
-  TestEnv env{TestEnv::with_schema,
-              "insert into gvo_explain values ('prmdlgf', 'Button1', 'TButton', 'starts the run');"};
-  TGVOmain run_window;
-  GVOmain = &run_window;
-  {
-    Tgvo_UIF uif;  // the main window connects the hints
-    run_options o;
-    Trun_options_dlg dlg(o);
-    EXPECT_EQ(rows(env, "prmdlgf").size(), 1u);
-    dlg.show();
-    std::vector<explain_row> got = rows(env, "prmdlgf");
-    EXPECT_GT(got.size(), 10u);
-    EXPECT_NE(std::find(got.begin(), got.end(), explain_row{"prmdlgf", "gvodpath", "TEdit", "gvodpath"}),
-              got.end());
-    EXPECT_NE(std::find(got.begin(), got.end(), explain_row{"prmdlgf", "lys_chkbx", "TCheckBox", "lys_chkbx"}),
-              got.end());
-    EXPECT_EQ(dlg.findChild<QPushButton*>("Button1")->toolTip(), "starts the run");
-    // Only the first show asks.
-    dlg.hide();
-    env.exec("delete from gvo_explain where GVOForm = 'prmdlgf'");
-    dlg.show();
-    EXPECT_TRUE(rows(env, "prmdlgf").empty());
-
-    Tsel_res_frm results;
-    results.show();
-    EXPECT_FALSE(rows(env, "sel_res_frm").empty());
-  }
-  EXPECT_FALSE(form_hints::get_hints);  // gone with the main window
-  GVOmain = nullptr;
 }
 
 }  // namespace
