@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -16,9 +17,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace gorvo::platform {
@@ -90,20 +93,91 @@ std::optional<std::string> unwritable(const std::string& connection) {
 // the SQLite transaction, the inner ones are savepoints.
 std::map<std::string, int> transaction_depth;
 
+// ---- waiting for a database another program holds locked
+//
+// Each wait (a statement's inside SQLite, a statement tried again) lasts up
+// to the busy wait. During the start of a run the waits share that limit,
+// however many there are: opening the file, the switch to the write-ahead
+// log, the first writes. Whoever waits hears of it once, after a few
+// seconds, instead of waiting in silence.
+
+using clock = std::chrono::steady_clock;
+
+// After a few seconds of waiting, or half the busy wait where that is shorter.
+clock::duration told_after() {
+  return std::min<clock::duration>(std::chrono::seconds(3), busy_wait_time / 2);
+}
+
+std::mutex lock_waits_mutex;
+struct {
+  bool active = false;
+  clock::duration waited{};  // in the waits of this start
+  bool told = false;
+} start_waits;
+clock::time_point last_told{};  // outside a start: at most one line per busy wait
+
+// Refused waits: a statement tried once only gives up at once.
+thread_local int waits_refused = 0;
+
+// Whether a wait that began at `since` may go on.
+bool may_wait_on(clock::time_point since) {
+  if (clock::now() - since >= busy_wait_time) return false;
+  std::lock_guard<std::mutex> lock(lock_waits_mutex);
+  return !start_waits.active || start_waits.waited < busy_wait_time;
+}
+
+// Sleeps `moment` of a wait that began at `since` for the database `file`.
+void wait_a_moment(clock::time_point since, std::chrono::milliseconds moment, const std::string& file) {
+  const clock::time_point before = clock::now();
+  std::this_thread::sleep_for(moment);
+  const clock::time_point now = clock::now();
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> lock(lock_waits_mutex);
+    if (start_waits.active) {
+      start_waits.waited += now - before;
+      tell = !start_waits.told && start_waits.waited >= told_after();
+      if (tell) start_waits.told = true;
+    } else {
+      tell = now - since >= told_after() && now - last_told >= busy_wait_time;
+    }
+    if (tell) last_told = now;
+  }
+  if (tell)
+    std::fprintf(stderr, "gorvo: waiting for the database %s, which another program holds locked (up to %s)\n",
+                 file.c_str(), seconds_text(busy_wait_time).c_str());
+}
+
+// SQLite's call while a statement finds the database locked: `count` is 0
+// at the first call of a wait.
+int busy_handler(void* handle, int count) {
+  thread_local clock::time_point since;
+  if (count == 0) since = clock::now();
+  if (waits_refused > 0 || !may_wait_on(since)) return 0;
+  const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
+  wait_a_moment(since, std::chrono::milliseconds(count < 4 ? 5 : 25), file ? file : "");
+  return 1;
+}
+
+// The database file of the connection `name`, for the line that tells of a wait.
+std::string file_of(const std::string& name) {
+  return QSqlDatabase::contains(qs(name)) ? ss(QSqlDatabase::database(qs(name), false).databaseName()) : name;
+}
+
 // Runs `attempt` again while the database is busy, up to the busy wait in
 // all. SQLite waits inside a statement already; it gives up at once only
 // where waiting could deadlock (this connection still reading), and such a
 // statement succeeds once the other side is through.
 template <class F>
-auto retry_while_busy(F attempt) {
-  const auto deadline = std::chrono::steady_clock::now() + busy_wait_time;
+auto retry_while_busy(F attempt, const std::string& connection) {
+  const clock::time_point since = clock::now();
   for (;;) {
     try {
       return attempt();
     } catch (const db_error& e) {
-      if (!e.busy() || std::chrono::steady_clock::now() >= deadline) throw;
+      if (!e.busy() || !may_wait_on(since)) throw;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    wait_a_moment(since, std::chrono::milliseconds(50), file_of(connection));
   }
 }
 
@@ -183,6 +257,19 @@ db_error::db_error(const std::string& message, std::string driver_text, std::str
 
 std::chrono::milliseconds busy_wait() { return busy_wait_time; }
 void set_busy_wait(std::chrono::milliseconds wait) { busy_wait_time = wait; }
+
+start_of_run_waits::start_of_run_waits() {
+  std::lock_guard<std::mutex> lock(lock_waits_mutex);
+  if (start_waits.active) return;
+  start_waits.active = true;
+  start_waits.waited = {};
+  start_waits.told = false;
+}
+
+void start_of_run_waits::over() {
+  std::lock_guard<std::mutex> lock(lock_waits_mutex);
+  start_waits.active = false;
+}
 
 // ---------------------------------------------------------------- cursor
 
@@ -440,6 +527,11 @@ void connection::open(const std::string& path, open_mode mode) {
       QSqlDatabase::removeDatabase(qs(name_));
       fail("cannot open database " + path, e, {});
     }
+    // Waited for in our own steps, which keep count of the waits of a start
+    // and tell of a long one.
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+      if (sqlite3* handle = *static_cast<sqlite3* const*>(h.data())) sqlite3_busy_handler(handle, busy_handler, handle);
   }
   try {
     // Reading the catalogue proves that the file is a database at all.
@@ -498,7 +590,7 @@ cursor connection::query(std::string_view sql, const params& p) const {
     return cursor(std::move(d));
   };
   if (transaction_depth[name_] > 0) return once();
-  return retry_while_busy(once);
+  return retry_while_busy(once, name_);
 }
 
 int connection::exec(std::string_view sql, const params& p) const {
@@ -508,7 +600,7 @@ int connection::exec(std::string_view sql, const params& p) const {
     return q.numRowsAffected();
   };
   if (transaction_depth[name_] > 0) return once();
-  return retry_while_busy(once);
+  return retry_while_busy(once, name_);
 }
 
 std::optional<sql_value> connection::query_value(std::string_view sql, const params& p) const {
@@ -684,21 +776,23 @@ std::string journal_pragma(const connection& db, std::string_view sql, bool wait
   QSqlDatabase h = handle(db.name());
   QSqlQuery q(h);
   q.setForwardOnly(true);
-  const QString busy = QString::number(busy_wait_time.count());
-  if (!wait) q.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-  const auto deadline = std::chrono::steady_clock::now() + busy_wait_time;
+  struct refused {
+    bool on;
+    explicit refused(bool on) : on(on) { waits_refused += on; }
+    ~refused() { waits_refused -= on; }
+  } tried_once(!wait);
+  const clock::time_point since = clock::now();
   std::string mode;
   for (;;) {
     if (q.exec(qs(sql)) && q.next()) {
       mode = ss(q.value(0).toString());
       break;
     }
-    if (!wait || !is_busy(q.lastError()) || std::chrono::steady_clock::now() >= deadline) break;
+    if (!wait || !is_busy(q.lastError()) || !may_wait_on(since)) break;
     q.finish();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_a_moment(since, std::chrono::milliseconds(20), file_of(db.name()));
   }
   q.finish();
-  if (!wait) q.exec(QStringLiteral("PRAGMA busy_timeout = ") + busy);
   for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return mode;
 }

@@ -10,7 +10,8 @@
 // connection writing, or holding a read open while this one commits) is
 // waited for: each statement up to busy_wait(), and a write transaction takes
 // the write lock when it begins, so two writers queue instead of one failing
-// halfway. Only then does the statement fail, with a text that says so.
+// halfway. Only then does the statement fail, with a text that says so. A
+// wait of more than a few seconds is told on standard error.
 #pragma once
 
 #include <chrono>
@@ -46,6 +47,24 @@ class db_error : public std::runtime_error {
 // opened afterwards and to every wait that begins afterwards; tests shorten it.
 std::chrono::milliseconds busy_wait();
 void set_busy_wait(std::chrono::milliseconds wait);
+
+// The start of a run, up to its first simulated day: opening the database,
+// the switch to the write-ahead log, the soil profile's horizons written
+// back. Its waits for a database another program holds locked share one
+// limit, the busy wait in all, in place of one each; after a few seconds of
+// waiting in all, one line on standard error says so (a wait outside a
+// start says so after a few seconds of its own). Begun by the first of
+// these objects while none is active; ended by over() (the run's first
+// day) or the end of any of them, so that a run ends the start its caller
+// began.
+class start_of_run_waits {
+ public:
+  start_of_run_waits();
+  ~start_of_run_waits() { over(); }
+  start_of_run_waits(const start_of_run_waits&) = delete;
+  start_of_run_waits& operator=(const start_of_run_waits&) = delete;
+  static void over();
+};
 
 // One value to bind or one value read: NULL, integer, real or UTF-8 text.
 // Booleans bind as 0/1.

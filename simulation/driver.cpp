@@ -347,6 +347,10 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   bool generator_weather = run_generator != nullptr;
   h.reset_pest_list(p.datenbank + ", " + p.schlagnr);
 
+  // The run's start is over: a database held by another program is waited
+  // for again up to the busy wait at each commit.
+  gorvo::platform::start_of_run_waits::over();
+
   // Repetitions, years and days.
   const std::string stem = p.gis_mode ? gis_file_stem(p, prmdlgf.gvodpath) : std::string();
   int year_counter = 0;

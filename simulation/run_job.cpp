@@ -128,6 +128,9 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   measured_classes_loaded = false;
   pest_list_made = false;
   const run_going_mark going;
+  // The waits for a database held by another program up to the first
+  // simulated day share one limit.
+  const platform::start_of_run_waits start;
   // A run commits every simulated year, and its modules as they go.
   platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
   try {

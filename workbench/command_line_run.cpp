@@ -333,6 +333,8 @@ class windowless_runs {
 
 start_outcome run_command_line(const std::vector<std::string>& params) {
   check_command_line(params);
+  // Opening the database belongs to the start of the (first) run.
+  platform::start_of_run_waits start;
 
   // The run's services hold what the start-up reads, for this run only.
   struct services_guard {

@@ -349,7 +349,10 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     warn_unsaved(e);
   }
 
-  // 5. to 7. Connection, history, database check, result registry
+  // 5. to 7. Connection, history, database check, result registry. Opening
+  // the database belongs to the start of a command line's (first) run.
+  std::optional<platform::start_of_run_waits> run_start;
+  if (command_line_run) run_start.emplace();
   open_connection();
   if (uif_hooks.load_history && !command_line_run) uif_hooks.load_history(*this);
   QCoreApplication::processEvents();

@@ -44,15 +44,16 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-// Nothing can be shown unless the platform asked for shows windows on a
-// display that answers: Qt aborts the process on a display it cannot open.
-// A platform given as an argument is the caller's own choice.
-bool no_display(int argc, char** argv) {
+// Why nothing can be shown, "" when windows can: the platform asked for
+// shows none, its plugin is missing or its display does not answer. Qt
+// aborts the process where no platform opens. A platform given as an
+// argument is the caller's own choice.
+std::string why_no_display(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0) return false;
+    if (std::strcmp(argv[i], "-platform") == 0) return {};
   const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-  if (asked.startsWith("offscreen") || asked.startsWith("minimal")) return false;
-  return !platform::windows_can_be_shown(argc, argv);
+  if (asked.startsWith("offscreen") || asked.startsWith("minimal")) return {};
+  return platform::why_no_windows(argc, argv);
 }
 
 // A run of the command line (GO, DBCALL) without a screen shows nothing and
@@ -74,11 +75,10 @@ int main(int argc, char** argv) {
   // Texts and a new database: they need neither a display nor a window.
   if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
 
-  if (no_display(argc, argv)) {
+  if (const std::string why = why_no_display(argc, argv); !why.empty()) {
     const bool run = command_line_run(argc, argv);
     // A run goes on without a window; a start that needs one learns why not.
-    if (!run && !(qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
-      std::fprintf(stderr, "gorvo: the display cannot be opened (%s)\n", platform::display_names().c_str());
+    if (!run && why != "no DISPLAY") std::fprintf(stderr, "gorvo: the display cannot be opened (%s)\n", why.c_str());
     qputenv("QT_QPA_PLATFORM", run ? "minimal" : "offscreen");
   }
   gorvo_application app(argc, argv);

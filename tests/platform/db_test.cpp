@@ -323,6 +323,48 @@ TEST(Db, DatabaseBusyForLongerThanTheWaitIsAClearError) {
   waiting.close();
 }
 
+// Another program holds the database locked through the start of a run:
+// the start's waits (the switch to the write-ahead log, then two writes,
+// as the horizons' write) share one limit instead of one each, and one line on standard error says
+// what the run waits for.
+TEST(Db, TheWaitsOfARunsStartShareOneLimitAndAreTold) {
+  using namespace std::chrono;
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  connection db = env.db();
+  set_busy_wait(milliseconds(1000));
+  other_connection other(env.db_path(), {"BEGIN IMMEDIATE", "INSERT INTO t VALUES (1)"}, milliseconds(4000));
+  testing::internal::CaptureStderr();
+  const auto begin = steady_clock::now();
+  int refused = 0;
+  {
+    start_of_run_waits start;
+    write_ahead_scope wal(db);
+    EXPECT_FALSE(wal.active());
+    for (int i = 0; i < 2; ++i) {
+      try {
+        db.exec("INSERT INTO t VALUES (2)");
+      } catch (const db_error& e) {
+        refused += e.busy();
+      }
+    }
+  }
+  const auto waited = steady_clock::now() - begin;
+  const std::string err = testing::internal::GetCapturedStderr();
+  set_busy_wait(seconds(60));
+  EXPECT_EQ(refused, 2);
+  // Three waits of their own would take three seconds.
+  EXPECT_LT(waited, milliseconds(2000));
+  const std::string line = "gorvo: waiting for the database ";
+  const std::size_t at = err.find(line);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;  // one line
+  EXPECT_NE(err.find(QFileInfo(QString::fromStdString(env.db_path())).fileName().toStdString() +
+                     ", which another program holds locked (up to 1 s)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(other.error(), "");
+}
+
 TEST(Db, FixtureLoadsTheSchema) {
   if (!QFile::exists(QString::fromStdString(TestEnv::schema_file()))) GTEST_SKIP() << "no data/schema.sql yet";
   TestEnv env;

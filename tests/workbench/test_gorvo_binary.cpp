@@ -12,7 +12,9 @@
 
 #include "gorvo_build_paths.h"
 #include "platform/db.h"
+#include "platform/display.h"
 #include "tests/support/gorvo_process.h"
+#include "tests/support/local_listener.h"
 #include "tests/support/test_env.h"
 
 using gorvo::test::TestEnv;
@@ -215,20 +217,42 @@ TEST_F(GorvoBinary, StartWithoutDisplayAndWithoutRunDoesNotWait) {
 
 // A display that does not answer is no display: a DISPLAY whose X server
 // is not there (a cron job, a logged-out desktop), an ssh forwarding that
-// has gone, a Wayland socket that is not there. The runs of a line run
-// without a window; a start that needs one ends with status 2 and the
-// reason, never with an abort in the window library.
+// has gone, an X server that accepts and then stays silent (frozen) or hangs
+// up, a Wayland socket that is not there or has no Qt plugin to reach it.
+// The runs of a line run without a window; a start that needs one ends with
+// status 2 and the reason, never with an abort in the window library nor
+// waiting for ever.
 TEST_F(GorvoBinary, ADisplayThatDoesNotAnswerIsNoDisplay) {
+  using b = gorvo::test::local_listener::behaviour;
+  const auto silent = gorvo::test::local_listener::x_display(b::stays_silent);
+  const auto closing = gorvo::test::local_listener::x_display(b::closes);
+  const auto refusing = gorvo::test::local_listener::x_display(b::refuses);
+  const auto compositor = gorvo::test::local_listener::unix_socket(env.path("wayland-7"), b::stays_silent);
   struct display_case {
-    const char* what;
+    std::string what;
     std::vector<std::pair<std::string, std::string>> env;
+    std::string why;  // the reason a window start gives, "" for none
   };
-  const display_case displays[] = {
-      {"no display", {}},
-      {"DISPLAY of no X server", {{"DISPLAY", ":99"}}},
-      {"DISPLAY of an ssh forwarding that has gone", {{"DISPLAY", "localhost:97.0"}}},
-      {"WAYLAND_DISPLAY of no compositor", {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", env.dir()}}},
+  std::vector<display_case> displays = {
+      {"no display", {}, ""},
+      {"DISPLAY of no X server", {{"DISPLAY", ":99"}}, "DISPLAY=:99: no X server answers"},
+      {"DISPLAY of an ssh forwarding that has gone",
+       {{"DISPLAY", "localhost:97.0"}},
+       "DISPLAY=localhost:97.0: no X server answers"},
+      {"WAYLAND_DISPLAY of no compositor",
+       {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", env.dir()}},
+       "WAYLAND_DISPLAY=wayland-97: no compositor answers"},
+      {"an X server that stays silent",
+       {{"DISPLAY", silent->display()}},
+       "DISPLAY=" + silent->display() + ": the X server gives no answer within 3 s"},
+      {"an X server that hangs up", {{"DISPLAY", closing->display()}}, "DISPLAY=" + closing->display() + ": no X server answers"},
+      {"a port that refuses", {{"DISPLAY", refusing->display()}}, "DISPLAY=" + refusing->display() + ": no X server answers"},
   };
+  if (!gorvo::platform::platform_plugin_installed("wayland"))
+    displays.push_back({"a Wayland socket without Qt's plugin",
+                        {{"WAYLAND_DISPLAY", "wayland-7"}, {"XDG_RUNTIME_DIR", env.dir()}},
+                        "WAYLAND_DISPLAY=wayland-7: Qt's platform plugin for Wayland (wayland, package qt6-wayland) is "
+                        "not installed"});
   struct line_case {
     const char* what;
     std::vector<std::string> args;
@@ -262,6 +286,9 @@ TEST_F(GorvoBinary, ADisplayThatDoesNotAnswerIsNoDisplay) {
       ASSERT_TRUE(r.finished);
       EXPECT_EQ(r.status, l.status) << r.err;
       EXPECT_NE((r.out + r.err).find(l.says), std::string::npos) << r.out << r.err;
+      const std::string reason = "gorvo: the display cannot be opened (" + d.why + ")\n";
+      const bool window_start = l.status == 2;
+      EXPECT_EQ(r.err.find(reason) != std::string::npos, window_start && !d.why.empty()) << r.err;
     }
   }
 }
