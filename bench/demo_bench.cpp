@@ -645,15 +645,13 @@ std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::
   setup.workers = workers > 0 ? workers : pool_worker_count();
   const auto t0 = std::chrono::steady_clock::now();
   const pool_run run = run_lines_in_pool(lines, setup);
-  std::vector<std::string> files;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!run.outcomes[i].ok()) {
       state.SkipWithError(("a worker failed: " + run.outcomes[i].reason).c_str());
       return std::nullopt;
     }
-    if (!run.result_files[i].empty()) files.push_back(run.result_files[i]);
   }
-  merge_result_files(platform::main_db(), files);
+  merge_pool_results(platform::main_db(), run);
   seconds_per_run["pool workers"] = setup.workers;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -277,6 +277,27 @@ std::string run_line_value(std::string_view value) {
   return quoted + "\"";
 }
 
+std::optional<std::string> control_character_in(std::string_view value) {
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= ' ' && c != 0x7f) continue;
+    if (c == '\n') return "a line break";
+    if (c == '\r') return "a carriage return";
+    if (c == '\t') return "a tab";
+    static constexpr char digits[] = "0123456789abcdef";
+    return std::string("the control character 0x") + digits[c >> 4] + digits[c & 15];
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> value_with_control_character(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> named) {
+  for (const auto& [caption, value] : named)
+    if (std::optional<std::string> c = control_character_in(value))
+      return "the " + std::string(caption) + " holds " + *c;
+  return std::nullopt;
+}
+
 std::string run_line_word(std::string_view word) {
   const std::size_t equals = word.find('=');
   const std::size_t blank = word.find(' ');

@@ -10,6 +10,9 @@
 // `read_back`) touches neither settings, windows nor files, so it can be
 // checked line by line.
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +52,18 @@ std::vector<std::string> run_line_tokens(std::string_view line);
 // A value as a run line carries it: as it is, unless it holds a blank or
 // begins with a quote; then in quotes, as `run_line_tokens` reads it back.
 std::string run_line_value(std::string_view value);
+
+// The first control character of a value, in words ("a line break", "a
+// carriage return", "a tab", "the control character 0x1b"); nothing when it
+// holds none. A batch file holds one run line per line and its reader trims
+// such characters off a token's ends, so no value of a run line that goes
+// into a batch file may hold one.
+std::optional<std::string> control_character_in(std::string_view value);
+
+// "the <caption> holds <character>" for the first of the named values that
+// holds a control character; nothing when none does.
+std::optional<std::string> value_with_control_character(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> named);
 
 // One word of a command line (one argument: "DP=/my data") as a token of a
 // run line: a key's value by `run_line_value` ("DP=\"/my data\""), a word

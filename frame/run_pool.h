@@ -90,15 +90,25 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 // same runs one after the other.
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
 
-// Merges result files into the result tables of `into`, in the order given:
-// for each file each table and each object in the order of its rows, the
-// object's rows in `into` go as a run's first write takes them, and the
-// file's rows follow in their order. Every file is checked first (a
-// non-empty SQLite file that passes its integrity check, each table of the
-// result layout with a name of letters, digits and "_" that is no other
-// kind of table in `into`), and all files go in one transaction: a file
-// that fails, in the check or on the way (a row without a whole-number
-// object id, date, result number or value), ends the merge with an error
-// that names it (gorvo::platform::file_error) and leaves `into` as it was.
-// Returns the rows merged.
+// Merges result files of runs made elsewhere (README's GNU parallel and
+// Slurm recipes: `gorvo --merge-results`) into the result tables of `into`,
+// in the order given: for each file each table and each object in the order
+// of its rows, the object's rows in `into` go as a run's first write takes
+// them, and the file's rows follow in their order. Each file is opened once
+// and checked as it comes (a non-empty SQLite file that passes its
+// integrity check, each table of the result layout with a name of letters,
+// digits and "_" that is no other kind of table in `into`), and all files go
+// in one transaction: a file that fails, in the check or on the way (a row
+// without a whole-number object id, a date yyyy-mm-dd, a result number or a
+// value; an object that an earlier file of the merge brought, which two
+// lines of one object would make), ends the merge with an error that names
+// it (gorvo::platform::file_error) and leaves `into` as it was. Returns the
+// rows merged.
 long long merge_result_files(const gorvo::platform::connection& into, const std::vector<std::string>& files);
+
+// The result files of a pool's runs merged as above, in line order, with
+// two differences: a file whose worker ended with status 0 is checked by
+// SQLite's quick check (the pool's own file of a run that ended well), and
+// an object may come again in a later line, whose rows then replace the
+// earlier line's, as the same lines one after the other would leave them.
+long long merge_pool_results(const gorvo::platform::connection& into, const pool_run& run);

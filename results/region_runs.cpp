@@ -24,16 +24,11 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The value of a run-line key ("D=", "O="), nothing when the line lacks it.
+// The value of a run-line key ("D=", "O="), as the run line's reader reads
+// it; nothing when the line lacks it.
 std::string token_value(const std::string& line, const std::string& key) {
-  std::size_t at = 0;
-  while ((at = line.find(key, at)) != std::string::npos) {
-    if (at == 0 || line[at - 1] == ' ') {
-      const std::size_t from = at + key.size();
-      return line.substr(from, line.find(' ', from) - from);
-    }
-    at += key.size();
-  }
+  for (const std::string& t : run_line_tokens(line))
+    if (t.rfind(key, 0) == 0) return t.substr(key.size());
   return {};
 }
 
@@ -73,7 +68,8 @@ std::string apply_settings(const std::string& line, const std::string& settings)
 // ---- object lines ---------------------------------------------------------
 
 std::string object_line(const std::string& plot_key, const simulation_object& o) {
-  return "  S=" + plot_key + " P=" + o.soil + " W=" + o.station + " D=" + o.data_set +
+  return "  S=" + plot_key + " P=" + run_line_value(o.soil) + " W=" + run_line_value(o.station) +
+         " D=" + run_line_value(o.data_set) +
          " RF=" + general_format(o.r_factor) + " O=" + std::to_string(o.sim_obj);
 }
 
@@ -122,12 +118,31 @@ prepared_region prepare_region(const db::connection& con, const std::string& reg
 // ---- batch file -------------------------------------------------------------
 
 std::string region_batch_line(const region_batch& b, const std::string& line) {
+  // A batch file holds a run line per line: a value with a line break would
+  // make half a line an object of its own.
+  const std::optional<long long> object = object_number(line);
+  const std::string who = object ? "O=" + std::to_string(*object) + ": " : std::string();
+  auto refuse = [&](const std::string& what) -> files::file_error {
+    return files::file_error(who + what + ", which a batch file cannot carry");
+  };
+  if (std::optional<std::string> what = value_with_control_character(
+          {{"program folder", b.program_dir}, {"data path", b.data_path}, {"result table", b.result_table}}))
+    throw refuse(*what);
+  if (std::optional<std::string> c = control_character_in(line)) {
+    std::size_t at = 0;
+    while (!control_character_in(std::string_view(line).substr(at, 1))) ++at;
+    const std::size_t blank = line.rfind(' ', at);
+    const std::size_t from = blank == std::string::npos ? 0 : blank + 1;
+    const std::size_t equals = line.find('=', from);
+    throw refuse(equals < at ? "the value of " + line.substr(from, equals - from + 1) + " holds " + *c
+                             : "the object line holds " + *c);
+  }
   std::string dp = files::normalise_path(b.data_path);
   while (dp.size() > 1 && dp.back() == '/') dp.pop_back();
   std::string dir = files::normalise_path(b.program_dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  std::string out = dir + "/gorvo " + " A=" + b.start + " E=" + b.stop + " S+ SS " + line + " DP=" + run_line_value(dp) +
-                    " R=" + b.result_table + " W- P- GO !  G+ ";
+  std::string out = run_line_value(dir + "/gorvo") + " " + " A=" + b.start + " E=" + b.stop + " S+ SS " + line + " DP=" + run_line_value(dp) +
+                    " R=" + run_line_value(b.result_table) + " W- P- GO !  G+ ";
   if (b.lysimeter) out += " L+ ";
   out += output_frequency_piece(b.output_frequency + 1);
   return out;
@@ -235,15 +250,13 @@ region_run_report run_region_lines(const std::vector<std::string>& lines, const 
     std::vector<pool_line> pool_lines;
     for (const std::string& line : lines) pool_lines.push_back({"O=" + token_value(line, "O="), batch_line_of(line)});
     const pool_run done = run_lines_in_pool(pool_lines, setup);
-    std::vector<std::string> results;
     for (size_t i = 0; i < lines.size(); ++i) {
       take_made_files(done, i, data_path);
       series.note(pool_lines[i].who, done.outcomes[i]);
       collect(lines[i], done.outcomes[i]);
-      if (!done.result_files[i].empty()) results.push_back(done.result_files[i]);
     }
     report.runs = series.runs;
-    merge_result_files(db::main_db(), results);
+    merge_pool_results(db::main_db(), done);
     return report;
   }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -120,6 +121,8 @@ std::string command_line_help() {
          "  STC_ON        network runs start from the merged status catalogue\n"
          "  --result-file=file  the result rows of the run go into this SQLite file instead of the database\n"
          "  --merge-results file ...  merges such files into the database's result tables, in the order given\n"
+         "  --line N FILE [word ...]  runs line N of a batch file (SZERUN.BAT, GISRUN.BAT) as the program reads\n"
+         "                it, the words after FILE added (PDB=, DP=, --result-file=); no shell reads the line\n"
          "  --help        this text\n"
          "  --version     the program's version\n"
          "  --new-database FILE  make FILE a new parameter database: the schema and the reference rows\n"
@@ -189,4 +192,36 @@ go_line_check check_go_command_line(const std::vector<std::string>& params) {
     }
   }
   return check;
+}
+
+std::vector<std::string> batch_file_line_words(const std::string& number, const std::string& file) {
+  const bool digits = !number.empty() && number.size() <= 9 &&
+                      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const long n = digits ? std::stol(number) : 0;
+  if (n < 1) throw batch_line_error(2, "--line " + number + ": no line number (1, 2, ...)");
+  std::vector<std::string> lines;
+  try {
+    lines = platform::read_lines(file);
+  } catch (const platform::file_error& e) {
+    throw batch_line_error(1, e.what());
+  }
+  if (n > static_cast<long>(lines.size()))
+    throw batch_line_error(1, file + " has " + std::to_string(lines.size()) + " lines, so no line " + number);
+  const std::vector<std::string> tokens = run_line_tokens(lines[static_cast<size_t>(n - 1)]);
+  const auto start = std::find_if(tokens.begin(), tokens.end(),
+                                  [](const std::string& t) { return starts_with_upper(t, "A="); });
+  if (start == tokens.end())
+    throw batch_line_error(1, "line " + number + " of " + file + " holds no A=<start date>, so it is no run line");
+  std::vector<std::string> words;
+  for (auto t = start; t != tokens.end(); ++t)
+    if (*t != "!") words.push_back(*t);
+  return words;
+}
+
+std::vector<std::string> with_batch_line(const std::vector<std::string>& params) {
+  if (params.empty() || params[0] != "--line") return params;
+  if (params.size() < 3) throw batch_line_error(2, "--line needs a line number and a batch file: gorvo --line N FILE [word ...]");
+  std::vector<std::string> words = batch_file_line_words(params[1], params[2]);
+  words.insert(words.end(), params.begin() + 3, params.end());
+  return words;
 }

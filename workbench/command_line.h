@@ -5,6 +5,7 @@
 // cannot be the run the user asked for stops here, naming the key, the value
 // and what was expected; doubtful tokens that leave the run as asked are
 // only named.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,27 @@ std::vector<std::string> token_warnings(const std::vector<std::string>& params);
 // values, tokens that nothing reads and a missing result table. Reads files and folders but changes
 // none.
 go_line_check check_go_command_line(const std::vector<std::string>& params);
+
+// `gorvo --line N FILE [word ...]`: line N (counted from 1, as `sed -n Np`
+// counts) of a batch file the program wrote ("SZERUN.BAT", "GISRUN.BAT"),
+// read by the run line's own reader and run as if its tokens were the
+// program's words, followed by the words after FILE (a later key wins, so
+// PDB=, DP= and --result-file= given there take the place of the line's).
+// No shell reads the line, so nothing in a value (a quote, "$(...)", a
+// backtick, ";") can run a command, whatever a scheduler's recipe does with
+// the words it is given.
+class batch_line_error : public std::runtime_error {
+ public:
+  batch_line_error(int status, const std::string& text) : std::runtime_error(text), status(status) {}
+  int status;  // 2: the command line is wrong; 1: the file or its line
+};
+
+// The words of line `number` of `file`: its tokens from its first A= on
+// (the program in front of it left out), without the "!" that ends a line
+// for the run window. Throws batch_line_error.
+std::vector<std::string> batch_file_line_words(const std::string& number, const std::string& file);
+
+// The words of a command line that begins with "--line N FILE": the line's
+// words and the rest; any other command line as it is. Throws
+// batch_line_error.
+std::vector<std::string> with_batch_line(const std::vector<std::string>& params);

@@ -34,17 +34,30 @@ std::optional<std::string> group_value_with_blank(const group_run_options& o, co
   return value_with_blank(in);
 }
 
+std::optional<std::string> group_value_with_control_character(const group_run_options& o) {
+  return value_with_control_character({{"program folder", o.program_dir},
+                                       {"data path", o.data_path},
+                                       {"data set", o.gvo_db},
+                                       {"result table", o.res_file},
+                                       {"text of further parameters", o.add_prm}});
+}
+
+std::optional<std::string> group_value_with_control_character(const group_plot& p) {
+  return value_with_control_character(
+      {{"soil profile", p.soil}, {"weather station", p.station}, {"description", p.description}});
+}
+
 std::string group_run_line(const group_run_options& o, const group_plot& p) {
   std::string dir = without_trailing_separator(o.program_dir);
   for (char& c : dir)
     if (c == '\\') c = '/';
-  std::string line = dir + "/gorvo ";
+  std::string line = run_line_value(dir + "/gorvo") + " ";
   line += "A=" + o.start;
   line += " E=" + o.stop;
-  line += " D=" + o.gvo_db;
+  line += " D=" + run_line_value(o.gvo_db);
   line += " S=" + plot_key(p.snr, p.utlg);
-  line += " P=" + p.soil;
-  line += " W=" + p.station;
+  line += " P=" + run_line_value(p.soil);
+  line += " W=" + run_line_value(p.station);
   line += " DP=" + run_line_value(without_trailing_separator(o.data_path));
   line += " W- P-";
   if (o.new_state) line += " S+";
@@ -52,7 +65,7 @@ std::string group_run_line(const group_run_options& o, const group_plot& p) {
   if (o.lysimeter) line += " L+";
   line += o.raw_rainfall ? " K+" : " K-";
   if (std::string of = output_frequency_piece(o.output_frequency); !of.empty())
-    line += of + " R=" + group_result_name(o.res_file, p.description);
+    line += of + " R=" + run_line_value(group_result_name(o.res_file, p.description));
   line += " " + o.add_prm + " GO ! ";
   return line;
 }
@@ -111,10 +124,18 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   const std::string ds = trimmed(o.gvo_db);
   std::vector<std::string> lines, keys;
   int skipped = 0;
+  // A batch file holds a run line per line: a value with a line break would
+  // split its line, and every later plot would run another plot's line.
+  if (std::optional<std::string> what = group_value_with_control_character(o))
+    throw platform::file_error(*what + ", which a batch file cannot carry; no plot was run");
   for (const group_plot& p : checked) {
     const std::string key = plot_key(p.snr, p.utlg);
     if (std::optional<std::string> what = group_value_with_blank(o, p)) {
       report.problems.push_back("plot " + key + ": the " + *what + " holds a blank, which the run line cannot carry");
+      continue;
+    }
+    if (std::optional<std::string> what = group_value_with_control_character(p)) {
+      report.problems.push_back("plot " + key + ": " + *what + ", which a batch file cannot carry");
       continue;
     }
     lines.push_back(group_run_line(o, p));
@@ -126,7 +147,12 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   platform::write_lines(dir + group_batch_file_name, lines, platform::line_end::crlf);
 
   const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
-  const size_t count = std::min(read.size(), keys.size());
+  // Plots and lines are paired by their place: only a file of one line per
+  // plot pairs each plot with its own line.
+  if (read.size() != keys.size())
+    throw platform::file_error(dir + group_batch_file_name + " holds " + std::to_string(read.size()) + " lines, " +
+                               std::to_string(keys.size()) + " were written; no plot was run");
+  const size_t count = keys.size();
   auto from_a = [&](size_t i) {
     const size_t at = read[i].find("A=");
     return at == std::string::npos ? read[i] : read[i].substr(at);
@@ -158,11 +184,8 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
       noted(i, done.outcomes[i], copied, series);
       take_made_files(done, i, dir);
     }
-    std::vector<std::string> files;
-    for (const std::string& f : done.result_files)
-      if (!f.empty()) files.push_back(f);
     try {
-      merge_result_files(db, files);
+      merge_pool_results(db, done);
     } catch (const std::exception& e) {
       report.problems.push_back(std::string("result rows not merged: ") + e.what());
     }

@@ -50,9 +50,17 @@ struct group_plot {
 // with blanks goes into the line in quotes.
 std::optional<std::string> group_value_with_blank(const group_run_options& o, const group_plot& p);
 
+// The first value of the group's own (program folder, data path, data set,
+// result table, further parameters) or of a plot's that holds a control
+// character, as "the <caption> holds <character>"; nothing when none does.
+std::optional<std::string> group_value_with_control_character(const group_run_options& o);
+std::optional<std::string> group_value_with_control_character(const group_plot& p);
+
 // "<program dir>/gorvo A=.. E=.. D=.. S=<key> P=.. W=.. DP=<path> W- P-"
 // + " S+" " SS" " L+" (when checked) + " K+"/" K-" + (unless "no output")
-// the frequency piece and " R=<name>" + " " + add_prm + " GO ! ".
+// the frequency piece and " R=<name>" + " " + add_prm + " GO ! ". The
+// program file and each value as `run_line_value` writes it (in quotes when
+// it holds a blank or begins with a quote).
 std::string group_run_line(const group_run_options& o, const group_plot& p);
 
 struct measurements_rebuilt {
@@ -77,7 +85,10 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 // and its message copy; the others run. "use all measurements" rebuilds each written plot's
 // simulation values first; a database error there ends the group run (it
 // throws db_error, nothing ran); keys met twice are counted in one problem.
-// A batch file that cannot be written or read throws file_error.
+// A batch file that cannot be written or read, or that is read back with
+// another number of lines than plots were written, throws file_error, and
+// so does a value of the group's own holding a control character (before
+// the file is written); a plot whose value holds one is named and left out.
 //
 // Given a pool, the lines run there instead of through `run`, each in a
 // worker process of the program (`setup.program`, `setup.workers` at a

@@ -66,6 +66,23 @@ int main(int argc, char** argv) {
   std::feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
 
+  // `--line N FILE`: the program's words are those of the batch file's line,
+  // read here by the run line's reader, never by a shell.
+  std::vector<std::string> words(argv + 1, argv + argc);
+  try {
+    words = with_batch_line(words);
+  } catch (const batch_line_error& e) {
+    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    return e.status;
+  }
+  std::vector<char*> line_argv{argv[0]};
+  for (std::string& w : words) line_argv.push_back(w.data());
+  line_argv.push_back(nullptr);
+  if (argc > 1 && std::strcmp(argv[1], "--line") == 0) {
+    argc = static_cast<int>(line_argv.size()) - 1;
+    argv = line_argv.data();
+  }
+
   // Texts and a new database: they need neither a display nor a window.
   if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
   if (!made_without_windows(argc, argv)) hand_over_to_windows(argv);

@@ -95,12 +95,12 @@ std::optional<std::string> network_start(const network_row& row) {
 }
 
 std::string network_run_line(const network_row& r, const std::string& anf, const network_call& call) {
-  std::string line = "A=" + anf + " E=" + call.end + " D=" + r.fname;
+  std::string line = "A=" + anf + " E=" + call.end + " D=" + run_line_value(r.fname);
   line += " S=" + plot_key(r.snr, r.utlg);
-  line += " O=" + r.obj + " W=" + r.wst;
+  line += " O=" + run_line_value(r.obj) + " W=" + run_line_value(r.wst);
   if (r.rf) line += " RF=" + general_format(*r.rf);
-  line += " P=" + r.prfl;
-  if (call.rs != "*") line += " R=" + call.rs;
+  line += " P=" + run_line_value(r.prfl);
+  if (call.rs != "*") line += " R=" + run_line_value(call.rs);
   line += " DP=" + run_line_value(call.data_path);
   line += " OF=1";
   if (call.stc_on && r.srecno && *r.srecno >= 1)
@@ -244,6 +244,14 @@ std::variant<std::string, not_runnable> line_of(const network_row& r, const netw
   if (has_blank(r.fname) || has_blank(r.prfl) || has_blank(r.wst) || has_blank(r.obj))
     return not_runnable{"a value of its run line holds a blank; not run",
                         "DBCALL: " + who + ": a value of its run line holds a blank; not run"};
+  // Read back, a value with a line break would end its token there.
+  if (std::optional<std::string> what = value_with_control_character({{"data set", r.fname},
+                                                                       {"soil profile", r.prfl},
+                                                                       {"weather station", r.wst},
+                                                                       {"object", r.obj},
+                                                                       {"data path", call.data_path},
+                                                                       {"result table", call.rs}}))
+    return not_runnable{*what + "; not run", "DBCALL: " + who + ": " + *what + "; not run"};
   return network_run_line(r, *anf, call);
 }
 
@@ -272,14 +280,12 @@ std::vector<job_outcome> run_in_pool(const std::vector<std::optional<std::string
   std::vector<job_outcome> outcomes(lines.size());
   if (pool_lines.empty()) return outcomes;
   const pool_run done = run_lines_in_pool(pool_lines, setup);
-  std::vector<std::string> files;
   for (size_t k = 0; k < pool_lines.size(); ++k) {
     take_made_files(done, k, setup.data_path);
     outcomes[row_of[k]] = done.outcomes[k];
-    // Rows of a run that failed were written all the same.
-    if (!done.result_files[k].empty()) files.push_back(done.result_files[k]);
   }
-  merged_rows = merge_result_files(platform::main_db(), files);
+  // Rows of a run that failed were written all the same.
+  merged_rows = merge_pool_results(platform::main_db(), done);
   return outcomes;
 }
 

@@ -197,3 +197,30 @@ TEST(RunGroup, NothingCheckedWritesAnEmptyFileAndRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch file that does not give back one line per plot (here one that
+// keeps nothing) stops the run before any plot runs: paired by position, a
+// plot would run another plot's line under its own key.
+TEST(RunGroup, ABatchFileReadBackWithoutOneLinePerPlotRunsNothing) {
+  TestEnv env;
+  auto o = trial_options();
+  o.data_path = env.data_path();
+  const std::string batch = gorvo::platform::normalise_dir(env.data_path()) + group_batch_file_name;
+  ASSERT_TRUE(QFile::link("/dev/null", QString::fromStdString(batch)));
+  int runs = 0;
+  try {
+    run_group(env.db(), o, {{3, 0, "a", "P1", "W1"}, {4, 1, "b", "P1", "W1"}}, false, [&](const std::string&) {
+      ++runs;
+      return job_outcome{};
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const gorvo::platform::file_error& e) {
+    EXPECT_NE(std::string(e.what()).find(batch + " holds 0 lines, 2 were written; no plot was run"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(runs, 0);
+}
+
+}  // namespace

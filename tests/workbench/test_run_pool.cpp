@@ -164,6 +164,13 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
        "without a date, a result number or a value"},
       {"no value", [&] { damaged_rows("update RS_T set wert = NULL where wert = 2"); },
        "without a date, a result number or a value"},
+      // Text where the writer puts yyyy-mm-dd: no day the tables could show.
+      {"date that is a word", [&] { damaged_rows("update RS_T set datum = 'yesterday' where wert = 2"); },
+       "whose date \"yesterday\" is no date of the form yyyy-mm-dd"},
+      {"date of no day", [&] { damaged_rows("update RS_T set datum = '2001-02-29' where wert = 2"); },
+       "whose date \"2001-02-29\" is no date"},
+      {"date with a time", [&] { damaged_rows("update RS_T set datum = '2001-12-31 12:00' where wert = 2"); },
+       "whose date \"2001-12-31 12:00\" is no date"},
       {"a parameter table's name",
        [&] { make_result_file(bad, {{"GVO_RSLT", {{"2001-12-31", 9, 100, 1}}}}); },
        "table GVO_RSLT of the database is no result table"},
@@ -186,6 +193,71 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
   }
 }
 
+// Two files of one object (two lines with the same O=) would leave the rows
+// of whichever came last: the merge says which files and object instead.
+TEST_F(MergeResults, AnObjectOfTwoFilesIsRefusedNamingBothFiles) {
+  const std::string again = env.path("again.db"), emptied = env.path("emptied.db");
+  make_result_file(again, {{"rs_t", {{"2002-12-31", 1, 100, 8}}}});  // table names are told apart without case
+  make_result_file(emptied, {{"RS_U", {}}});
+  {
+    platform::connection con{"fixture"};
+    con.open(emptied);
+    con.exec(std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER)");
+    con.exec(std::string("insert into ") + emptied_objects_table + " values ('RS_T', 2)");
+    con.close();
+  }
+  const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases{
+      {{first, second, again}, again + ": object 1 of table rs_t is in " + first + " too", "rows of the same object"},
+      {{second, emptied}, emptied + ": object 2 of table RS_T is in " + second + " too", "an object run without rows"},
+  };
+  for (const auto& [files, said, what] : cases) {
+    SCOPED_TRACE(what);
+    try {
+      merge_result_files(env.db(), files);
+      ADD_FAILURE() << "merged";
+    } catch (const platform::file_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(said, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
+    EXPECT_FALSE(env.db().table_exists("RS_U"));
+  }
+}
+
+// The pool's own files: those of runs that ended well pass the quick check
+// and are merged as files from elsewhere (same rows, same ids); a later line
+// of the same object replaces an earlier one's rows, as the lines one after
+// the other do; a damaged file is refused all the same.
+TEST_F(MergeResults, ThePoolsOwnFilesInLineOrder) {
+  pool_run run;
+  run.outcomes = {job_outcome{}, job_outcome{job_outcome::end::fatal, "failed", 1, false}, job_outcome{}};
+  run.result_files = {first, "", second};
+  EXPECT_EQ(merge_pool_results(env.db(), run), 5);
+  const stored expected{{2, "2000-12-31", 5, 100, 55},  {4, "2001-12-31", 1, 100, 1.5},
+                        {5, "2001-12-31", 1, 116, 2.5}, {6, "2001-12-31", 2, 100, 3.5},
+                        {7, "2001-12-31", 2, 116, 4.5}};
+  EXPECT_EQ(rows_of(env.db(), "RS_T"), expected);
+
+  const std::string again = env.path("again.db");
+  make_result_file(again, {{"RS_T", {{"2002-12-31", 1, 100, 8}}}});
+  run.result_files = {first, again, ""};
+  EXPECT_EQ(merge_pool_results(env.db(), run), 3);
+  EXPECT_EQ(rows_of(env.db(), "RS_T"),
+            (stored{{2, "2000-12-31", 5, 100, 55}, {6, "2001-12-31", 2, 100, 3.5}, {7, "2001-12-31", 2, 116, 4.5},
+                    {10, "2002-12-31", 1, 100, 8}}));
+
+  const stored merged = rows_of(env.db(), "RS_T");
+  platform::write_lines(again, {"worker killed while writing"});
+  run.outcomes = {job_outcome{}, job_outcome{}};
+  run.result_files = {first, again};
+  try {
+    merge_pool_results(env.db(), run);
+    ADD_FAILURE() << "merged";
+  } catch (const platform::file_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(again + ": not a readable result file", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(rows_of(env.db(), "RS_T"), merged);
+}
+
 TEST_F(MergeResults, ThroughTheProgram) {
   env.db().close();  // the program opens it itself
   const gorvo::test::process_setup setup{env.config_dir(), env.dir(), {}};
@@ -201,6 +273,13 @@ TEST_F(MergeResults, ThroughTheProgram) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("gorvo: " + env.path("bad.db") + ": "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("nothing merged"), std::string::npos) << r.err;
+
+  // Two lines of one object, and nothing of either merged.
+  r = gorvo::test::run_gorvo({"PDB=" + env.db_path(), "--merge-results", second, second}, setup);
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("gorvo: " + second + ": object 2 of table RS_T is in " + second + " too"), std::string::npos)
+      << r.err;
 
   r = gorvo::test::run_gorvo({"PDB=" + env.db_path(), "--merge-results"}, setup);
   EXPECT_EQ(r.status, 2);

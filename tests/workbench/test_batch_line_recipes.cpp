@@ -1,0 +1,392 @@
+// The batch lines of group, region and network runs carry every value a
+// name or folder may hold: read back by the program, each line gives the
+// value itself; a value the file cannot hold (a control character) is
+// refused before the file is written. README's recipes for GNU parallel and
+// Slurm hand no line to a shell: run through sh as README gives them, they
+// start the program and nothing else.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/run_line.h"
+#include "gorvo_build_paths.h"
+#include "platform/db.h"
+#include "platform/files.h"
+#include "results/region_runs.h"
+#include "tests/support/gorvo_process.h"
+#include "tests/support/test_env.h"
+#include "workbench/command_line.h"
+#include "workbench/group_run.h"
+#include "workbench/network_runs.h"
+
+namespace platform = gorvo::platform;
+using gorvo::test::TestEnv;
+
+namespace {
+
+// Values a shell would read as something else, each holding the command
+// that makes the marker file MARK in the current folder, where it could.
+struct odd_value {
+  const char* what;
+  std::string value;
+};
+const std::vector<odd_value> odd_values{
+    {"a blank", "a b"},
+    {"an apostrophe", "it's"},
+    {"double quotes", "say\"so\""},
+    {"a double quote in front", "\"q\""},
+    {"a command substitution", "$(touch${IFS}MARK)"},
+    {"a backtick", "`touch${IFS}MARK`"},
+    {"a semicolon", ";touch${IFS}MARK;"},
+    {"a pipe", "|touch${IFS}MARK"},
+    {"a line break", "a\ntouch${IFS}MARK"},
+};
+
+bool has_blank(const std::string& v) { return v.find(' ') != std::string::npos; }
+bool has_control(const std::string& v) { return v.find('\n') != std::string::npos; }
+
+bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+std::string make_dir(const std::string& path) {
+  EXPECT_TRUE(QDir().mkpath(QString::fromStdString(path))) << path;
+  return path;
+}
+
+std::string words_text(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += "[" + w + "]";
+  return text;
+}
+
+void expect_word(const std::vector<std::string>& words, const std::string& word) {
+  EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word << " in " << words_text(words);
+}
+
+group_run_options group_options(const std::string& program_dir, const std::string& data_path, const std::string& ds) {
+  group_run_options o;
+  o.program_dir = program_dir;
+  o.start = "01.01.2001";
+  o.stop = "31.03.2001";
+  o.gvo_db = ds;
+  o.data_path = data_path;
+  o.output_frequency = 4;  // monthly
+  o.res_file = "RS_GROUP";
+  return o;
+}
+
+region_batch region_options(const std::string& program_dir, const std::string& data_path) {
+  region_batch b;
+  b.program_dir = program_dir;
+  b.start = "01.01.2001";
+  b.stop = "31.03.2001";
+  b.data_path = data_path;
+  b.result_table = "RS_REGION";
+  return b;
+}
+
+job_outcome no_run(const std::string&) { return {}; }
+
+// ---- the values, through each writer and back ---------------------------------------
+
+TEST(BatchLineValues, GroupLinesGiveEachValueBackOrRefuseIt) {
+  for (size_t i = 0; i < odd_values.size(); ++i) {
+    const auto& [what, v] = odd_values[i];
+    SCOPED_TRACE(what);
+    TestEnv env{TestEnv::with_schema};
+    // Names may hold no blank; the data path and the program folder may.
+    const bool name_ok = !has_blank(v) && !has_control(v);
+    const std::string ds = name_ok ? v : "DEMO_", soil = name_ok ? v : "LOESS1", station = name_ok ? v : "DEM";
+    const std::string dp = env.path("data" + v);
+    const group_plot plot{1, 0, "first", soil, station};
+    if (has_control(v)) {
+      try {
+        run_group(env.db(), group_options("/opt/gorvo", dp, "DEMO_"), {plot}, false, no_run);
+        ADD_FAILURE() << "written";
+      } catch (const platform::file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the data path holds a line break"), std::string::npos) << e.what();
+      }
+      try {
+        run_group(env.db(), group_options("/opt/" + v, env.data_path(), "DEMO_"), {plot}, false, no_run);
+        ADD_FAILURE() << "written";
+      } catch (const platform::file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the program folder holds a line break"), std::string::npos) << e.what();
+      }
+      // A plot's own value: that plot is left out and named, before the file.
+      int runs = 0;
+      const group_run_report report =
+          run_group(env.db(), group_options("/opt/gorvo", env.data_path(), "DEMO_"),
+                    {{1, 0, "first", v, "DEM"}, {2, 0, "second", "LOESS1", v}, {3, 0, "third", "LOESS1", "DEM"}}, false,
+                    [&](const std::string&) {
+                      ++runs;
+                      return job_outcome{};
+                    });
+      EXPECT_EQ(report.problems, (std::vector<std::string>{
+                                     "plot ___10: the soil profile holds a line break, which a batch file cannot carry",
+                                     "plot ___20: the weather station holds a line break, which a batch file cannot carry"}));
+      EXPECT_EQ(runs, 1);
+      EXPECT_EQ(platform::read_lines(env.data_path() + group_batch_file_name).size(), 1u);
+      continue;
+    }
+    make_dir(dp);
+    std::vector<std::string> seen;
+    const group_run_report report =
+        run_group(env.db(), group_options("/opt/" + v, dp, ds), {plot}, false, [&](const std::string& line) {
+          seen.push_back(line);
+          return job_outcome{};
+        });
+    EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+    const std::vector<std::string> words = batch_file_line_words("1", dp + "/" + group_batch_file_name);
+    for (const std::string& w : {"DP=" + dp, "D=" + ds, "P=" + soil, "W=" + station, std::string("A=01.01.2001")})
+      expect_word(words, w);
+    EXPECT_EQ(words.front(), "A=01.01.2001");
+    // The run the program makes of the line reads the same values.
+    ASSERT_EQ(seen.size(), 1u);
+    const std::vector<std::string> read = run_line_tokens(seen[0]);
+    for (const std::string& w : {"DP=" + dp, "D=" + ds, "P=" + soil, "W=" + station}) expect_word(read, w);
+    if (has_blank(v)) {
+      const group_run_report blank = run_group(env.db(), group_options("/opt/gorvo", dp, "DEMO_"),
+                                               {{1, 0, "first", v, "DEM"}}, false, no_run);
+      ASSERT_EQ(blank.problems.size(), 1u);
+      EXPECT_EQ(blank.problems[0], "plot ___10: the soil profile holds a blank, which the run line cannot carry");
+    }
+  }
+}
+
+TEST(BatchLineValues, RegionLinesGiveEachValueBackOrRefuseIt) {
+  for (size_t i = 0; i < odd_values.size(); ++i) {
+    const auto& [what, v] = odd_values[i];
+    SCOPED_TRACE(what);
+    TestEnv env;
+    region_batch b = region_options("/opt/" + v, env.path("data" + v));
+    const simulation_object object{3, v, v, v, 1.0};
+    if (has_control(v)) {
+      // Named before any line is written: the key whose value holds it.
+      try {
+        region_batch_line(b, object_line("___10", object));
+        ADD_FAILURE() << "written";
+      } catch (const platform::file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("holds a line break"), std::string::npos) << e.what();
+      }
+      b.program_dir = "/opt/gorvo";
+      b.data_path = env.data_path();
+      try {
+        region_batch_line(b, object_line("___10", {3, "DEMO_", "LOESS1", v, 1.0}));
+        ADD_FAILURE() << "written";
+      } catch (const platform::file_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the value of W= holds a line break"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    make_dir(b.data_path);
+    const std::string line = region_batch_line(b, object_line("___10", object));
+    const std::vector<std::string> read = write_region_batch(b.data_path, {line});
+    ASSERT_EQ(read.size(), 1u);
+    const std::vector<std::string> words = batch_file_line_words("1", b.data_path + "/" + region_batch_file_name);
+    for (const std::string& w : {"DP=" + b.data_path, "D=" + v, "P=" + v, "W=" + v, std::string("O=3")})
+      expect_word(words, w);
+    EXPECT_EQ(words.front(), "A=01.01.2001");
+    const std::vector<std::string> in_program = run_line_tokens(batch_line_of(read[0]));
+    for (const std::string& w : {"DP=" + b.data_path, "D=" + v, "P=" + v, "W=" + v}) expect_word(in_program, w);
+    // The files a map run leaves are found under the object's data set.
+    EXPECT_EQ(map_run_stem(b.data_path, read[0]), b.data_path + "/GIS" + v + "3");
+  }
+}
+
+TEST(BatchLineValues, NetworkLinesGiveEachValueBack) {
+  for (const auto& [what, v] : odd_values) {
+    if (has_control(v)) continue;  // refused before a run: below
+    SCOPED_TRACE(what);
+    network_row r;
+    r.obj = "7";
+    r.fname = v;
+    r.snr = 1;
+    r.prfl = v;
+    r.wst = v;
+    r.srecno = 2;
+    const network_call call{"31.12.2020", "/data" + v, "r", true};
+    const std::vector<std::string> words = run_line_tokens(network_run_line(r, "01.01.2020", call));
+    for (const std::string& w : {"DP=/data" + v, "D=" + v, "P=" + v, "W=" + v, "ST=/data" + v + "/" + v + ".stc#2"})
+      expect_word(words, w);
+  }
+}
+
+// One network link whose profile holds a line break: it does not run and is
+// named; the other runs.
+TEST(BatchLineValues, ANetworkValueWithALineBreakIsNotRun) {
+  TestEnv env{TestEnv::with_schema,
+              "insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STOPDAT) values ('D', 1, 0, 'a', '2019-12-31'),"
+              " ('D', 2, 0, 'b', '2019-12-31');"
+              "insert into net (Id, active) values (1, 1);"
+              "insert into netsoil (soil_id, profile) values (1, 'P1'), (2, 'P' || char(10) || '1');"
+              "insert into netclim (climate_id, wstat) values (1, 'W1');"
+              "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values"
+              " (1, 7, 2, 1, 1, 1), (1, 8, 1, 1, 1, 1);"
+              "insert into netplot (net_id, plot_id, fname, snr, utlg, srecno) values (1, 7, 'D', 1, 0, 5),"
+              " (1, 8, 'D', 2, 0, 6)"};
+  std::vector<std::string> notes, lines;
+  const network_call call{"31.12.2020", env.data_path().substr(0, env.data_path().size() - 1), "RS_NET", false};
+  run_network(
+      env.db(), call,
+      [&](const std::string& line) {
+        lines.push_back(line);
+        return job_outcome{};
+      },
+      [&](const std::string& note) { notes.push_back(note); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" O=8 "), std::string::npos) << lines[0];
+  bool named = false;
+  for (const std::string& n : notes)
+    named |= n.find("plot D:___10 (object 7): the soil profile holds a line break; not run") != std::string::npos;
+  EXPECT_TRUE(named) << (notes.empty() ? std::string("no note") : notes.front());
+}
+
+// ---- README's recipes -------------------------------------------------------------------
+
+std::string readme() {
+  std::ifstream in(TestEnv::source_dir() + "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The command GNU parallel runs for each line in README's recipe (the text
+// in single quotes after "parallel"), for line `n`.
+std::string parallel_command(int n) {
+  const std::string text = readme();
+  const size_t at = text.find("'mkdir -p results && gorvo --line");
+  if (at == std::string::npos) return {};
+  std::string command = text.substr(at + 1, text.find('\'', at + 1) - at - 1);
+  for (size_t p; (p = command.find("{}")) != std::string::npos;) command.replace(p, 2, std::to_string(n));
+  return command;
+}
+
+// README's Slurm script as it stands there.
+std::string slurm_script() {
+  const std::string text = readme();
+  const size_t at = text.find("#!/bin/sh\n# run_line.sh");
+  if (at == std::string::npos) return {};
+  return text.substr(at, text.find("```", at) - at);
+}
+
+// A world where README's recipes run: gorvo.db, the data path data/ and
+// the program as `gorvo` on the PATH.
+class BatchLineRecipes : public ::testing::Test {
+ protected:
+  BatchLineRecipes() : env(TestEnv::with_schema, gorvo::test::demo_rows()) {
+    env.db().close();
+    make_dir(world(""));
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(env.db_path()), QString::fromStdString(world("gorvo.db"))));
+    gorvo::test::make_demo_data_path(world("data"));
+    make_dir(env.path("bin"));
+    EXPECT_TRUE(QFile::link(QString::fromStdString(std::string(GORVO_TEST_BINARY_DIR) + "/gorvo"),
+                            QString::fromStdString(env.path("bin/gorvo"))));
+  }
+  std::string world(const std::string& name) const { return env.path("world/" + name); }
+
+  gorvo::test::process_result sh(const std::vector<std::string>& args, int line) const {
+    gorvo::test::process_setup setup{env.config_dir(), world(""), {}};
+    setup.env = {{"PATH", env.path("bin") + ":" + qgetenv("PATH").toStdString()},
+                 {"TMPDIR", make_dir(env.path("node" + std::to_string(++calls)))},
+                 {"SLURM_ARRAY_TASK_ID", std::to_string(line)}};
+    return gorvo::test::run_program("/bin/sh", args, setup);
+  }
+
+  TestEnv env;
+  mutable int calls = 0;
+};
+
+// For each value: a group's and a region's batch file whose first line
+// holds it in every name and the data path, whose second line is the demo
+// plot with the value in its data path only. Each line through each recipe:
+// no marker file, the names reach the program whole (it says which is
+// missing), and the demo plot runs from the data path that holds the value
+// (GNU parallel) or from the node's copy (Slurm), its rows in
+// results/<line>.db.
+TEST_F(BatchLineRecipes, RunNothingButTheProgram) {
+  ASSERT_NE(parallel_command(1), "") << "README's GNU parallel recipe runs no `gorvo --line`";
+  ASSERT_NE(slurm_script(), "") << "README has no Slurm script run_line.sh";
+  platform::write_text_file(world("run_line.sh"), slurm_script());
+  for (size_t i = 0; i < odd_values.size(); ++i) {
+    const auto& [what, v] = odd_values[i];
+    if (has_control(v)) continue;  // refused by the writers: above
+    SCOPED_TRACE(what);
+    const bool name_ok = !has_blank(v);
+    const std::string dp = make_dir(world("data" + v));
+    gorvo::test::make_demo_data_path(dp);
+
+    group_run_options o = group_options(std::string(GORVO_TEST_BINARY_DIR), dp, "DEMO_");
+    const group_run_report written =
+        run_group(env.db(), o, {{1, 0, "a", name_ok ? v : "LOESS1", name_ok ? v : "DEM"}, {1, 0, "demo", "LOESS1", "DEM"}},
+                  false, no_run);
+    ASSERT_TRUE(written.problems.empty()) << written.problems.front();
+    const region_batch b = region_options(GORVO_TEST_BINARY_DIR, dp);
+    write_region_batch(dp, {region_batch_line(b, object_line("___10", {3, v, v, v, 1.0})),
+                            region_batch_line(b, object_line("___10", {4, "DEMO_", "LOESS1", "DEM", 1.0}))});
+
+    for (const char* batch : {group_batch_file_name, region_batch_file_name}) {
+      SCOPED_TRACE(batch);
+      QFile::remove(QString::fromStdString(world("SZERUN.BAT")));
+      ASSERT_TRUE(QFile::copy(QString::fromStdString(dp + "/" + batch), QString::fromStdString(world("SZERUN.BAT"))));
+      // The region's second line is the group's second line as a map run.
+      for (int line : {1, 2}) {
+        if (line == 2 && batch == std::string(region_batch_file_name)) continue;
+        SCOPED_TRACE("line " + std::to_string(line));
+        QDir(QString::fromStdString(world("results"))).removeRecursively();
+        const gorvo::test::process_result by_parallel = sh({"-c", parallel_command(line)}, line);
+        const gorvo::test::process_result by_slurm = sh({"run_line.sh"}, line);
+        EXPECT_FALSE(exists(world("MARK")));
+        EXPECT_FALSE(exists(env.path("MARK")));
+        // The group carries no name with a blank: its first line is the
+        // demo plot too.
+        const bool runs = line == 2 || (batch == std::string(group_batch_file_name) && !name_ok);
+        for (const auto& r : {by_parallel, by_slurm}) {
+          ASSERT_TRUE(r.finished);
+          if (runs) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(" rows written to table "), std::string::npos) << r.out;
+          } else {
+            EXPECT_EQ(r.status, 1) << r.out;
+            // Whichever name the run looks up first, it is the value itself.
+            EXPECT_NE(r.err.find(v), std::string::npos) << r.err;
+          }
+        }
+        if (runs) {
+          EXPECT_TRUE(exists(world("results/" + std::to_string(line) + ".db")));
+          EXPECT_TRUE(exists(dp + "/GORVOMSG.msg"));  // the line's own data path, by GNU parallel
+        }
+      }
+    }
+  }
+}
+
+// A line the file does not hold, or a call without a file: said, and
+// nothing runs.
+TEST_F(BatchLineRecipes, ALineThatIsNotThereIsNamed) {
+  platform::write_lines(world("SZERUN.BAT"), {"/opt/gorvo A=01.01.2001 E=31.12.2001 GO ! ", ""},
+                        platform::line_end::crlf);
+  const std::vector<std::tuple<std::vector<std::string>, int, std::string>> cases{
+      {{"--line", "3", "SZERUN.BAT"}, 1, "SZERUN.BAT has 2 lines, so no line 3"},
+      {{"--line", "2", "SZERUN.BAT"}, 1, "line 2 of SZERUN.BAT holds no A=<start date>"},
+      {{"--line", "0", "SZERUN.BAT"}, 2, "--line 0: no line number"},
+      {{"--line", "x", "SZERUN.BAT"}, 2, "--line x: no line number"},
+      {{"--line", "1"}, 2, "--line needs a line number and a batch file"},
+      {{"--line", "1", "NONE.BAT"}, 1, "cannot read file NONE.BAT"},
+  };
+  for (const auto& [args, status, said] : cases) {
+    SCOPED_TRACE(said);
+    const gorvo::test::process_result r = gorvo::test::run_gorvo(args, {env.config_dir(), world(""), {}});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, status);
+    EXPECT_NE(r.err.find("gorvo: " + said), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
