@@ -223,7 +223,9 @@ std::string program_path() {
 }
 
 // `wrapper` runs in front of the program (strace); empty for the program alone.
-child_result run_program(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {}) {
+// `input`: the file the program reads as its standard input ("" = none).
+child_result run_program(const std::vector<std::string>& args, const std::vector<std::string>& wrapper = {},
+                         const std::string& input = {}) {
   std::vector<std::string> argv_s = wrapper;
   argv_s.push_back(program_path());
   argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -244,6 +246,7 @@ child_result run_program(const std::vector<std::string>& args, const std::vector
   // bury the figures.
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
@@ -452,6 +455,55 @@ void BM_program_one_day_instructions(benchmark::State& state) {
     }
     seconds_per_run["program one day instructions"] = *n;
     state.counters["instructions"] = *n;
+  }
+}
+
+// The same day as a line of a warm worker of a pool: the worker under
+// callgrind takes the one line and forks the process that runs it; that
+// process's own instructions (callgrind counts a forked process from the
+// fork on) are the line's.
+void BM_worker_one_day_instructions(benchmark::State& state) {
+  if (!have_valgrind(state)) return;
+  std::vector<std::string> args = program_line(1, 30);
+  std::string request = data->dir() + "worker_line.err";
+  for (std::string& a : args) {
+    if (a == "E=31.12.2010") a = "E=01.01.2001";
+    if (a.starts_with("R=")) a = "R=RS_BENCH_COUNTED";
+    if (!a.starts_with("PDB=") && !a.starts_with("DP=")) request += " " + a;
+  }
+  // Its result rows into a file of its own, as a pool's line.
+  request += " --result-file=" + data->dir() + "worker_line.db DP=" + data->dir() + "\n";
+  const std::string input = data->dir() + "worker_request.txt";
+  std::ofstream(input) << request;
+  const std::string out = data->dir() + "callgrind.worker";
+  for (auto _ : state) {
+    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({"callgrind.worker.*"}))
+      QFile::remove(QString::fromStdString(data->dir()) + f);
+    std::remove((data->dir() + "worker_line.db").c_str());
+    const child_result r = run_program({"--pool-worker", "PDB=" + data->db()},
+                                       {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out + ".%p"},
+                                       input);
+    // The worker's file and its line's: the line's counts less.
+    std::vector<double> counts;
+    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({"callgrind.worker.*"})) {
+      std::ifstream in(data->dir() + f.toStdString());
+      std::string line;
+      while (std::getline(in, line))
+        if (line.starts_with("summary: ") || line.starts_with("totals: ")) {
+          counts.push_back(number_of(line.substr(line.find(' ') + 1)));
+          break;
+        }
+    }
+    std::ifstream said(data->dir() + "worker_line.err");
+    const std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    if (r.status != 0 || counts.size() != 2 || err.find("gorvo: ") != std::string::npos) {
+      state.SkipWithError(("the worker's line did not run under callgrind: " + err).c_str());
+      return;
+    }
+    const double line = *std::min_element(counts.begin(), counts.end());
+    seconds_per_run["worker one day instructions"] = line;
+    seconds_per_run["worker start instructions"] = *std::max_element(counts.begin(), counts.end());
+    state.counters["instructions"] = line;
   }
 }
 
@@ -711,6 +763,56 @@ void BM_region_64_objects_pool(benchmark::State& state) {
   }
 }
 
+// What the machine itself allows: N runs of one object of the 64 (a
+// program each, on copies of their own of the database and the data path)
+// at once, against one alone; by the clock. N runs in the time of one would
+// be N times the work of one; the speed-up is N x (time of one) / (time of
+// N). The least disturbed of three tries.
+void BM_region_64_objects_ceiling(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  const int runs = static_cast<int>(state.range(0));
+  const pool_line object = demo_region_lines(1).front();
+  QTemporaryDir copies;
+  std::vector<std::vector<std::string>> args(static_cast<size_t>(runs));
+  for (int i = 0; i < runs; ++i) {
+    const std::string dir = copies.path().toStdString() + "/" + std::to_string(i) + "/";
+    QDir().mkpath(QString::fromStdString(dir + "sysdat"));
+    QFile::copy(QString::fromStdString(data->db()), QString::fromStdString(dir + "gorvo_demo.db"));
+    QFile::copy(QString::fromStdString(data->dir() + "DEM.per"), QString::fromStdString(dir + "DEM.per"));
+    for (const QString& f : QDir(QString::fromStdString(data->dir() + "sysdat")).entryList(QDir::Files))
+      QFile::copy(QString::fromStdString(data->dir() + "sysdat/") + f, QString::fromStdString(dir + "sysdat/") + f);
+    args[static_cast<size_t>(i)].push_back("PDB=" + dir + "gorvo_demo.db");
+    std::istringstream tokens(object.line);
+    for (std::string t; tokens >> t;) args[static_cast<size_t>(i)].push_back(t);
+    args[static_cast<size_t>(i)].push_back("DP=" + dir);
+  }
+  const std::string name = "64 ceiling " + std::to_string(runs);
+  for (auto _ : state) {
+    double best = 1e300;
+    const double load = load_average();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const auto t0 = std::chrono::steady_clock::now();
+      std::vector<std::future<child_result>> children;
+      for (const std::vector<std::string>& a : args)
+        children.push_back(std::async(std::launch::async, [a] { return run_program(a); }));
+      bool ok = true;
+      for (auto& c : children) ok = c.get().status == 0 && ok;
+      if (!ok) {
+        state.SkipWithError("a one-object run ended with an unexpected status");
+        return;
+      }
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetIterationTime(best);
+    seconds_per_run[name] = best;
+    seconds_per_run[name + " load"] = load;
+  }
+}
+
 void BM_group_7_plots_serial(benchmark::State& state) {
   setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
   data->select_default();
@@ -784,6 +886,7 @@ BENCHMARK(BM_program_1000_years_monthly)->Unit(benchmark::kMillisecond)->UseManu
 BENCHMARK(BM_program_memory_per_year)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_program_100_years_fdatasync)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_program_one_day_instructions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_worker_one_day_instructions)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_program_daily_rows_instructions)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_program_8_runs_on_one_file)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_darcy_year)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -795,6 +898,7 @@ BENCHMARK(BM_region_16_objects_serial)->Unit(benchmark::kMillisecond)->UseManual
 BENCHMARK(BM_region_16_objects_pool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_64_objects_serial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_64_objects_pool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_64_objects_ceiling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -853,6 +957,12 @@ int main(int argc, char** argv) {
   if (at("program one day instructions") > 0)
     std::printf("program, one-day run (start-up to end): %.1f M instructions (callgrind)\n",
                 at("program one day instructions") / 1e6);
+  if (at("worker one day instructions") > 0)
+    std::printf("the same day as a line of a warm worker: %.1f M instructions (callgrind), %.2f x the program's;"
+                " the worker's own start %.1f M\n",
+                at("worker one day instructions") / 1e6,
+                at("worker one day instructions") / std::max(1.0, at("program one day instructions")),
+                at("worker start instructions") / 1e6);
   if (at("daily rows instructions per day") > 0)
     std::printf("program, writing the daily rows of %.0f values: %.1f k instructions per simulated day "
                 "(callgrind, 40 years less 10 years, with less without results)\n",
@@ -913,6 +1023,20 @@ int main(int argc, char** argv) {
                   workers, at(name), at("64 serial") / at(name), at(name + " cpu"),
                   at(name + " cpu") / at("64 serial cpu"), (at(name + " cpu") - at("64 serial cpu")) / pool_objects,
                   at(name + " load"), at(name + " load after"), sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    const double one = at("64 ceiling 1");
+    if (one > 0) {
+      std::printf("  the machine's own ceiling, N one-object programs at once on copies of their own against one"
+                  " (%.2f s):\n", one);
+      for (const int n : {1, 2, 4, 8}) {
+        const std::string name = "64 ceiling " + std::to_string(n);
+        const double pool = at("64 pool " + std::to_string(n));
+        if (at(name) <= 0) continue;
+        const double machine = n * one / at(name);
+        std::printf("  N = %d: %5.2f s, speed-up %4.2f x; pool on %d workers %4.2f x = %3.0f %% of it (load %.1f)\n",
+                    n, at(name), machine, n, pool > 0 ? at("64 serial") / pool : 0.0,
+                    pool > 0 ? 100 * at("64 serial") / pool / machine : 0.0, at(name + " load"));
+      }
     }
   }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());

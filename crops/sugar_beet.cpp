@@ -201,6 +201,7 @@ double zrkelmobj::beet_conversion(int g) const { return var.co2tmrk1 / (cb_b * g
 void zrkelmobj::open_result_file(const std::string& path) {
   close_result_file();
   result_path = path;
+  files::detach_link(path);
   zr_result = std::fopen(path.c_str(), "wb");
   if (!zr_result) {
     subtext = " " + path;

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 
+#include "frame/pool_worker.h"
 #include "frame/result_output.h"
 #include "frame/run_control.h"
 #include "frame/run_line.h"
@@ -106,10 +107,25 @@ void remove_abandoned_folders(const std::string& work) {
   }
 }
 
+// A warm worker of the pool and the line it runs, if any.
 struct worker {
-  size_t index = 0;
   std::unique_ptr<QProcess> process;
+  std::optional<size_t> line;
+  QByteArray replies;  // what it said that is not yet a whole line
 };
+
+// The names of `dir` that are links, and those that are not.
+void split_folder(const std::string& dir, std::vector<std::string>* links, std::vector<std::string>* own) {
+  for (const QFileInfo& f : QDir(qs(dir)).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                            QDir::System,
+                                                        QDir::Name)) {
+    if (f.isSymLink()) {
+      if (links) links->push_back(f.fileName().toStdString());
+    } else if (f.isFile() && own) {
+      own->push_back(f.fileName().toStdString());
+    }
+  }
+}
 
 }  // namespace
 
@@ -148,6 +164,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   run.result_files.resize(lines.size());
   run.folders.resize(lines.size());
   run.made_files.resize(lines.size());
+  run.removed_files.resize(lines.size());
   // Checked before any worker starts, whoever asks for the pool.
   if (const char* going = run_refused_because()) {
     for (job_outcome& o : run.outcomes) o = {job_outcome::end::refused, going, 1, false};
@@ -170,104 +187,159 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());
-  std::vector<worker> going;
+  const size_t most = std::min(lines.size(), static_cast<size_t>(std::max(1, setup.workers)));
+  std::vector<worker> workers(most);
+  std::vector<std::vector<std::string>> linked(lines.size());
   size_t next = 0;
   auto show = [&] {
     progress.running.clear();
-    for (const worker& w : going) progress.running.push_back(lines[w.index].who);
+    std::vector<size_t> going;
+    for (const worker& w : workers)
+      if (w.line) going.push_back(*w.line);
+    std::sort(going.begin(), going.end());
+    for (size_t i : going) progress.running.push_back(lines[i].who);
     if (setup.progress) setup.progress(progress);
   };
-  const int most = std::max(1, setup.workers);
+  auto stem = [&](size_t i) { return work + std::to_string(i + 1); };
   // Between changes the pool waits in an event loop that ends when any
-  // worker ends, so that its slot takes the next line at once (waiting on
-  // one worker would leave the slot of another that ended first idle), and
-  // at least ten times a second for the progress and the windows.
+  // worker answers or ends, so that it takes the next line at once, and at
+  // least ten times a second for the progress and the windows.
   QEventLoop wait;
   QTimer tick;
   tick.setInterval(100);
   QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
   tick.start();
-  while (next < lines.size() || !going.empty()) {
+
+  // A worker starts once and runs line after line, each in a process forked
+  // from itself; it ends with the pool's process, and so do its lines.
+  auto start_worker = [&](worker& w) {
+    w.process = std::make_unique<QProcess>();
+    w.replies.clear();
+    w.process->setChildProcessModifier([parent = getpid()] {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);  // the pool ended before the line above
+    });
+    w.process->setProcessEnvironment(env);
+    // What the worker itself says before its first line (its database
+    // check) each line's own start-up says again.
+    w.process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(w.process.get(), &QProcess::readyReadStandardOutput, &wait, &QEventLoop::quit);
+    QObject::connect(w.process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
+    w.process->start(qs(setup.program), {pool_worker_switch, qs("PDB=" + setup.database)});
+    if (w.process->waitForStarted(10000)) return std::string();
+    const std::string why = setup.program + " cannot be started: " + w.process->errorString().toStdString();
+    w.process.reset();
+    return why;
+  };
+  auto ended = [&](size_t i, bool killed, int code) {
+    // Killed, a line leaves whatever its run was doing: the text of its last
+    // message says nothing of why it ended, and its result file is not
+    // merged.
+    const int status = killed ? 1 : code;
+    if (killed) {
+      run.outcomes[i] = {job_outcome::end::fatal, signal_text(code), status, false};
+    } else if (status == 0) {
+      run.outcomes[i] = {};
+    } else {
+      QFile err(qs(stem(i) + ".err"));
+      const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll() : QByteArray();
+      run.outcomes[i] = {job_outcome::end::fatal, reason_of(stem(i) + ".end", said, status), status, false};
+    }
+    if (!killed && QFileInfo::exists(qs(stem(i) + ".db"))) run.result_files[i] = stem(i) + ".db";
+    // What the line wrote is a file of its own in its folder; what it
+    // removed of the data path is a link that has gone.
+    std::vector<std::string> links;
+    split_folder(run.folders[i], &links, &run.made_files[i]);
+    for (const std::string& name : linked[i])
+      if (!std::binary_search(links.begin(), links.end(), name) &&
+          !std::binary_search(run.made_files[i].begin(), run.made_files[i].end(), name))
+        run.removed_files[i].push_back(name);
+    ++progress.done;
+  };
+  auto hand = [&](worker& w, size_t i) {
+    const std::string dir = stem(i) + "/";
+    QDir().mkpath(qs(dir));
+    for (const QFileInfo& f : shared)
+      if (!f.fileName().startsWith("GORVOMSG", Qt::CaseInsensitive) &&
+          QFile::link(f.absoluteFilePath(), qs(dir) + f.fileName()))
+        linked[i].push_back(f.fileName().toStdString());
+    std::sort(linked[i].begin(), linked[i].end());
+    run.folders[i] = dir;
+    worker_request request{stem(i) + ".err",
+                           {"PDB=" + setup.database, "--result-file=" + stem(i) + ".db", "--end-text=" + stem(i) + ".end"}};
+    // "!" ends a line of the batch file for the run window; on a command
+    // line it would only be warned about.
+    // Each token one argument, a quoted value without its quotes: the
+    // line's command line puts them back where a value holds a blank.
+    for (const std::string& t : run_line_tokens(lines[i].line))
+      if (t != "!") request.args.push_back(t);
+    request.args.push_back("DP=" + dir);
+    w.line = i;
+    w.process->write(qs(worker_request_text(request) + "\n").toUtf8());
+  };
+
+  while (next < lines.size() || std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; })) {
     bool changed = false;
-    while (next < lines.size() && static_cast<int>(going.size()) < most) {
-      const size_t i = next++;
-      const std::string dir = work + std::to_string(i + 1) + "/";
-      QDir().mkpath(qs(dir));
-      for (const QFileInfo& f : shared)
-        if (!f.fileName().startsWith("GORVOMSG", Qt::CaseInsensitive))
-          QFile::link(f.absoluteFilePath(), qs(dir) + f.fileName());
-      run.folders[i] = dir;
-      const std::string n = work + std::to_string(i + 1);
-      QStringList args{qs("PDB=" + setup.database), qs("--result-file=" + n + ".db"), qs("--end-text=" + n + ".end")};
-      // "!" ends a line of the batch file for the run window; on a command
-      // line it would only be warned about.
-      // Each token one argument, a quoted value without its quotes: the
-      // worker's command line puts them back where a value holds a blank.
-      for (const std::string& w : run_line_tokens(lines[i].line))
-        if (w != "!") args << qs(w);
-      args << qs("DP=" + dir);
-      worker w{i, std::make_unique<QProcess>()};
-      // A worker ends with the pool's process: killed, the pool leaves no
-      // runs going on for nobody.
-      w.process->setChildProcessModifier([parent = getpid()] {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);  // the pool ended before the line above
-      });
-      w.process->setProcessEnvironment(env);
-      w.process->setStandardOutputFile(QProcess::nullDevice());
-      w.process->start(qs(setup.program), args);
-      if (!w.process->waitForStarted(10000)) {
-        run.outcomes[i] = {job_outcome::end::abandoned,
-                           setup.program + " cannot be started: " + w.process->errorString().toStdString(), 1, false};
-        ++progress.done;
-        changed = true;
-        continue;
+    for (worker& w : workers) {
+      if (w.line || next >= lines.size()) continue;
+      if (!w.process || w.process->state() == QProcess::NotRunning) {
+        if (const std::string why = start_worker(w); !why.empty()) {
+          const size_t i = next++;
+          run.outcomes[i] = {job_outcome::end::abandoned, why, 1, false};
+          ++progress.done;
+          changed = true;
+          continue;
+        }
       }
-      QObject::connect(w.process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
-      going.push_back(std::move(w));
+      hand(w, next++);
       changed = true;
     }
     if (changed) show();
-    if (going.empty()) continue;
-    if (std::none_of(going.begin(), going.end(),
-                     [](const worker& w) { return w.process->state() == QProcess::NotRunning; }))
+    const bool any_going = std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; });
+    if (!any_going) continue;
+    // A worker that has said something or ended is taken at once.
+    if (std::none_of(workers.begin(), workers.end(), [](const worker& w) {
+          return w.line && (w.process->bytesAvailable() > 0 || w.process->state() == QProcess::NotRunning);
+        }))
       wait.exec();
-    for (auto it = going.begin(); it != going.end();) {
-      QProcess& p = *it->process;
-      if (p.state() != QProcess::NotRunning) {
-        ++it;
-        continue;
+    for (worker& w : workers) {
+      if (!w.line) continue;
+      w.replies += w.process->readAllStandardOutput();
+      const qsizetype end = w.replies.indexOf('\n');
+      if (end >= 0) {
+        const std::optional<worker_reply> reply = read_worker_reply(w.replies.left(end).toStdString());
+        w.replies.remove(0, end + 1);
+        if (reply) {
+          ended(*w.line, reply->signalled, reply->code);
+        } else {
+          ended(*w.line, false, 1);
+          w.process->kill();  // it does not speak as a worker does
+          w.process->waitForFinished(5000);
+        }
+        w.line.reset();
+        changed = true;
+      } else if (w.process->state() == QProcess::NotRunning) {
+        // The worker itself ended with the line: its line is named by the
+        // worker's end.
+        const bool killed = w.process->exitStatus() == QProcess::CrashExit;
+        ended(*w.line, killed, killed ? w.process->exitCode() : std::max(1, w.process->exitCode()));
+        w.line.reset();
+        changed = true;
       }
-      const size_t i = it->index;
-      const std::string dir = work + std::to_string(i + 1) + "/";
-      const std::string results = work + std::to_string(i + 1) + ".db";
-      // Killed, a worker leaves whatever its run was doing: the text of its
-      // last message says nothing of why it ended, and its result file is
-      // not merged.
-      const bool killed = p.exitStatus() == QProcess::CrashExit;
-      const int status = killed ? 1 : p.exitCode();
-      if (killed)
-        run.outcomes[i] = {job_outcome::end::fatal, signal_text(p.exitCode()), status, false};
-      else if (status == 0)
-        run.outcomes[i] = {};
-      else
-        run.outcomes[i] = {job_outcome::end::fatal,
-                           reason_of(work + std::to_string(i + 1) + ".end", p.readAllStandardError(), status),
-                           status, false};
-      if (!killed && QFileInfo::exists(qs(results))) run.result_files[i] = results;
-      for (const QFileInfo& f : QDir(qs(dir)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (!f.isSymLink()) run.made_files[i].push_back(f.fileName().toStdString());
-      ++progress.done;
-      it = going.erase(it);
-      changed = true;
     }
     show();
   }
+  // Told that nothing more comes, each worker ends.
+  for (worker& w : workers)
+    if (w.process && w.process->state() != QProcess::NotRunning) w.process->closeWriteChannel();
+  for (worker& w : workers)
+    if (w.process && !w.process->waitForFinished(10000)) w.process->kill();
   return run;
 }
 
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path) {
   const std::string to = platform::normalise_dir(data_path);
+  for (const std::string& name : run.removed_files[line]) QFile::remove(qs(to + name));
   for (const std::string& name : run.made_files[line]) {
     const QString target = qs(to + name);
     QFile::remove(target);

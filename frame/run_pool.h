@@ -64,30 +64,38 @@ struct pool_run {
   std::vector<job_outcome> outcomes;
   std::vector<std::string> result_files;  // "" where the run wrote no rows
   // The folder the run saw as its data path, and the files it made there
-  // (names, in the order of the folder): its message file among them.
+  // (names, in the order of the folder): its message file among them; and
+  // the files of the data path it removed.
   std::vector<std::string> folders;
   std::vector<std::vector<std::string>> made_files;
+  std::vector<std::vector<std::string>> removed_files;
 };
 
 // "3 of 8 plots done; running: plot ___40, plot ___50" (`what` "plots").
 std::string pool_progress_text(const pool_progress& p, const std::string& what);
 
 // A run writes its message file, catalogues and sheets into its data path
-// under names that do not tell the runs apart, so each worker gets a data
+// under names that do not tell the runs apart, so each line gets a data
 // path of its own: a folder of links to every file and folder of the data
-// path (its message files left out), where what the run changes in a file
-// of the data path changes that file and what it makes stays in the
-// folder. Each line runs as "<program> PDB=<database>
-// --result-file=<work>/<n>.db --end-text=<work>/<n>.end <line>
-// DP=<work>/<n>/", at most `workers` at a time. A run that ends with a
-// status other than 0 is fatal, its reason the text of its fatal end (else
-// what it wrote to standard error); a program that cannot be started
-// abandons its line. Nothing is merged or copied back here.
+// path (its message files left out). What the run appends to a file of the
+// data path goes into that file; a file it writes anew replaces the link
+// by a file of its own, and a file it removes removes the link, both
+// carried to the data path by `take_made_files`. Each line runs as
+// "<program> PDB=<database> --result-file=<work>/<n>.db
+// --end-text=<work>/<n>.end <line> DP=<work>/<n>/" would, in a process
+// forked from one of `workers` warm workers ("<program> --pool-worker
+// PDB=<database>", see frame/pool_worker.h), each started when it takes
+// its first line and again after it died. A run that ends with a status
+// other than 0 is fatal, its reason the text of its fatal end (else what it
+// wrote to standard error); a line whose process or worker was killed is
+// named by the signal; a program that cannot be started abandons its line.
+// Nothing is merged or copied back here.
 pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup);
 
-// Moves the files a run made in its folder into the data path, older files
-// of the same name replaced; in line order, the data path ends as after the
-// same runs one after the other.
+// Removes from the data path the files a run removed, and copies the files
+// it made in its folder there, older files of the same name replaced; in
+// line order, the data path ends as after the same runs one after the
+// other.
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
 
 // Merges result files of runs made elsewhere (README's GNU parallel and

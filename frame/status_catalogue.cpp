@@ -160,6 +160,7 @@ std::string stc_index_name(const std::string& name) {
 }
 
 void stc_create(const std::string& name) {
+  gorvo::platform::detach_link(name);
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
   if (!f) io_failure(name, "cannot be created");
   write_record(f, 0, -1, -1, statrec{}, name);

@@ -99,8 +99,11 @@ std::string with_line_ends(std::string_view text, line_end end) {
   return out;
 }
 
+bool own_files_only = false;
+
 void write_bytes(std::string_view path, const std::string& bytes, std::ios::openmode mode) {
   std::string target = resolve_case(path);
+  if (mode & std::ios::trunc) detach_link(target);
   std::ofstream out(target, std::ios::binary | mode);
   if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -173,6 +176,15 @@ std::string resolve_case(std::string_view path) {
   std::string p = normalise_path(path);
   if (!p.empty() && p.back() == '/' && (found.empty() || found.back() != '/')) found += '/';
   return found;
+}
+
+void write_own_files_only(bool on) { own_files_only = on; }
+
+void detach_link(std::string_view path) {
+  if (!own_files_only) return;
+  const std::string p = normalise_path(path);
+  std::error_code ec;
+  if (fs::is_symlink(p, ec)) fs::remove(p, ec);
 }
 
 bool remove_existing(std::string_view path) {

@@ -51,6 +51,13 @@ void append_line(std::string_view path, std::string_view line, line_end end = li
 // line; a UTF-8 byte-order mark is dropped. A missing file throws file_error.
 std::vector<std::string> read_lines(std::string_view path);
 
+// A worker of a pool sees the data path as a folder of links to the files
+// of the real one. Once `write_own_files_only(true)` is said, a file written
+// anew (replaced, not appended to) whose name is such a link gets a file of
+// its own in place of the link, so that the worker never rewrites the shared
+// file; `detach_link` does that for writers outside this unit.
+void write_own_files_only(bool on);
+void detach_link(std::string_view path);
 // Holds the file `path` for this process alone until it goes: another
 // process that takes the same lock waits (an advisory lock, which only the
 // program's own writers honour). A file that cannot be opened throws

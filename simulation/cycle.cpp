@@ -71,6 +71,7 @@ void create_message_file(const TEssGvoConnex& connex) {
   else
     name = plat::join_path(dir, "GORVOMSG." + std::to_string(simparm.szenario_ix) + ".$$$");
   name = plat::resolve_case(name);
+  plat::detach_link(name);
   { std::ofstream create(name, std::ios::binary | std::ios::trunc); }
   msg_file_name = name;
   if (msg_list.empty()) init_messages();

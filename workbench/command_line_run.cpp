@@ -68,6 +68,16 @@ void commit_open_writes() {
   }
 }
 
+// The services of a start-up without a window, for as long as it goes.
+struct headless_services {
+  std::unique_ptr<workbench_services> previous = install_workbench(std::make_unique<headless_workbench>());
+  ~headless_services() { install_workbench(std::move(previous)); }
+};
+
+// The database a worker of a pool checked before it forked this process
+// ("" = none): the run does not check it again.
+std::string checked_database;
+
 // A GO run without DP= runs in the data path of the settings; when that is
 // no folder (fresh settings hold a default that does not exist) its messages
 // would go into the current folder.
@@ -331,16 +341,36 @@ class windowless_runs {
 
 }  // namespace
 
+void warm_up_pool_worker(const std::vector<std::string>& args) {
+  std::string database = "?", provider;
+  if (settings::key_exists(settings::gorvo_key)) {
+    database = settings::read_string(settings::gorvo_key, "database");
+    provider = settings::read_string(settings::gorvo_key, "provider");
+  }
+  for (const std::string& a : args)
+    if (starts_with(upper_ascii(a), "PDB=")) database = existing_file(a.substr(4)).value_or(a.substr(4));
+  // The check's questions and boxes take their defaults, as in a line's own
+  // start-up; what they would say there goes nowhere here.
+  const headless_services services;
+  try {
+    if (!open_parameter_database(database, provider)) {
+      check_database();
+      checked_database = platform::main_db().path();
+    }
+  } catch (const std::exception&) {
+    checked_database.clear();
+  }
+  // No connection goes into the lines' processes: each opens its own.
+  platform::main_db().close();
+}
+
 start_outcome run_command_line(const std::vector<std::string>& params) {
   check_command_line(params);
   // Opening the database belongs to the start of the (first) run.
   platform::start_of_run_waits start;
 
   // The run's services hold what the start-up reads, for this run only.
-  struct services_guard {
-    std::unique_ptr<workbench_services> previous = install_workbench(std::make_unique<headless_workbench>());
-    ~services_guard() { install_workbench(std::move(previous)); }
-  } services;
+  const headless_services services;
 
   // The settings: database, connection parts, waiting on errors, data path.
   // A command-line run writes none of them back.
@@ -368,7 +398,7 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
   if (std::optional<connection_problem> problem = open_parameter_database(database, provider))
     throw platform::program_end(1, problem->text);
   try {
-    check_database();
+    if (checked_database.empty() || platform::main_db().path() != checked_database) check_database();
   } catch (const platform::db_error& e) {
     throw platform::program_end(1, e.what());
   }

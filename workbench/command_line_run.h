@@ -106,6 +106,13 @@ std::optional<connection_problem> open_parameter_database(const std::string& dat
 // `rows` are the rows this run wrote.
 void print_run_summary(long long rows);
 
+// The start of a worker of a pool (`--pool-worker` followed by PDB=<database>),
+// before its first line: the database of the settings or of PDB= opened,
+// checked and closed again, so that the lines forked from the worker skip
+// the check of that database. A database that cannot be opened or fails its
+// check is left to each line's own start-up, which says why.
+void warm_up_pool_worker(const std::vector<std::string>& args);
+
 // A command line with GO or DBCALL run without a window: the start-up up to
 // the run, the GO line's job and its summary, or the runs of the plot
 // network. Ends with program_end where the main window's start-up would.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "crops/pradomix_coupling.h"
+#include "frame/pool_worker.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/program_end.h"
@@ -39,6 +40,7 @@ namespace {
 // would abort on it), or Qt's offscreen or minimal platform.
 bool made_without_windows(int argc, char** argv) {
   const std::vector<std::string> params(argv + 1, argv + argc);
+  if (!params.empty() && params[0] == pool_worker_switch) return true;
   for (const std::string& p : params)
     if (p == "--merge-results") return true;
   return is_command_line_run(params) && !platform::windows_can_be_shown(argc, argv);
@@ -100,10 +102,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   const QStringList qargs = QCoreApplication::arguments();
   for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
+  const bool worker = !args.empty() && args[0] == pool_worker_switch;
+  if (worker) {
+    // A worker of a pool: what every line does alike is done once here; each
+    // line goes on below in a process forked from this one, as the program
+    // started with the line's arguments.
+    connect_model_modules();
+    warm_up_pool_worker(args);
+    std::optional<worker_request> line = serve_pool_requests();
+    if (!line) return 0;
+    args = std::move(line->args);
+  }
   const program_arguments read = read_program_arguments(args);
   if (read.merge) return merge_results(read.params);
 
-  connect_model_modules();
+  if (!worker) connect_model_modules();
   try {
     return run_command_line(read.params).status;
   } catch (const platform::program_end& end) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,40 @@ TEST(Files, TextFilesWithEitherLineEnd) {
 
   EXPECT_THROW(read_lines(env.path("missing.txt")), file_error);
   EXPECT_THROW(write_text_file(env.path("no/such/dir/x.txt"), "x"), file_error);
+}
+
+}  // namespace
+
+namespace {
+
+// In a process that writes only its own files, a file written anew through
+// a link of its folder becomes a file of its own and the linked file stays;
+// an append still goes into the linked file. Elsewhere a link is written
+// through, as ever.
+TEST(Files, OwnFilesOnlyReplaceALinkWrittenAnew) {
+  TestEnv env{TestEnv::plain};
+  const std::string shared = env.data_path() + "wet2055.txt", catalogue = env.data_path() + "S__DEMO_.log";
+  const std::string own = env.path("worker/");
+  QDir().mkpath(QString::fromStdString(own));
+  write_text_file(shared, "shared\n");
+  write_text_file(catalogue, "first\n");
+  for (const std::string& f : {shared, catalogue})
+    ASSERT_TRUE(QFile::link(QString::fromStdString(f), QString::fromStdString(own + file_name(f))));
+
+  write_own_files_only(true);
+  write_text_file(own + "WET2055.TXT", "the worker's\n");  // found without regard to case
+  append_line(own + "S__DEMO_.log", "second");
+  write_own_files_only(false);
+  EXPECT_FALSE(QFileInfo(QString::fromStdString(own + "wet2055.txt")).isSymLink());
+  EXPECT_EQ(bytes_of(own + "wet2055.txt"), "the worker's\n");
+  EXPECT_EQ(bytes_of(shared), "shared\n");
+  EXPECT_EQ(bytes_of(catalogue), "first\nsecond\n");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(own + "S__DEMO_.log")).isSymLink());
+
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(own + "wet2055.txt")));
+  ASSERT_TRUE(QFile::link(QString::fromStdString(shared), QString::fromStdString(own + "wet2055.txt")));
+  write_text_file(own + "wet2055.txt", "through\n");
+  EXPECT_EQ(bytes_of(shared), "through\n");
 }
 
 }  // namespace

@@ -293,12 +293,20 @@ TEST_F(MergeResults, ThroughTheProgram) {
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
-// A worker program: a shell script that writes its result file (the value
-// of its --result-file=) and then does `then`.
+// A worker program: a shell script that takes the pool's requests as a
+// warm worker does and runs each line in a process of its own, which ends
+// with the worker; the line writes its result file (the value of its
+// --result-file=) and then does `then`. The test's paths and tokens hold
+// nothing a request would write as "%XX".
 std::string worker_script(const TestEnv& env, const std::string& name, const std::string& then) {
   const std::string path = env.path(name);
-  platform::write_lines(path, {"#!/bin/sh", "for a in \"$@\"; do case \"$a\" in --result-file=*) : > \"${a#--result-file=}\";; esac; done",
-                               then});
+  platform::write_lines(path + ".line", {"for a in \"$@\"; do case \"$a\" in --result-file=*) : > \"${a#--result-file=}\";; esac; done",
+                                         then});
+  platform::write_lines(path, {"#!/bin/sh", "while IFS= read -r request; do", "  set -- $request; err=$1; shift",
+                               "  setpriv --pdeathsig KILL sh '" + path + ".line' \"$@\" 2>\"$err\" </dev/null >/dev/null",
+                               "  status=$?",
+                               "  if [ $status -gt 128 ]; then echo \"signal $((status - 128))\"; else echo \"exit $status\"; fi",
+                               "done"});
   QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return path;
 }
@@ -360,7 +368,9 @@ TEST(RunPool, WorkersEndWithTheirPoolAndTheNextPoolRemovesItsFolder) {
   TestEnv env{TestEnv::with_schema};
   const std::string pids = env.path("pids");
   QDir().mkpath(QString::fromStdString(pids));
-  const std::string program = worker_script(env, "worker.sh", "echo $$ > '" + pids + "/'$$; exec sleep 60");
+  // The warm workers and their lines.
+  const std::string program =
+      worker_script(env, "worker.sh", "echo $PPID > '" + pids + "/w'$PPID; echo $$ > '" + pids + "/'$$; exec sleep 60");
   const std::string pools = env.path("pools/");
   QDir().mkpath(QString::fromStdString(pools + "not_a_pool"));
   const pid_t pool = fork();
@@ -377,7 +387,7 @@ TEST(RunPool, WorkersEndWithTheirPoolAndTheNextPoolRemovesItsFolder) {
       pid_t pid = 0;
       if (f >> pid) workers.push_back(pid);
     }
-    return workers.size() == 2;
+    return workers.size() == 4;
   });
   kill(pool, SIGKILL);
   waitpid(pool, nullptr, 0);

@@ -1,0 +1,48 @@
+#pragma once
+// A worker of a pool that starts once and runs each line it is handed in a
+// process forked from itself: the libraries are loaded and the database is
+// checked once for all its lines, while every line still has a process, and
+// so globals, of its own.
+//
+// The pool and the worker talk over the worker's standard input and output,
+// a line each way per run line: the pool sends the file the line's standard
+// error goes into and the line's arguments; the worker answers how the
+// line's process ended ("exit <status>" or "signal <number>").
+#include <optional>
+#include <string>
+#include <vector>
+
+// The first argument of a program started as a worker of a pool:
+// `gorvo --pool-worker PDB=<database>`.
+inline constexpr const char* pool_worker_switch = "--pool-worker";
+
+struct worker_request {
+  std::string error_file;  // the line's standard error
+  std::vector<std::string> args;  // as the program's arguments after its name
+};
+
+// One line, without its end: every field with its blanks, control
+// characters and "%" written as "%XX", so that any argument comes back as
+// it was.
+std::string worker_request_text(const worker_request& r);
+std::optional<worker_request> read_worker_request(const std::string& line);
+
+struct worker_reply {
+  bool signalled = false;  // ended by a signal
+  int code = 0;            // the exit status or the signal
+};
+std::string worker_reply_text(const worker_reply& r);
+std::optional<worker_reply> read_worker_reply(const std::string& line);
+
+// The worker's loop. Reads a request a line from standard input; each runs
+// in a process forked from this one, with its standard error in the
+// request's file and its standard input and output on /dev/null, ended with
+// this process when that dies, and writing only files of its own (see
+// gorvo::platform::write_own_files_only). This process waits for it and
+// answers on standard output. Returns nothing when the input ends (the pool
+// is done); in each forked process it returns the request, whose arguments
+// the caller runs as the program runs its command line, and ends the
+// process as the program ends.
+// The caller holds no database connection and no file open that a line
+// would use.
+std::optional<worker_request> serve_pool_requests();
