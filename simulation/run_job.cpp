@@ -128,6 +128,10 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   measured_classes_loaded = false;
   pest_list_made = false;
   const run_going_mark going;
+  // The run's message file is the run's own: closed when it ends, however.
+  struct message_file_closer {
+    ~message_file_closer() { close_message_file(); }
+  } const closer;
   // A run commits every simulated year, and its modules as they go.
   platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
   try {
