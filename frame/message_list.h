@@ -43,4 +43,13 @@ void init_messages();
 // a cycle exists and `msg_file_on` is set, appends it as a UTF-8 line to the
 // message file. Does nothing before the first `init_messages`. The oldest
 // lines of the list are dropped as said above.
+//
+// The file is opened by the first line written to it and stays open for the
+// run (a new `msg_file_name` opens that file); each line reaches the file
+// before write_msg returns, so a run that is killed leaves every line it
+// wrote. A process forked meanwhile never writes through its parent's handle.
 void write_msg(const std::string& text);
+
+// Closes the message file if it is open: at the end of a run, and before the
+// file is made anew. A later line opens it again.
+void close_message_file();

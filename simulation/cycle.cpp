@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "frame/crop_interface.h"
+#include "frame/message_list.h"
 #include "frame/model_utils.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_line.h"
@@ -72,6 +73,7 @@ void create_message_file(const TEssGvoConnex& connex) {
     name = plat::join_path(dir, "GORVOMSG." + std::to_string(simparm.szenario_ix) + ".$$$");
   name = plat::resolve_case(name);
   plat::detach_link(name);
+  close_message_file();  // a handle on an earlier run's file (or one removed since) must not take the new lines
   { std::ofstream create(name, std::ios::binary | std::ios::trunc); }
   msg_file_name = name;
   if (msg_list.empty()) init_messages();

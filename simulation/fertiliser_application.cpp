@@ -22,6 +22,14 @@ void mean_of_first(Values& v, int n) {
   for (int i = 1; i <= n; ++i) v[i] = sum / n;
 }
 
+// A negative amount asks for the mineral N of layers 1-9 to be filled up to
+// its size.
+double fill_up_amount(const sysstat& state, double amount) {
+  double present = 0;
+  for (int i = 1; i <= 9; ++i) present += state.ks.nin[i] + state.ks.amn[i];
+  return std::max(-amount - present, 0.0);
+}
+
 }  // namespace
 
 void apply_om(int msg_class, int kind, int days_to_incorporation, const std::string& sample, sysstat& state,
@@ -43,7 +51,20 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount) {
   bool found = false;
   if (kind != 0) ado_table_find(t, key, name, found);
   if (!found) {
-    add_message("unknown fertiliser " + std::to_string(kind), 0);
+    // The measure is skipped; the line says which day and how much nitrogen
+    // the field did not get, so that the balance can be read against it. The
+    // automatic amount is not asked for: asking moves the automatic
+    // fertilisation on to its next stage.
+    std::string left_out;
+    if (amount == -999)
+      left_out = "the automatic amount";
+    else if (amount < 0)
+      left_out = real_to_str2(1, 1, fill_up_amount(state, amount) * factor) + " kg N/ha";
+    else
+      left_out = real_to_str2(1, 1, amount * factor) + " kg N/ha";
+    add_message(day_to_datestr(state.ks.tag, state.ks.jahr) + " unknown fertiliser " + std::to_string(kind) +
+                    ": " + left_out + " not applied",
+                0);
     return;
   }
   const double ammonium_share = ado_table_value(t, "AMMANTEIL");
@@ -61,9 +82,7 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount) {
     if (amount == -999) {
       n = autofert_amount(autofert, state);
     } else {
-      double present = 0;
-      for (int i = 1; i <= 9; ++i) present += state.ks.nin[i] + state.ks.amn[i];
-      n = std::max(-amount - present, 0.0);
+      n = fill_up_amount(state, amount);
     }
   }
   n *= factor;

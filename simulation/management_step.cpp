@@ -86,6 +86,22 @@ void set_early_crop(const grvcycl& c) {
   autofert.early_crop = is_early_crop(c.connex ? c.connex->Aussaat : std::string(), ks.tag, ks.jahr);
 }
 
+// The name of the crop on the field, for the line that refuses a second one:
+// most crop models keep no name of their own, their crop number names it.
+std::string growing_crop(const sysstat& state) {
+  if (!cur_crop->name.empty()) return cur_crop->name;
+  if (pflan_tab && state.ks.pnr > 0) {
+    const int row = pflan_tab->row();
+    int key = state.ks.pnr;
+    std::string name;
+    bool found = false;
+    ado_table_find(*pflan_tab, key, name, found);
+    pflan_tab->move_to(row);
+    if (found && !name.empty()) return name;
+  }
+  return "a crop";
+}
+
 // Management runs unattended when nobody waits for dialogs.
 bool attended() { return !gorvo::platform::unattended() && workbench().wait_on_error(); }
 
@@ -99,7 +115,8 @@ void sowing(grvcycl& c, mndobj& s, const std::string& today) {
   std::string name, modell;
   if (cur_crop) {
     crop_row(crop, true, name, modell);
-    queue(c, today + "A L E R T :" + name + " could not be initialized !");
+    queue(c, today + " A L E R T :" + name + " could not be initialized ! (" + growing_crop(c.state) +
+                 " is still growing)");
     return;
   }
   // The crop object reads its parameters from the row found here.

@@ -17,8 +17,11 @@ double co2_column_amount(const result_item&) {
   return result_src.co2_gas ? result_src.co2_gas->gas_value(1, 25) : result_missing;
 }
 
+// Without a CO2 column nothing leaves one: 0, as the other gases of a run
+// that does not follow them.
 double co2_column_emission(const result_item&) {
-  return result_src.co2_gas && result_src.turnover ? result_src.turnover->co2_emission : result_missing;
+  if (!result_src.turnover) return result_missing;
+  return result_src.co2_gas ? result_src.turnover->co2_emission : 0;
 }
 
 const sysstat* day_state() { return result_src.state; }

@@ -131,6 +131,10 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
   // The waits for a database held by another program up to the first
   // simulated day share one limit.
   const platform::start_of_run_waits start;
+  // The run's message file is the run's own: closed when it ends, however.
+  struct message_file_closer {
+    ~message_file_closer() { close_message_file(); }
+  } const closer;
   // A run commits every simulated year, and its modules as they go.
   platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "frame/fatal_error.h"
 #include "frame/model_utils.h"
@@ -76,6 +77,16 @@ std::string texture_fault(double clay, double silt, double fat, std::optional<do
     return "clay " + pc(clay) + " and silt " + pc(silt) + " add up to " + pc(clay + silt) + ", more than 100 %";
   // A layer of stones only has no fine earth to hold water or nitrogen.
   if (stones && *stones >= 100) return "stones " + pc(*stones) + " leave no fine earth";
+  return {};
+}
+
+std::string fat_outside_texture(double clay, double silt, double fat) {
+  if (fat == hmissing || clay == hmissing) return {};
+  auto pc = [](double v) { return general_format(v) + " %"; };
+  const std::string values = "FAT " + pc(fat) + ", clay " + pc(clay) + ", silt " + (silt == hmissing ? "missing" : pc(silt));
+  if (fat < clay) return values + ": FAT (below 6.3 µm) is less than the clay (below 2 µm) it holds";
+  if (silt != hmissing && fat > clay + silt)
+    return values + ": FAT (below 6.3 µm) is more than clay + silt (" + pc(clay + silt) + ")";
   return {};
 }
 
@@ -321,6 +332,26 @@ double disp_kf_of_parameter_set() {
   return ado_table_value(*parmsatz, "DISP_KF");
 }
 
+// The typed FC and PWP that the texture's estimate replaced, both values
+// each; empty when none was typed or the estimate is the same.
+std::string replaced_water_contents(const hparam& typed_fc, const hparam& typed_pwp, const horizon_rec& rec) {
+  auto vol = [](double v) { return real_to_str2(1, 1, v); };
+  std::string typed, by;
+  auto add = [&](const char* name, const hparam& was, double now) {
+    if (!was.given || was.value == now) return;
+    if (!typed.empty()) {
+      typed += " and ";
+      by += " and ";
+    }
+    typed += std::string(name) + " " + vol(was.value);
+    by += std::string(name) + " " + vol(now);
+  };
+  add("FC", typed_fc, rec.fc.value);
+  add("PWP", typed_pwp, rec.pwp.value);
+  if (typed.empty()) return {};
+  return "typed " + typed + " (vol %) replaced by " + by + " from the texture";
+}
+
 }  // namespace
 
 std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, const std::string& profile_name,
@@ -366,6 +397,7 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
   }
 
   std::vector<horizon_output> output;
+  std::set<std::string> reported;  // horizons whose messages have been written
   int last = 0;
   p->hydromorphic = false;
   for (const profile_row& row : rows) {
@@ -381,6 +413,12 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
         !fault.empty()) {
       subtext = ": horizon " + row.name + " (profile " + profile_name + "): " + fault;
       fatal_error(18);
+    }
+
+    const bool first_row_of_horizon = reported.insert(row.name).second;
+    if (first_row_of_horizon) {
+      if (const std::string odd = fat_outside_texture(h->ton, h->schluff, h->fat); !odd.empty())
+        add_message("horizon " + row.name + ": " + odd, 1);
     }
 
     // The horizon record; every layer of the horizon shares it.
@@ -418,11 +456,20 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     horizon_rec rec0 = rec;  // table values completed, nothing replaced but the limits
     if (p->auto_soil) {
       limit_water_contents(rec0, 5, 10, 500);
+      const hparam typed_fc = rec.fc, typed_pwp = rec.pwp;
       if (method > 0) {
         rec.fc = hparam{};
         rec.pwp = hparam{};
       }
       derive_hydraulics(method, rec, h->ct, 5, 10, 500, 4.2, 1.8);
+      // The switch replaces typed values too, not only missing ones: each
+      // horizon that had one says so, once.
+      if (method > 0 && first_row_of_horizon) {
+        if (const std::string what = replaced_water_contents(typed_fc, typed_pwp, rec); !what.empty())
+          add_message("horizon " + row.name + ": " + what + " (PTF method " + std::to_string(method) +
+                          ", \"autofill missing soil parameters\" on)",
+                      1);
+      }
       keep_below_pores(rec, method);
     }
     double kf = h->kf;

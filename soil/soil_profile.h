@@ -130,6 +130,12 @@ void add_layer_water(const soilprofil* p, profil_t& bofeu, int layer, double mm)
 // missing mark -99 is a value not given), stones per cent by volume.
 std::string texture_fault(double clay, double silt, double fat, std::optional<double> stones);
 
+// The fine fraction FAT (below 6.3 µm) holds the clay (below 2 µm) and part
+// of the silt (2 to 63 µm): the warning for a FAT outside clay to clay + silt
+// (the missing mark -99 is a value not given; silt missing checks the clay
+// side only), empty when it lies within or cannot be checked.
+std::string fat_outside_texture(double clay, double silt, double fat);
+
 // Mean thermal diffusivity (m²/s) of the layers 1..layer_count from their
 // field capacity, bulk density, sand and stone content (Kersten form).
 double thermal_diffusivity_of(const soilprofil& p);

@@ -233,6 +233,12 @@ Tfrm_settings::Tfrm_settings(QWidget* parent) : QDialog(parent) {
       auto* box = new QCheckBox(s.caption, switches);
       box->setObjectName(s.control);
       box->setProperty("gvoClass", "TCheckBox");
+      // The caption says less than the switch does.
+      if (std::string_view(s.name) == "auto_soil")
+        box->setToolTip(
+            "on: every run derives field capacity and wilting point of every horizon from its texture, "
+            "replacing the values typed on the soil page (the run's messages name each horizon replaced); "
+            "off: the typed values hold and only missing ones are estimated");
       sg->addWidget(box, boxes % 6, boxes / 6);
       ++boxes;
       control = box;

@@ -24,6 +24,7 @@
 #include "frame/model_utils.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/settings.h"
 #include "widgets/table_model.h"
 #include "workbench/table_editor.h"
 
@@ -136,7 +137,12 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
   add_field(*grid, 3, 0, "FC ", "Vol.%", "FKAP", "DBEdit_FKAP");
   add_field(*grid, 4, 0, "WP ", "Vol.%", "PWP", "DBEdit_PWP");
   add_field(*grid, 5, 0, "Ks", "mm/d", "KF", "DBEdit_KF");
-  add_field(*grid, 6, 0, "HC", "J/cm³/K", "HKAP", "DBEdit_HKAP");
+  // The soil temperature takes HC times the bulk density beside the water
+  // content in cm³/cm³ (water: 1 cal/cm³/K): HC is the solid's heat per gram.
+  add_field(*grid, 6, 0, "HC", "cal/g/K", "HKAP", "DBEdit_HKAP");
+  fields["HKAP"]->setToolTip(
+      QStringLiteral("specific heat capacity of the dry soil per gram, in cal/g/K (mineral soils about 0.16 to 0.2; "
+                     "0.8 J/g/K is 0.19 cal/g/K); the model multiplies it by the bulk density"));
   add_field(*grid, 1, 3, "CLAY", "M%", "TON", "DBEdit_TON");
   add_field(*grid, 2, 3, "SILT", "M%", "SCHLUFF", "DBEdit_SCHLUFF");
   add_field(*grid, 3, 3, "FAT", "M%", "FAT", "DBEdit11");
@@ -187,7 +193,15 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
   add_field(*ssd_grid, 0, 3, "Agg.Dens. ", "g/cm³", "ARD", "DBEdit_ARD");
   add_field(*ssd_grid, 0, 6, "rel. Dens.", "", "K_TRD", "DBEdit_K_TRD");
   grid->addWidget(ssd, 10, 0, 1, 7);
-  grid->setRowStretch(11, 1);
+  auto_soil_hint = named(new QLabel(QStringLiteral(
+                             "\"autofill missing soil parameters\" is on (settings): a run derives FC and WP of "
+                             "every horizon from its texture and replaces the values typed here; its messages "
+                             "name each horizon whose values were replaced.")),
+                         "auto_soil_hint", "TLabel");
+  auto_soil_hint->setWordWrap(true);
+  auto_soil_hint->setVisible(false);
+  grid->addWidget(auto_soil_hint, 11, 0, 1, 7);
+  grid->setRowStretch(12, 1);
 
   auto* all = new QHBoxLayout(this);
   all->addLayout(left, 2);
@@ -242,6 +256,7 @@ void Tsoil_profile_page::TabSheet_7Show() {
   const platform::connection db = con();
   has_cim_ = db.column_exists("GRVHRZN", "CIM");
   horizon_columns_ = db.columns("GRVHRZN");
+  auto_soil_hint->setVisible(platform::settings::read_bool(platform::settings::switches_key, "auto_soil"));
   fill_profile_list(current_profile());
   choose_profile(current_profile());
 }

@@ -76,6 +76,9 @@ class Tsoil_profile_page : public QWidget {
   QRadioButton* IC_R;
   QRadioButton* IC_S;
   QLabel* horizon_label;
+  // Shown while "autofill missing soil parameters" is on: the run replaces
+  // the typed FC and WP by estimates from the texture.
+  QLabel* auto_soil_hint;
   std::map<std::string, QLineEdit*> fields;  // by GRVHRZN column
   sql_table_model* prof_data = nullptr;
 

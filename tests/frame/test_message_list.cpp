@@ -5,6 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frame/message_list.h"
@@ -18,6 +21,18 @@ std::string read_file(const std::filesystem::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Handles of this process open on `file`.
+int handles_on(const std::filesystem::path& file) {
+  int n = 0;
+  const std::filesystem::path target = std::filesystem::canonical(file);
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(e.path(), ec);
+    if (!ec && to == target) ++n;
+  }
+  return n;
 }
 
 class MessageList : public testing::Test {
@@ -34,6 +49,7 @@ class MessageList : public testing::Test {
     msg_file_name = file.string();
   }
   void TearDown() override {
+    close_message_file();
     msg_list.clear();
     cycle_exists = false;
     msg_file_on = false;
@@ -142,6 +158,87 @@ TEST_F(MessageList, UnwritableFileKeepsTheListGoing) {
   msg_file_name = (dir / "no_such_folder" / "GORVOMSG.msg").string();
   write_msg("kept");
   EXPECT_EQ(msg_list.back(), "  1: kept");
+}
+
+// The file stays open while the run writes (one open, not one per line),
+// is let go at the run's end, and a new name is a new file.
+TEST_F(MessageList, TheFileIsOpenWhileTheRunWritesAndClosedAtItsEnd) {
+  init_messages();
+  msg_file_on = true;
+  cycle_exists = true;
+  EXPECT_EQ(handles_on(file), 0);
+  for (int i = 1; i <= 3; ++i) write_msg("line " + std::to_string(i));
+  EXPECT_EQ(handles_on(file), 1);
+  EXPECT_EQ(read_file(file), "  1: line 1\n  2: line 2\n  3: line 3\n");
+
+  const std::filesystem::path second = dir / "GORVOMSG.2.$$$";
+  msg_file_name = second.string();
+  write_msg("next run");
+  EXPECT_EQ(handles_on(file), 0);
+  EXPECT_EQ(handles_on(second), 1);
+  EXPECT_EQ(read_file(second), "  4: next run\n");
+
+  close_message_file();
+  EXPECT_EQ(handles_on(second), 0);
+  write_msg("a closing line opens it again");
+  EXPECT_EQ(read_file(second), "  4: next run\n  5: a closing line opens it again\n");
+}
+
+// A run killed with SIGKILL leaves every line it wrote: nothing waits in a
+// buffer of the process.
+TEST_F(MessageList, AKilledRunLeavesEveryLineItWrote) {
+  constexpr int lines = 250;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    init_messages();
+    msg_file_on = true;
+    cycle_exists = true;
+    for (int i = 1; i <= lines; ++i) write_msg("day " + std::to_string(i));
+    const char done = 1;
+    if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+    for (;;) ::pause();  // the run goes on until it is killed
+  }
+  ::close(ready[1]);
+  char done = 0;
+  EXPECT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  std::string expected;
+  for (int i = 1; i <= lines; ++i) expected += real_to_str(3, i) + ": day " + std::to_string(i) + "\n";
+  EXPECT_EQ(read_file(file), expected);
+}
+
+// A process forked while a run has the file open holds none of its
+// parent's handle: the lines it writes go through a handle of its own.
+TEST_F(MessageList, AForkedProcessWritesThroughAHandleOfItsOwn) {
+  init_messages();
+  msg_file_on = true;
+  cycle_exists = true;
+  write_msg("parent");
+  ASSERT_EQ(handles_on(file), 1);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int inherited = handles_on(file);
+    write_msg("child");
+    const int own = handles_on(file);
+    ::_exit(inherited == 0 && own == 1 ? 0 : 10 + inherited);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + the parent's handles the child still held";
+  write_msg("parent again");
+  EXPECT_EQ(read_file(file), "  1: parent\n  2: child\n  2: parent again\n");
 }
 
 }  // namespace

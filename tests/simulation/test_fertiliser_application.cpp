@@ -311,11 +311,34 @@ TEST_F(Application, TheInhibitorRateComesFromNinhiti) {
   EXPECT_EQ(soil_obj->inhib_rate, 99.0);
 }
 
-TEST_F(Application, AnUnknownFertiliserIsNotApplied) {
-  apply_min_fert(99, s, 1, 80);
-  EXPECT_EQ(queued(), std::vector<std::string>{"unknown fertiliser 99"});
-  EXPECT_DOUBLE_EQ(s.mDng_n, 0);
-  EXPECT_DOUBLE_EQ(s.ks.nin[1], 0);
+// The line says the day and the nitrogen the field did not get; nothing is
+// applied and the automatic fertilisation stays at its stage.
+TEST_F(Application, AnUnknownFertiliserIsNotAppliedAndTheLineSaysWhenAndHowMuch) {
+  struct tcase {
+    double amount, factor;
+    const char* line;
+  };
+  const std::vector<tcase> cases = {
+      {80, 1, "15.03.2001 unknown fertiliser 99: 80.0 kg N/ha not applied"},
+      {80, 0.5, "15.03.2001 unknown fertiliser 99: 40.0 kg N/ha not applied"},
+      {-150, 1, "15.03.2001 unknown fertiliser 99: 90.0 kg N/ha not applied"},  // 150 - 60 present
+      {-999, 1, "15.03.2001 unknown fertiliser 99: the automatic amount not applied"},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.amount);
+    sysstat t{};
+    t.ks.tag = 74;
+    t.ks.jahr = 2001;
+    for (int i = 1; i <= 6; ++i) t.ks.nin[i] = 10;
+    init_autofert(autofert);
+    clear_messages(*ess_connex);
+    apply_min_fert(99, t, c.factor, c.amount);
+    EXPECT_EQ(queued(), std::vector<std::string>{c.line});
+    EXPECT_DOUBLE_EQ(t.mDng_n, 0);
+    EXPECT_DOUBLE_EQ(t.ks.nin[1], 10);
+    EXPECT_DOUBLE_EQ(t.ks.amn[1], 0);
+    EXPECT_FALSE(autofert.done_1a);
+  }
   EXPECT_EQ(soil_obj->inhib_rate, -1);
 }
 

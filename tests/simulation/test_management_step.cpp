@@ -294,9 +294,26 @@ TEST_F(ManagementStep, SowingWhileACropGrowsIsRefused) {
   add("15.04.2000", 1, 0, 2);
   run();
   EXPECT_EQ(cur_crop, first);
-  EXPECT_EQ(queued(), std::vector<std::string>{"15.04.2000A L E R T :Ruebe could not be initialized !"});
+  EXPECT_EQ(queued(), std::vector<std::string>{
+                         "15.04.2000 A L E R T :Ruebe could not be initialized ! (Mais is still growing)"});
   // The crop table stays on the growing crop's row.
   EXPECT_EQ(pflan_tab->row(), 0);
+
+  // A crop model that keeps no name: its crop number names it.
+  first->name.clear();
+  c.state.ks.pnr = 5;
+  clear_messages(*ess_connex);
+  add("15.04.2000", 1, 0, 2);
+  run();
+  EXPECT_EQ(queued(), std::vector<std::string>{
+                         "15.04.2000 A L E R T :Ruebe could not be initialized ! (Wiese is still growing)"});
+  EXPECT_EQ(pflan_tab->row(), 0);
+  c.state.ks.pnr = 0;
+  clear_messages(*ess_connex);
+  add("15.04.2000", 1, 0, 2);
+  run();
+  EXPECT_EQ(queued(), std::vector<std::string>{
+                         "15.04.2000 A L E R T :Ruebe could not be initialized ! (a crop is still growing)"});
 }
 
 TEST_F(ManagementStep, TillageDepthFactorsAndMixedLayers) {

@@ -254,7 +254,7 @@ TEST_F(ValueRules, ConstantsAndMissingSources) {
 }
 
 TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
-  const int from_turnover[] = {145, 999, 998, 997, 996, 136, 137, 138};
+  const int from_turnover[] = {145, 999, 998, 997, 996, 994, 136, 137, 138};
   for (int n : from_turnover) EXPECT_EQ(value_of(n), result_missing) << n;  // no turnover object
 
   soilprofil profile;
@@ -274,9 +274,10 @@ TEST_F(ValueRules, GasesDepositionAndPoreTimesComeFromTheRunsTurnover) {
                                           {996, 0.75}, {136, 2},    {137, 4},     {138, 20}};
   for (auto [n, v] : expected) EXPECT_DOUBLE_EQ(value_of(n), v) << n;
 
-  // What left the CO2 column: only a run with a column has it.
+  // What left the CO2 column: only a run with a column has it; without one
+  // it is 0, as the gases nobody follows.
   turnover.co2_emission = 9.5;
-  EXPECT_EQ(value_of(994), result_missing);
+  EXPECT_EQ(value_of(994), 0);
   struct column : gas_column {
     double gas_value(int, int) const override { return 3000; }
     int air_cells() const override { return 5; }

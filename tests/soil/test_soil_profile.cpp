@@ -569,7 +569,11 @@ TEST(DemoProfile, Loess1) {
   // often the profile is set up.
   st::write_bool(st::switches_key, "auto_soil", true);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(w.setup("LOESS1")->layer_count, 20);
-  EXPECT_TRUE(w.messages().empty());  // the linear PTF keeps the loess below its pores
+  // The linear PTF keeps the loess below its pores: nothing is limited, and
+  // each set-up names the three horizons whose typed values it replaced.
+  const std::vector<std::string> m = w.messages();
+  ASSERT_EQ(m.size(), 6u);
+  for (const std::string& line : m) EXPECT_NE(line.find("replaced by"), std::string::npos) << line;
   auto c = w.env.db().query("select NAME from tmphrzn order by rowid");
   std::vector<std::string> names;
   while (c.next()) names.push_back(c.as_string("NAME"));
@@ -597,7 +601,90 @@ TEST(DemoProfile, EstimatedFieldCapacityStaysBelowThePoreVolume) {
     EXPECT_NEAR(p->pwp[e.layer], e.pwp, 1e-9) << e.layer;
   }
   for (int i = 1; i <= 20; ++i) EXPECT_GT(p->pv_layer[i] - 4, p->fc_layer[i]) << i;
-  EXPECT_TRUE(w.messages().empty());
+  // The typed FKAP and PWP (35/12, 39/17, 31/10) gave way to the estimates:
+  // the run says so for every horizon, with both values.
+  const std::string how = " from the texture (PTF method 3, \"autofill missing soil parameters\" on)";
+  EXPECT_EQ(w.messages(),
+            (std::vector<std::string>{
+                "horizon Ap_L: typed FC 35.0 and PWP 12.0 (vol %) replaced by FC 37.3 and PWP 12.3" + how,
+                "horizon Bt_L: typed FC 39.0 and PWP 17.0 (vol %) replaced by FC 40.7 and PWP 17.5" + how,
+                "horizon C_L: typed FC 31.0 and PWP 10.0 (vol %) replaced by FC 31.3 and PWP 10.1" + how}));
+}
+
+// Every horizon whose typed FC or PWP the estimate replaced is named once,
+// however many profile rows it serves, with the values typed and taken; a
+// horizon with nothing typed, and the switch off, say nothing.
+TEST(ProfileSetup, TheEstimatesNameEveryHorizonWhoseTypedValuesTheyReplaced) {
+  World w;
+  st::write_int(st::switches_key, "ptfmode", 3);
+  hz both{"Both"};  // clay 20, silt 40, FAT 20
+  hz pwp_only{"PwpOnly"};
+  pwp_only.fkap = -99;
+  pwp_only.pwp = 9;
+  hz none{"None"};
+  none.fkap = none.pwp = -99;
+  for (const hz& h : {both, pwp_only, none}) w.add(h);
+  w.layer("P", "Both", 2);
+  w.layer("P", "PwpOnly", 4);
+  w.layer("P", "None", 6);
+  w.layer("P", "Both", 8);  // the same horizon again, deeper
+
+  EXPECT_NO_THROW(w.setup("P"));
+  EXPECT_TRUE(w.messages().empty());  // switch off: the typed values hold
+
+  st::write_bool(st::switches_key, "auto_soil", true);
+  auto p = w.setup("P");
+  // Linear PTF by hand: PWP = 0.74·clay + 1.23 = 16.03; FC = 0.85·f10 + 3.4
+  // with f10 = 20 + 40·ln(0.01/0.0063)/ln 10 = 28.0264, FC = 27.2224.
+  EXPECT_NEAR(p->pwp[1], 16.03, 1e-9);
+  EXPECT_NEAR(p->fc[1], 27.2224, 1e-4);
+  const std::string how = " from the texture (PTF method 3, \"autofill missing soil parameters\" on)";
+  EXPECT_EQ(w.messages(),
+            (std::vector<std::string>{
+                "horizon Both: typed FC 30.0 and PWP 15.0 (vol %) replaced by FC 27.2 and PWP 16.0" + how,
+                "horizon PwpOnly: typed PWP 9.0 (vol %) replaced by PWP 16.0" + how}));
+}
+
+// FAT (below 6.3 µm) lies between the clay (below 2 µm) and clay + silt; a
+// horizon outside gets one warning naming it and its three values, and the
+// set-up goes on.
+TEST(ProfileSetup, AFineFractionOutsideClayAndSiltIsWarnedOnce) {
+  struct row {
+    const char* what;
+    double ton, schluff, fat;
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      {"FAT above clay + silt", 20, 30, 90,
+       "horizon H: FAT 90 %, clay 20 %, silt 30 %: FAT (below 6.3 µm) is more than clay + silt (50 %)"},
+      {"FAT below clay", 25, 40, 10,
+       "horizon H: FAT 10 %, clay 25 %, silt 40 %: FAT (below 6.3 µm) is less than the clay (below 2 µm) it holds"},
+      {"FAT below clay, silt missing", 25, -99, 10,
+       "horizon H: FAT 10 %, clay 25 %, silt missing: FAT (below 6.3 µm) is less than the clay (below 2 µm) it "
+       "holds"},
+      {"FAT equal to clay", 20, 40, 20, nullptr},
+      {"FAT equal to clay + silt", 20, 40, 60, nullptr},
+      {"FAT missing", 20, 40, -99, nullptr},
+      {"FAT above clay, silt missing", 20, -99, 80, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    World w;
+    hz h{"H"};
+    h.ton = r.ton;
+    h.schluff = r.schluff;
+    h.fat = r.fat;
+    w.add(h);
+    w.layer("P", "H", 3);
+    w.layer("P", "H", 6);  // two rows of one horizon: one warning
+    ASSERT_NO_THROW(w.setup("P"));
+    std::vector<std::string> fat_lines;
+    for (const std::string& m : w.messages())
+      if (m.find("FAT") != std::string::npos) fat_lines.push_back(m);
+    if (r.warning)
+      EXPECT_EQ(fat_lines, std::vector<std::string>{r.warning});
+    else
+      EXPECT_TRUE(fat_lines.empty()) << fat_lines.front();
+  }
 }
 
 // ---- profile-wide values on hand-made profiles ------------------------------------
