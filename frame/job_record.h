@@ -84,6 +84,9 @@ struct job_outcome {
   std::string reason;
   int status = 0;      // exit status a command-line run ends with
   bool shown = false;  // the reason has been shown in a box already
+  // Ended on request ("end", its window closed, the program's end): the run
+  // window stays open with the run's messages instead of closing itself.
+  bool end_requested = false;
   bool ok() const { return how == end::done; }
   explicit operator bool() const { return ok(); }
 };

@@ -37,9 +37,13 @@ void ok_dialog_inform(const std::string& caption, const std::string& text) {
   abbruch = before;
 }
 
-void reset_dialog_for_job() {
+void end_action_flags() {
   abbruch = false;
   subtext.clear();
   run_abort = false;
+}
+
+void reset_dialog_for_job() {
+  end_action_flags();
   message_dialog_connect();
 }

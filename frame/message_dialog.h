@@ -9,7 +9,9 @@
 #include <string>
 
 // Set when the user confirms a severe message (or a caller sets it because
-// its message means "abort"). Cleared at the start of every job.
+// its message means "abort"). It belongs to what showed the message: a job
+// clears it at its start and at its end, a window action at its end
+// (`end_action_flags`).
 extern bool abbruch;
 
 // Shows the message modally; its "OK" sets `abbruch`. The dialog has no
@@ -33,3 +35,8 @@ void message_dialog_connect();
 // The start of a job: clears `abbruch`, the fatal-error detail `subtext`
 // and the run's `run_abort`, and connects the flag to the day loop.
 void reset_dialog_for_job();
+
+// The end of a job or of a window action outside a run: what its messages
+// and its end request left (`abbruch`, `subtext`, `run_abort`) ends with it,
+// so that the next forecast or start state does not take it for its own.
+void end_action_flags();

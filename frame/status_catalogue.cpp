@@ -145,6 +145,8 @@ void assign_records(const std::string& name, std::vector<Chain>& chains, Start s
   }
 }
 
+bool day_is_a_date(const statrec& s) { return s.tag >= 0 && s.tag <= 366 && s.jahr >= 1 && s.jahr <= 9999; }
+
 }  // namespace
 
 std::string stc_file_name(const std::string& name) {
@@ -190,7 +192,7 @@ statrec stc_read(const std::string& name, int recno) {
   record r = read_record(f, recno, file);
   // Day and year go into date arithmetic: a damaged record must not get
   // that far. The header's content is never used.
-  if (recno > 0 && (r.state.tag < 0 || r.state.tag > 366 || r.state.jahr < 1 || r.state.jahr > 9999)) {
+  if (recno > 0 && !day_is_a_date(r.state)) {
     subtext = file + " #" + std::to_string(recno) + ": day " + std::to_string(r.state.tag) + " of year " +
               std::to_string(r.state.jahr) + " is no date";
     fatal_error(15);
@@ -328,7 +330,9 @@ std::map<int, int> stc_compress(const std::string& name, const std::vector<stc_c
     write_record(out, 0, -1, -1, statrec{}, temp);
     int r = 0;
     for (std::size_t i = 0; i < chains.size(); ++i) {
-      if (!stc_is_new(chains, i)) continue;
+      // A chain left without states (all of them damaged) still stands for
+      // its name: an earlier chain of the name stays dropped.
+      if (!stc_is_new(chains, i) || chains[i].states.empty()) continue;
       const stc_chain& c = chains[i];
       char line[96];
       std::snprintf(line, sizeof line, "%6s%6d%6d%6d", c.name.c_str(), stc_chain_nr(c.name),
@@ -426,6 +430,27 @@ std::vector<std::string> renumber_plot_states(const gorvo::platform::connection&
   return dropped;
 }
 
+// A state whose day is no date could never be read again: the compressed
+// catalogue leaves it out, and the backup keeps it. One line per state.
+std::vector<std::string> leave_out_damaged_states(std::vector<stc_chain>& chains, const std::string& backup) {
+  std::vector<std::string> lines;
+  for (stc_chain& c : chains) {
+    for (std::size_t k = 0; k < c.states.size();) {
+      const statrec& s = c.states[k];
+      if (day_is_a_date(s)) {
+        ++k;
+        continue;
+      }
+      const std::string recno = k < c.recnos.size() ? std::to_string(c.recnos[k]) : std::string("?");
+      lines.push_back(c.name + ": record " + recno + " left out, its day " + std::to_string(s.tag) + " of year " +
+                      std::to_string(s.jahr) + " is no date (" + backup + " keeps it)");
+      c.states.erase(c.states.begin() + static_cast<std::ptrdiff_t>(k));
+      if (k < c.recnos.size()) c.recnos.erase(c.recnos.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+  return lines;
+}
+
 void read_index(const std::string& index) {
   std::ifstream f(index);
   if (!f) io_failure(index, "cannot be opened for reading");
@@ -451,6 +476,7 @@ stc_compress_outcome stc_compress_file(const std::string& filename) {
   copy_to_backup(out.catalogue, out.backup);
 
   std::vector<stc_chain> chains = stc_catalog(out.catalogue);
+  out.damaged = leave_out_damaged_states(chains, fs::path(out.backup).filename().string());
   out.renumbered = compressed_numbers(chains);
 
   const std::string data_set = data_set_of_catalogue(out.catalogue);
@@ -460,10 +486,19 @@ stc_compress_outcome stc_compress_file(const std::string& filename) {
     plots.emplace(db);
     out.dropped = renumber_plot_states(db, data_set, out.renumbered);
   }
+  // The index serves the compress alone: it is gone when the compress
+  // ends, however it ends.
+  struct index_removed {
+    std::string file;
+    ~index_removed() {
+      std::error_code ec;
+      if (fs::is_regular_file(file, ec)) fs::remove(file, ec);
+    }
+  } index{stc_index_name(out.catalogue)};
   // The plots change only together with the catalogue.
   stc_compress(out.catalogue, chains);
   if (plots) plots->commit();
-  read_index(stc_index_name(out.catalogue));
+  read_index(index.file);
   return out;
 }
 
@@ -477,12 +512,13 @@ bool stc_compress_reported(const std::string& filename) {
     gorvo::platform::show_message("compress file", e.what());
     return false;
   }
-  if (!out.dropped.empty()) {
+  if (!out.damaged.empty() || !out.dropped.empty()) {
     std::string text;
-    for (const std::string& line : out.dropped) text += (text.empty() ? "" : "\n") + line;
-    gorvo::platform::show_message(gorvo::platform::message_box{"compress file", text, gorvo::platform::answer::ok,
-                                                                gorvo::platform::answer::none,
-                                                                gorvo::platform::icon::information});
+    for (const auto* lines : {&out.damaged, &out.dropped})
+      for (const std::string& line : *lines) text += (text.empty() ? "" : "\n") + line;
+    gorvo::platform::show_message(gorvo::platform::message_box{
+        "compress file", text, gorvo::platform::answer::ok, gorvo::platform::answer::none,
+        out.damaged.empty() ? gorvo::platform::icon::information : gorvo::platform::icon::warning});
   }
   return true;
 }

@@ -96,7 +96,8 @@ int stc_chain_nr(const std::string& chain_name);
 int stc_part_nr(const std::string& chain_name);
 
 // Writes the catalogue anew from the last chain of each name, every chain
-// in consecutive records from record 1, and the index file. The old
+// in consecutive records from record 1, and the index file; a chain without
+// states writes nothing. The old
 // catalogue is replaced only when everything was written. Returns the new
 // number of every record kept, by its old number.
 std::map<int, int> stc_compress(const std::string& name, const std::vector<stc_chain>& chains);
@@ -113,13 +114,17 @@ struct stc_compress_outcome {
   // One line per plot whose stored first or last state was dropped:
   // "<plot key>: state <n> dropped by the compress".
   std::vector<std::string> dropped;
+  // One line per state left out because its day is no date (a damaged
+  // record; the backup keeps it), naming the plot key and the record.
+  std::vector<std::string> damaged;
 };
 
 // Compresses a catalogue without any window. The stem is `filename` without
 // the last extension of its file name, in the file's own folder; the backup
 // stem + ".bak" and the catalogue stem + ".stc" are found ignoring case.
 // The backup is first replaced by a complete copy of the catalogue, then the
-// catalogue is written anew (stc_compress) and its index read. For a
+// catalogue is written anew (stc_compress) without the states whose day is
+// no date, and its index read and removed. For a
 // catalogue "S__" + data set + ".stc" the STATUSANF and STATUSEND of that
 // data set's plots follow the new numbers, in one transaction; a number
 // whose state was dropped (an earlier chain of the plot) becomes -1. Any
@@ -129,5 +134,5 @@ stc_compress_outcome stc_compress_file(const std::string& filename);
 
 // The same for callers with a user in front of them (the state viewer, the
 // workbench after a run): a failure is shown in a box and gives false; the
-// dropped states are listed in one informing box.
+// states left out as damaged and the dropped states are listed in one box.
 bool stc_compress_reported(const std::string& filename);

@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -80,6 +84,102 @@ bool wrap_in_scroll_area(QWidget& w) {
   return true;
 }
 
+// The height a message box needs at `width` for its text.
+int message_height_at(QLayout& layout, int width) {
+  layout.activate();
+  return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalMinimumSize().height();
+}
+
+constexpr const char* message_scroll_name = "message_text_scroll";
+
+// The message's text alone goes into a scroll area in its place, so that
+// the box fills the room with its buttons in sight.
+void scroll_message_text(QGridLayout& grid, QLabel& text) {
+  const int at = grid.indexOf(&text);
+  if (at < 0) return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid.getItemPosition(at, &row, &column, &rows, &columns);
+  delete grid.takeAt(at);
+  text.setWordWrap(true);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QString::fromLatin1(message_scroll_name));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(&text);
+  grid.addWidget(scroll, row, column, rows, columns);
+  text.show();
+  scroll->show();
+}
+
+// A message box sizes itself to its text (a long text wraps at a width of
+// its own choosing); a scroll area around all of it would leave a box too
+// small to read. A long text gets a wider box rather than a tall narrow
+// column: a box taller than a third of the room is made half the screen
+// wide, and grows in width while it is taller than wide, up to the room. A
+// text that does not fit even then scrolls inside the box.
+void fit_message_box(QMessageBox& box, const QSize& room, int screen_width) {
+  auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!text || !grid) {
+    if (box.width() > room.width() || box.height() > room.height()) box.resize(box.size().boundedTo(room));
+    return;
+  }
+  if (text->parentWidget() && text->parentWidget()->parentWidget() &&
+      text->parentWidget()->parentWidget()->objectName() == QLatin1String(message_scroll_name)) {
+    // The box measures its text again now and then, unwrapped first.
+    text->setWordWrap(true);
+    box.setFixedSize(room);
+    return;
+  }
+  const QSize own = box.size();
+  if (!text->wordWrap() && own.width() <= room.width() && own.height() <= room.height()) return;
+  int width = std::min(own.width(), room.width());
+  int height = message_height_at(*grid, width);
+  if (height > room.height() / 3 && width < screen_width / 2) {
+    width = std::min(room.width(), (screen_width + 1) / 2);
+    height = message_height_at(*grid, width);
+  }
+  if (height <= width && width == own.width() && height <= room.height()) return;
+  const int step = std::max(1, room.width() / 20);
+  while (height > width && width < room.width()) {
+    width = std::min(room.width(), width + step);
+    height = message_height_at(*grid, width);
+  }
+  if (height > room.height()) {
+    scroll_message_text(*grid, *text);
+    box.setFixedSize(room);
+    return;
+  }
+  box.setFixedSize(width, height);
+}
+
+// Makes the window no larger than the room, unless its layout needs more:
+// then its contents go into a scroll area.
+void fit_window_size(QWidget& window, const QSize& room) {
+  const QSize wanted = window.size();
+  QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+  if ((least.width() > room.width() || least.height() > room.height()) && wrap_in_scroll_area(window)) {
+    window.setMinimumSize(0, 0);
+    least = window.minimumSizeHint();
+  }
+  const QSize size = wanted.boundedTo(room).expandedTo(least.boundedTo(wanted));
+  if (size != wanted) window.resize(size);
+}
+
+// A message box measures its text and fixes its size itself when it is
+// shown and when its text changes, in the midst of those events: it is
+// fitted once that is over, on the next turn of the event loop.
+void fit_message_box_later(QMessageBox& box) {
+  static const char* const pending = "gorvo_fit_pending";
+  if (box.property(pending).toBool()) return;
+  box.setProperty(pending, true);
+  QTimer::singleShot(0, &box, [&box] {
+    box.setProperty(pending, false);
+    if (box.isVisible()) fit_into_screen(box);
+  });
+}
+
 class screen_fit_filter final : public QObject {
  public:
   using QObject::QObject;
@@ -89,7 +189,9 @@ class screen_fit_filter final : public QObject {
     const QEvent::Type t = event->type();
     if ((t == QEvent::Show || t == QEvent::Resize) && watched->isWidgetType() && !fitting_) {
       auto* w = static_cast<QWidget*>(watched);
-      if (is_fitted_window(*w) && (t == QEvent::Show || w->isVisible())) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        fit_message_box_later(*box);
+      } else if (is_fitted_window(*w) && (t == QEvent::Show || w->isVisible())) {
         fitting_ = true;
         fit_into_screen(*w);
         fitting_ = false;
@@ -113,15 +215,11 @@ void fit_into_screen(QWidget& window) {
   const QSize room(std::max(1, avail.width() - m.left() - m.right()),
                    std::max(1, avail.height() - m.top() - m.bottom()));
 
-  const QSize wanted = window.size();
-  QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
-  if ((least.width() > room.width() || least.height() > room.height()) && wrap_in_scroll_area(window)) {
-    window.setMinimumSize(0, 0);
-    least = window.minimumSizeHint();
-  }
-  QSize size = wanted.boundedTo(room).expandedTo(least.boundedTo(wanted));
-  if (size != wanted) window.resize(size);
-  size = window.size();
+  if (auto* box = qobject_cast<QMessageBox*>(&window))
+    fit_message_box(*box, room, avail.width());
+  else
+    fit_window_size(window, room);
+  const QSize size = window.size();
 
   // The frame's top left corner, kept where the window was put unless an
   // edge would leave the screen.

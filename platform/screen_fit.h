@@ -14,8 +14,10 @@ namespace gorvo::platform {
 void install_screen_fit(QCoreApplication& app);
 
 // Shrinks and moves `window` so that its frame lies inside its screen's
-// available geometry. A layout whose minimum is larger than the screen keeps
-// its minimum; the window is then placed at the screen's top left corner.
+// available geometry. A layout whose minimum is larger than the screen gets
+// its contents in a scroll area. A message box stays a box of its own size
+// whose text wraps: a long text makes it wider (up to the screen), and a
+// text that the screen cannot hold scrolls inside it.
 void fit_into_screen(QWidget& window);
 
 }  // namespace gorvo::platform

@@ -272,7 +272,10 @@ bool TGVOmain::do_it() {
   running = true;
   running_guard guard{running};
 
+  // A going run can be held, also when the window was not activated again
+  // since the last run disabled the button at its end.
   Button1->setText("wait");
+  Button1->setEnabled(true);
   Button2->setText("end");
   ProgressBar1->setValue(0);
   Label2->setText(qs(program_version()));
@@ -304,7 +307,7 @@ bool TGVOmain::do_it() {
   Button2->setEnabled(true);
   Button1->setEnabled(false);
   running = false;
-  if (!run_abort && !simparm.waite_mode) Button2Click();
+  if (!outcome.end_requested && !simparm.waite_mode) Button2Click();
   return true;
 }
 
@@ -337,8 +340,7 @@ void TGVOmain::Button1Click() {
 }
 
 void TGVOmain::Button2Click() {
-  // A run that has ended leaves no end request behind: the next opening of
-  // the parameter tables (a forecast, a start state) would take it for one.
+  // The request ends with the run it ends; a run that has ended needs none.
   if (running) run_abort = true;
   job_parts::current().result_list_close();
   close();

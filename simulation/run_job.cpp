@@ -64,8 +64,8 @@ std::optional<long long> job_parts::reconnect_result_table() {
 // ---- the job ------------------------------------------------------------------
 
 void init_job(grvjob& job, const std::string& batch_line) {
-  // A new job starts with no abort left over from the last one: the last
-  // run's "end" sets `run_abort`, and the table opening only adds to it.
+  // A new job starts with no abort left over from elsewhere: the table
+  // opening only adds to `run_abort`.
   reset_dialog_for_job();
   simparm.spm_dyn = false;
   simparm.msg_class = 9;
@@ -123,7 +123,9 @@ void done_job(grvjob& /*job*/) {
   if (simparm.gis_mode && !gis_err_file.empty()) platform::remove_existing(gis_err_file);
 }
 
-job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
+namespace {
+
+job_outcome go(grvjob& job, const std::string& batch_line) {
   if (up_calls.run.clear_messages) up_calls.run.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
@@ -164,6 +166,20 @@ job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
                                                  platform::answer::none, platform::icon::critical});
     return {job_outcome::end::abandoned, trimmed(text), 1, true};
   }
+}
+
+}  // namespace
+
+job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
+  // The run's end request and the abort of its messages end with the run:
+  // left standing, they would make the next forecast or start state of the
+  // session fail to open the parameter tables.
+  struct flags_end_with_the_run {
+    ~flags_end_with_the_run() { end_action_flags(); }
+  } flags_ended;
+  job_outcome outcome = go(job, batch_line);
+  outcome.end_requested = run_abort;
+  return outcome;
 }
 
 void end_program_on(const job_outcome& outcome) {

@@ -265,10 +265,19 @@ void Tcli_tool::closeEvent(QCloseEvent* event) {
 
 void Tcli_tool::activate() {
   lastindex = -1;
+  const QString shown = DBLookupComboBox1->currentText();
   wcnt->setQuery(QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"), db());
-  if (a_wstat.empty()) return;
-  const int i = DBLookupComboBox1->findText(QString::fromStdString(a_wstat), Qt::MatchFixedString);
-  if (i < 0) return;
+  // The list of station-years always belongs to the station in the box: the
+  // one asked for, else the one shown before, else the first.
+  const QString wanted = a_wstat.empty() ? shown : QString::fromStdString(a_wstat);
+  int i = wanted.isEmpty() ? -1 : DBLookupComboBox1->findText(wanted, Qt::MatchFixedString);
+  if (i < 0 && !a_wstat.empty()) {
+    DBLookupComboBox1->setCurrentIndex(-1);
+    reopen_years();
+    message("The station \"" + a_wstat + "\" has no rows in the climate data (gvo_cldat): it has no years to show.");
+    return;
+  }
+  if (i < 0 && DBLookupComboBox1->count() > 0) i = 0;
   DBLookupComboBox1->setCurrentIndex(i);
   reopen_years();
 }
@@ -485,10 +494,9 @@ void Tcli_tool::Button7Click() {
                 {d.toString(Qt::ISODate).toStdString(), station.toStdString(), widx.toStdString()});
     t.commit();
   }
+  // The new station-year's station is shown with its years.
+  a_wstat = station.toStdString();
   activate();
-  const int i = DBLookupComboBox1->findText(station, Qt::MatchFixedString);
-  if (i >= 0) DBLookupComboBox1->setCurrentIndex(i);
-  reopen_years();
 }
 
 void Tcli_tool::paste_text(const QString& text) {

@@ -31,7 +31,9 @@ class Tcli_tool : public QWidget {
   explicit Tcli_tool(Tgvo_UIF* uif, QWidget* parent = nullptr);
   ~Tcli_tool() override;
 
-  // Reopens the stations and selects `a_wstat` when it is one of them.
+  // Reopens the stations and shows the years of the station in the box:
+  // `a_wstat`, else the station shown before, else the first. An `a_wstat`
+  // without rows leaves the box and the years empty and says so.
   void activate();
   // A new station chosen in the lookup: its years, and WG-Name preset to it.
   void station_chosen();

@@ -326,7 +326,7 @@ class windowless_runs {
     waiting_ = false;
     reset_run_control();
     const job_outcome outcome = gorvo_go(run_job, line);
-    if (!run_abort && !simparm.waite_mode) {
+    if (!outcome.end_requested && !simparm.waite_mode) {
       // Ended as "end" ends a finished run: no end request stays behind.
       job_parts::current().result_list_close();
     } else {

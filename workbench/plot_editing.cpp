@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <vector>
+
 #include "platform/db.h"
 #include "frame/model_utils.h"
 
@@ -20,14 +22,23 @@ constexpr const char* plot_tables[] = {"gvo_madat", "gvo_mvdat", "gvo_msdat", "g
 
 }  // namespace
 
-std::variant<std::string, refused> new_data_set_name(const std::string& typed) {
+std::variant<std::string, refused> new_data_set_name(const std::string& typed,
+                                                     const std::vector<std::string>& existing) {
   std::string name = trimmed(typed);
   if (name.empty()) return refused{"Please enter a name for the new folder."};
   for (char c : name)
     if (!name_character(c))
       return refused{"The name \"" + name + "\" may hold only letters, digits and \"_\"."};
-  name += "_____";
-  return name.substr(0, 5);
+  // Cut to five, a longer name would name another data set than the one typed.
+  if (name.size() > 5)
+    return refused{"The name \"" + name + "\" is longer than five characters: a folder name has at most five."};
+  name.append(5 - name.size(), '_');
+  // The catalogue and the files of a data set are found without regard to
+  // case: "demo_" would add its plots to "DEMO_".
+  for (const std::string& set : existing)
+    if (upper_ascii(trimmed(set)) == upper_ascii(name))
+      return refused{"The folder \"" + trimmed(set) + "\" exists already: a new folder needs a name of its own."};
+  return name;
 }
 
 long long add_plot(const connection& db, const std::string& data_set, const new_plot_defaults& d,

@@ -5,19 +5,22 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace gorvo::platform {
 class connection;
 }
 
 // The name of a new data set from the typed text: trimmed, "_" added up to
-// five characters and cut to five ("ab" → "ab___", "abcdefg" → "abcde").
-// The name enters run lines and result-table names, so an empty text or one
-// with characters other than letters, digits and "_" gives the refusal text.
+// five characters ("ab" → "ab___"). The name enters run lines and
+// result-table names, so an empty text, one with characters other than
+// letters, digits and "_", one longer than five characters, and one that
+// names a data set of `existing` (in any case) give the refusal text.
 struct refused {
   std::string message;
 };
-std::variant<std::string, refused> new_data_set_name(const std::string& typed);
+std::variant<std::string, refused> new_data_set_name(const std::string& typed,
+                                                     const std::vector<std::string>& existing = {});
 
 struct new_plot_defaults {
   std::string profile;   // first profile of the profile list

@@ -15,7 +15,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -123,13 +125,16 @@ void create_new_folder(Trange_select& w) {
   Tfget_db_name& dialog = name_dialog();
   dialog.db_name->setText(QStringLiteral("xxxxx"));
   if (platform::exec_dialog(dialog, platform::answer::ok) != platform::answer::ok) return;
-  auto name = new_data_set_name(ss(dialog.db_name->text()));
-  if (const refused* no = std::get_if<refused>(&name)) {
-    platform::show_message(dialog.windowTitle().toStdString(), no->message);
-    return;
-  }
-  const std::string fname = std::get<std::string>(name);
   try {
+    std::vector<std::string> existing;
+    auto sets = platform::main_db().query("select distinct fname from gvo_fxdat");
+    while (sets.next()) existing.push_back(sets.as_string("fname"));
+    auto name = new_data_set_name(ss(dialog.db_name->text()), existing);
+    if (const refused* no = std::get_if<refused>(&name)) {
+      platform::show_message(dialog.windowTitle().toStdString(), no->message);
+      return;
+    }
+    const std::string fname = std::get<std::string>(name);
     const long long snr = add_plot(platform::main_db(), fname, defaults_of(w), "neu");
     w.gvo_db = fname;
     rebuild_and_choose(w, fname, plot_key(snr, 0));

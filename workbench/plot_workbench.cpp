@@ -503,8 +503,7 @@ void Trange_select::rebuilt_treeview() {
     node(files, "MV_" + fname + "_dat", node_kind::measured_file)->setData(0, item_role, last_item);
     node(files, "MS_" + fname + "_dat", node_kind::simulated_file)->setData(0, item_role, last_item);
     node(files, "MG_" + fname + "_dat", node_kind::patch_file);
-    if (std::optional<std::string> stc = file_in(a_path, "S__" + fname + ".STC"))
-      node(files, "S__" + fname + ".STC", node_kind::status_file)->setData(0, file_role, qs(*stc));
+    show_status_file(files, fname);
     if (file_in(a_path, "GIS" + fname + ".shp")) {
       QTreeWidgetItem* map = node(set, "GIS" + fname + ".shp", node_kind::shape_file);
       if (!Karte) map->setDisabled(true), map->setToolTip(0, not_available_text);
@@ -512,6 +511,28 @@ void Trange_select::rebuilt_treeview() {
   }
   top->setExpanded(true);
   a_item = top;
+}
+
+void Trange_select::show_status_file(QTreeWidgetItem* files, const std::string& fname) {
+  std::optional<std::string> stc = file_in(a_path, "S__" + fname + ".STC");
+  if (!stc) return;
+  for (int i = 0; i < files->childCount(); ++i)
+    if (kind_of(files->child(i)) == node_kind::status_file) return;
+  auto* n = new QTreeWidgetItem(files, QStringList{qs("S__" + fname + ".STC")});
+  n->setData(0, kind_role, static_cast<int>(node_kind::status_file));
+  n->setData(0, item_role, -1);
+  n->setData(0, file_role, qs(*stc));
+}
+
+void Trange_select::status_file_made(const std::string& fname) {
+  QTreeWidgetItem* top = TreeView1->topLevelItem(0);
+  if (!top) return;
+  for (int i = 0; i < top->childCount(); ++i) {
+    QTreeWidgetItem* set = top->child(i);
+    if (kind_of(set) != node_kind::data_set || upper_ascii(ss(set->text(0))) != upper_ascii(fname)) continue;
+    for (int k = 0; k < set->childCount(); ++k)
+      if (kind_of(set->child(k)) == node_kind::files_group) show_status_file(set->child(k), ss(set->text(0)));
+  }
 }
 
 QTreeWidgetItem* Trange_select::plot_node(const std::string& db_name, const std::string& key) const {

@@ -97,6 +97,9 @@ class Trange_select : public QWidget {
   std::string a_path;  // where the tree looks for files
 
   void rebuilt_treeview();
+  // The status catalogue of data set `fname`, made since the tree was
+  // built, gets its node among the data set's files.
+  void status_file_made(const std::string& fname);
   // A mouse press on `node` (null: beside every node).
   void press_item(QTreeWidgetItem* node, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {});
   void item_click(bool shift);
@@ -168,6 +171,9 @@ class Trange_select : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The node of the data set's status catalogue under `files` when the file
+  // is in the tree's folder and the node is not there yet.
+  void show_status_file(QTreeWidgetItem* files, const std::string& fname);
   void activate_plot(QTreeWidgetItem* node);
   void show_plot_row();
   void refresh_item_states();

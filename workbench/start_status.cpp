@@ -191,6 +191,8 @@ void create_statusClick(Trange_select& w) {
   if (made.wmz_estimate) w.fda_wmz->setText(QString::fromStdString(general_format(*made.wmz_estimate)));
   w.a_gvo_item->first_st = w.a_gvo_item->last_st = made.recno;
   w.Button16->setEnabled(true);
+  // The first state of a data set makes its catalogue.
+  w.status_file_made(rq.gvo_db);
 }
 
 void n_predictionClick(Trange_select& w) {

@@ -90,8 +90,16 @@ TEST_F(PlotEditing, ANewFolderTakesACheckedNameAndAFirstPlot) {
   struct c {
     const char* typed;
     const char* stored;  // nullptr: refused
+    const char* why;     // a part of the refusal's box
   };
-  const c cases[] = {{"ab", "ab___"}, {"abcdefg", "abcde"}, {"a b", nullptr}, {"  ", nullptr}};
+  const c cases[] = {{"ab", "ab___", ""},
+                     {"abcdefg", nullptr, "longer than five characters"},
+                     {"DEMO", nullptr, "exists already"},
+                     {"DEMO_X", nullptr, "longer than five characters"},
+                     {"demo_", nullptr, "exists already"},
+                     {"ab", nullptr, "exists already"},
+                     {"a b", nullptr, "name"},
+                     {"  ", nullptr, "name"}};
   bool pictured = false;
   for (const c& k : cases) {
     plot.env.dialogs().clear_log();
@@ -112,10 +120,12 @@ TEST_F(PlotEditing, ANewFolderTakesACheckedNameAndAFirstPlot) {
           << k.typed;
       EXPECT_NE(data_set(k.stored), nullptr) << k.typed;
     } else {
-      EXPECT_TRUE(box_shown("name")) << k.typed;
+      EXPECT_TRUE(box_shown(k.why)) << k.typed;
     }
   }
-  EXPECT_EQ(count("select count(distinct fname) from gvo_fxdat"), 3);
+  // The demo's data set, the one new folder; no plot added to DEMO_.
+  EXPECT_EQ(count("select count(distinct fname) from gvo_fxdat"), 2);
+  EXPECT_EQ(count("select count(*) from gvo_fxdat where fname = 'DEMO_' and SBEZ = 'neu'"), 0);
 }
 
 // Plot 1 and a second plot 8 share a lab row through their measures; plot

@@ -32,6 +32,7 @@
 #include "run_windows/result_selection_dialog.h"
 #include "tests/e2e/demo_plot.h"
 #include "tests/e2e/demo_region.h"
+#include "tests/e2e/workbench_fixture.h"
 #include "tests/results/region_map_table.h"
 #include "tests/support/screenshot.h"
 #include "workbench/main_window.h"
@@ -247,32 +248,18 @@ TEST_F(RegionWindow, RunRefusedWhileARunIsHeld) {
 
   // What the user does while the plot run goes: hold it, press the region's
   // run, end the held run.
-  int step = 0;
   bool refused_while_held = false;
-  QTimer user;
-  user.setInterval(0);
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    if (step == 0 && GVOmain->running) {
-      GVOmain->Button1->click();  // "wait": the run holds at the end of its day
-      step = 1;
-    } else if (step == 1 && run_refused_because() && run_control.run_paused) {
-      plot.env.dialogs().clear_log();
-      w().Button12->click();  // "model run (region)"
-      refused_while_held = !plot.env.dialogs().log().empty() &&
-                           plot.env.dialogs().log().back().text.find(run_going_text) != std::string::npos;
-      gorvo::test::screenshot(w(), "region_run_refused");
-      step = 2;
-    } else if (step == 2) {
-      ASSERT_TRUE(GVOmain->Button2->isEnabled());
-      GVOmain->Button2->click();  // "end"
-      user.stop();
-    }
+  gorvo::e2e::run_window_user user([&] {
+    plot.env.dialogs().clear_log();
+    w().Button12->click();  // "model run (region)"
+    refused_while_held = !plot.env.dialogs().log().empty() &&
+                         plot.env.dialogs().log().back().text.find(run_going_text) != std::string::npos;
+    gorvo::test::screenshot(w(), "region_run_refused");
+    GVOmain->Button2->click();  // "end"
   });
-  user.start();
   GVOmain->run(plot.run_line("01.01.2001", "31.12.2010", "RS_DEMO_", 300));
-  user.stop();
 
-  EXPECT_EQ(step, 2);
+  EXPECT_TRUE(user.acted());
   EXPECT_TRUE(refused_while_held);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(batch)));  // nothing prepared, no worker started
   EXPECT_FALSE(plot.env.db().table_exists(table) &&

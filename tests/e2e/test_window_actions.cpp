@@ -1,6 +1,7 @@
 // Window actions that meet a model error end there and nowhere else: the
 // program goes on, the window stays open and one box names what was missing
-// or damaged. And the N forecast after a run that was closed with "end".
+// or damaged. And the N forecast after a run that was ended with "end" or
+// an action that ended in an error.
 // Driven on the demo plot as a user drives them, through the events of the
 // program's application object.
 #include <gtest/gtest.h>
@@ -23,11 +24,13 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/message_list.h"
 #include "frame/parameter_tables.h"
+#include "frame/run_control.h"
 #include "frame/state_records.h"
 #include "frame/status_catalogue.h"
 #include "platform/dialogs.h"
@@ -265,30 +268,100 @@ TEST_F(WindowActions, NoneEndsTheProgram) {
   }
 }
 
-// A run of the demo plot from the window, closed with "end" when it has
-// finished: "create status" and "N - prediction" then work as before it.
-TEST_F(NForecast, WorksAfterARunEndedWithEnd) {
+// "create status" and "N - prediction" work whatever ended before them: a
+// run of the demo plot from the window closed with "end" when it has
+// finished, a run held with "wait" and ended with "end", a held run whose
+// window is closed, and an action of another window that ended in an error
+// box. The end of a run, and the error of another action, end with it.
+TEST_F(NForecast, WorksAfterARunEndedWithEndOrAnErrorElsewhere) {
+  struct before_forecast {
+    const char* what;
+    std::function<void()> on_hold;  // a run held with "wait", then this (none: the run goes to its end)
+    bool error_elsewhere;           // no run: an error box of the state viewer
+  };
+  const std::vector<before_forecast> table = {
+      {"finished run closed with end", {}, false},
+      {"held run ended with end", [] { GVOmain->Button2->click(); }, false},
+      {"held run whose window is closed", [] { GVOmain->close(); }, false},
+      {"error box of another window", {}, true},
+  };
   plot.select_results({116});
-  choose_plot();
-  w().simstop->setDate(QDate(2001, 12, 31));
-  w().obs_dlg->setChecked(false);
-  w().quick_start->setChecked(false);
-  plot.env.dialogs().answer_next(platform::answer::ok);  // "start simulation"; the window waits after the run
-  w().gvo_run->click();
-  ASSERT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
-  ASSERT_TRUE(GVOmain->activated);
-  ASSERT_TRUE(GVOmain->Button2->isEnabled());
-  GVOmain->Button2->click();  // "end"
-  EXPECT_FALSE(run_abort);
+  for (const before_forecast& row : table) {
+    SCOPED_TRACE(row.what);
+    release_n_forecast_windows();
+    if (row.error_elsewhere) {
+      // A damaged record of a catalogue, chosen in the state viewer as the
+      // mouse chooses it: the action ends in its box, the program goes on.
+      const std::string cat = damaged_catalogue();
+      plot.env.dialogs().clear_log();
+      ASSERT_TRUE(program_goes_on(
+          [&] { in_state_viewer(cat, "error_elsewhere", [](TST_View& v) { double_click(v.ListBox1, "___30"); }); }));
+      ASSERT_TRUE(box_shown("S__DAMAGED.stc #3"));
+    } else {
+      choose_plot();
+      w().simstop->setDate(QDate(2001, 12, 31));
+      w().obs_dlg->setChecked(false);
+      w().quick_start->setChecked(false);
+      plot.env.dialogs().answer_next(platform::answer::ok);  // "start simulation"; the window waits after the run
+      std::optional<gorvo::e2e::run_window_user> user;
+      if (row.on_hold) {
+        GVOmain->refresh_interval_ms = 0;  // the run serves its events every day
+        user.emplace(row.on_hold);
+      }
+      w().gvo_run->click();
+      GVOmain->refresh_interval_ms = 100;
+      ASSERT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
+      ASSERT_FALSE(GVOmain->running);
+      if (user) {
+        ASSERT_TRUE(user->acted());
+        EXPECT_FALSE(GVOmain->activated);
+      } else {
+        ASSERT_TRUE(GVOmain->activated);
+        ASSERT_TRUE(GVOmain->Button2->isEnabled());
+        GVOmain->Button2->click();  // "end"
+      }
+    }
 
-  plot.env.dialogs().clear_log();
-  w().Button7->click();   // "create status"
-  w().Button16->click();  // "N - prediction"
-  ASSERT_NE(grvprogf, nullptr);
-  EXPECT_TRUE(grvprogf->isVisible());
-  EXPECT_TRUE(grvprogf->calculated);
-  EXPECT_FALSE(box_shown("could not be opened"));
-  ASSERT_GT(grvprogf->erg->count(), 5);
-  EXPECT_TRUE(grvprogf->Button3->isEnabled());
-  gorvo::test::screenshot(*grvprogf, "after_a_run_ended_with_end");
+    plot.env.dialogs().clear_log();
+    choose_plot();
+    w().Button7->click();   // "create status"
+    w().Button16->click();  // "N - prediction"
+    ASSERT_NE(grvprogf, nullptr);
+    EXPECT_TRUE(grvprogf->isVisible());
+    EXPECT_TRUE(grvprogf->calculated);
+    EXPECT_FALSE(box_shown("could not be opened"));
+    ASSERT_GT(grvprogf->erg->count(), 5);
+    EXPECT_TRUE(grvprogf->Button3->isEnabled());
+    // "recalculate" as well
+    click(grvprogf->Button2);
+    EXPECT_TRUE(grvprogf->calculated);
+    EXPECT_FALSE(box_shown("could not be opened"));
+    std::string shot = std::string("after_") + row.what;
+    std::replace(shot.begin(), shot.end(), ' ', '_');
+    gorvo::test::screenshot(*grvprogf, shot);
+  }
+}
+
+class CreateStatus : public demo_windows {};
+
+// The first state of a data set makes its status catalogue: the plot
+// selection's tree shows it among the data set's files at once, and once
+// only however many states follow.
+TEST_F(CreateStatus, TheNewCatalogueAppearsInTheTree) {
+  auto catalogue_nodes = [&] {
+    int n = 0;
+    QTreeWidgetItem* files = demo_node()->parent()->parent()->child(0);
+    for (int i = 0; i < files->childCount(); ++i)
+      if (files->child(i)->text(0).compare("S__DEMO_.STC", Qt::CaseInsensitive) == 0) ++n;
+    return n;
+  };
+  ASSERT_FALSE(QFile::exists(QString::fromStdString(catalogue())));  // the demo has no state yet
+  ASSERT_EQ(catalogue_nodes(), 0);
+  choose_plot();
+  w().Button7->click();  // "create status"
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(catalogue())));
+  EXPECT_EQ(catalogue_nodes(), 1);
+  w().Button7->click();
+  EXPECT_EQ(catalogue_nodes(), 1);
+  gorvo::test::screenshot(w(), "catalogue_made");
 }

@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
+#include "frame/run_control.h"
 #include "platform/dialogs.h"
+#include "run_windows/run_window.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_workbench.h"
 
@@ -24,6 +27,23 @@ void tree_menu(Trange_select& w, QTreeWidgetItem* node, const QString& entry) {
     }
   FAIL() << "no entry " << entry.toStdString();
 }
+
+run_window_user::run_window_user(std::function<void()> on_hold) : on_hold_(std::move(on_hold)), timer_(new QTimer) {
+  timer_->setInterval(0);
+  QObject::connect(timer_, &QTimer::timeout, [this] {
+    if (step_ == 0 && GVOmain && GVOmain->running) {
+      GVOmain->Button1->click();  // "wait": the run holds at the end of its day
+      step_ = 1;
+    } else if (step_ == 1 && run_control.run_paused && GVOmain->Button2->isEnabled()) {
+      step_ = 2;
+      timer_->stop();
+      on_hold_();
+    }
+  });
+  timer_->start();
+}
+
+run_window_user::~run_window_user() { delete timer_; }
 
 void plot_workbench_test::open_plot_selection() {
   ASSERT_FALSE(program.start({"PDB=" + plot.env.db_path()}).end_now);

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/e2e/demo_plot.h"
 #include "workbench/program_start.h"
 
 class QString;
+class QTimer;
 class QTreeWidgetItem;
 class Tgvo_UIF;
 class Trange_select;
@@ -22,6 +24,23 @@ namespace gorvo::e2e {
 // A right press on the node of the plot workbench's tree and the menu entry
 // `entry` chosen (a test failure when there is none or it is disabled).
 void tree_menu(Trange_select& w, QTreeWidgetItem* node, const QString& entry);
+
+// The user at the run window while a run goes: "wait" as soon as the run
+// goes, then `on_hold` once the run is held (once). Made before the run is
+// started; the run serves the user's events as it goes.
+class run_window_user {
+ public:
+  explicit run_window_user(std::function<void()> on_hold);
+  ~run_window_user();
+  run_window_user(const run_window_user&) = delete;
+  run_window_user& operator=(const run_window_user&) = delete;
+  bool acted() const { return step_ == 2; }
+
+ private:
+  std::function<void()> on_hold_;
+  QTimer* timer_;
+  int step_ = 0;
+};
 
 class plot_workbench_test : public ::testing::Test {
  protected:

@@ -75,8 +75,9 @@ TEST_F(CatalogueCompress, EachChainBecomesContiguousAndTheBackupIsTheOldFile) {
       {11, -1, 2, "___10"}, {12, 1, 3, "___10"}, {13, 2, -1, "___10"}, {21, -1, 5, "___20"}, {22, 4, -1, "___20"}};
   EXPECT_EQ(records(cat), want);
   EXPECT_EQ(out.renumbered, (std::map<int, int>{{1, 1}, {3, 2}, {5, 3}, {2, 4}, {4, 5}}));
-  EXPECT_TRUE(fs::exists(dir + "CATALOG.$$$"));
+  EXPECT_FALSE(fs::exists(dir + "CATALOG.$$$"));  // read, and gone with the compress
   EXPECT_TRUE(out.dropped.empty());
+  EXPECT_TRUE(out.damaged.empty());
 
   // A second compress replaces the backup by the file as it is now.
   const auto compressed = file_bytes(cat);
@@ -102,7 +103,7 @@ TEST_F(CatalogueCompress, StemIsTheFileNameWithoutItsLastExtensionInItsOwnFolder
     EXPECT_EQ(out.catalogue, folder + c.catalogue) << c.given;
     EXPECT_EQ(out.backup, folder + c.backup) << c.given;
     EXPECT_TRUE(fs::exists(folder + c.backup)) << c.given;
-    EXPECT_TRUE(fs::exists(folder + "CATALOG.$$$")) << c.given;
+    EXPECT_FALSE(fs::exists(folder + "CATALOG.$$$")) << c.given;
     EXPECT_EQ(stc_size(folder + c.catalogue), 6) << c.given;
   }
   // Nothing lands beside the folders or in the current directory.
@@ -192,3 +193,30 @@ TEST_F(PlotStates, PlotsStayWhenTheCatalogueCannotBeWritten) {
 }
 
 }  // namespace
+
+// A state whose day is no date (a damaged record) is left out of the
+// compressed file, and the user is told which and why; the backup keeps it.
+// A chain whose only state is damaged still drops the earlier chain of its
+// name. No index file stays behind.
+TEST_F(CatalogueCompress, DamagedStatesAreLeftOutWithAWord) {
+  const std::string cat = dir + "S__plots.stc";
+  stc_create(cat);
+  append(cat, "___30", 31, -1);       // record 1: an earlier chain of ___30
+  int a = append(cat, "___10", 11, -1);  // records 2..4: ___10, its middle state damaged
+  a = append(cat, "___10", 999, a);
+  append(cat, "___10", 13, a);
+  append(cat, "___30", 400, -1);      // record 5: the later chain of ___30, damaged
+  const auto before = file_bytes(cat);
+
+  env.dialogs().clear_log();
+  ASSERT_TRUE(stc_compress_reported(cat));
+  const std::vector<record_seen> want = {{11, -1, 2, "___10"}, {13, 1, -1, "___10"}};
+  EXPECT_EQ(records(cat), want);
+  EXPECT_EQ(file_bytes(dir + "S__plots.bak"), before);
+  EXPECT_FALSE(fs::exists(dir + "CATALOG.$$$"));
+  ASSERT_EQ(env.dialogs().log().size(), 1u);
+  EXPECT_EQ(env.dialogs().log()[0].caption, "compress file");
+  EXPECT_EQ(env.dialogs().log()[0].text,
+            "___10: record 3 left out, its day 999 of year 2000 is no date (S__plots.bak keeps it)\n"
+            "___30: record 5 left out, its day 400 of year 2000 is no date (S__plots.bak keeps it)");
+}

@@ -73,6 +73,22 @@ std::optional<double> value_on(const Tcli_tool& tool, QDate date) {
   return std::nullopt;
 }
 
+// The demo's rows and one day of station ABC.
+std::string demo_and_abc_rows() {
+  return TestEnv::demo_rows() +
+         ";insert into gvo_cldat (wstat, WIDX, DATUM, LTEM, NIED) values ('ABC', 'ABC_2004', '2004-01-01', 1, 0)";
+}
+
+// The plot selection's weather box set to `station`, and a double click on
+// its label "weather".
+void double_click_weather(Trange_select& workbench, const QString& station) {
+  workbench.fda_wett->addItem(station);
+  workbench.fda_wett->setCurrentText(station);
+  QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(3, 3), workbench.Label_weather->mapToGlobal(QPointF(3, 3)),
+                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(workbench.Label_weather, &e);
+}
+
 }  // namespace
 
 TEST(ClimateTool, StationYearKeySplitsAtTheLastUnderscore) {
@@ -291,20 +307,12 @@ TEST(ClimateTool, GraphicsOfTheDemoYearEndsOnTheLastDayAndReadsOutPresses) {
 }
 
 TEST(ClimateTool, DoubleClickOnWeatherOpensTheToolOnThePlotsStation) {
-  TestEnv env{TestEnv::with_schema,
-              TestEnv::demo_rows() + ";insert into gvo_cldat (wstat, WIDX, DATUM, LTEM, NIED) values "
-                                     "('ABC', 'ABC_2004', '2004-01-01', 1, 0)"};
+  TestEnv env{TestEnv::with_schema, demo_and_abc_rows()};
   Tgvo_UIF uif;
   uif.set_data_path(env.data_path());
   connect_climate_tool(uif);
   Trange_select workbench;
-  auto double_click = [&](const QString& station) {
-    workbench.fda_wett->addItem(station);
-    workbench.fda_wett->setCurrentText(station);
-    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(3, 3), workbench.Label_weather->mapToGlobal(QPointF(3, 3)),
-                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(workbench.Label_weather, &e);
-  };
+  auto double_click = [&](const QString& station) { double_click_weather(workbench, station); };
   double_click("DEM");
   Tcli_tool* tool = climate_tool();
   ASSERT_NE(tool, nullptr);
@@ -319,5 +327,54 @@ TEST(ClimateTool, DoubleClickOnWeatherOpensTheToolOnThePlotsStation) {
   EXPECT_EQ(tool->wyr->index(0, 0).data().toString(), "ABC_2004");
   tool->close();
   EXPECT_EQ(tool->a_wstat, "");
+  delete tool;
+}
+
+// Opened from the main window the tool shows the years of the station in
+// its box; opened for a plot whose station has no rows, it says so and
+// shows no other station's years.
+TEST(ClimateTool, TheYearsShownAreThoseOfTheStationInTheBox) {
+  TestEnv env{TestEnv::with_schema, demo_and_abc_rows()};
+  Tgvo_UIF uif;
+  uif.set_data_path(env.data_path());
+  connect_climate_tool(uif);
+  Trange_select workbench;
+  auto years = [](const Tcli_tool& tool) {
+    QStringList out;
+    for (int r = 0; r < tool.wyr->rowCount(); ++r) out << tool.wyr->index(r, 0).data().toString();
+    return out;
+  };
+  auto for_plot_of = [&](const QString& station) { double_click_weather(workbench, station); };
+  const std::string no_rows = "The station \"XYZ\" has no rows in the climate data (gvo_cldat): it has no years to show.";
+
+  uif.Button11->click();  // from the main window: the first station
+  Tcli_tool* tool = climate_tool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "ABC");
+  EXPECT_EQ(years(*tool), QStringList{"ABC_2004"});
+  gorvo::test::screenshot(*tool, "from_the_main_window");
+
+  tool->DBLookupComboBox1->setCurrentIndex(tool->DBLookupComboBox1->findText("DEM"));
+  tool->station_chosen();
+  tool->close();
+  uif.Button11->click();  // again: the station shown before
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "DEM");
+  EXPECT_EQ(years(*tool).size(), 10);
+  EXPECT_TRUE(years(*tool).front().startsWith("DEM_"));
+
+  env.dialogs().clear_log();
+  for_plot_of("XYZ");  // a station without rows
+  EXPECT_TRUE(message_seen(env, no_rows));
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "");
+  EXPECT_TRUE(years(*tool).isEmpty());
+  gorvo::test::screenshot(*tool, "station_without_rows");
+  tool->close();
+
+  env.dialogs().clear_log();
+  uif.Button11->click();
+  EXPECT_FALSE(message_seen(env, no_rows));
+  EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "ABC");
+  EXPECT_EQ(years(*tool), QStringList{"ABC_2004"});
+  tool->close();
   delete tool;
 }

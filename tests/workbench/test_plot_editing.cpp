@@ -15,16 +15,41 @@ using gorvo::test::TestEnv;
 
 namespace {
 
-TEST(NewDataSetName, PaddedOrCutToFiveAndOnlyNameCharacters) {
-  const std::vector<std::pair<std::string, std::string>> named = {
-      {"ab", "ab___"}, {"abcdefg", "abcde"}, {"  x_1 ", "x_1__"}, {"ABCDE", "ABCDE"}};
-  for (const auto& [typed, name] : named) {
-    auto got = new_data_set_name(typed);
-    ASSERT_TRUE(std::holds_alternative<std::string>(got)) << typed;
-    EXPECT_EQ(std::get<std::string>(got), name);
+TEST(NewDataSetName, PaddedToFiveNewAndOnlyNameCharacters) {
+  const std::vector<std::string> existing = {"DEMO_", "ab___", " x2___"};
+  struct typed_name {
+    const char* typed;
+    const char* name;  // nullptr: refused
+    const char* why;   // a part of the refusal
+  };
+  const typed_name table[] = {
+      {"ab", nullptr, "\"ab___\" exists already"},  // the padded name is taken
+      {"abc", "abc__", ""},
+      {"  x_1 ", "x_1__", ""},
+      {"ABCDE", "ABCDE", ""},
+      {"DEMO", nullptr, "\"DEMO_\" exists already"},
+      {"demo_", nullptr, "\"DEMO_\" exists already"},  // any case: the files are found without it
+      {"X2", nullptr, "\"x2___\" exists already"},
+      {"DEMO_X", nullptr, "longer than five characters"},  // never cut to an existing name
+      {"abcdefg", nullptr, "longer than five characters"},
+      {"", nullptr, "enter a name"},
+      {"   ", nullptr, "enter a name"},
+      {"a b", nullptr, "only letters"},
+      {"ab;", nullptr, "only letters"},
+      {"a'b", nullptr, "only letters"},
+      {"\xc3\xa4", nullptr, "only letters"},
+  };
+  for (const typed_name& t : table) {
+    auto got = new_data_set_name(t.typed, existing);
+    if (t.name) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(got)) << t.typed;
+      EXPECT_EQ(std::get<std::string>(got), t.name);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<refused>(got)) << t.typed;
+      EXPECT_NE(std::get<refused>(got).message.find(t.why), std::string::npos)
+          << t.typed << ": " << std::get<refused>(got).message;
+    }
   }
-  for (const char* bad : {"", "   ", "a b", "ab;", "a'b", "ä"})
-    EXPECT_TRUE(std::holds_alternative<refused>(new_data_set_name(bad))) << bad;
 }
 
 TEST(AddPlot, NextFieldNumberWithTheDefaults) {
