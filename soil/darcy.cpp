@@ -230,13 +230,17 @@ void darcy_grid::day(sysstat& state, double inflow) {
     }
   }
 
-  double dt = std::min(0.001, time_step(inflow, 0.001));
-  // Huge or infinite fluxes (the suction of a layer dried to its residual
-  // water content) would shrink the step towards nothing and the day would
-  // never end: below the shortest step the fluxes are limited instead.
-  limited = dt < min_step;
-  if (limited) dt = min_step;
-  steps = for_each_day_step(dt, [&](double length) { flux_step(inflow, length); });
+  // Every step is limited: within a day a sub-layer may dry out or fill up,
+  // and its suction gradient then steepens by orders of magnitude from one
+  // step to the next. A step length taken from any one state would be far
+  // too long a few steps later; the limit keeps each face from overshooting
+  // whatever the state has become.
+  limited = true;
+  update_suctions();
+  steps = for_each_day_step(step * step_scale, [&](double length) {
+    flux_step(inflow, length);
+    if (after_step) after_step(*this);
+  });
 
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;

@@ -13,6 +13,7 @@
 // flux brings or takes is water of the whole layer: a sub-layer holds
 // fine·theta·dz cm, `fine` its share of fine earth.
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,14 +54,19 @@ class darcy_grid {
   std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
 
-  // Shortest step of a day, days. Where the estimate falls below it (a
-  // steep suction gradient at a dried-out sub-layer), the day runs at this
-  // step with every flux limited to what its two sub-layers can exchange
-  // before their potentials meet (`limit_to_equilibrium`).
-  static constexpr double min_step = 1e-4;
-  // The day runs with those limits.
+  // Step length of the day, days. Every step has every flux limited to what
+  // its two sub-layers can exchange before their potentials meet
+  // (`limit_to_equilibrium`), so the step need not shrink where a sub-layer
+  // dries out and its suction gradient grows without bound.
+  static constexpr double step = 1e-3;
+  // The fluxes of `flux_step` are limited so (the day sets it).
   bool limited = false;
   int steps = 0;  // steps of the last day
+  // Share of `step` the day runs at: 1, or less to see how far the results
+  // are from those of shorter steps.
+  double step_scale = 1;
+  // Called after every step of a day, when set (to watch the fluxes).
+  std::function<void(const darcy_grid&)> after_step;
 
   double h_bottom = 3600;  // suction at the lower boundary of the time-step estimate, cm
   double no3_mob = 0.3;    // share of the concentration that moving water carries
@@ -106,6 +112,7 @@ class darcy_grid {
   // of every sub-layer (one whose water content and horizon are those of
   // its last hs and kh keeps them) and returns the step length at which no
   // sub-layer's water content changes by more than about `limit` (at most 1).
+  // An estimate from one state only: the day runs at `step` instead.
   double time_step(double inflow, double limit);
 
   // One explicit step of length dt (days); nothing when dt is not positive.

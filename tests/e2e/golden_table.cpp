@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,36 +13,22 @@ namespace gorvo::e2e::golden {
 
 namespace {
 
-std::string tolerance_text(kind k) {
-  switch (k) {
-    case kind::state: return "rel 1e-6";
-    case kind::water_flux: return "abs 0.1 mm";
-    case kind::n_flux: return "abs 0.1 kg N/ha";
-    case kind::exact: return "rel 1e-9";
-  }
-  return {};
-}
+// Every value is compared as closely as the fixture's twelve printed digits
+// allow: a run that does what it did gives the same digits, so any drift,
+// however small, is a moved value. Values near zero compare absolutely.
+constexpr double relative_tolerance = 1e-9;
+constexpr double absolute_floor = 1e-9;
 
-bool within(kind k, double golden, double now) {
+bool within(double golden, double now) {
   if (std::isnan(golden)) return std::isnan(now);
   if (!std::isfinite(now)) return false;
-  switch (k) {
-    case kind::state: return std::fabs(now - golden) <= 1e-6 * std::fabs(golden) + 1e-12;
-    case kind::exact: return std::fabs(now - golden) <= 1e-9 * std::fabs(golden) + 1e-12;
-    default: return std::fabs(now - golden) <= 0.1 + 1e-9;
-  }
+  return std::fabs(now - golden) <= std::max(relative_tolerance * std::fabs(golden), absolute_floor);
 }
 
 std::string header_line(const std::vector<variable>& vars) {
   std::string h = "date";
   for (const variable& v : vars) h += "," + std::to_string(v.number) + " " + v.name;
   return h;
-}
-
-std::string tolerance_line(const std::vector<variable>& vars) {
-  std::string t = "tolerance";
-  for (const variable& v : vars) t += "," + tolerance_text(v.k);
-  return t;
 }
 
 std::vector<std::string> split(const std::string& line) {
@@ -58,7 +45,7 @@ void write_fixture(const std::string& path, const std::string& about, const std:
   ASSERT_TRUE(f) << "cannot write " << path;
   std::stringstream comment(about);
   for (std::string l; std::getline(comment, l);) f << "# " << l << "\n";
-  f << header_line(vars) << "\n" << tolerance_line(vars) << "\n";
+  f << header_line(vars) << "\n";
   char buf[64];
   for (const auto& [date, values] : t) {
     f << date;
@@ -78,11 +65,9 @@ void write_fixture(const std::string& path, const std::string& about, const std:
 
 const std::vector<variable>& key_variables() {
   static const std::vector<variable> vars = {
-      {100, "RAIN_K", kind::water_flux}, {142, "AET_SUM", kind::water_flux}, {103, "seepage", kind::water_flux},
-      {115, "SlWt_PRFL", kind::state},   {110, "SlT_0_3", kind::state},      {116, "NMIN_PRFL", kind::state},
-      {102, "N_leach", kind::n_flux},    {107, "N_MIN_S", kind::n_flux},     {106, "NGasLoss", kind::n_flux},
-      {122, "N_UPT", kind::n_flux},      {90, "C_AOS", kind::state},         {91, "C_SOS", kind::state},
-      {124, "NSUMSYS", kind::state},
+      {100, "RAIN_K"},  {142, "AET_SUM"}, {103, "seepage"}, {115, "SlWt_PRFL"}, {110, "SlT_0_3"},
+      {116, "NMIN_PRFL"}, {102, "N_leach"}, {107, "N_MIN_S"}, {106, "NGasLoss"}, {122, "N_UPT"},
+      {90, "C_AOS"},    {91, "C_SOS"},    {124, "NSUMSYS"},
   };
   return vars;
 }
@@ -123,14 +108,13 @@ void compare_or_update(const std::string& path, const std::string& about, const 
   std::vector<std::string> lines;
   while (std::getline(f, line))
     if (!line.empty() && line[0] != '#') lines.push_back(line);
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 1u);
   ASSERT_EQ(lines[0], header_line(vars)) << "the golden variables changed: regenerate the fixture";
-  ASSERT_EQ(lines[1], tolerance_line(vars)) << "the tolerances changed: regenerate the fixture";
-  ASSERT_EQ(lines.size() - 2, now.size()) << "output dates in the fixture";
+  ASSERT_EQ(lines.size() - 1, now.size()) << "output dates in the fixture";
 
   std::vector<std::string> moved;
   std::size_t compared = 0;
-  for (std::size_t r = 2; r < lines.size(); ++r) {
+  for (std::size_t r = 1; r < lines.size(); ++r) {
     const std::vector<std::string> cells = split(lines[r]);
     ASSERT_EQ(cells.size(), vars.size() + 1) << lines[r];
     const auto it = now.find(cells[0]);
@@ -139,11 +123,10 @@ void compare_or_update(const std::string& path, const std::string& about, const 
       const double golden = cells[i + 1] == "nan" ? std::nan("") : std::stod(cells[i + 1]);
       const double value = it->second[i];
       ++compared;
-      if (!within(vars[i].k, golden, value)) {
+      if (!within(golden, value)) {
         std::ostringstream s;
-        s.precision(10);
-        s << cells[0] << " " << vars[i].number << " " << vars[i].name << ": fixture " << golden << ", now " << value
-          << " (" << tolerance_text(vars[i].k) << ")";
+        s.precision(15);
+        s << cells[0] << " " << vars[i].number << " " << vars[i].name << ": fixture " << golden << ", now " << value;
         moved.push_back(s.str());
       }
     }
@@ -151,7 +134,7 @@ void compare_or_update(const std::string& path, const std::string& about, const 
   EXPECT_EQ(compared, now.size() * vars.size());
   std::string first;
   for (std::size_t i = 0; i < moved.size() && i < 15; ++i) first += "  " + moved[i] + "\n";
-  EXPECT_TRUE(moved.empty()) << path << ": " << moved.size() << " values moved beyond their tolerance; first ones:\n"
+  EXPECT_TRUE(moved.empty()) << path << ": " << moved.size() << " values moved (beyond 1e-9 relative, 1e-9 near zero); first ones:\n"
                              << first
                              << "If the change is intended, regenerate with GORVO_UPDATE_GOLDEN=1 and give the reason "
                                 "in the commit message.";

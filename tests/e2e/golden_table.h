@@ -1,5 +1,5 @@
 // Monthly key results of a demo run compared with a fixture file, each value
-// within a tolerance that matches its smallest meaningful change; with
+// to 1e-9 of itself (1e-9 absolute near zero); with
 // GORVO_UPDATE_GOLDEN=1 the fixture is written from the run instead.
 #pragma once
 
@@ -11,13 +11,9 @@
 
 namespace gorvo::e2e::golden {
 
-// States compare relatively (1e-6); fluxes absolutely per output interval.
-enum class kind { state, water_flux, n_flux, exact };
-
 struct variable {
   int number;  // RESULTNR
   const char* name;
-  kind k;
 };
 
 // The thirteen results every golden run keeps: water, nitrogen and carbon.

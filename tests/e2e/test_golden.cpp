@@ -1,6 +1,6 @@
 // The demo plot's ten years as a regression guard: the monthly values of a
 // dozen key results must stay what tests/fixtures/demo_golden.csv holds,
-// each within a tolerance that matches its smallest meaningful change.
+// each to 1e-9 of itself.
 //
 // A change of the model that moves them updates the fixture in the same
 // commit, with the reason in the commit message:

@@ -33,12 +33,10 @@ struct golden_case {
   std::vector<golden::variable> extra;                         // beside the key results
 };
 
-using golden::kind;
-
 // Transpiration and crop N offtake show what the crops do; the modes add the
 // results of their own submodels.
-const std::vector<golden::variable> crop_results = {{130, "S_TRANSP", kind::state}, {201, "N_off_crop", kind::state}};
-const std::vector<golden::variable> pore_results = {{929, "CO2_VESK", kind::state}, {930, "dNmin_VESK", kind::state}};
+const std::vector<golden::variable> crop_results = {{130, "S_TRANSP"}, {201, "N_off_crop"}};
+const std::vector<golden::variable> pore_results = {{929, "CO2_VESK"}, {930, "dNmin_VESK"}};
 
 const golden_case cases[] = {
     {"plot_20", "___20", "2010", {}, crop_results},
@@ -53,16 +51,16 @@ const golden_case cases[] = {
      "___10",
      "2010",
      {{"vesk", "1"}, {"BD_dynamics", "1"}},
-     {{929, "CO2_VESK", kind::state}, {930, "dNmin_VESK", kind::state}, {704, "BD_30", kind::state}}},
+     {{929, "CO2_VESK"}, {930, "dNmin_VESK"}, {704, "BD_30"}}},
     {"plot_10_trg",
      "___10",
      "2010",
      {{"gdmode", "TRG"}},
-     {{995, "CO2_mass", kind::state},
-      {999, "CO2", kind::state},
-      {996, "N2", kind::state},
-      {997, "N2O", kind::state},
-      {998, "NO", kind::state}}},
+     {{995, "CO2_mass"},
+      {999, "CO2"},
+      {996, "N2"},
+      {997, "N2O"},
+      {998, "NO"}}},
 };
 
 class GoldenRuns : public ::testing::TestWithParam<golden_case> {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -531,11 +532,11 @@ TEST(DarcyDemoSoil, MonthOfDaysAndADrySpellKeepTheBalance) {
 }
 
 // A dried-out top over a moist column: the explicit step for the steep face
-// would shrink towards nothing. The day runs at the shortest step with the
+// would shrink towards nothing. The day runs its steps of 1e-3 day with the
 // fluxes cut to half of what levels each face's potentials: a bounded number
 // of steps, the water balance closed, the top fed from below without being
 // pushed past its neighbour.
-TEST(DarcyDay, DriedOutTopRunsAtTheShortestStepAndKeepsTheBalance) {
+TEST(DarcyDay, DriedOutTopRunsAtTheDaysStepAndKeepsTheBalance) {
   plough_layer p(0, 50);
   darcy_grid g = make_grid(10, 20);
   sysstat st{};
@@ -546,9 +547,9 @@ TEST(DarcyDay, DriedOutTopRunsAtTheShortestStepAndKeepsTheBalance) {
   const double water = sum(st.ks.bofeu), nitrate = sum(st.ks.nin);
   g.day(st, -2);
   EXPECT_TRUE(g.limited);
-  // The shortest step, and at most a rounding remainder after the last.
-  EXPECT_GE(g.steps, 10000);
-  EXPECT_LE(g.steps, 10001);
+  // The day's step, and at most a rounding remainder after the last.
+  EXPECT_GE(g.steps, 1000);
+  EXPECT_LE(g.steps, 1001);
   EXPECT_NEAR(sum(st.ks.bofeu) - water, -2 + g.unmet - st.perko[20] - g.runoff, 1e-9);
   EXPECT_NEAR(sum(st.ks.nin) - nitrate, -st.ninauswasch, 1e-9);
   for (int i = 1; i <= 20; ++i) {
@@ -560,18 +561,6 @@ TEST(DarcyDay, DriedOutTopRunsAtTheShortestStepAndKeepsTheBalance) {
   // Still drier than its neighbour by more than gravity can hold: the
   // potentials came closer but never crossed.
   EXPECT_LE((g.hs[2] - g.hs[1]) / 10 + 1, 1e-9);
-
-  // A day whose estimate stays above the shortest step keeps it and runs
-  // without the cut: one horizon, equally moist throughout.
-  darcy_grid wet;
-  wet.add_horizon(20, rec_a);
-  wet.set_bottom(1, 2000);
-  sysstat moist{};
-  moist.ks.bofeu = uniform(20);
-  moist.wett.gwd = 6000;
-  wet.day(moist, 0);
-  EXPECT_FALSE(wet.limited);
-  EXPECT_LT(wet.steps, 10000);
 }
 
 // Two sub-layers of horizon A, the upper nearly dry: the upward flux of the
@@ -629,4 +618,57 @@ TEST(DarcyDay, StonyLayersHoldTheFineEarthsShareOfEveryFlux) {
   EXPECT_NEAR(g.theta[1] - theta1, (0.06 - g.q[1]) / 6, 1e-15);
 }
 
+// One horizon steep near dryness (n = 1.2), every layer 4 mm above its
+// residual content: moist enough in the morning for a step above the
+// shortest, but its top cannot supply the day's 8 mm of evaporation and
+// dries out within the day.
+struct drying_day {
+  darcy_grid g;
+  sysstat st{};
+  int sign_changes = 0;  // of the face fluxes from one step to the next
+
+  explicit drying_day(double step_scale) {
+    g.add_horizon(20, curve(0.02, 0.42, 0.01, 1.2, 15));
+    g.set_bottom(1, 2000);
+    g.step_scale = step_scale;
+    st.ks.bofeu = uniform(6);
+    st.ks.nin = uniform(3);
+    st.wett.gwd = 6000;
+    std::array<double, darcy_grid::max_sub + 2> last{};
+    g.after_step = [this, last](const darcy_grid& grid) mutable {
+      for (int k = 1; k < grid.sub_count(); ++k) {
+        if (grid.q[k] == 0) continue;
+        if (last[k] != 0 && (grid.q[k] > 0) != (last[k] > 0)) ++sign_changes;
+        last[k] = grid.q[k];
+      }
+    };
+    g.day(st, -8);
+  }
+};
+
+// The day follows its top as it dries: no face flux swings up and down from
+// step to step, and the day ends within 1 mm of the same day at steps ten
+// times shorter.
+TEST(DarcyDay, TopThatDriesWithinTheDayFollowsItsState) {
+  plough_layer p(0, 50);
+  const drying_day model(1), fine(0.1);
+  // The top gave what it held above its residual content; the rest of the
+  // demand is left unmet.
+  EXPECT_NEAR(fine.st.ks.bofeu[1], 2, 0.01);
+  EXPECT_GT(model.g.unmet, 0);
+  // Water turns to rise into the drying top once or so, never back and forth.
+  EXPECT_LE(model.sign_changes, 3);
+  double top3 = 0, top3_fine = 0;
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_NEAR(model.st.ks.bofeu[i], fine.st.ks.bofeu[i], 1) << i;  // vol. % of 10 cm: mm
+    if (i <= 3) {
+      top3 += model.st.ks.bofeu[i];
+      top3_fine += fine.st.ks.bofeu[i];
+    }
+  }
+  EXPECT_NEAR(top3, top3_fine, 1);
+  EXPECT_NEAR(model.g.unmet, fine.g.unmet, 1);
+}
+
 }  // namespace
+
