@@ -199,6 +199,8 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
                              "name each horizon whose values were replaced.")),
                          "auto_soil_hint", "TLabel");
   auto_soil_hint->setWordWrap(true);
+  // The hint wraps within the page's width and never widens it.
+  auto_soil_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto_soil_hint->setVisible(false);
   grid->addWidget(auto_soil_hint, 11, 0, 1, 7);
   grid->setRowStretch(12, 1);

@@ -443,8 +443,11 @@ TEST(ProfileSetup, UnknownPtfModeIsReportedAndLinearUsed) {
   EXPECT_NEAR(p->fc[1], 31.74180, 1e-5);  // 0.85·f10 + 3.4
   EXPECT_NEAR(p->pwp[1], 16.03, 1e-9);
   auto msgs = w.messages();
-  ASSERT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 2u);
   EXPECT_NE(msgs[0].find("ptfmode 7"), std::string::npos) << msgs[0];
+  EXPECT_NE(msgs[1].find("horizon A: typed FC 30.0 and PWP 15.0 (vol %) replaced by FC 31.7 and PWP 16.0"),
+            std::string::npos)
+      << msgs[1];
 }
 
 TEST(HorizonOutput, TmphrznRowsOfTheProfileAreReplaced) {
