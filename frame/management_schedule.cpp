@@ -110,6 +110,14 @@ std::vector<madat_row> query_rows(const std::string& fname, int field, int part)
       continue;
     }
     r.datum = *date;
+    // A measure without a code cannot be done; leaving it out would run
+    // another management than the table's.
+    if (const bool null = rows.is_null("MACODE"); null || trimmed(rows.as_string("MACODE")).empty()) {
+      subtext = ": table " + std::string(cur_scenario.standard ? "gvo_MADAT" : "gvo_madat_f") + ", management of " +
+                fname + " plot " + std::to_string(field) + "/" + std::to_string(part) + ", row " +
+                std::to_string(row_number) + " (" + r.datum + "): MACODE is " + (null ? "NULL" : "blank");
+      fatal_error(18);
+    }
     r.macode = rows.as_int("MACODE");
     r.wert1 = rows.as_double("WERT1");
     r.wert2 = rows.as_double("WERT2");

@@ -79,11 +79,11 @@ const catalogue_row catalogue[] = {
     {28, "SOC_stock", "SOC_stock", "kg/ha", "gvo", "saeule", "--", true, GVO_FIELD(all(s.state->ks.aos)),
      GVO_FIELD(all(s.state->ks.sos)), obs_fn::soc_stock, 1.0},
     {8, "soil water", "soil_w", "mm", "gvo", "profil", "su", false, GVO_FIELD(all(s.state->ks.bofeu)), none,
-     obs_fn::sum, 1.0},
+     obs_fn::held_water, 1.0},
     {9, "soil temperature", "soil_temp", "°C", "gvo", "profil", "av", true, GVO_FIELD(all(s.state->ks.botem)), none,
      obs_fn::sum, 1.0},
     {10, "SoilMoisture(VOL)", "soilmoistV", "VOL%", "gvo", "profil", "av", true, GVO_FIELD(all(s.state->ks.bofeu)),
-     none, obs_fn::sum, 1.0},
+     none, obs_fn::held_water, 1.0},
     {11, "SoilMoisture(M)", "soilmoistM", "M%", "gvo", "profil", "av", false, GVO_FIELD(all(s.state->ks.bofeu)),
      none, obs_fn::mass_moisture, 1.0},
     {23, "CrepFlx", "CrepFlx", "kg/ha/d", "gvo", "single", "--", false, GVO_FIELD(one(s.state->c_rep)), none,
@@ -221,6 +221,14 @@ double first_at(const obs_args& a, int i) { return a.first[static_cast<std::size
 double trd_of(const obs_profile& p, int i) { return p.bd_horizon[static_cast<std::size_t>(i)]; }
 double bd_of(const obs_profile& p, int i) { return p.bd_layer[static_cast<std::size_t>(i)]; }
 
+// Share of the volume of the layer at position i that is fine earth.
+double fine_earth_at(const obs_sources& s, int i) {
+  if (!s.profile) return 1;
+  const std::span<const double> stones = s.profile->stone_layer;
+  const auto at = static_cast<std::size_t>(i);
+  return at < stones.size() ? 1 - stones[at] / 100 : 1;
+}
+
 }  // namespace
 
 // ---- value functions ---------------------------------------------------------
@@ -252,12 +260,19 @@ std::optional<double> hws(const obs_args& a) {
   return v;
 }
 
+std::optional<double> held_water(const obs_args& a) {
+  if (!range_fits(a)) return std::nullopt;
+  double v = 0;
+  for (int i = a.s0; i < a.s1; ++i) v += fine_earth_at(a.src, i) * first_at(a, i);
+  return v;
+}
+
 std::optional<double> no3_conc(const obs_args& a) {
   if (!range_fits(a)) return std::nullopt;
   double n = 0, w = 0;
   for (int i = a.s0; i < a.s1; ++i) {
     n += first_at(a, i);
-    w += second_at(a, i);
+    w += fine_earth_at(a.src, i) * second_at(a, i);
   }
   if (!(w > 0)) return -999.0;
   return a.def.factor * n / w;
@@ -564,7 +579,13 @@ bool adapt_observation(obs_manager& m, const obs_sources& src, const obs_row& r,
     return false;
   }
   if (d.aggregation == "su") value = value / (m.s1 - m.s0);
-  for (int i = m.s0; i < m.s1; ++i) target[static_cast<std::size_t>(i)] = value;
+  // A measured moisture is of the whole soil; the state holds the fine
+  // earth's content.
+  const bool whole_soil = m.current_var->value_of == obs_fn::held_water;
+  for (int i = m.s0; i < m.s1; ++i) {
+    const double share = whole_soil ? fine_earth_at(src, i) : 1;
+    target[static_cast<std::size_t>(i)] = share > 0 ? value / share : value;
+  }
   return true;
 }
 

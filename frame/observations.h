@@ -38,6 +38,10 @@ class plantobj;
 struct obs_profile {
   std::span<double> fc_layer, pwp_layer, bd_layer, pd_layer, pv_layer;
   std::span<const double> bd_horizon;  // TRD
+  // Stones of the layers, vol per cent of the layer; empty: none. The water
+  // arrays of the state (`bofeu`) are the fine earth's contents: a layer of
+  // 1 dm holds (1 - stones/100) × bofeu mm.
+  std::span<const double> stone_layer;
   double c_inert = 0;                  // inert organic carbon of the topsoil, per cent
   double c_inert_stock = 0;
   // Mean grain diameter d (mm) and s = 6.08025·d + 128.237·d² of each layer.
@@ -110,7 +114,8 @@ std::optional<double> sum(const obs_args& a);        // first (+ second) over th
 std::optional<double> zone_sum(const obs_args& a);   // the same on zone arrays
 std::optional<double> cmic(const obs_args& a);       // Σ aos / (5.5·TRD); pore space: Σ aos
 std::optional<double> hws(const obs_args& a);        // Σ (aos + amn) / (150·TRD)
-std::optional<double> no3_conc(const obs_args& a);   // factor·Σ nin / Σ water; -999 without water
+std::optional<double> no3_conc(const obs_args& a);   // factor·Σ nin / Σ held water; -999 without water
+std::optional<double> held_water(const obs_args& a);  // Σ water the layers hold (mm, 1-dm layers)
 std::optional<double> corg(const obs_args& a);       // mean (aos + sos) / (10000·TRD) + inert C %
 std::optional<double> soc_stock(const obs_args& a);  // inert C stock + Σ (aos + sos)
 std::optional<double> mass_moisture(const obs_args& a);  // Σ water / BD

@@ -90,11 +90,14 @@ class year_reader {
 bool year_reader::fill(wett_item& e, const std::string& date) {
   // Temperature and precipitation have no default: a day without them is a
   // day without weather, never -999 °C or a dry day.
+  const std::string refused = "climate data of " + station_ + " on " + date + ": ";
+  auto shown = [](const std::optional<double>& v) {
+    return v ? general_format(*v) + " (a missing value)" : std::string("NULL");
+  };
   for (const char* column : {"LTEM", "NIED"}) {
     std::optional<double> v = c_.as_optional_double(column);
     if (v && *v > -99 && std::isfinite(*v)) continue;
-    w_.refused_days[date] = "climate data of " + station_ + " on " + date + ": " + column + " is " +
-                            (v ? general_format(*v) + " (a missing value)" : std::string("NULL"));
+    w_.refused_days[date] = refused + column + " is " + shown(v);
     return false;
   }
   const double absent = weather_absent;
@@ -106,7 +109,12 @@ bool year_reader::fill(wett_item& e, const std::string& date) {
     if (!w_.has_sonn)
       throw weather_data_error("gvo_cldat has no column SONN for the radiation of " + station_ + " on " + date);
     auto s = c_.as_optional_double("SONN");
-    if (!s || *s < 0) return false;  // neither radiation nor sunshine: no weather for this day
+    if (!s || *s < 0) {
+      // Neither radiation nor sunshine: no weather for this day.
+      w_.refused_days[date] = refused + (w_.has_glob ? "GLOB is " + shown(g) : std::string("no column GLOB")) +
+                              " and SONN is " + shown(s);
+      return false;
+    }
     glob = w_.rad_from_sunshine(day_of_year(date), *s);
   }
   e.datum = date;

@@ -18,6 +18,7 @@ std::unique_ptr<wetterobj> wetter;
 wettrec sim_datum;
 int gwd_default = 6000;
 int climate_year = 0;
+std::string generated_weather_from;
 
 namespace {
 
@@ -391,6 +392,8 @@ bool get_sim_day(bool korr) {
   auto gen = init_weather_generator(*found, wetter->pet_fak, wetter->pe_fak, wetter->nied_fak, wetter->lat, 1);
   wetter = std::move(gen);
   write_msg("climate generator activ");
+  write_msg(from_date + ": generated weather from this day to the end of the run");
+  generated_weather_from = from_date;
   // A batch caller reads no message list: the take-over is said where it looks.
   if (go_mode) std::fprintf(stderr, "gorvo: weather generator from %s: %s\n", from_date.c_str(), why.c_str());
   wetter->get_day(sim_datum, true, korr);

@@ -177,6 +177,10 @@ extern std::unique_ptr<wetterobj> wetter;  // the run's weather source
 extern wettrec sim_datum;   // the driver's day record; `datum` is the simulated date
 extern int gwd_default;     // groundwater depth without a GWD column (setting GWD, else 6000)
 extern int climate_year;    // the year last loaded from the climate table
+// The date from which the run's weather is generated because the source had
+// none for that day (get_sim_day); empty while the source delivers. The
+// run's set-up empties it.
+extern std::string generated_weather_from;
 
 // ---- formulas shared by the sources
 
@@ -220,5 +224,7 @@ std::unique_ptr<wetterobj> make_unit_source(const Tsimparm& p, double pet_fak, d
 // activ") and asks again, or, without that file, stops with fatal error 12.
 // Where the source knows why the day has no data, that goes to the message
 // list first and into the fatal error's detail.
+// The switch holds to the end of the run: the message list gets the date, and
+// `generated_weather_from` keeps it for the run's last line.
 // Returns true when it switched. Needs a source in `wetter`.
 bool get_sim_day(bool korr);

@@ -79,6 +79,7 @@ struct grvcycl {
   bool autofert_on = false;   // AUTOFERT
   bool dyn_sparm = false;     // DYNSPARM
   bool crop_growing = false;  // a crop is on the field
+  bool outside_crop = false;  // the last crop sown is grown outside the model (ESS) and not ended
   bool random_fert_on = false;  // RANDOM_FERT
 
   // N of the day's harvest or cut, kg/ha; reset by the management step

@@ -177,6 +177,7 @@ int stored_state(sysstat& st, TEssGvoConnex& cx, const site_values& site, std::s
 void make_weather(const Tsimparm& p, const grvjob& job, double tbed, double tunb, double lat) {
   driver_parts& h = driver_parts::current();
   run_generator = nullptr;
+  generated_weather_from.clear();
   if (p.rnd_wett) {
     if (!kept_generator) {
       kept_generator = h.make_generator(p, tbed, tunb, lat);

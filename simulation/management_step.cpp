@@ -19,6 +19,9 @@
 
 namespace {
 
+// The schedule's code of a harvest that leaves the by-products on the field.
+constexpr int harvest_left_code = 9;
+
 void queue(grvcycl& c, const std::string& text) {
   if (c.connex)
     add_message(*c.connex, text, 0);
@@ -144,7 +147,9 @@ void sowing(grvcycl& c, mndobj& s, const std::string& today) {
   queue(c, text);
   if (code == -1) {
     c.crop_growing = false;
+    c.outside_crop = true;
   } else if (code >= 0) {
+    c.outside_crop = false;
     const std::string data_path = c.connex ? c.connex->GVO_Data_Path : std::string();
     const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
     create_crop_model(data_path, result_path, code, stand, s.current, 1.0, state);
@@ -164,6 +169,7 @@ void crop_start(grvcycl& c, mndobj& s, const std::string& today) {
   const std::string result_path = c.connex ? c.connex->gvo_res_path : std::string();
   create_crop_model(data_path, result_path, code, std::to_string(crop), s.current, 1.0, c.state);
   c.crop_growing = true;
+  c.outside_crop = false;
 }
 
 // Mulch worked in, the tilled layers mixed; the depth is at most 3 dm.
@@ -189,6 +195,7 @@ void termination(grvcycl& c, mndobj& s, const std::string& today) {
   mix_layers(c, d);
   queue(c, today + ": " + t + c.action_text + real_to_str(3, d) + "dm");
   c.crop_growing = false;
+  c.outside_crop = false;
   end_current_crop(state);
 }
 
@@ -228,17 +235,22 @@ void harvest(grvcycl& c, mndobj* s, const std::string& today) {
     c.day_net_n = c.day_harvest_n - c.day_residue_n;
     c.crop_growing = false;
     end_current_crop(state);
-  } else if (c.crop_growing) {
+  } else if (c.outside_crop && !c.crop_growing) {
+    // A crop supplied from outside: it learns the harvest day from the
+    // context. A harvest that leaves the by-products is stored under the
+    // code of one that removes them: the line names what the measure was.
+    const std::string left = action_name(harvest_left_code);
+    queue(c, today + ": " + (removed || left.empty() ? c.action_text : left + " "));
+    if (c.connex) c.connex->Ernte = day_to_datestr(state.ks.tag, state.ks.jahr);
+  } else {
+    // No crop on the field (a harvest dated before its sowing, or a second
+    // one after the crop has ended).
     const std::string text = "no crop active; harvest event will be ignored";
     // A message that only informs: it must not end the run.
     if (attended())
       ok_dialog_inform("GORVO", text);
     else
       write_msg(today + ": " + text);
-  } else {
-    // A crop supplied from outside: it learns the harvest day from the context.
-    queue(c, c.action_text);
-    if (c.connex) c.connex->Ernte = day_to_datestr(state.ks.tag, state.ks.jahr);
   }
 }
 

@@ -24,6 +24,7 @@ obs_profile profile_view(soilprofil& p) {
   v.pd_layer = all(p.pd_layer);
   v.pv_layer = all(p.pv_layer);
   v.bd_horizon = all(p.bd_horizon);
+  v.stone_layer = all(p.stone_content);
   v.c_inert = p.c_inert;
   v.c_inert_stock = p.c_inert_stock;
   for (std::size_t i = 0; i < v.grain_d.size(); ++i)

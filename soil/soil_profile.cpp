@@ -389,9 +389,20 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
     pf::cursor c = db.query(
         "select HORIZ_NAME, HORIZONT from profile where PROFIL = ? COLLATE NOCASE order by HORIZONT, rowid",
         {profile_name});
-    while (c.next()) {
-      std::string name = c.as_string("HORIZ_NAME");
-      if (name.empty()) continue;  // a profile's placeholder row names no horizon
+    for (int row_number = 1; c.next(); ++row_number) {
+      const std::string name = c.as_string("HORIZ_NAME");
+      const bool no_name = trimmed(name).empty();
+      const bool no_depth = c.is_null("HORIZONT") || trimmed(c.as_string("HORIZONT")).empty();
+      // The row a new profile starts with names nothing yet.
+      if (no_name && no_depth) continue;
+      // Half a row: skipping it would run another profile than the table's.
+      if (no_name || no_depth) {
+        subtext = ": table profile, profile " + profile_name + ", row " + std::to_string(row_number) + " (" +
+                  (no_name ? "depth " + c.as_string("HORIZONT") : "horizon " + name) + "): " +
+                  (no_name ? "HORIZ_NAME" : "HORIZONT") + " is " +
+                  (c.is_null(no_name ? "HORIZ_NAME" : "HORIZONT") ? "NULL" : "blank");
+        fatal_error(18);
+      }
       rows.push_back({name, c.as_int("HORIZONT")});
     }
   }

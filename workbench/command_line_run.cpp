@@ -21,6 +21,7 @@
 #include "frame/run_pool.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
+#include "frame/weather.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -309,8 +310,11 @@ void print_run_summary(long long rows) {
                                 ? std::to_string(rows) + " rows written to table " + rlist->table + " of " + file
                                 : "no result table";
   const std::string messages = msg_file_name.empty() ? "no message file" : "messages in " + msg_file_name;
-  std::printf("gorvo: run %s to %s ended; %s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), where.c_str(),
-              messages.c_str());
+  // The station's weather ran out on the way: what followed was generated.
+  const std::string weather =
+      generated_weather_from.empty() ? "" : "weather generated from " + generated_weather_from + " to the end of the run; ";
+  std::printf("gorvo: run %s to %s ended; %s%s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), weather.c_str(),
+              where.c_str(), messages.c_str());
   std::fflush(stdout);
 }
 

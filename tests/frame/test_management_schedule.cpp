@@ -113,6 +113,35 @@ TEST_F(Schedule, RowWithoutAReadableDateIsLeftOutWithAMessage) {
   EXPECT_EQ(queued(), std::vector<std::string>{"1 records received"});
 }
 
+// A measure without a code cannot be done, and leaving it out (or taking it
+// for code 0, an end of crop) would run another management than the table's:
+// the run stops, naming the table, the plot, the row and its date.
+TEST_F(Schedule, RowWithoutACodeStopsTheRunNamingIt) {
+  gorvo::platform::set_unattended(true);
+  // The table as an older database or an import has it, without NOT NULL.
+  env.exec("drop table gvo_madat; create table gvo_madat (\"KEY\" INTEGER PRIMARY KEY, FNAME, SNR, UTLG, DATUM, "
+           "MACODE, WERT1, WERT2, ORIGWERT, REIN, SPEC)");
+  struct code_case {
+    const char* code;
+    std::string said;
+  };
+  for (const code_case& c : {code_case{"NULL", "MACODE is NULL"}, code_case{"' '", "MACODE is blank"}}) {
+    SCOPED_TRACE(c.code);
+    env.exec("delete from gvo_madat");
+    madat("('DEMO_', 1, 0, '2001-04-10', 1, 8, 108, 600, 'N', NULL), "
+          "('DEMO_', 1, 0, '2001-04-11', " + std::string(c.code) + ", 8, 60, 60, 'N', NULL), "
+          "('DEMO_', 1, 0, '2001-04-12', 5, 1, 3, 30, 'N', NULL)");
+    try {
+      read();
+      FAIL() << "the row was taken";
+    } catch (const gorvo::platform::program_end& e) {
+      EXPECT_EQ(e.status, fatal_exit_status);
+      EXPECT_EQ(e.text, fatal_error_text(18) + ": table gvo_MADAT, management of DEMO_ plot 1/0, row 2 (11.04.2001): " +
+                            c.said);
+    }
+  }
+}
+
 TEST_F(Schedule, TypedRatioWithWert2ZeroIsFatalError4) {
   gorvo::platform::set_unattended(true);
   madat("('DEMO_', 1, 0, '2001-04-10', 1, 8, 0, 600, 'J', NULL)");

@@ -524,18 +524,25 @@ TEST_F(RunSource, MissingTemperatureOrPrecipitationIsADayWithoutData) {
     const char* ltem;
     const char* nied;
     std::string why;
+    const char* glob = "310";
+    const char* sonn = "NULL";
   };
   const std::string day = "climate data of DEM on 02.01.2001: ";
   for (const missing_case& c : {missing_case{"NULL", "0", day + "LTEM is NULL"},
                                 missing_case{"-999", "0", day + "LTEM is -999 (a missing value)"},
                                 missing_case{"3", "NULL", day + "NIED is NULL"},
-                                missing_case{"3", "-99", day + "NIED is -99 (a missing value)"}}) {
+                                missing_case{"3", "-99", day + "NIED is -99 (a missing value)"},
+                                missing_case{"3", "0", day + "GLOB is -999 (a missing value) and SONN is NULL",
+                                             "-999", "NULL"},
+                                missing_case{"3", "0", day + "GLOB is NULL and SONN is -1 (a missing value)",
+                                             "NULL", "-1"}}) {
     SCOPED_TRACE(c.why);
     for (bool generator : {true, false}) {
       env.exec("DELETE FROM gvo_cldat;"
-               "INSERT INTO gvo_cldat (wstat, DATUM, LTEM, NIED, GLOB) VALUES ('DEM', '2001-01-01', 1, 2, 300), "
-               "('DEM', '2001-01-02', " + std::string(c.ltem) + ", " + c.nied + ", 310), "
-               "('DEM', '2001-01-03', -98, 0, 310)");
+               "INSERT INTO gvo_cldat (wstat, DATUM, LTEM, NIED, GLOB, SONN) VALUES "
+               "('DEM', '2001-01-01', 1, 2, 300, NULL), "
+               "('DEM', '2001-01-02', " + std::string(c.ltem) + ", " + c.nied + ", " + c.glob + ", " + c.sonn + "), "
+               "('DEM', '2001-01-03', -98, 0, 310, NULL)");
       std::filesystem::remove(per);
       if (generator) copy_per();
       init_messages();
@@ -552,6 +559,8 @@ TEST_F(RunSource, MissingTemperatureOrPrecipitationIsADayWithoutData) {
         EXPECT_NE(dynamic_cast<genwetter*>(wetter.get()), nullptr);
         EXPECT_TRUE(has_message(c.why));
         EXPECT_TRUE(has_message("climate generator activ"));
+        EXPECT_TRUE(has_message("02.01.2001: generated weather from this day to the end of the run"));
+        EXPECT_EQ(generated_weather_from, "02.01.2001");
       } else {
         EXPECT_THROW(get_sim_day(true), gorvo::platform::program_end);
         EXPECT_EQ(subtext, c.why + "; no weather generator file " + per);

@@ -531,12 +531,49 @@ TEST_F(ManagementStep, HarvestWithoutCropAttendedShowsTheDialogAndDoesNotAbort) 
   EXPECT_FALSE(abbruch);
 }
 
+// A crop grown outside the model learns its harvest day from the context, and
+// the line names the measure with its date. Without such a crop on the field
+// (a harvest dated before its sowing, or after the crop was ended) the
+// harvest is ignored and said so.
 TEST_F(ManagementStep, HarvestOfACropFromOutsideSetsTheHarvestDate) {
-  c.crop_growing = false;
-  add("15.04.2000", 2, 60, 1);
-  run();
-  EXPECT_EQ(ess_connex->Ernte, "15.04.2000");
-  EXPECT_EQ(queued(), std::vector<std::string>{"A2 "});
+  struct outside_case {
+    const char* what;
+    bool sown_outside;
+    bool ended;  // a termination before the harvest
+    int qual;    // 0: by-products removed (code 2), 1: left (code 9)
+    std::vector<std::string> queued;
+    std::string harvest_day;
+    std::string message;  // the message list's last line
+  };
+  const std::string ignored = "15.04.2000: no crop active; harvest event will be ignored";
+  const outside_case cases[] = {
+      {"removed", true, false, 0, {"sowing Mais(ESS)", "15.04.2000: A2 "}, "15.04.2000", ""},
+      {"left", true, false, 1, {"sowing Mais(ESS)", "15.04.2000: A9 "}, "15.04.2000", ""},
+      {"before its sowing", false, false, 1, {}, "", ignored},
+      {"after the crop was ended", true, true, 0, {"sowing Mais(ESS)", "15.04.2000:  no crop A0   2dm"}, "", ignored},
+  };
+  gorvo::platform::set_unattended(true);
+  for (const outside_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ess_connex = std::make_unique<TEssGvoConnex>();
+    c.connex = ess_connex.get();
+    // The crop before has been harvested.
+    c.crop_growing = false;
+    c.outside_crop = false;
+    new_schedule();
+    init_messages();
+    if (k.sown_outside) sow(4);
+    if (k.ended) add("15.04.2000", 0, 2, 1);
+    add("15.04.2000", 2, 60, k.qual);
+    run();
+    EXPECT_EQ(queued(), k.queued);
+    EXPECT_EQ(ess_connex->Ernte, k.harvest_day);
+    std::vector<std::string> expected = {"Meldungen:"};
+    if (!k.message.empty()) expected.push_back("  1: " + k.message);
+    EXPECT_EQ(msg_list, expected);
+    EXPECT_TRUE(env.dialogs().log().empty());
+  }
+  msg_list.clear();
 }
 
 TEST_F(ManagementStep, CutWithoutCropIsIgnoredWithAMessage) {

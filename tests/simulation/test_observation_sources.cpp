@@ -314,6 +314,46 @@ TEST_F(Observations, ReportOfAMeanOverThreeLayersAndOfEqualLimits) {
 
 // ---- value functions -----------------------------------------------------------------
 
+// A stony layer's water is what its fine earth holds over the whole layer:
+// 30 vol % of fine earth in a layer of 40 % stones are 0.6 × 30 = 18 mm per
+// dm, as result 108 and the crops count it. The soil water (8), the
+// volumetric moisture (10, of the whole soil) and the nitrate concentration
+// (55) compare that; a measured moisture that corrects the state sets the
+// fine earth's content that holds it.
+TEST_F(Observations, StonyLayersAreComparedWithTheWaterTheyHold) {
+  struct stone_case {
+    double stones;       // vol % of layers 1 to 3
+    double soil_water;   // 8 over 0-3, mm
+    double moisture;     // 10 over 0-3, vol % of the whole soil
+    double nitrate;      // 55 over 0-3, mg N/L: 100 × 30 kg N/ha / soil water
+    double corrected;    // fine-earth content after a measured moisture of 24
+  };
+  for (const stone_case& c : {stone_case{0, 90, 30, 100.0 * 30 / 90, 24},
+                              stone_case{40, 54, 18, 100.0 * 30 / 54, 40}}) {
+    SCOPED_TRACE(c.stones);
+    env.exec("delete from gvo_msdat");
+    add_rows({{"w", "2001-06-01", 8, 0, 3, "N", 0},
+              {"v", "2001-06-01", 10, 0, 3, "N", 0},
+              {"c", "2001-06-01", 55, 0, 3, "N", 0},
+              {"k", "2001-06-02", 10, 0, 3, "J", 24}});
+    for (int i = 1; i <= 20; ++i) {
+      soil_profile->stone_content[i] = i <= 3 ? c.stones : 0;
+      state.ks.bofeu[i] = 30;
+      state.ks.nin[i] = i <= 3 ? 10 : 0;
+    }
+    open_plot();
+    day("01.06.2001");
+    EXPECT_NEAR(s_wert("w"), c.soil_water, 1e-9);
+    EXPECT_NEAR(s_wert("w"), held_water(soil_profile.get(), state.ks.bofeu, 1, 3), 1e-9);
+    EXPECT_NEAR(s_wert("v"), c.moisture, 1e-9);
+    EXPECT_NEAR(s_wert("c"), c.nitrate, 1e-9);
+    day("02.06.2001");
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(state.ks.bofeu[i], c.corrected, 1e-9) << i;
+    EXPECT_DOUBLE_EQ(state.ks.bofeu[4], 30);
+  }
+}
+
+
 TEST_F(Observations, ValueFunctionsByHand) {
   // The sources hold the profile's values as they were when made.
   obs_sources src = current_obs_sources(state);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frame/fatal_error.h"
 #include "frame/parameter_tables.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
@@ -238,6 +239,46 @@ TEST(ProfileSetup, MissingHorizonRowEndsTheRun) {
   } catch (const pf::program_end& e) {
     std::string text = e.what();
     EXPECT_EQ(text, " GVE 200: soil data not found (profile PX: horizon Nowhere has no row in GRVHRZN)");
+  }
+}
+
+// A profile row without a horizon name or without a depth leaves a gap or
+// an unknown horizon in the profile: the set-up stops, naming the table, the
+// profile and the row. The empty row a new profile starts with is no layer.
+TEST(ProfileSetup, RowWithoutNameOrDepthStopsTheSetUp) {
+  struct row_case {
+    const char* what;
+    const char* name;   // SQL
+    const char* depth;  // SQL
+    const char* said;   // nullptr: the set-up goes on without the row
+  } cases[] = {
+      {"no name", "NULL", "7", ": table profile, profile PN, row 2 (depth 7): HORIZ_NAME is NULL"},
+      {"a blank name", "' '", "7", ": table profile, profile PN, row 2 (depth 7): HORIZ_NAME is blank"},
+      {"no depth", "'B'", "NULL", ": table profile, profile PN, row 1 (horizon B): HORIZONT is NULL"},
+      {"the row of a new profile", "NULL", "NULL", nullptr},
+  };
+  for (const row_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    w.add(hz{"A"});
+    w.add(hz{"B"});
+    w.layer("PN", "A", 3);
+    w.env.exec(std::string("insert into profile (PROFIL, HORIZ_NAME, HORIZONT) values ('PN', ") + c.name + ", " +
+               c.depth + ")");
+    w.layer("PN", "B", 20);
+    if (!c.said) {
+      const auto p = w.setup("PN");
+      EXPECT_EQ(p->layer_count, 20);
+      EXPECT_EQ(p->horizon_name[3], "A");
+      EXPECT_EQ(p->horizon_name[4], "B");
+      continue;
+    }
+    try {
+      w.setup("PN");
+      ADD_FAILURE() << "no error";
+    } catch (const pf::program_end& e) {
+      EXPECT_EQ(std::string(e.what()), fatal_error_text(18) + c.said);
+    }
   }
 }
 

@@ -250,4 +250,33 @@ TEST(CommandLine, ADatabaseFolderThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(r.err.find("readonly"), std::string::npos) << r.err;
 }
 
+// Ten days without rain data in May put the run on the weather generator to
+// its end: the message file names the day and says so, and the run's last
+// line says from which day its weather was generated.
+TEST(CommandLine, MissingWeatherPutsTheRestOfTheRunOnGeneratedWeather) {
+  TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
+  ASSERT_EQ(env.db().exec("update gvo_cldat set NIED = NULL where wstat = 'DEM' and DATUM between "
+                          "'2003-05-01' and '2003-05-10'"),
+            10);
+  env.db().close();
+  const std::string dp = env.data_path();
+  gorvo::test::make_demo_data_path(dp);
+  const std::vector<std::string> args = {"PDB=" + env.db_path(), "DP=" + dp, "A=01.01.2003", "E=31.12.2003",
+                                         "D=DEMO_", "S=___10", "P=LOESS1", "W=DEM", "R=RS_DEMO_", "OF=30",
+                                         "S+", "W-", "GO"};
+  const gorvo::test::process_result r = gorvo::test::run_gorvo(args, {env.config_dir(), env.dir(), {}});
+  ASSERT_TRUE(r.finished);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("gorvo: run 01.01.2003 to 31.12.2003 ended; weather generated from 01.05.2003 to the end "
+                       "of the run; "),
+            std::string::npos)
+      << r.out;
+  QFile messages(QString::fromStdString(dp + "GORVOMSG.msg"));
+  ASSERT_TRUE(messages.open(QIODevice::ReadOnly));
+  const std::string text = messages.readAll().toStdString();
+  EXPECT_NE(text.find("climate data of DEM on 01.05.2003: NIED is NULL"), std::string::npos) << text;
+  EXPECT_NE(text.find("01.05.2003: generated weather from this day to the end of the run"), std::string::npos)
+      << text;
+}
+
 }  // namespace
