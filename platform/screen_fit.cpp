@@ -101,6 +101,7 @@ void scroll_message_text(QGridLayout& grid, QLabel& text) {
   grid.getItemPosition(at, &row, &column, &rows, &columns);
   delete grid.takeAt(at);
   text.setWordWrap(true);
+  text.setAlignment((text.alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignTop);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QString::fromLatin1(message_scroll_name));
   scroll->setWidgetResizable(true);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_control.h"
 #include "frame/run_line.h"
 #include "frame/state_records.h"
 #include "frame/up_calls.h"
@@ -366,11 +367,15 @@ TEST_F(MainWindowTest, ClosingDuringARunEndsTheRunFirst) {
   Tgvo_UIF uif;
   uif.form_init({});
   uif.show();
-  run_window.running = true;
-  uif.close();
-  EXPECT_TRUE(uif.isVisible());
-  EXPECT_TRUE(run_abort);
-  run_window.running = false;
+  {
+    // A run on the stack, as the run window's own run marks it.
+    const run_going_mark going;
+    run_window.running = true;
+    uif.close();
+    EXPECT_TRUE(uif.isVisible());
+    EXPECT_TRUE(run_abort);
+    run_window.running = false;
+  }
   uif.close();
   EXPECT_FALSE(uif.isVisible());
 }
