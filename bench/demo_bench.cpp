@@ -19,7 +19,9 @@
 // simulated day (40 years less 10 years, with less without results). Last,
 // a group run of the seven demo plots one after the other and on the
 // worker pool, and a 64-object copy of the demo region on 1, 2, 4 and 8
-// workers beside the machine's load. The summary at the end sets the
+// workers beside the machine's load and beside what the machine itself
+// gives N programs of one object at once; and the one-day run as a line of
+// a warm worker, by callgrind. The summary at the end sets the
 // figures side by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
@@ -459,9 +461,10 @@ void BM_program_one_day_instructions(benchmark::State& state) {
 }
 
 // The same day as a line of a warm worker of a pool: the worker under
-// callgrind takes the one line and forks the process that runs it; that
-// process's own instructions (callgrind counts a forked process from the
-// fork on) are the line's.
+// callgrind takes the one line and forks the process that runs it. A forked
+// process would count on from its parent's figures, so callgrind dumps and
+// zeroes them at the fork: the worker's start is that dump (a part file,
+// "<file>.<pid>.1"), the line the forked process's own file.
 void BM_worker_one_day_instructions(benchmark::State& state) {
   if (!have_valgrind(state)) return;
   std::vector<std::string> args = program_line(1, 30);
@@ -469,40 +472,44 @@ void BM_worker_one_day_instructions(benchmark::State& state) {
   for (std::string& a : args) {
     if (a == "E=31.12.2010") a = "E=01.01.2001";
     if (a.starts_with("R=")) a = "R=RS_BENCH_COUNTED";
-    if (!a.starts_with("PDB=") && !a.starts_with("DP=")) request += " " + a;
+    if (!a.starts_with("DP=")) request += " " + a;
   }
   // Its result rows into a file of its own, as a pool's line.
   request += " --result-file=" + data->dir() + "worker_line.db DP=" + data->dir() + "\n";
   const std::string input = data->dir() + "worker_request.txt";
   std::ofstream(input) << request;
-  const std::string out = data->dir() + "callgrind.worker";
+  const QString prefix = "callgrind.worker.";
   for (auto _ : state) {
-    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({"callgrind.worker.*"}))
+    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({prefix + "*"}))
       QFile::remove(QString::fromStdString(data->dir()) + f);
     std::remove((data->dir() + "worker_line.db").c_str());
-    const child_result r = run_program({"--pool-worker", "PDB=" + data->db()},
-                                       {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=" + out + ".%p"},
-                                       input);
-    // The worker's file and its line's: the line's counts less.
-    std::vector<double> counts;
-    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({"callgrind.worker.*"})) {
+    const child_result r = run_program(
+        {"--pool-worker", "PDB=" + data->db()},
+        {"/usr/bin/valgrind", "--tool=callgrind", "--dump-before=fork",
+         "--callgrind-out-file=" + data->dir() + prefix.toStdString() + "%p"},
+        input);
+    double line = 0, start = 0;
+    for (const QString& f : QDir(QString::fromStdString(data->dir())).entryList({prefix + "*"})) {
       std::ifstream in(data->dir() + f.toStdString());
-      std::string line;
-      while (std::getline(in, line))
-        if (line.starts_with("summary: ") || line.starts_with("totals: ")) {
-          counts.push_back(number_of(line.substr(line.find(' ') + 1)));
+      double count = 0;
+      for (std::string l; std::getline(in, l);)
+        if (l.starts_with("summary: ") || l.starts_with("totals: ")) {
+          count = number_of(l.substr(l.find(' ') + 1));
           break;
         }
+      if (f.mid(prefix.size()).contains('.'))
+        start += count;
+      else
+        line = std::max(line, count);
     }
     std::ifstream said(data->dir() + "worker_line.err");
     const std::string err((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
-    if (r.status != 0 || counts.size() != 2 || err.find("gorvo: ") != std::string::npos) {
+    if (r.status != 0 || line <= 0 || start <= 0 || err.find("gorvo: ") != std::string::npos) {
       state.SkipWithError(("the worker's line did not run under callgrind: " + err).c_str());
       return;
     }
-    const double line = *std::min_element(counts.begin(), counts.end());
     seconds_per_run["worker one day instructions"] = line;
-    seconds_per_run["worker start instructions"] = *std::max_element(counts.begin(), counts.end());
+    seconds_per_run["worker start instructions"] = start;
     state.counters["instructions"] = line;
   }
 }

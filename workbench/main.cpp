@@ -2,8 +2,8 @@
 // are made here with Qt's core and SQL libraries alone: the help and version
 // texts, a new database, merging result files, and a GO line or the runs of
 // the plot network (DBCALL) where no window can be shown (no display, one
-// that does not answer, or Qt's offscreen or minimal platform), which is how
-// the workers of a pool run. Loading the window libraries would cost such a
+// that does not answer, or Qt's offscreen or minimal platform), and a
+// worker of a pool (`--pool-worker`), whose lines are such runs. Loading the window libraries would cost such a
 // run most of its start-up. Every other start needs windows: the window
 // program beside this one (`gorvo-windows`) takes over the process with the
 // same arguments and environment.

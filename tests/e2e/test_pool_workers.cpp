@@ -62,7 +62,11 @@ file_bytes data_path_files(const std::string& dp, const std::string& database) {
 void restore(const std::string& dp, const std::string& database, const file_bytes& files) {
   for (const auto& [name, bytes] : data_path_files(dp, database))
     if (!files.count(name)) QFile::remove(QString::fromStdString(dp + name));
-  for (const auto& [name, bytes] : files) platform::write_text_file(dp + name, bytes);
+  for (const auto& [name, bytes] : files) {
+    QFile f(QString::fromStdString(dp + name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
 }
 
 // The rows of a table without their ids, by object.
@@ -136,6 +140,7 @@ TEST_F(PoolWorkers, GeneratedWeatherLeavesTheDataPathOfTheSerialRun) {
   const region_run_report first = run(earlier, 1);
   ASSERT_TRUE(first.failed.empty()) << first.failed.front().reason;
   ASSERT_TRUE(exists("wet2095.txt"));
+  plot.env.exec("drop table RS_REGION");
   const file_bytes before = data_path_files(dp, database);
 
   const region_run_report serial = run(lines, 1);
