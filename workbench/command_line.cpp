@@ -33,14 +33,6 @@ bool main_window_reads(const std::string& token) {
          starts_with_upper(token, "STC_ON") || starts_with_upper(token, "DBCALL");
 }
 
-// The value of the last parameter with that key, if any.
-std::optional<std::string> last_value(const std::vector<std::string>& params, std::string_view key) {
-  std::optional<std::string> value;
-  for (const std::string& p : params)
-    if (starts_with_upper(p, key)) value = p.substr(key.size());
-  return value;
-}
-
 std::optional<std::string> database_problem(const std::string& file) {
   if (file == "*") return std::nullopt;  // the database of the settings, asked for by name
   std::optional<std::string> found = file.empty() ? std::nullopt : platform::find_existing(platform::normalise_path(file));
@@ -133,40 +125,43 @@ std::string command_line_help() {
 
 std::string command_line_version() { return "gorvo " + program_version() + "\n"; }
 
-bool is_go_command_line(const std::vector<std::string>& params) {
-  for (const std::string& p : params)
-    if (upper_ascii(p) == "GO") return true;
-  return false;
-}
-
-std::string command_run_line(const std::vector<std::string>& params) {
-  std::string line;
-  for (const std::string& p : params) line += " " + run_line_word(p);
+command_line_record read_command_line_record(const std::vector<std::string>& params) {
+  command_line_record line;
+  line.params = params;
+  for (const std::string& p : params) {
+    line.run_line += " " + run_line_word(p);
+    if (upper_ascii(p) == "GO") line.go = true;
+    if (starts_with_upper(p, "DBCALL")) line.dbcall = true;
+    if (starts_with_upper(p, "STC_ON")) line.stc_on = true;
+    if (starts_with_upper(p, "PDB=")) line.database = p.substr(4);
+    if (starts_with_upper(p, "DP=")) line.data_path = p.substr(3);
+    if (starts_with_upper(p, "RS=")) line.network_results = p.substr(3);
+    if (starts_with_upper(p, "E=")) line.end_date = p.substr(2);
+  }
+  line.tokens = run_line_tokens(line.run_line);
   return line;
 }
 
-std::vector<std::string> token_warnings(const std::vector<std::string>& params) {
+std::vector<std::string> token_warnings(const command_line_record& line) {
   std::vector<std::string> warnings;
-  const std::vector<std::string> tokens = run_line_tokens(command_run_line(params));
-  for (const std::string& t : tokens)
+  for (const std::string& t : line.tokens)
     if (!run_line_reads(t) && !main_window_reads(t)) warnings.push_back("unknown run-line token: " + t);
-  for (const std::string& t : tokens)
+  for (const std::string& t : line.tokens)
     if (starts_with_upper(t, "OF=") && !is_output_frequency(t.substr(3)))
       warnings.push_back(t + " is not an output frequency (1, 5, 10, 30, 300): annual output");
   return warnings;
 }
 
-go_line_check check_go_command_line(const std::vector<std::string>& params) {
+go_line_check check_go_command_line(const command_line_record& line) {
   go_line_check check;
   auto error = [&check](std::string text) { check.errors.push_back(std::move(text)); };
 
-  const std::vector<std::string> tokens = run_line_tokens(command_run_line(params));
-  check.warnings = token_warnings(params);
+  check.warnings = token_warnings(line);
 
-  if (std::optional<std::string> pdb = last_value(params, "PDB="))
-    if (auto problem = database_problem(*pdb)) error(*problem);
-  if (std::optional<std::string> dp = last_value(params, "DP="))
-    if (auto problem = data_path_problem(*dp)) error(*problem);
+  if (line.database)
+    if (auto problem = database_problem(*line.database)) error(*problem);
+  if (line.data_path)
+    if (auto problem = data_path_problem(*line.data_path)) error(*problem);
 
   // The line as the run will read it, into values of our own.
   Tsimparm p;
@@ -174,7 +169,7 @@ go_line_check check_go_command_line(const std::vector<std::string>& params) {
   run_line_values v;
   const std::string parameter_set = parmsatz_name;
   try {
-    read_tokens(tokens, "", p, o, v);
+    read_tokens(line.tokens, "", p, o, v);
   } catch (const conversion_error& e) {
     error(e.what());
   }

@@ -5,6 +5,7 @@
 // cannot be the run the user asked for stops here, naming the key, the value
 // and what was expected; doubtful tokens that leave the run as asked are
 // only named.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,22 +21,33 @@ struct go_line_check {
   std::vector<std::string> warnings;  // said on stderr; the run goes on
 };
 
-// The command-line parameters hold "GO" (as a whole parameter, any case).
-bool is_go_command_line(const std::vector<std::string>& params);
-
-// The run line of command-line words: each word after a blank, a value with
-// blanks in quotes (`run_line_word`), so that each word is one token again.
-std::string command_run_line(const std::vector<std::string>& params);
+// The program's words read once: the run line they make, its tokens as the
+// run line's reader makes them, and the keys the start-up and the checks
+// look up. Every check and the run take this record, so that no two of them
+// can read the same words differently.
+struct command_line_record {
+  std::vector<std::string> params;  // the words as given
+  // Each word after a blank, a value with blanks in quotes (`run_line_word`),
+  // so that each word is one token again.
+  std::string run_line;
+  std::vector<std::string> tokens;  // `run_line_tokens` of the run line
+  bool go = false;                  // a word "GO" (any case)
+  bool dbcall = false;              // a word beginning with DBCALL
+  bool stc_on = false;              // a word beginning with STC_ON
+  // The values of the last word with the key PDB=, DP=, RS=, E= (any case).
+  std::optional<std::string> database, data_path, network_results, end_date;
+};
+command_line_record read_command_line_record(const std::vector<std::string>& params);
 
 // Tokens of any command line that nothing reads ("GOO" for "GO") and OF=
 // values that are no output frequency, one warning each.
-std::vector<std::string> token_warnings(const std::vector<std::string>& params);
+std::vector<std::string> token_warnings(const command_line_record& line);
 
 // Checks the parameters of a GO command line: the database of PDB=, the data path of DP= (an existing, writable folder),
 // values the run line cannot read, missing keys, dates and their order, OF=
 // values, tokens that nothing reads and a missing result table. Reads files and folders but changes
 // none.
-go_line_check check_go_command_line(const std::vector<std::string>& params);
+go_line_check check_go_command_line(const command_line_record& line);
 
 // `gorvo --line N FILE [word ...]`: line N (counted from 1, as `sed -n Np`
 // counts) of a batch file the program wrote ("SZERUN.BAT", "GISRUN.BAT"),

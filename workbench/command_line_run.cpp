@@ -82,9 +82,8 @@ std::string checked_database;
 // A GO run without DP= runs in the data path of the settings; when that is
 // no folder (fresh settings hold a default that does not exist) its messages
 // would go into the current folder.
-std::optional<std::string> missing_data_path(const std::vector<std::string>& params) {
-  for (const std::string& p : params)
-    if (starts_with(upper_ascii(p), "DP=")) return std::nullopt;
+std::optional<std::string> missing_data_path(const command_line_record& line) {
+  if (line.data_path) return std::nullopt;
   std::string path;
   try {
     path = settings::read_string(settings::gorvo_key, "dpath");
@@ -188,19 +187,14 @@ int merge_results(const std::vector<std::string>& params) {
   }
 }
 
-bool is_command_line_run(const std::vector<std::string>& params) {
-  return is_go_command_line(params) || std::any_of(params.begin(), params.end(), [](const std::string& p) {
-           return starts_with(upper_ascii(p), "DBCALL");
-         });
-}
+bool is_command_line_run(const command_line_record& line) { return line.go || line.dbcall; }
 
-void check_command_line(const std::vector<std::string>& params) {
+void check_command_line(const command_line_record& line) {
   // Every line is checked for tokens nothing reads: a "GOO" would otherwise
   // open the windows without a word.
-  const bool go_line = is_go_command_line(params);
-  go_line_check check = go_line ? check_go_command_line(params) : go_line_check{{}, token_warnings(params)};
-  if (go_line)
-    if (std::optional<std::string> problem = missing_data_path(params)) check.errors.push_back(*problem);
+  go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line)};
+  if (line.go)
+    if (std::optional<std::string> problem = missing_data_path(line)) check.errors.push_back(*problem);
   for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
   std::fflush(stderr);
   if (check.errors.empty()) return;
@@ -236,16 +230,24 @@ std::string run_data_path(const std::string& text) {
   return platform::normalise_dir(path);
 }
 
-command_line_words read_command_line(const std::vector<std::string>& params, std::string& database,
+command_line_words read_command_line(const command_line_record& line, std::string& database,
                                      std::string& data_path) {
   command_line_words words;
-  for (const std::string& param : params) {
+  words.go = line.go;
+  words.dbcall = line.dbcall;
+  words.batch_line = line.run_line;
+  words.database_given = line.database.has_value();
+  words.data_path_given = line.data_path.has_value();
+  words.net_dpath = line.data_path.value_or("*");
+  words.net_rs = line.network_results.value_or("*");
+  words.net_end = line.end_date.value_or("*");
+  words.stc_on = line.stc_on;
+  // Each word in its order: what is said of it; the last PDB= of an existing
+  // file and the last DP= of an existing folder win.
+  for (const std::string& param : line.params) {
     const std::string up = upper_ascii(param);
-    if (up == "GO") words.go = true;
-    words.batch_line += " " + run_line_word(param);
     if (param == "?") platform::show_message(help_caption, help_text);
     if (starts_with(up, "PDB=")) {
-      words.database_given = true;
       const std::string file = param.substr(4);
       if (file != "*") {
         if (std::optional<std::string> found = existing_file(file))
@@ -254,16 +256,7 @@ command_line_words read_command_line(const std::vector<std::string>& params, std
           platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
       }
     }
-    if (starts_with(up, "DP=")) {
-      words.data_path_given = true;
-      const std::string path = param.substr(3);
-      if (existing_dir(path)) data_path = path;
-      words.net_dpath = path;
-    }
-    if (starts_with(up, "RS=")) words.net_rs = param.substr(3);
-    if (starts_with(up, "E=")) words.net_end = param.substr(2);
-    if (starts_with(up, "STC_ON")) words.stc_on = true;
-    if (starts_with(up, "DBCALL")) words.dbcall = true;
+    if (starts_with(up, "DP=") && existing_dir(param.substr(3))) data_path = param.substr(3);
   }
   return words;
 }
@@ -351,8 +344,8 @@ void warm_up_pool_worker(const std::vector<std::string>& args) {
     database = settings::read_string(settings::gorvo_key, "database");
     provider = settings::read_string(settings::gorvo_key, "provider");
   }
-  for (const std::string& a : args)
-    if (starts_with(upper_ascii(a), "PDB=")) database = existing_file(a.substr(4)).value_or(a.substr(4));
+  if (const std::optional<std::string> given = read_command_line_record(args).database)
+    database = existing_file(*given).value_or(*given);
   // The check's questions and boxes take their defaults, as in a line's own
   // start-up; what they would say there goes nowhere here.
   const headless_services services;
@@ -369,7 +362,8 @@ void warm_up_pool_worker(const std::vector<std::string>& args) {
 }
 
 start_outcome run_command_line(const std::vector<std::string>& params) {
-  check_command_line(params);
+  const command_line_record line = read_command_line_record(params);
+  check_command_line(line);
   // Opening the database belongs to the start of the (first) run.
   platform::start_of_run_waits start;
 
@@ -388,7 +382,7 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
       workbench().set_wait_on_error(false);
     data_path = checked_data_path(settings::read_string(key, "dpath"), database);
   }
-  const command_line_words words = read_command_line(params, database, data_path);
+  const command_line_words words = read_command_line(line, database, data_path);
   workbench().set_gvodpath(run_data_path(data_path));
   // The driver asks whether the plot network is being run.
   struct network_guard {

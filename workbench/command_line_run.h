@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "workbench/command_line.h"
+
 namespace gorvo::platform {
 struct program_end;
 }
@@ -50,12 +52,12 @@ int merge_results(const std::vector<std::string>& params);
 
 // Whether the words hold GO or DBCALL: a command-line run, which leaves the
 // settings as they were and has nobody to fix its connection.
-bool is_command_line_run(const std::vector<std::string>& params);
+bool is_command_line_run(const command_line_record& line);
 
 // The first step of every start-up: the warnings of the command line on
 // stderr; a GO line that cannot be the run asked for ends here
 // (program_end, status 1) before anything is read, written or opened.
-void check_command_line(const std::vector<std::string>& params);
+void check_command_line(const command_line_record& line);
 
 // The existing folder of `path` (found without regard to case) / the
 // absolute name of the existing file, if any.
@@ -85,7 +87,7 @@ struct command_line_words {
   std::string net_end = "*";
   bool stc_on = false;
 };
-command_line_words read_command_line(const std::vector<std::string>& params, std::string& database,
+command_line_words read_command_line(const command_line_record& line, std::string& database,
                                      std::string& data_path);
 
 // The database is a SQLite file whatever the provider part says, as long as

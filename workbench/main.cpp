@@ -43,7 +43,7 @@ bool made_without_windows(int argc, char** argv) {
   if (!params.empty() && params[0] == pool_worker_switch) return true;
   for (const std::string& p : params)
     if (p == "--merge-results") return true;
-  return is_command_line_run(params) && !platform::windows_can_be_shown(argc, argv);
+  return is_command_line_run(read_command_line_record(params)) && !platform::windows_can_be_shown(argc, argv);
 }
 
 // The window program beside this program's file.

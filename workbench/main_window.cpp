@@ -296,9 +296,10 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
 
   // 0. A GO line that cannot be the run asked for ends before anything is
   // read, written or opened.
-  command_line_run = is_command_line_run(params);
+  const command_line_record line = read_command_line_record(params);
+  command_line_run = is_command_line_run(line);
   fatal_hints_for_windows = !command_line_run;
-  check_command_line(params);
+  check_command_line(line);
 
   // 1. Fields
   qck_st = false;
@@ -342,7 +343,7 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   }
 
   // 4. Command line
-  apply_command_line(params);
+  apply_command_line(line);
   try {
     start_settings.commit();
   } catch (const settings::settings_error& e) {
@@ -385,9 +386,9 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
   return {};
 }
 
-void Tgvo_UIF::apply_command_line(const std::vector<std::string>& params) {
+void Tgvo_UIF::apply_command_line(const command_line_record& line) {
   std::string path = data_path();
-  const command_line_words words = read_command_line(params, db_f_name, path);
+  const command_line_words words = read_command_line(line, db_f_name, path);
   set_data_path(path);
   sim_call = words.go;
   sql_call = words.dbcall;

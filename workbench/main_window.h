@@ -139,7 +139,7 @@ class Tgvo_UIF : public QMainWindow {
   bool event(QEvent* e) override;
 
  private:
-  void apply_command_line(const std::vector<std::string>& params);
+  void apply_command_line(const command_line_record& line);
   void open_connection();
   void show_connection_parts();
   // Double clicks: the logo opens the settings, the status bar the notes on

@@ -61,7 +61,7 @@ std::string why_no_display(int argc, char** argv) {
 // which the offscreen platform reads in full for the first text field: a
 // quarter of the instructions of a one-day run.
 bool command_line_run(int argc, char** argv) {
-  return is_command_line_run(std::vector<std::string>(argv + 1, argv + argc));
+  return is_command_line_run(read_command_line_record(std::vector<std::string>(argv + 1, argv + argc)));
 }
 
 }  // namespace
