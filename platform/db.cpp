@@ -98,7 +98,7 @@ std::map<std::string, int> transaction_depth;
 // Each wait (a statement's inside SQLite, a statement tried again) lasts up
 // to the busy wait. During the start of a run the waits share that limit,
 // however many there are: opening the file, the switch to the write-ahead
-// log, the first writes. Whoever waits hears of it once, after a few
+// log, the first writes. A run that waits says so once, after a few
 // seconds, instead of waiting in silence.
 
 using clock = std::chrono::steady_clock;
@@ -112,9 +112,8 @@ std::mutex lock_waits_mutex;
 struct {
   bool active = false;
   clock::duration waited{};  // in the waits of this start
-  bool told = false;
+  bool told = false;  // since the last start began
 } start_waits;
-clock::time_point last_told{};  // outside a start: at most one line per busy wait
 
 // Refused waits: a statement tried once only gives up at once.
 thread_local int waits_refused = 0;
@@ -134,14 +133,10 @@ void wait_a_moment(clock::time_point since, std::chrono::milliseconds moment, co
   bool tell = false;
   {
     std::lock_guard<std::mutex> lock(lock_waits_mutex);
-    if (start_waits.active) {
-      start_waits.waited += now - before;
-      tell = !start_waits.told && start_waits.waited >= told_after();
-      if (tell) start_waits.told = true;
-    } else {
-      tell = now - since >= told_after() && now - last_told >= busy_wait_time;
-    }
-    if (tell) last_told = now;
+    if (start_waits.active) start_waits.waited += now - before;
+    // Once for a run (its start and the rest), and once before any run.
+    tell = !start_waits.told && (start_waits.active ? start_waits.waited : now - since) >= told_after();
+    if (tell) start_waits.told = true;
   }
   if (tell)
     std::fprintf(stderr, "gorvo: waiting for the database %s, which another program holds locked (up to %s)\n",

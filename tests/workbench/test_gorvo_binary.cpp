@@ -241,7 +241,11 @@ TEST_F(GorvoBinary, ADisplayThatDoesNotAnswerIsNoDisplay) {
        "DISPLAY=localhost:97.0: no X server answers"},
       {"WAYLAND_DISPLAY of no compositor",
        {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", env.dir()}},
-       "WAYLAND_DISPLAY=wayland-97: no compositor answers"},
+       // Without Qt's plugin the compositor is not asked: the plugin is what is missing first.
+       gorvo::platform::platform_plugin_installed("wayland")
+           ? "WAYLAND_DISPLAY=wayland-97: no compositor answers"
+           : "WAYLAND_DISPLAY=wayland-97: Qt's platform plugin for Wayland (wayland, package qt6-wayland) is not "
+             "installed"},
       {"an X server that stays silent",
        {{"DISPLAY", silent->display()}},
        "DISPLAY=" + silent->display() + ": the X server gives no answer within 3 s"},
