@@ -1,4 +1,4 @@
-#include "workbench/command_line.h"
+#include "command_line/command_line.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -16,7 +16,7 @@
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "platform/files.h"
-#include "workbench/data_folder.h"
+#include "command_line/data_folder.h"
 
 namespace platform = gorvo::platform;
 

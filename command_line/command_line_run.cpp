@@ -1,4 +1,4 @@
-#include "workbench/command_line_run.h"
+#include "command_line/command_line_run.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -31,10 +31,10 @@
 #include "simulation/driver.h"
 #include "simulation/result_variables.h"
 #include "simulation/run_job.h"
-#include "workbench/command_line.h"
-#include "workbench/network_runs.h"
-#include "workbench/new_database.h"
-#include "workbench/startup_checks.h"
+#include "command_line/command_line.h"
+#include "command_line/network_runs.h"
+#include "command_line/new_database.h"
+#include "command_line/startup_checks.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

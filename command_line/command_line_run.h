@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "workbench/command_line.h"
+#include "command_line/command_line.h"
 
 namespace gorvo::platform {
 struct program_end;

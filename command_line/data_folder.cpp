@@ -1,4 +1,4 @@
-#include "workbench/data_folder.h"
+#include "command_line/data_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>

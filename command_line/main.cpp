@@ -28,8 +28,8 @@
 #include "platform/display.h"
 #include "platform/program_end.h"
 #include "simulation/model_wiring.h"
-#include "workbench/command_line.h"
-#include "workbench/command_line_run.h"
+#include "command_line/command_line.h"
+#include "command_line/command_line_run.h"
 
 namespace platform = gorvo::platform;
 

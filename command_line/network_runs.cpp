@@ -1,4 +1,4 @@
-#include "workbench/network_runs.h"
+#include "command_line/network_runs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -25,7 +25,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "simulation/driver.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 
 namespace platform = gorvo::platform;
 

@@ -1,4 +1,4 @@
-#include "workbench/new_database.h"
+#include "command_line/new_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 #include "platform/db.h"
 #include "platform/files.h"
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 
 namespace plat = gorvo::platform;
 

@@ -1,4 +1,4 @@
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "frame/model_utils.h"
 
 #include "frame/run_line.h"

@@ -1,4 +1,4 @@
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "workbench/version.h"
+#include "command_line/version.h"
 
 #include "frame/job_record.h"
 

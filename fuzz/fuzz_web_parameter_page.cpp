@@ -5,7 +5,7 @@
 
 #include "fuzz/input.h"
 #include "platform/db.h"
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 #include "workbench/web_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

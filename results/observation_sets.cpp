@@ -4,7 +4,7 @@
 
 #include "frame/model_utils.h"
 #include "platform/db.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 
 namespace platform = gorvo::platform;
 

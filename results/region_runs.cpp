@@ -10,7 +10,7 @@
 #include "frame/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 
 namespace db = gorvo::platform;
 namespace files = gorvo::platform;

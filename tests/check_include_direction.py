@@ -2,9 +2,12 @@
 """Fails when a source file includes a header of a room above its own.
 
 The rooms of the house, from the bottom up. A room may include its own
-headers and those of any room below it; run_windows/ and widgets/ stand side
-by side, and results/ never includes workbench/ (what it needs of the
-workbench goes through widgets/workbench_door.h).
+headers and those of any room below it; command_line/ (the command-line
+program's library) lies above the model and below every window room;
+run_windows/ and widgets/ stand side by side, and results/ never includes
+workbench/ (what it needs of the workbench goes through
+widgets/workbench_door.h). The levels follow the libraries' links
+(CMakeLists.txt): a room includes only what it links.
 
 An include is written from the source root ("frame/up_calls.h"): one
 written with "../" is resolved against the including file's folder, judged
@@ -28,10 +31,11 @@ LEVEL = {
     "soil": 2,
     "crops": 3,
     "simulation": 4,
-    "run_windows": 5,
-    "widgets": 5,
-    "results": 6,
-    "workbench": 7,
+    "command_line": 5,
+    "run_windows": 6,
+    "widgets": 6,
+    "results": 7,
+    "workbench": 8,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -98,6 +102,13 @@ def self_check():
         ("platform/db.cpp", "frame/run_line.h", "frame/run_line.h of a room above"),
         ("results/viewer.cpp", "workbench/main_window.h", "workbench/main_window.h of a room above"),
         ("widgets/grid.cpp", "run_windows/run_window.h", "run_windows/run_window.h of a room above"),
+        ("simulation/run_job.cpp", "command_line/command_line.h", "command_line/command_line.h of a room above"),
+        ("command_line/main.cpp", "run_windows/run_window.h", "run_windows/run_window.h of a room above"),
+        ("command_line/main.cpp", "widgets/hints.h", "widgets/hints.h of a room above"),
+        ("command_line/command_line.cpp", "workbench/main_window.h", "workbench/main_window.h of a room above"),
+        ("command_line/command_line.cpp", "simulation/run_job.h", None),
+        ("results/viewer.cpp", "command_line/command_line.h", None),
+        ("run_windows/run_window.cpp", "command_line/run_lines.h", None),
         ("soil/water.cpp", "frame/up_calls.h", None),
         ("workbench/main.cpp", "results/viewer.h", None),
         ("results/viewer.cpp", "widgets/workbench_door.h", None),

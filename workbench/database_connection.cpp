@@ -32,10 +32,10 @@
 #include "platform/settings.h"
 #include "run_windows/run_window.h"
 #include "simulation/result_variables.h"
-#include "workbench/data_folder.h"
+#include "command_line/data_folder.h"
 #include "workbench/main_window.h"
-#include "workbench/new_database.h"
-#include "workbench/startup_checks.h"
+#include "command_line/new_database.h"
+#include "command_line/startup_checks.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

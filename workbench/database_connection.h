@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbench/command_line_run.h"
+#include "command_line/command_line_run.h"
 
 class QComboBox;
 class QLabel;

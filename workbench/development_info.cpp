@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "workbench/main_window.h"
-#include "workbench/version.h"
+#include "command_line/version.h"
 
 QPointer<Tfrm_devinf> frm_devinf;
 

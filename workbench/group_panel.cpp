@@ -28,7 +28,7 @@
 #include "platform/widget_naming.h"
 #include "run_windows/result_selection_dialog.h"
 #include "run_windows/run_window.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "workbench/group_run.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/settings_window.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/job_record.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 
 namespace gorvo::platform {
 class connection;

@@ -47,7 +47,7 @@
 #include "simulation/run_job.h"
 #include "widgets/hints.h"
 #include "widgets/small_dialogs.h"
-#include "workbench/command_line.h"
+#include "command_line/command_line.h"
 #include "workbench/database_connection.h"
 #include "workbench/development_info.h"
 #include "workbench/result_windows.h"

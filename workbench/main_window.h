@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "workbench/command_line_run.h"
-#include "workbench/version.h"
+#include "command_line/command_line_run.h"
+#include "command_line/version.h"
 
 class QComboBox;
 class QLabel;

@@ -21,7 +21,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "workbench/data_folder.h"
+#include "command_line/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/web_pages.h"
 

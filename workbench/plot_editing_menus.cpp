@@ -22,7 +22,7 @@
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "widgets/small_dialogs.h"
 #include "workbench/main_window.h"
 #include "workbench/plot_editing.h"

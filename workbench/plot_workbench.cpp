@@ -42,7 +42,7 @@
 #include "results/state_viewer.h"
 #include "run_windows/form_hints.h"
 #include "run_windows/run_window.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "widgets/window_guard.h"
 #include "workbench/climate_tool.h"
 #include "workbench/main_window.h"

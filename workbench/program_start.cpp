@@ -8,7 +8,7 @@
 #include "widgets/small_dialogs.h"
 #include "workbench/climate_tool.h"
 #include "workbench/group_panel.h"
-#include "workbench/network_runs.h"
+#include "command_line/network_runs.h"
 #include "workbench/online_news.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/plot_editing_menus.h"
@@ -17,7 +17,7 @@
 #include "workbench/result_windows.h"
 #include "workbench/settings_window.h"
 #include "workbench/sql_console.h"
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 
 void connect_network_runs() {
   uif_hooks.network_runs = [](Tgvo_UIF& uif) {

@@ -25,7 +25,7 @@
 #include "simulation/driver.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "widgets/window_guard.h"
 #include "workbench/plot_workbench.h"
 #include "workbench/plot_workbench_data.h"

@@ -10,7 +10,7 @@
 #include "frame/state_records.h"
 #include "platform/dialogs.h"
 #include "widgets/window_guard.h"
-#include "workbench/command_line_run.h"
+#include "command_line/command_line_run.h"
 #include "workbench/main_window.h"
 
 namespace {

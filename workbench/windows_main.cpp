@@ -1,5 +1,5 @@
 // Program entry of the window program `gorvo-windows`, which `gorvo` starts
-// for everything that needs the window libraries (workbench/main.cpp): masks
+// for everything that needs the window libraries (command_line/main.cpp): masks
 // the floating-point traps, chooses Qt's offscreen platform when there is no
 // display or one that does not answer (the minimal one for a command-line
 // run), creates the windows, runs the main window's start-up and then either
@@ -34,8 +34,8 @@
 #include "platform/settings.h"
 #include "run_windows/run_window.h"
 #include "simulation/driver.h"
-#include "workbench/command_line.h"
-#include "workbench/command_line_run.h"
+#include "command_line/command_line.h"
+#include "command_line/command_line_run.h"
 #include "workbench/main_window.h"
 #include "workbench/program_start.h"
 #include "workbench/windows_application.h"

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "simulation/result_variables.h"
 #include "tests/support/test_env.h"
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

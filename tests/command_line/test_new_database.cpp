@@ -11,8 +11,8 @@
 #include "frame/observations.h"
 #include "platform/db.h"
 #include "tests/support/test_env.h"
-#include "workbench/new_database.h"
-#include "workbench/startup_checks.h"
+#include "command_line/new_database.h"
+#include "command_line/startup_checks.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

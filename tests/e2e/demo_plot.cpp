@@ -11,7 +11,7 @@
 #include "frame/run_line.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "workbench/command_line_run.h"
+#include "command_line/command_line_run.h"
 #include "workbench/program_start.h"
 
 namespace gorvo::e2e {

@@ -24,7 +24,7 @@
 #include "results/observation_window.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

@@ -23,9 +23,9 @@
 #include "results/region_runs.h"
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
-#include "workbench/command_line.h"
+#include "command_line/command_line.h"
 #include "workbench/group_run.h"
-#include "workbench/network_runs.h"
+#include "command_line/network_runs.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

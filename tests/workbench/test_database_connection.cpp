@@ -32,7 +32,7 @@
 #include "tests/support/test_env.h"
 #include "workbench/database_connection.h"
 #include "workbench/main_window.h"
-#include "workbench/startup_checks.h"
+#include "command_line/startup_checks.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;

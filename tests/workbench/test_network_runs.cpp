@@ -23,7 +23,7 @@
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 #include "workbench/main_window.h"
-#include "workbench/network_runs.h"
+#include "command_line/network_runs.h"
 #include "workbench/program_start.h"
 
 using gorvo::test::TestEnv;

@@ -23,7 +23,7 @@
 #include "tests/support/program_prefix.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
-#include "workbench/data_folder.h"
+#include "command_line/data_folder.h"
 #include "workbench/main_window.h"
 #include "workbench/online_news.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_env.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "workbench/plot_editing.h"
 
 using gorvo::test::TestEnv;

@@ -16,7 +16,7 @@
 
 #include "frame/run_line.h"
 #include "tests/support/test_env.h"
-#include "widgets/run_lines.h"
+#include "command_line/run_lines.h"
 #include "workbench/plot_workbench_data.h"
 #include "workbench/settings_window.h"
 

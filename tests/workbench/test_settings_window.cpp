@@ -28,8 +28,8 @@
 #include "workbench/development_info.h"
 #include "workbench/main_window.h"
 #include "workbench/settings_window.h"
-#include "workbench/startup_checks.h"
-#include "workbench/version.h"
+#include "command_line/startup_checks.h"
+#include "command_line/version.h"
 
 namespace platform = gorvo::platform;
 namespace settings = gorvo::platform::settings;
