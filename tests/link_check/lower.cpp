@@ -1,0 +1,1 @@
+int lower_value() { return 1; }

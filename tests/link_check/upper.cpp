@@ -1,0 +1,2 @@
+int middle_value();
+int upper_value() { return middle_value() + 1; }
