@@ -577,16 +577,21 @@ TEST(RunPool, AFullDataPathKeepsTheOldFilesAndNamesTheReason) {
       const rlimit limit{64 * 1024, 64 * 1024};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // Whatever happens, the child ends here and says what it found.
     try {
-      platform::write_text_file(dp + "GISDEMO_1.MSG", "the messages of the earlier call\n");
-      take_made_files(run, 0, dp);
-      said = "copied";
-    } catch (const platform::file_error& e) {
-      said = e.what();
+      try {
+        platform::write_text_file(dp + "GISDEMO_1.MSG", "the messages of the earlier call\n");
+        take_made_files(run, 0, dp);
+        said = "copied";
+      } catch (const platform::file_error& e) {
+        said = e.what();
+      }
+      said = std::string(full_disk ? "full\n" : "limit\n") + said + "\n" +
+             platform::read_lines(dp + "GISDEMO_1.MSG").at(0) + "\n" +
+             QDir(QString::fromStdString(dp)).entryList(QDir::Files).join(" ").toStdString();
+    } catch (const std::exception& e) {
+      said += std::string("\n") + e.what();
     }
-    said = std::string(full_disk ? "full\n" : "limit\n") + said + "\n" +
-           platform::read_lines(dp + "GISDEMO_1.MSG").at(0) + "\n" +
-           QDir(QString::fromStdString(dp)).entryList(QDir::Files).join(" ").toStdString();
     (void)!write(report[1], said.data(), said.size());
     _exit(0);
   }
