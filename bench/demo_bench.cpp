@@ -60,6 +60,7 @@
 
 #include "frame/result_registry.h"
 #include "frame/run_pool.h"
+#include "results/region_runs.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
@@ -155,6 +156,11 @@ demo_data_path* data = nullptr;
 
 // Seconds per run of each benchmark, for the summary.
 std::map<std::string, double> seconds_per_run;
+
+double at_or_zero(const std::string& name) {
+  auto it = seconds_per_run.find(name);
+  return it == seconds_per_run.end() ? 0.0 : it->second;
+}
 
 double cpu_seconds() {
   timespec t{};
@@ -666,8 +672,7 @@ std::string group_name(const benchmark::State& state) { return "group " + std::t
 // catch crop with maize) repeated, each object a map run of its plot as a
 // regional run makes it, over the same years as the plots above, into one
 // table.
-std::vector<pool_line> demo_region_lines(int objects) {
-  write_demo_sysdat();
+std::vector<pool_line> region_lines(int objects) {
   const char* plots[] = {"___10", "___10", "___20", "___20", "___30", "___30"};
   std::vector<pool_line> lines;
   for (int object = 1; object <= objects; ++object) {
@@ -677,6 +682,10 @@ std::vector<pool_line> demo_region_lines(int objects) {
                                    std::to_string(pool_plot_years) + " Z+ GO"});
   }
   return lines;
+}
+std::vector<pool_line> demo_region_lines(int objects) {
+  write_demo_sysdat();
+  return region_lines(objects);
 }
 std::vector<pool_line> demo_region_lines() { return demo_region_lines(16); }
 
@@ -702,15 +711,20 @@ std::optional<double> pool_wall(const std::vector<pool_line>& lines, benchmark::
   setup.data_path = data->dir();
   setup.work_dir = work.path().toStdString();
   setup.workers = workers > 0 ? workers : pool_worker_count();
+  // Each line merged as the program's runs merge it: as soon as it and the
+  // lines before it have ended.
+  std::string failed;
+  setup.take = [&](const pool_run& run, size_t i) {
+    if (!run.outcomes[i].ok() && failed.empty()) failed = run.outcomes[i].reason;
+    merge_pool_line(platform::main_db(), run, i);
+    return true;
+  };
   const auto t0 = std::chrono::steady_clock::now();
-  const pool_run run = run_lines_in_pool(lines, setup);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!run.outcomes[i].ok()) {
-      state.SkipWithError(("a worker failed: " + run.outcomes[i].reason).c_str());
-      return std::nullopt;
-    }
+  run_lines_in_pool(lines, setup);
+  if (!failed.empty()) {
+    state.SkipWithError(("a worker failed: " + failed).c_str());
+    return std::nullopt;
   }
-  merge_pool_results(platform::main_db(), run);
   seconds_per_run["pool workers"] = setup.workers;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -770,53 +784,148 @@ void BM_region_64_objects_pool(benchmark::State& state) {
   }
 }
 
-// What the machine itself allows: N runs of one object of the 64 (a
-// program each, on copies of their own of the database and the data path)
-// at once, against one alone; by the clock. N runs in the time of one would
-// be N times the work of one; the speed-up is N x (time of one) / (time of
-// N). The least disturbed of three tries.
-void BM_region_64_objects_ceiling(benchmark::State& state) {
+// A copy of the demo's database and data path of a stream's own, in `dir`.
+void copy_demo_data_path(const std::string& dir) {
+  QDir().mkpath(QString::fromStdString(dir + "sysdat"));
+  QFile::copy(QString::fromStdString(data->db()), QString::fromStdString(dir + "gorvo_demo.db"));
+  QFile::copy(QString::fromStdString(data->dir() + "DEM.per"), QString::fromStdString(dir + "DEM.per"));
+  for (const QString& f : QDir(QString::fromStdString(data->dir() + "sysdat")).entryList(QDir::Files))
+    QFile::copy(QString::fromStdString(data->dir() + "sysdat/") + f, QString::fromStdString(dir + "sysdat/") + f);
+}
+
+// The switch that makes this program one stream of the fair ceiling:
+// `bench_demo_bench --stream <dir> <first> <count>` runs the objects first
+// to first + count - 1 of the 64 one after the other in its own process, on
+// the copies in <dir>.
+constexpr const char* stream_switch = "--stream";
+
+// The streams at once, each a process of this program; by the clock. False
+// when a stream failed.
+bool run_streams(const std::vector<std::string>& dirs, int objects_each, double* seconds) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return false;
+  self[n] = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<pid_t> children;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    std::vector<std::string> args{self, stream_switch, dirs[i], std::to_string(1 + static_cast<int>(i) * objects_each),
+                                  std::to_string(objects_each)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return false;
+    children.push_back(pid);
+  }
+  bool ok = true;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return ok;
+}
+
+// The fair ceiling of N workers: the same 64 objects as N independent
+// streams of 64 / N objects each (a program per stream, each on copies of
+// its own of the database and the data path), against the 64 as one
+// stream; N x the work in the time of one would be N times as fast. Beside
+// it, in the same run and so under the same load, the pool of N workers on
+// the same 64 objects. The pool's share of the ceiling is the streams' time
+// over the pool's.
+void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
   if (access(program_path().c_str(), X_OK) != 0) {
     state.SkipWithError("the program gorvo is not built next to the benchmark");
     return;
   }
   data->select_default();
-  const int runs = static_cast<int>(state.range(0));
-  const pool_line object = demo_region_lines(1).front();
+  const std::vector<pool_line> lines = demo_region_lines(pool_objects);
+  const int streams = static_cast<int>(state.range(0));
   QTemporaryDir copies;
-  std::vector<std::vector<std::string>> args(static_cast<size_t>(runs));
-  for (int i = 0; i < runs; ++i) {
-    const std::string dir = copies.path().toStdString() + "/" + std::to_string(i) + "/";
-    QDir().mkpath(QString::fromStdString(dir + "sysdat"));
-    QFile::copy(QString::fromStdString(data->db()), QString::fromStdString(dir + "gorvo_demo.db"));
-    QFile::copy(QString::fromStdString(data->dir() + "DEM.per"), QString::fromStdString(dir + "DEM.per"));
-    for (const QString& f : QDir(QString::fromStdString(data->dir() + "sysdat")).entryList(QDir::Files))
-      QFile::copy(QString::fromStdString(data->dir() + "sysdat/") + f, QString::fromStdString(dir + "sysdat/") + f);
-    args[static_cast<size_t>(i)].push_back("PDB=" + dir + "gorvo_demo.db");
-    std::istringstream tokens(object.line);
-    for (std::string t; tokens >> t;) args[static_cast<size_t>(i)].push_back(t);
-    args[static_cast<size_t>(i)].push_back("DP=" + dir);
-  }
-  const std::string name = "64 ceiling " + std::to_string(runs);
+  auto dirs_for = [&](const std::string& kind, int count) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < count; ++i) {
+      dirs.push_back(copies.path().toStdString() + "/" + kind + std::to_string(i) + "/");
+      copy_demo_data_path(dirs.back());
+    }
+    return dirs;
+  };
+  const std::string name = "fair " + std::to_string(streams);
   for (auto _ : state) {
-    double best = 1e300;
     const double load = load_average();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto t0 = std::chrono::steady_clock::now();
-      std::vector<std::future<child_result>> children;
-      for (const std::vector<std::string>& a : args)
-        children.push_back(std::async(std::launch::async, [a] { return run_program(a); }));
-      bool ok = true;
-      for (auto& c : children) ok = c.get().status == 0 && ok;
-      if (!ok) {
-        state.SkipWithError("a one-object run ended with an unexpected status");
+    double one = at_or_zero("fair one stream");
+    if (one <= 0) {
+      if (!run_streams(dirs_for("one", 1), pool_objects, &one)) {
+        state.SkipWithError("the one stream failed");
         return;
       }
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      seconds_per_run["fair one stream"] = one;
     }
-    state.SetIterationTime(best);
-    seconds_per_run[name] = best;
+    double many = 0;
+    if (!run_streams(dirs_for("many", streams), pool_objects / streams, &many)) {
+      state.SkipWithError("a stream failed");
+      return;
+    }
+    const std::optional<double> pool = pool_wall(lines, state, streams);
+    if (!pool) return;
+    state.SetIterationTime(*pool);
+    seconds_per_run[name + " streams"] = many;
+    seconds_per_run[name + " pool"] = *pool;
     seconds_per_run[name + " load"] = load;
+    seconds_per_run[name + " load after"] = load_average();
+  }
+}
+
+// ---- the tail: 512 objects on 8 workers ------------------------------------------------
+// The demo region's objects 512 times over as the region window runs them on
+// a pool (messages collected, files carried back, rows merged line by line,
+// the pool's folder removed): what follows the end of the last line is the
+// tail, against the whole run's time.
+constexpr int tail_objects = 512;
+
+void BM_region_512_objects_tail(benchmark::State& state) {
+  if (access(program_path().c_str(), X_OK) != 0) {
+    state.SkipWithError("the program gorvo is not built next to the benchmark");
+    return;
+  }
+  data->select_default();
+  std::vector<std::string> batch;
+  for (const pool_line& l : demo_region_lines(tail_objects)) batch.push_back("gorvo " + l.line + " DP=" + data->dir());
+  const int workers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    const double load = load_average();
+    platform::main_db().exec("drop table if exists RS_REGION");
+    pool_setup setup;
+    setup.program = program_path();
+    setup.database = data->db();
+    setup.workers = workers;
+    std::optional<std::chrono::steady_clock::time_point> last_line;
+    setup.progress = [&](const pool_progress& p) {
+      if (p.done == p.total && !last_line) last_line = std::chrono::steady_clock::now();
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const region_run_report report =
+        run_region_lines(batch, data->dir(), "DEMO_", [](const std::string&) { return job_outcome{}; }, &setup);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!report.failed.empty() || report.not_run > 0 || !last_line) {
+      state.SkipWithError("an object failed or did not run");
+      return;
+    }
+    const double whole = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(whole);
+    seconds_per_run["512 pool"] = whole;
+    seconds_per_run["512 tail"] = std::chrono::duration<double>(t1 - *last_line).count();
+    seconds_per_run["512 workers"] = workers;
+    seconds_per_run["512 load"] = load;
+    seconds_per_run["512 load after"] = load_average();
   }
 }
 
@@ -905,13 +1014,31 @@ BENCHMARK(BM_region_16_objects_serial)->Unit(benchmark::kMillisecond)->UseManual
 BENCHMARK(BM_region_16_objects_pool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_64_objects_serial)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_64_objects_pool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_region_64_objects_ceiling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_64_objects_fair_ceiling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_512_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::install_dialogs(std::make_unique<platform::scripted_dialogs>());
   platform::set_unattended(true);
+
+  if (argc == 5 && std::string(argv[1]) == stream_switch) {
+    // One stream of the fair ceiling, on the copies of its own.
+    const std::string dir = argv[2];
+    try {
+      platform::main_db().open(dir + "gorvo_demo.db", platform::open_mode::existing);
+      connect_model_modules();
+      register_results();
+      const int first = std::stoi(argv[3]), count = std::stoi(argv[4]);
+      const std::vector<pool_line> lines = region_lines(first + count - 1);
+      for (int i = first - 1; i < first - 1 + count; ++i) run_job_line("DP=" + dir + " " + lines[static_cast<size_t>(i)].line);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "demo_bench stream: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -1031,21 +1158,26 @@ int main(int argc, char** argv) {
                   at(name + " cpu") / at("64 serial cpu"), (at(name + " cpu") - at("64 serial cpu")) / pool_objects,
                   at(name + " load"), at(name + " load after"), sysconf(_SC_NPROCESSORS_ONLN));
     }
-    const double one = at("64 ceiling 1");
-    if (one > 0) {
-      std::printf("  the machine's own ceiling, N one-object programs at once on copies of their own against one"
-                  " (%.2f s):\n", one);
-      for (const int n : {1, 2, 4, 8}) {
-        const std::string name = "64 ceiling " + std::to_string(n);
-        const double pool = at("64 pool " + std::to_string(n));
-        if (at(name) <= 0) continue;
-        const double machine = n * one / at(name);
-        std::printf("  N = %d: %5.2f s, speed-up %4.2f x; pool on %d workers %4.2f x = %3.0f %% of it (load %.1f)\n",
-                    n, at(name), machine, n, pool > 0 ? at("64 serial") / pool : 0.0,
-                    pool > 0 ? 100 * at("64 serial") / pool / machine : 0.0, at(name + " load"));
-      }
+  }
+  if (at("fair one stream") > 0) {
+    std::printf("the fair ceiling: the %d objects as N independent streams of %d / N (a program each, copies of"
+                " their own) against one stream (%.2f s):\n",
+                pool_objects, pool_objects, at("fair one stream"));
+    for (const int n : {1, 2, 4, 8}) {
+      const std::string name = "fair " + std::to_string(n);
+      if (at(name + " pool") <= 0) continue;
+      std::printf("  N = %d: streams %5.2f s, speed-up %4.2f x; pool on %d workers %5.2f s, %4.2f x;"
+                  " pool on %d workers = %3.0f %% of the fair ceiling (load %.1f before, %.1f after)\n",
+                  n, at(name + " streams"), at("fair one stream") / at(name + " streams"), n, at(name + " pool"),
+                  at("fair one stream") / at(name + " pool"), n, 100 * at(name + " streams") / at(name + " pool"),
+                  at(name + " load"), at(name + " load after"));
     }
   }
+  if (at("512 pool") > 0)
+    std::printf("regional run of %d objects on %.0f workers: %.1f s; tail after the last line: %.2f s = %.1f %% of"
+                " the pool's time (load %.1f before, %.1f after)\n",
+                tail_objects, at("512 workers"), at("512 pool"), at("512 tail"), 100 * at("512 tail") / at("512 pool"),
+                at("512 load"), at("512 load after"));
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }

@@ -136,8 +136,21 @@ program_arguments read_program_arguments(const std::vector<std::string>& args) {
   return read;
 }
 
+// A result file of its own gets its end mark, and on a clean end its name;
+// a file that cannot be sealed makes the run's end a failure.
+static int sealed(int status) {
+  try {
+    seal_result_file(status);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gorvo: the result file is not complete: %s\n", e.what());
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+
 void report_end(const platform::program_end& end) {
   commit_open_writes();
+  sealed(end.status);
   if (!end_text_file.empty()) {
     if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
       std::fwrite(end.text.data(), 1, end.text.size(), f);
@@ -409,12 +422,12 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
     // A fatal error ends a command-line run as it ends the program: its
     // text on stderr, its status.
     end_program_on(outcome);
-    if (!outcome.ok()) return {true, 1};
+    if (!outcome.ok()) return {true, sealed(1)};
     print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
-    return {true, 0};
+    return {true, sealed(0)};
   }
   if (words.dbcall)
     run_network_call(network_call_of(words.net_end, words.net_dpath, data_path, words.net_rs, words.stc_on),
                      [&runs](const std::string& line) { return runs.run(line); });
-  return {true, 0};
+  return {true, sealed(0)};
 }

@@ -140,8 +140,12 @@ pending_catalogue prepare_catalogue(const std::string& path, const std::string& 
   if (!c.old.empty()) {
     c.backup_fresh = c.backup + ".new";
     remove_file(c.backup_fresh);
-    if (!QFile::copy(qs(c.old), qs(c.backup_fresh)))
-      throw platform::file_error("cannot copy " + c.old + " to " + c.backup_fresh);
+    try {
+      platform::copy_file_safely(c.old, c.backup_fresh);
+    } catch (const platform::file_error&) {
+      remove_file(c.fresh);
+      throw;
+    }
   }
   return c;
 }
@@ -279,13 +283,31 @@ std::vector<job_outcome> run_in_pool(const std::vector<std::optional<std::string
   }
   std::vector<job_outcome> outcomes(lines.size());
   if (pool_lines.empty()) return outcomes;
-  const pool_run done = run_lines_in_pool(pool_lines, setup);
-  for (size_t k = 0; k < pool_lines.size(); ++k) {
-    take_made_files(done, k, setup.data_path);
-    outcomes[row_of[k]] = done.outcomes[k];
-  }
-  // Rows of a run that failed were written all the same.
-  merged_rows = merge_pool_results(platform::main_db(), done);
+  // Each line as soon as it and every line before it have ended: its files
+  // into the data path, its rows (those of a run that failed too, which were
+  // written all the same) into the table, committed, while later lines run.
+  // A copy that fails keeps the data path's file and stops the run: the
+  // plot counts as failed, so its old state and stop date stay, never "no
+  // state" for a plot that ran.
+  setup.take = [&](const pool_run& done, size_t k) {
+    job_outcome& outcome = outcomes[row_of[k]];
+    outcome = done.outcomes[k];
+    if (not_run(outcome)) return true;
+    bool go_on = true;
+    try {
+      take_made_files(done, k, setup.data_path);
+    } catch (const platform::file_error& e) {
+      outcome = {job_outcome::end::abandoned, e.what(), 1, false};
+      go_on = false;
+    }
+    try {
+      merged_rows += merge_pool_line(platform::main_db(), done, k);
+    } catch (const std::exception& e) {
+      if (outcome.ok()) outcome = {job_outcome::end::abandoned, std::string("result rows not merged: ") + e.what(), 1, false};
+    }
+    return go_on;
+  };
+  run_lines_in_pool(pool_lines, setup);
   return outcomes;
 }
 

@@ -4,12 +4,15 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/fatal_error.h"
 #include "frame/message_list.h"
@@ -20,6 +23,7 @@
 #include "frame/up_calls.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 
 namespace db = gorvo::platform;
@@ -56,12 +60,24 @@ long long object_id_of(const std::string& text) {
 // own instead of the parameter database ("" = the parameter database).
 std::string result_file_path;
 
+// Whether this process has begun its result file: the files an earlier
+// run left under its names go then, once.
+bool result_file_begun = false;
+
 // Where the result rows go.
 db::connection result_db() {
   if (result_file_path.empty()) return workbench().ado_gvoprm();
   db::connection con{"results"};
   if (!con.is_open()) {
-    con.open(result_file_path, db::open_mode::create);
+    const std::string part = result_file_in_progress(result_file_path);
+    if (!result_file_begun) {
+      // An earlier run's file of this name is no result of this run; its
+      // part file would lend it rows.
+      std::remove(result_file_path.c_str());
+      std::remove(part.c_str());
+      result_file_begun = true;
+    }
+    con.open(part, db::open_mode::create);
     // The file is a temporary of the merge (the file of a killed run is not
     // merged): a commit need not wait for the disk. The journal stays, so
     // that an ended process leaves its last whole year, not a damaged file.
@@ -74,8 +90,37 @@ db::connection result_db() {
 
 void set_result_file(const std::string& path) {
   result_file_path = path;
+  result_file_begun = false;
   db::connection con{"results"};
   if (con.is_open()) con.close();
+}
+
+std::string result_file_in_progress(const std::string& path) { return path + ".part"; }
+
+void seal_result_file(int status) {
+  if (result_file_path.empty()) return;
+  db::connection con{"results"};
+  if (!con.is_open()) return;
+  {
+    db::transaction tx(con);
+    long long rows = 0;
+    std::vector<std::string> tables;
+    db::cursor c = con.query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
+    while (c.next()) tables.push_back(c.as_string("name"));
+    for (const std::string& t : tables) {
+      if (strcasecmp(t.c_str(), emptied_objects_table) == 0 || strcasecmp(t.c_str(), result_end_table) == 0) continue;
+      rows += con.query_value("select count(*) from " + db::quote_identifier(t))->integer();
+    }
+    con.exec(std::string("create table if not exists ") + result_end_table + " (rows INTEGER, status INTEGER)");
+    con.exec(std::string("delete from ") + result_end_table);
+    con.exec(std::string("insert into ") + result_end_table + " (rows, status) values (?, ?)", {rows, status});
+    tx.commit();
+  }
+  con.close();
+  if (status != 0) return;
+  const std::string part = result_file_in_progress(result_file_path);
+  if (std::rename(part.c_str(), result_file_path.c_str()) != 0)
+    throw db::file_error("cannot rename " + part + " to " + result_file_path + ": " + std::strerror(errno));
 }
 
 // The object's rows go. A table that holds no other object's rows is

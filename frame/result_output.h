@@ -50,7 +50,24 @@ void create_result_table(const gorvo::platform::connection& con, const std::stri
 // never share a table; "" returns them to the parameter database. The
 // selection and the names of the tables are still read from the parameter
 // database.
+//
+// While the run goes the rows go into "<path>.part" (a file of that name or
+// of `path` left by an earlier run goes at the first write); the name
+// `path` comes only with `seal_result_file(0)`, so that a file of the name
+// given always holds a whole run.
 void set_result_file(const std::string& path);
+
+// The end of a run into a result file of its own: the end mark (one row of
+// `result_end_table`: the rows of the file's result tables and the run's end
+// status) goes in with the last transaction, the file is closed, and on
+// status 0 "<path>.part" becomes `path`. A file that was never opened stays
+// unmade. Throws file_error or db_error when the mark or the name cannot
+// be given.
+void seal_result_file(int status);
+
+// The file a result file holds while its run goes.
+std::string result_file_in_progress(const std::string& path);
+inline constexpr const char* result_end_table = "gorvo_result_end";
 
 // The rows of object `id` leave the table `quoted_table`, as a run's first
 // write takes them: a table holding no other object's rows is emptied as a

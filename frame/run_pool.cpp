@@ -155,7 +155,29 @@ std::string pool_progress_text(const pool_progress& p, const std::string& what) 
   std::string running;
   for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
   return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" +
-         (running.empty() ? "" : "; running: " + running);
+         (running.empty() ? "" : "; running: " + running) + (p.step.empty() ? "" : "; " + p.step);
+}
+
+bool not_run(const job_outcome& o) { return o.how == job_outcome::end::refused; }
+
+std::string rerun_file_name(const std::string& batch_file) { return batch_file + ".rerun"; }
+
+std::string write_rerun_file(const std::string& batch_file, const std::vector<size_t>& line_numbers) {
+  const std::string file = rerun_file_name(batch_file);
+  if (line_numbers.empty()) {
+    // A list of an earlier run would name lines that have run since.
+    QFile::remove(qs(file));
+    return {};
+  }
+  std::vector<std::string> text;
+  for (size_t n : line_numbers) text.push_back(std::to_string(n));
+  platform::write_lines(file, text);
+  return file;
+}
+
+std::string series_end_text(int ended, int failed, int not_run, const std::string& what) {
+  return std::to_string(ended) + " " + what + " ended, " + std::to_string(failed) + " failed, " +
+         std::to_string(not_run) + " did not run";
 }
 
 pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup) {
@@ -168,6 +190,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   // Checked before any worker starts, whoever asks for the pool.
   if (const char* going = run_refused_because()) {
     for (job_outcome& o : run.outcomes) o = {job_outcome::end::refused, going, 1, false};
+    for (size_t i = 0; i < lines.size() && setup.take; ++i) setup.take(run, i);
     return run;
   }
   const run_going_mark pool_going(run_going_mark::pool);
@@ -190,7 +213,11 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   const size_t most = std::min(lines.size(), static_cast<size_t>(std::max(1, setup.workers)));
   std::vector<worker> workers(most);
   std::vector<std::vector<std::string>> linked(lines.size());
+  std::vector<bool> finished(lines.size(), false);
   size_t next = 0;
+  size_t taken = 0;       // lines handed to `setup.take`, in line order
+  bool stopping = false;  // no line starts any more
+  bool stopped = false;   // and none goes
   auto show = [&] {
     progress.running.clear();
     std::vector<size_t> going;
@@ -245,7 +272,16 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll() : QByteArray();
       run.outcomes[i] = {job_outcome::end::fatal, reason_of(stem(i) + ".end", said, status), status, false};
     }
-    if (!killed && QFileInfo::exists(qs(stem(i) + ".db"))) run.result_files[i] = stem(i) + ".db";
+    // A file gets its name only when its run ended well; a failed run's
+    // file keeps its working name with its end mark, and its rows go in as
+    // a failed run's rows stay one after the other.
+    if (!killed) {
+      if (QFileInfo::exists(qs(stem(i) + ".db")))
+        run.result_files[i] = stem(i) + ".db";
+      else if (status != 0 && QFileInfo::exists(qs(result_file_in_progress(stem(i) + ".db"))))
+        run.result_files[i] = result_file_in_progress(stem(i) + ".db");
+    }
+    finished[i] = true;
     // What the line wrote is a file of its own in its folder; what it
     // removed of the data path is a link that has gone.
     std::vector<std::string> links;
@@ -278,7 +314,45 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     w.process->write(qs(worker_request_text(request) + "\n").toUtf8());
   };
 
-  while (next < lines.size() || std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; })) {
+  // A line ends its part in the pool when it has been taken: its working
+  // files go, so that the pool's folder holds only what is not yet merged.
+  auto take_ready = [&] {
+    if (taken >= lines.size() || !finished[taken]) return false;
+    const size_t i = taken;
+    progress.step = "merging " + lines[i].who;
+    show();
+    if (setup.take) {
+      if (!setup.take(run, i)) stopping = true;
+      QDir(qs(stem(i))).removeRecursively();
+      for (const char* ext : {".db", ".db.part", ".err", ".end"}) QFile::remove(qs(stem(i) + ext));
+    }
+    ++taken;
+    progress.step.clear();
+    return true;
+  };
+  // Ended on request or by the caller: no line starts, the lines going
+  // are ended with their workers, and every line without an end did not run.
+  auto stop = [&] {
+    for (worker& w : workers) {
+      if (!w.line) continue;
+      w.process->kill();
+      w.process->waitForFinished(5000);
+      w.line.reset();
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (!finished[i]) {
+        run.outcomes[i] = {job_outcome::end::refused, pool_not_run_text, 1, false};
+        finished[i] = true;
+      }
+    next = lines.size();
+  };
+
+  while (taken < lines.size()) {
+    if (!stopping && setup.stop_requested && setup.stop_requested()) stopping = true;
+    if (stopping && !stopped) {
+      stop();
+      stopped = true;
+    }
     bool changed = false;
     for (worker& w : workers) {
       if (w.line || next >= lines.size()) continue;
@@ -286,6 +360,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
         if (const std::string why = start_worker(w); !why.empty()) {
           const size_t i = next++;
           run.outcomes[i] = {job_outcome::end::abandoned, why, 1, false};
+          finished[i] = true;
           ++progress.done;
           changed = true;
           continue;
@@ -295,6 +370,9 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       changed = true;
     }
     if (changed) show();
+    // One line merged at a time, the idle workers given their next line
+    // between two.
+    if (take_ready()) continue;
     const bool any_going = std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; });
     if (!any_going) continue;
     // A worker that has said something or ended is taken at once.
@@ -329,6 +407,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     }
     show();
   }
+  show();  // the last state, without a step
   // Told that nothing more comes, each worker ends.
   for (worker& w : workers)
     if (w.process && w.process->state() != QProcess::NotRunning) w.process->closeWriteChannel();
@@ -340,11 +419,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path) {
   const std::string to = platform::normalise_dir(data_path);
   for (const std::string& name : run.removed_files[line]) QFile::remove(qs(to + name));
-  for (const std::string& name : run.made_files[line]) {
-    const QString target = qs(to + name);
-    QFile::remove(target);
-    QFile::copy(qs(run.folders[line] + name), target);
-  }
+  for (const std::string& name : run.made_files[line]) platform::copy_file_safely(run.folders[line] + name, to + name);
 }
 
 namespace {
@@ -371,9 +446,13 @@ bool has_result_columns(const std::vector<std::string>& cols, std::string* missi
 // which leaves out the comparison of every index with its table (three
 // quarters of the full check's reading); a file from anywhere else, or of a
 // run that failed, gets the full integrity check.
+// A file's end mark says how its run ended; only the pool's own file of a
+// run that failed may carry another status than 0 (its rows go in, as a
+// failed run one after the other leaves its rows).
 struct merge_source {
   std::string path;
   bool own_finished_run = false;
+  bool own_failed_run = false;
 };
 
 // A file opened once for reading on SQLite's own API: checked, and its rows
@@ -443,7 +522,8 @@ std::vector<std::string> checked_result_tables(const platform::connection& into,
   bool any = false;
   while (src.step()) {
     any = true;
-    if (QString::compare(qs(src.text(0)), emptied_objects_table, Qt::CaseInsensitive) != 0)
+    if (QString::compare(qs(src.text(0)), emptied_objects_table, Qt::CaseInsensitive) != 0 &&
+        QString::compare(qs(src.text(0)), result_end_table, Qt::CaseInsensitive) != 0)
       tables.push_back(src.text(0));
   }
   // A run's file holds its result table from the run's opening on.
@@ -600,6 +680,29 @@ void claim_object(object_files* claims, size_t n, const std::string& file, const
                             " too: one object's rows come from one file");
 }
 
+// The rows the file's end mark counts: a run writes the mark with its last
+// transaction, so a file without it is the file of a run that did not end
+// (killed, or still going) and holds part of its rows at most.
+long long marked_rows(source_file& src, const merge_source& f) {
+  src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") + result_end_table +
+              "' collate nocase");
+  if (!src.step())
+    throw refused(f.path, "the file has no end mark, so its run did not end (it was killed or still goes) and "
+                          "its rows may be a part only");
+  src.prepare(std::string("select rows, status from ") + result_end_table);
+  std::optional<std::pair<long long, long long>> mark;
+  while (src.step()) {
+    if (mark || src.type(0) != SQLITE_INTEGER || src.type(1) != SQLITE_INTEGER)
+      throw refused(f.path, "the file's end mark is damaged");
+    mark = {{src.integer(0), src.integer(1)}};
+  }
+  if (!mark) throw refused(f.path, "the file's end mark is empty, so its run did not end");
+  if (mark->second != 0 && !f.own_failed_run)
+    throw refused(f.path, "its run ended with status " + std::to_string(mark->second) +
+                              ", so its rows are not those of a whole run");
+  return mark->first;
+}
+
 // One file into `into`, inside the caller's transaction: checked, then each
 // object's rows in `into` replaced by the file's.
 long long merge_file(const platform::connection& into, const merge_source& f, size_t n, object_files* claims) {
@@ -612,6 +715,7 @@ long long merge_file(const platform::connection& into, const merge_source& f, si
   try {
     source_file src(file);
     const std::vector<std::string> tables = checked_result_tables(into, src, f);
+    const long long marked = marked_rows(src, f);
     for (const auto& [t, id] : emptied_objects(src, file)) {
       claim_object(claims, n, file, t, id);
       if (!into.table_exists(t)) continue;  // nothing to replace
@@ -639,6 +743,9 @@ long long merge_file(const platform::connection& into, const merge_source& f, si
         merged += merge_object_rows(into, src, file, t, id);
       }
     }
+    if (merged != marked)
+      throw refused(file, "its end mark counts " + std::to_string(marked) + " rows, the file holds " +
+                              std::to_string(merged));
   } catch (const platform::db_error& e) {
     throw refused(file, e.what());
   }
@@ -667,6 +774,12 @@ long long merge_result_files(const platform::connection& into, const std::vector
 long long merge_pool_results(const platform::connection& into, const pool_run& run) {
   std::vector<merge_source> sources;
   for (size_t i = 0; i < run.result_files.size(); ++i)
-    if (!run.result_files[i].empty()) sources.push_back({run.result_files[i], run.outcomes[i].ok()});
+    if (!run.result_files[i].empty())
+      sources.push_back({run.result_files[i], run.outcomes[i].ok(), !run.outcomes[i].ok()});
   return merge_files(into, sources, nullptr);
+}
+
+long long merge_pool_line(const platform::connection& into, const pool_run& run, size_t line) {
+  if (run.result_files[line].empty()) return 0;
+  return merge_files(into, {{run.result_files[line], run.outcomes[line].ok(), !run.outcomes[line].ok()}}, nullptr);
 }

@@ -46,7 +46,10 @@ struct pool_progress {
   int done = 0;
   int total = 0;
   std::vector<std::string> running;  // who, in line order
+  std::string step;                  // what the pool's own process does ("merging O=5"), "" = waiting
 };
+
+struct pool_run;
 
 struct pool_setup {
   std::string program;    // the program file the workers run
@@ -57,7 +60,34 @@ struct pool_setup {
   // Called whenever a run starts or ends, and about ten times a second
   // while they go, so that a window can show the state and stay alive.
   std::function<void(const pool_progress&)> progress;
+  // Given each line in line order as soon as it and every line before it
+  // have ended, while later lines run (what the line left is there until
+  // the call returns, and goes afterwards): the caller merges it at once,
+  // so that nothing finished waits for the last line. False stops the run
+  // as `stop_requested` does. Every line comes here once, a line that did
+  // not run with an outcome `not_run`.
+  std::function<bool(const pool_run& run, size_t line)> take;
+  // Asked between the workers' answers: true stops the run ("end" in its
+  // window); no line starts, the lines going are ended and did not run.
+  std::function<bool()> stop_requested;
 };
+
+// The reason of a line a stopped run did not run.
+inline constexpr const char* pool_not_run_text = "not run: the run was ended before this line ended";
+// A line of a series that did not run (stopped before it, or refused).
+bool not_run(const job_outcome& o);
+
+// "<n> objects ended, <f> failed, <k> did not run" (`what` "objects"): the
+// last words of a run of many objects.
+std::string series_end_text(int ended, int failed, int not_run, const std::string& what);
+
+// The lines of a batch file that failed or did not run, by their numbers
+// (1-based, as `gorvo --line N FILE` counts), one a line in
+// "<batch file>.rerun", so that exactly those can run again. Without any,
+// a list of an earlier run goes. Returns the file written ("" for none);
+// throws file_error when it cannot be written.
+std::string rerun_file_name(const std::string& batch_file);
+std::string write_rerun_file(const std::string& batch_file, const std::vector<size_t>& line_numbers);
 
 // What became of each line, in line order.
 struct pool_run {
@@ -89,13 +119,16 @@ std::string pool_progress_text(const pool_progress& p, const std::string& what);
 // other than 0 is fatal, its reason the text of its fatal end (else what it
 // wrote to standard error); a line whose process or worker was killed is
 // named by the signal; a program that cannot be started abandons its line.
-// Nothing is merged or copied back here.
+// Nothing is merged or copied back here; `setup.take` does that line by
+// line.
 pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup& setup);
 
 // Removes from the data path the files a run removed, and copies the files
 // it made in its folder there, older files of the same name replaced; in
 // line order, the data path ends as after the same runs one after the
-// other.
+// other. Each copy is made beside its target and renamed over it when whole
+// (gorvo::platform::copy_file_safely): a copy that fails keeps the old file
+// and throws file_error with the file and the system's reason.
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
 
 // Merges result files of runs made elsewhere (README's GNU parallel and
@@ -106,7 +139,10 @@ void take_made_files(const pool_run& run, size_t line, const std::string& data_p
 // and checked as it comes (a non-empty SQLite file that passes its
 // integrity check, each table of the result layout with a name of letters,
 // digits and "_" that is no other kind of table in `into`), and all files go
-// in one transaction: a file that fails, in the check or on the way (a row
+// in one transaction. A file must carry the end mark its run writes last
+// (see seal_result_file) with status 0 and the number of rows it holds: a
+// file of a run that was killed, still goes or failed is refused. A file
+// that fails, in the check or on the way (a row
 // without a whole-number object id, a date yyyy-mm-dd, a result number or a
 // value; an object that an earlier file of the merge brought, which two
 // lines of one object would make), ends the merge with an error that names
@@ -120,3 +156,5 @@ long long merge_result_files(const gorvo::platform::connection& into, const std:
 // an object may come again in a later line, whose rows then replace the
 // earlier line's, as the same lines one after the other would leave them.
 long long merge_pool_results(const gorvo::platform::connection& into, const pool_run& run);
+// The result file of one line merged so, in a transaction of its own.
+long long merge_pool_line(const gorvo::platform::connection& into, const pool_run& run, size_t line);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,55 @@ void write_lines(std::string_view path, const std::vector<std::string>& lines, l
 
 void append_line(std::string_view path, std::string_view line, line_end end) {
   write_bytes(path, with_line_ends(std::string(line) + "\n", end), std::ios::app);
+}
+
+void append_text(std::string_view path, std::string_view text, line_end end) {
+  if (!text.empty()) write_bytes(path, with_line_ends(text, end), std::ios::app);
+}
+
+void copy_file_safely(const std::string& from, const std::string& to) {
+  const std::string temporary = to + ".copying";
+  auto fail = [&](int error) {
+    return file_error("cannot copy " + from + " to " + to + ": " + std::strerror(error) + "; " + to +
+                      " kept as it was");
+  };
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw fail(errno);
+  struct stat source {};
+  const mode_t mode = ::fstat(in, &source) == 0 ? (source.st_mode & 07777) : 0644;
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    throw fail(e);
+  }
+  // The first error wins; the temporary goes with it.
+  int error = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t put = 0; put < got && !error;) {
+      const ssize_t n = ::write(out, buffer + put, static_cast<size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      else put += n;
+    }
+    if (error) break;
+  }
+  ::close(in);
+  if (::fchmod(out, mode) != 0 && !error) error = errno;
+  if (::close(out) != 0 && !error) error = errno;
+  if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(temporary.c_str());
+    throw fail(error);
+  }
 }
 
 std::vector<std::string> read_lines(std::string_view path) {

@@ -47,9 +47,20 @@ bool remove_existing(std::string_view path);
 void write_text_file(std::string_view path, std::string_view text, line_end end = line_end::lf);
 void write_lines(std::string_view path, const std::vector<std::string>& lines, line_end end = line_end::lf);
 void append_line(std::string_view path, std::string_view line, line_end end = line_end::lf);
+// Appends `text` (lines with their ends) in one open and write: a collector
+// of many lines pays one open per piece, not one per line.
+void append_text(std::string_view path, std::string_view text, line_end end = line_end::lf);
 // The lines without their ends (CR LF or LF); a final line end adds no empty
 // line; a UTF-8 byte-order mark is dropped. A missing file throws file_error.
 std::vector<std::string> read_lines(std::string_view path);
+
+// Puts a copy of the file `from` at `to` so that `to` is never lost: the
+// bytes go to a temporary name beside `to`, which is renamed over `to` only
+// when every byte was written. A failure (a full disk, a file-size limit, an
+// unreadable source) keeps the old `to` as it was, removes the temporary,
+// and throws file_error naming the file and the system's reason ("No space
+// left on device"). The copy keeps the source's permissions.
+void copy_file_safely(const std::string& from, const std::string& to);
 
 // A worker of a pool sees the data path as a folder of links to the files
 // of the real one. Once `write_own_files_only(true)` is said, a file written

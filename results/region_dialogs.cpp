@@ -69,13 +69,30 @@ Tfrm_wait::Tfrm_wait(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::Customi
   setWindowTitle(QStringLiteral("just a moment"));
   Label1 = named(new QLabel, "Label1", "TLabel");
   ProgressBar1 = named(new QProgressBar, "ProgressBar1", "TProgressBar");
+  end_button = named(new QPushButton(QStringLiteral("end")), "end_button", "TButton");
+  end_button->hide();
+  // Asked between the workers' answers: the objects merged so far stay.
+  connect(end_button, &QPushButton::clicked, this, [this] {
+    end_asked_ = true;
+    end_button->setEnabled(false);
+    Label1->setText(QStringLiteral("ending the run: the objects that ended are kept"));
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(ProgressBar1);
+  layout->addWidget(end_button, 0, Qt::AlignRight);
   resize(360, 90);
 }
 
+void Tfrm_wait::offer_end() {
+  end_asked_ = false;
+  end_button->setEnabled(true);
+  end_button->show();
+}
+
 void Tfrm_wait::start(const std::string& text, int maximum) {
+  end_asked_ = false;
+  end_button->hide();
   Label1->setText(QString::fromStdString(text));
   ProgressBar1->setRange(0, std::max(maximum, 1));
   ProgressBar1->setValue(0);

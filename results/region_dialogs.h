@@ -37,9 +37,18 @@ class Tfrm_wait : public QWidget {
   // Shows the window with `text` and a bar of `maximum` steps at 0.
   void start(const std::string& text, int maximum);
   void step(int position);
+  // A run of many objects on worker processes may be ended from here: the
+  // button "end" shows until `start` is called again, and `end_asked` tells
+  // whether it was pressed since.
+  void offer_end();
+  bool end_asked() const { return end_asked_; }
 
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* end_button = nullptr;
+
+ private:
+  bool end_asked_ = false;
 };
 
 // The program's windows, made on first use.

@@ -221,23 +221,39 @@ region_run_report run_region_lines(const std::vector<std::string>& lines, const 
   const std::string collected = files::normalise_dir(data_path) + gvo_db + ".msg";
   files::write_text_file(collected, "");
   run_series series;
-  // What a run left is collected the same way, whoever ran it; the series
-  // has noted the run already.
-  auto collect = [&](const std::string& line, job_outcome outcome) {
+  // What a run left is collected the same way, whoever ran it, in one write
+  // per object; the series has noted the run already. True when it ran well.
+  auto collect = [&](size_t i, job_outcome outcome) {
+    const std::string& line = lines[i];
     const std::string object = token_value(line, "O=");
     const std::string stem = map_run_stem(data_path, line);
-    files::append_line(collected, line);
+    std::string text = line + "\n";
     if (auto msg = files::find_existing(stem + ".MSG")) {
-      for (const std::string& l : files::read_lines(*msg)) files::append_line(collected, l);
+      for (const std::string& l : files::read_lines(*msg)) text += l + "\n";
     }
     if (outcome.ok() && files::find_existing(stem + ".ERR")) {
       outcome = {job_outcome::end::abandoned, map_run_marker_reason, 1, false};
       series.note_not_run("O=" + object, outcome.reason);
     }
-    if (outcome.ok()) return;
-    const std::string reason = series.failures.back().reason;
-    files::append_line(collected, "object " + object + " failed: " + reason);
-    if (auto n = object_number(" O=" + object)) report.failed.push_back({*n, reason});
+    if (!outcome.ok()) {
+      const std::string reason = series.failures.back().reason;
+      text += "object " + object + " failed: " + reason + "\n";
+      if (auto n = object_number(" O=" + object)) report.failed.push_back({*n, reason});
+      report.rerun_lines.push_back(i + 1);
+    } else {
+      ++report.ended;
+    }
+    files::append_text(collected, text);
+  };
+  auto did_not_run = [&](size_t i) {
+    ++report.not_run;
+    report.rerun_lines.push_back(i + 1);
+    files::append_text(collected, lines[i] + "\nobject " + token_value(lines[i], "O=") + " did not run\n");
+  };
+  auto finish = [&] {
+    report.runs = series.runs;
+    report.rerun_file = write_rerun_file(files::normalise_dir(data_path) + region_batch_file_name, report.rerun_lines);
+    return report;
   };
 
   if (pool && !lines.empty()) {
@@ -249,25 +265,58 @@ region_run_report run_region_lines(const std::vector<std::string>& lines, const 
     setup.data_path = data_path;
     std::vector<pool_line> pool_lines;
     for (const std::string& line : lines) pool_lines.push_back({"O=" + token_value(line, "O="), batch_line_of(line)});
-    const pool_run done = run_lines_in_pool(pool_lines, setup);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      take_made_files(done, i, data_path);
-      series.note(pool_lines[i].who, done.outcomes[i]);
-      collect(lines[i], done.outcomes[i]);
+    setup.take = [&](const pool_run& done, size_t i) {
+      job_outcome outcome = done.outcomes[i];
+      if (not_run(outcome)) {
+        did_not_run(i);
+        return true;
+      }
+      // A copy that fails leaves the data path as it was: the run stops
+      // there, with the reason.
+      bool go_on = true;
+      try {
+        take_made_files(done, i, data_path);
+      } catch (const files::file_error& e) {
+        outcome = {job_outcome::end::abandoned, e.what(), 1, false};
+        go_on = false;
+      }
+      try {
+        merge_pool_line(db::main_db(), done, i);
+      } catch (const std::exception& e) {
+        if (outcome.ok()) outcome = {job_outcome::end::abandoned, std::string("result rows not merged: ") + e.what(), 1, false};
+      }
+      series.note(pool_lines[i].who, outcome);
+      collect(i, outcome);
+      return go_on;
+    };
+    run_lines_in_pool(pool_lines, setup);
+    if (setup.progress) {
+      pool_progress last;
+      last.done = last.total = static_cast<int>(lines.size());
+      last.step = "removing the temporary folder";
+      setup.progress(last);
     }
-    report.runs = series.runs;
-    merge_pool_results(db::main_db(), done);
-    return report;
+    return finish();
   }
 
-  for (const std::string& line : lines)
-    collect(line, series.run_one("O=" + token_value(line, "O="), run, batch_line_of(line)));
-  report.runs = series.runs;
-  return report;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const job_outcome outcome = series.run_one("O=" + token_value(lines[i], "O="), run, batch_line_of(lines[i]));
+    if (outcome.end_requested) {
+      // Its rows are a part of its run's: it runs again with the rest.
+      files::append_text(collected, lines[i] + "\n");
+      for (size_t k = i; k < lines.size(); ++k) did_not_run(k);
+      break;
+    }
+    collect(i, outcome);
+  }
+  return finish();
 }
 
 std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db) {
   std::string text = std::to_string(r.failed.size()) + " of " + std::to_string(total) + " objects failed:";
   for (const region_failure& f : r.failed) text += "\nO=" + std::to_string(f.object) + ": " + f.reason;
-  return text + "\nmessages of every object in " + gvo_db + ".msg";
+  text += "\nmessages of every object in " + gvo_db + ".msg";
+  text += "\n" + series_end_text(r.ended, static_cast<int>(r.failed.size()), r.not_run, "objects");
+  if (!r.rerun_file.empty()) text += "; the lines to run again are listed in " + r.rerun_file;
+  return text;
 }

@@ -134,6 +134,12 @@ struct region_failure {
 struct region_run_report {
   int runs = 0;
   std::vector<region_failure> failed;  // the objects whose run failed, with the reason
+  int ended = 0;    // objects whose run ended well
+  int not_run = 0;  // objects the run stopped before (or refused)
+  // The lines that failed or did not run, numbered from 1 as in the batch
+  // file, and the file that lists them ("" when none).
+  std::vector<size_t> rerun_lines;
+  std::string rerun_file;
 };
 
 // "<data path>GIS<data set><object>": the stem of a map run's files.
@@ -145,19 +151,29 @@ std::string map_run_stem(const std::string& data_path, const std::string& batch_
 // "object <n> failed: <reason>". A run whose outcome is not ok or that left
 // its "<stem>.ERR" has failed; the loop goes on with the next line.
 //
+// A run ended on request ("end" in the run window) stops the series: the
+// lines after it did not run, and its own rows are those of a part.
+//
 // Given a pool, the lines run there instead of through `run`, each in a
-// worker process of the program; the files each run made (its .MSG, an
-// .ERR left behind) come into the data path and are collected as above, in
-// line order, and the result rows are merged into the result table in line
-// order, as one run after the other would have written them. A merge that
-// fails throws (gorvo::platform::file_error or db_error) after the runs.
+// worker process of the program; as soon as a line and every line before
+// it have ended, the files it made (its .MSG, an .ERR left behind) come
+// into the data path, its messages are collected as above and its result
+// rows are merged into the result table and committed, while later lines
+// run: the rows are those of one run after the other, and a run stopped
+// (`stop`, a copy into the data path that fails, the program killed) keeps
+// every object merged before. A line whose rows cannot be merged is named
+// as failed.
+//
+// At the end the lines that failed or did not run are listed by number in
+// "<data path>GISRUN.BAT.rerun" (see write_rerun_file).
 struct pool_setup;
 region_run_report run_region_lines(const std::vector<std::string>& lines, const std::string& data_path,
                                    const std::string& gvo_db, const line_runner& run,
                                    const pool_setup* pool = nullptr);
 
-// "<k> of <n> objects failed:", one line "O=<object>: <reason>" per failed
-// object, and "messages of every object in <gvo_db>.msg".
+// The run's last words: "<e> objects ended, <f> failed, <k> did not run",
+// one line "O=<object>: <reason>" per failed object, "messages of every
+// object in <gvo_db>.msg", and the file of the lines to run again.
 std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db);
 
 inline constexpr const char* map_run_marker_reason =

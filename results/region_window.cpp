@@ -732,7 +732,15 @@ void Tfrm_gvo_region2::Button12Click() {
       pool->progress = [&](const pool_progress& p) {
         wait.Label1->setText(qs(pool_progress_text(p, "objects")));
         wait.step(p.done);
+        // Between the workers' answers the pool's wait processes the events;
+        // what its own process does in between (merging, removing its
+        // folder) is painted at once.
+        if (!p.step.empty()) wait.Label1->repaint();
       };
+    if (pool) {
+      wait.offer_end();
+      pool->stop_requested = [&wait] { return wait.end_asked(); };
+    }
     const region_run_report report = run_region_lines(read, dp, gvo_db, [&](const std::string& line) {
       wait.Label1->setText(qs("object " + std::to_string(done + 1) + " of " + std::to_string(read.size())));
       wait.step(done++);
@@ -740,7 +748,7 @@ void Tfrm_gvo_region2::Button12Click() {
       return GVOmain->run(line);
     }, pool ? &*pool : nullptr);
     wait.hide();
-    if (!report.failed.empty())
+    if (!report.failed.empty() || report.not_run > 0)
       message("WARNING", failed_objects_text(report, static_cast<int>(read.size()), gvo_db));
     show();
     PageControl1->setCurrentWidget(TabSheet2);

@@ -229,6 +229,7 @@ void Tscenario_cntrl::Button12Click() {
     group_run_report report =
         run_group(db, o, checked, CheckBox6->isChecked(), run_in_run_window, pool ? &*pool : nullptr);
     problems.insert(problems.end(), report.problems.begin(), report.problems.end());
+    if (!problems.empty()) problems.push_back(group_end_text(report));
   } catch (const platform::file_error& e) {
     platform::show_message("I/O error", e.what());
     return;

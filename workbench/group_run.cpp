@@ -105,12 +105,12 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 namespace {
 
 // "<data path>/<data set><plot key>.msg" becomes a copy of `msg`, an older
-// copy replaced; no source, no copy. True when copied.
+// copy replaced only by a whole one; no source, no copy. True when copied;
+// a copy that fails throws file_error with the reason.
 bool copy_messages(const QString& msg, const std::string& copy_name) {
   if (!QFile::exists(msg)) return false;
-  const QString copy = QString::fromStdString(copy_name);
-  QFile::remove(copy);
-  return QFile::copy(msg, copy);
+  gorvo::platform::copy_file_safely(msg.toStdString(), copy_name);
+  return true;
 }
 
 }  // namespace
@@ -157,6 +157,7 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     const size_t at = read[i].find("A=");
     return at == std::string::npos ? read[i] : read[i].substr(at);
   };
+  std::vector<size_t> rerun;
   auto noted = [&](size_t i, const job_outcome& outcome, bool copied, run_series& series) {
     if (outcome.ok()) {
       ++report.runs;
@@ -164,7 +165,17 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
       // The run's messages, the reason among them, stay in the plot's copy.
       const run_failure& f = series.failures.back();
       report.problems.push_back(f.who + ": " + f.reason + (copied ? "; messages in " + ds + keys[i] + ".msg" : ""));
+      ++report.failed;
+      rerun.push_back(i + 1);
     }
+  };
+  auto did_not_run = [&](size_t i) {
+    ++report.not_run;
+    rerun.push_back(i + 1);
+  };
+  auto finish = [&] {
+    report.rerun_file = write_rerun_file(dir + group_batch_file_name, rerun);
+    return report;
   };
   run_series series;
 
@@ -177,19 +188,32 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     setup.data_path = dir;
     std::vector<pool_line> pool_lines;
     for (size_t i = 0; i < count; ++i) pool_lines.push_back({"plot " + keys[i], from_a(i)});
-    const pool_run done = run_lines_in_pool(pool_lines, setup);
-    for (size_t i = 0; i < count; ++i) {
-      series.note(pool_lines[i].who, done.outcomes[i]);
-      const bool copied = copy_messages(QString::fromStdString(done.folders[i] + "GORVOMSG.msg"), dir + ds + keys[i] + ".msg");
-      noted(i, done.outcomes[i], copied, series);
-      take_made_files(done, i, dir);
-    }
-    try {
-      merge_pool_results(db, done);
-    } catch (const std::exception& e) {
-      report.problems.push_back(std::string("result rows not merged: ") + e.what());
-    }
-    return report;
+    setup.take = [&](const pool_run& done, size_t i) {
+      job_outcome outcome = done.outcomes[i];
+      if (not_run(outcome)) {
+        did_not_run(i);
+        return true;
+      }
+      // A copy that fails leaves the data path as it was: the run stops.
+      bool copied = false, go_on = true;
+      try {
+        copied = copy_messages(QString::fromStdString(done.folders[i] + "GORVOMSG.msg"), dir + ds + keys[i] + ".msg");
+        take_made_files(done, i, dir);
+      } catch (const platform::file_error& e) {
+        outcome = {job_outcome::end::abandoned, e.what(), 1, false};
+        go_on = false;
+      }
+      try {
+        merge_pool_line(db, done, i);
+      } catch (const std::exception& e) {
+        report.problems.push_back(pool_lines[i].who + ": result rows not merged: " + e.what());
+      }
+      series.note(pool_lines[i].who, outcome);
+      noted(i, outcome, copied, series);
+      return go_on;
+    };
+    run_lines_in_pool(pool_lines, setup);
+    return finish();
   }
 
   for (size_t i = 0; i < count; ++i) {
@@ -198,7 +222,23 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     const QString msg = QString::fromStdString(dir + "GORVOMSG.msg");
     QFile::remove(msg);
     const job_outcome outcome = series.run_one("plot " + keys[i], run, from_a(i));
-    noted(i, outcome, copy_messages(msg, dir + ds + keys[i] + ".msg"), series);
+    if (outcome.end_requested) {
+      for (size_t k = i; k < count; ++k) did_not_run(k);
+      break;
+    }
+    bool copied = false;
+    try {
+      copied = copy_messages(msg, dir + ds + keys[i] + ".msg");
+    } catch (const platform::file_error& e) {
+      report.problems.push_back(e.what());
+    }
+    noted(i, outcome, copied, series);
   }
-  return report;
+  return finish();
+}
+
+std::string group_end_text(const group_run_report& r) {
+  std::string text = series_end_text(r.runs, r.failed, r.not_run, "plots");
+  if (!r.rerun_file.empty()) text += "; the lines to run again are listed in " + r.rerun_file;
+  return text;
 }

@@ -93,11 +93,22 @@ measurements_rebuilt use_all_measurements(const gorvo::platform::connection& db,
 // Given a pool, the lines run there instead of through `run`, each in a
 // worker process of the program (`setup.program`, `setup.workers` at a
 // time); the message copies, the failures and the result rows are the same
-// as one after the other, the rows merged in plot order once all have run.
+// as one after the other, each plot's rows merged and committed in plot order
+// as soon as it and every plot before it have ended, while later plots run.
+// A copy into the data path that fails stops the run there, naming the file
+// and the reason; the plots after it did not run. A run ended on request
+// ("end" in the run window) stops the series likewise.
 struct group_run_report {
   int runs = 0;  // runs that ended normally
   std::vector<std::string> problems;
+  int failed = 0, not_run = 0;  // plots of written lines
+  // The lines that failed or did not run, numbered from 1 as in
+  // "SZERUN.BAT", are listed in this file ("" when none; see write_rerun_file).
+  std::string rerun_file;
 };
+// "<n> plots ended, <f> failed, <k> did not run" and the file of the lines
+// to run again: the group run's last words.
+std::string group_end_text(const group_run_report& r);
 struct pool_setup;
 group_run_report run_group(const gorvo::platform::connection& db, const group_run_options& o,
                            const std::vector<group_plot>& checked, bool use_all, const line_runner& run,

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,65 @@ TEST_F(GorvoBinary, ARunThatWritesNoRowsLeavesNoneOfTheEarlierRun) {
     }
     EXPECT_EQ(table_rows(env.db_path(), "RS_DEMO_"), 0);
   }
+}
+
+// A line's result file gets its name only when its run ended well: a run
+// killed half way leaves a file that says it is not complete, and the merge
+// refuses it by its name with a non-zero status, the database unchanged. A
+// run that ends well leaves the file under its name, which merges.
+TEST_F(GorvoBinary, AResultFileOfARunKilledHalfWayIsRefusedByTheMerge) {
+  const std::string file = env.path("line_7.db");
+  std::unique_ptr<QProcess> p = gorvo::test::start_gorvo(
+      env, go_line({"E=31.12.2060", "R=RS_DEMO_", "OF=1", "S+", "W-", "GO", "--result-file=" + file}));
+  // Killed once a few years' rows are in its file.
+  auto rows_in = [](const std::string& f) {
+    if (!exists(f)) return 0LL;
+    try {
+      return table_rows(f, "RS_DEMO_");
+    } catch (const std::exception&) {
+      return 0LL;  // not yet a table, or locked for a moment
+    }
+  };
+  bool half_way = false;
+  for (int i = 0; i < 6000 && !half_way && p->state() != QProcess::NotRunning; ++i) {
+    half_way = rows_in(file) + rows_in(file + ".part") >= 3 * 365;
+    if (!half_way) p->waitForFinished(20);
+  }
+  ASSERT_TRUE(half_way) << "the run ended before it was killed";
+  ASSERT_NE(p->state(), QProcess::NotRunning);
+  p->kill();
+  p->waitForFinished(10000);
+  EXPECT_FALSE(exists(file));
+  const std::string left = exists(file) ? file : file + ".part";
+  // The database's tables and their rows, as one text.
+  auto database_content = [&] {
+    gorvo::platform::connection c("content");
+    c.open(env.db_path());
+    std::string out;
+    std::vector<std::string> tables;
+    auto t = c.query("select name from sqlite_master where type = 'table' order by name");
+    while (t.next()) tables.push_back(t.as_string(0));
+    for (const std::string& name : tables)
+      out += name + " " + std::to_string(c.query_value("select count(*) from \"" + name + "\"")->integer()) + "\n";
+    c.close();
+    return out;
+  };
+  const std::string database_before = database_content();
+  process_result merged = run_gorvo(env, {"PDB=" + env.db_path(), "--merge-results", left});
+  ASSERT_TRUE(merged.finished);
+  EXPECT_NE(merged.status, 0) << merged.out;
+  EXPECT_NE(merged.err.find("gorvo: " + left + ": the file has no end mark"), std::string::npos) << merged.err;
+  EXPECT_NE(merged.err.find("nothing merged"), std::string::npos) << merged.err;
+  EXPECT_EQ(database_content(), database_before);
+
+  // The same line run to its end.
+  process_result whole = run_gorvo(env, go_line({"R=RS_DEMO_", "OF=1", "S+", "W-", "GO", "--result-file=" + file}));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(exists(file));
+  EXPECT_FALSE(exists(file + ".part"));
+  merged = run_gorvo(env, {"PDB=" + env.db_path(), "--merge-results", file});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(table_rows(env.db_path(), "RS_DEMO_"), rows_said(whole.out));
 }
 
 // A slip in GO is named, whether or not the line holds GO.

@@ -105,17 +105,27 @@ class PoolWorkers : public ::testing::Test {
   // The lines on `workers` workers of the built program; 1: one after the
   // other in this program, through its run window.
   region_run_report run(const std::vector<std::string>& lines, int workers,
-                        std::function<void(const pool_progress&)> progress = {}) {
+                        std::function<void(const pool_progress&)> progress = {},
+                        std::function<bool()> stop = {}) {
     platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", workers);
     worker_program = workers > 1 ? GORVO_TEST_BINARY_DIR "/gorvo" : "";
     std::optional<pool_setup> pool = pool_for_lines(GORVO_TEST_BINARY_DIR, static_cast<int>(lines.size()));
     EXPECT_EQ(pool.has_value(), workers > 1);
     if (pool) pool->progress = std::move(progress);
+    if (pool) pool->stop_requested = std::move(stop);
     return run_region_lines(write_region_batch(dp, lines), dp, "DEMO_",
                             [](const std::string& l) { return GVOmain->run(l); }, pool ? &*pool : nullptr);
   }
 
   bool exists(const std::string& name) const { return platform::find_existing(dp + name).has_value(); }
+
+  // Objects 1 to 8 on the demo plot, each `years` years from 2001.
+  std::vector<std::string> eight_objects(int years) const {
+    std::vector<std::string> lines;
+    for (long long object = 1; object <= 8; ++object)
+      lines.push_back(line(object, "LOESS1", 1, "01.01.2001", "31.12.2010", " Z=" + std::to_string(years) + " Z+"));
+    return lines;
+  }
 
   gorvo::e2e::demo_plot plot;
   gorvo_program program;
@@ -214,9 +224,7 @@ std::vector<pid_t> children_of(pid_t parent) {
 // on with a new worker, and every other object has the rows it has when the
 // objects run one after the other.
 TEST_F(PoolWorkers, AKilledLineAndAKilledWorkerAreNamedAndTheOthersKeepTheirRows) {
-  std::vector<std::string> lines;
-  for (long long object = 1; object <= 8; ++object)
-    lines.push_back(line(object, "LOESS1", 1, "01.01.2001", "31.12.2010", " Z=80 Z+"));
+  const std::vector<std::string> lines = eight_objects(80);
   const region_run_report serial = run(lines, 1);
   ASSERT_TRUE(serial.failed.empty()) << serial.failed.front().reason;
   const object_rows serial_rows = rows_by_object(plot.env.db(), "RS_REGION");
@@ -254,6 +262,97 @@ TEST_F(PoolWorkers, AKilledLineAndAKilledWorkerAreNamedAndTheOthersKeepTheirRows
     if (!failed.count(object)) EXPECT_TRUE(pooled_rows.count(object) && pooled_rows.at(object) == rows) << object;
   // The killed worker's lines are gone with it.
   EXPECT_TRUE(children_of(killed_worker).empty());
+}
+
+// The rows of a table with their ids, by object.
+using rows_with_ids = std::map<long long, std::vector<std::tuple<long long, std::string, long long, double>>>;
+rows_with_ids rows_and_ids(const platform::connection& db, const std::string& table) {
+  rows_with_ids out;
+  auto c = db.query("select objekt_id, id, datum, merkmal_id, wert from " + table + " order by id");
+  while (c.next()) out[c.as_int64(0)].emplace_back(c.as_int64(1), c.as_string(2), c.as_int64(3), c.as_double(4));
+  return out;
+}
+
+// A pool stopped half way ("end"): each object merged before the stop
+// keeps the rows the serial run gives it, ids included, the run names how
+// many objects ended, failed and did not run, and the batch file's
+// "<file>.rerun" lists the lines to run again; run again, exactly those
+// lines complete the table, nothing doubled.
+TEST_F(PoolWorkers, AStoppedRunKeepsWhatEndedAndARerunOfTheListedLinesCompletesIt) {
+  const std::vector<std::string> lines = eight_objects(10);
+  const region_run_report serial = run(lines, 1);
+  ASSERT_TRUE(serial.failed.empty()) << serial.failed.front().reason;
+  EXPECT_EQ(serial.ended, 8);
+  EXPECT_TRUE(serial.rerun_file.empty());
+  const rows_with_ids serial_rows = rows_and_ids(plot.env.db(), "RS_REGION");
+  ASSERT_EQ(serial_rows.size(), 8u);
+  plot.env.exec("drop table RS_REGION");
+
+  int done = 0;
+  std::vector<std::string> steps;
+  const region_run_report stopped = run(
+      lines, 2,
+      [&](const pool_progress& p) {
+        done = p.done;
+        if (!p.step.empty() && (steps.empty() || steps.back() != p.step)) steps.push_back(p.step);
+      },
+      [&] { return done >= 3; });
+  EXPECT_TRUE(stopped.failed.empty());
+  EXPECT_GE(stopped.ended, 2);
+  EXPECT_GT(stopped.not_run, 0);
+  EXPECT_EQ(stopped.ended + stopped.not_run, 8);
+  const std::string last_words = std::to_string(stopped.ended) + " objects ended, 0 failed, " +
+                                 std::to_string(stopped.not_run) + " did not run; the lines to run again are listed in " +
+                                 dp + "GISRUN.BAT.rerun";
+  const std::string said = failed_objects_text(stopped, 8, "DEMO_");
+  EXPECT_EQ(said.substr(said.rfind('\n') + 1), last_words);
+  EXPECT_EQ(steps.front(), "merging O=1");
+  EXPECT_EQ(steps.back(), "removing the temporary folder");
+  // The objects that ended have their serial rows, and those before the
+  // first line that did not run their serial ids too; the others none.
+  const rows_with_ids kept = rows_and_ids(plot.env.db(), "RS_REGION");
+  EXPECT_EQ(static_cast<int>(kept.size()), stopped.ended);
+  bool unbroken = true;
+  for (long long object = 1; object <= 8; ++object) {
+    if (!kept.count(object)) {
+      unbroken = false;
+      continue;
+    }
+    auto values = [](const auto& rows) {
+      std::vector<std::tuple<std::string, long long, double>> out;
+      for (const auto& [id, datum, merkmal, wert] : rows) out.emplace_back(datum, merkmal, wert);
+      return out;
+    };
+    if (unbroken) {
+      EXPECT_TRUE(serial_rows.at(object) == kept.at(object)) << object;
+    } else {
+      EXPECT_TRUE(values(serial_rows.at(object)) == values(kept.at(object))) << object;
+    }
+  }
+
+  // Exactly the listed lines, run again.
+  ASSERT_EQ(stopped.rerun_file, dp + "GISRUN.BAT.rerun");
+  std::vector<std::string> again;
+  std::vector<size_t> numbers;
+  for (const std::string& n : platform::read_lines(stopped.rerun_file)) {
+    numbers.push_back(std::stoul(n));
+    again.push_back(lines.at(numbers.back() - 1));
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(stopped.not_run));
+  for (size_t n : numbers) EXPECT_FALSE(kept.count(static_cast<long long>(n))) << n;  // object n is line n
+  const region_run_report rerun = run(again, 2);
+  EXPECT_EQ(rerun.ended, stopped.not_run);
+  EXPECT_FALSE(exists("GISRUN.BAT.rerun"));  // nothing left to run
+  const object_rows completed = rows_by_object(plot.env.db(), "RS_REGION");
+  ASSERT_EQ(completed.size(), 8u);
+  size_t count = 0;
+  for (const auto& [object, rows] : serial_rows) {
+    std::vector<std::tuple<std::string, long long, double>> values;
+    for (const auto& [id, datum, merkmal, wert] : rows) values.emplace_back(datum, merkmal, wert);
+    EXPECT_TRUE(completed.at(object) == values) << object;
+    count += rows.size();
+  }
+  EXPECT_EQ(plot.env.db().query_value("select count(*) from RS_REGION")->integer(), static_cast<long long>(count));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "results/region_dialogs.h"
 #include "results/region_runs.h"
 #include "results/region_window.h"
 #include "run_windows/run_window.h"
@@ -228,6 +229,48 @@ TEST_F(RegionWindow, SingleValuesLeaveNoFiguresOfTheSelectionBefore) {
   EXPECT_EQ(w().Label22->text(), "maximum");
   EXPECT_EQ(w().Label26->text(), "minimum");
   gorvo::test::screenshot(w(), "single_values");
+}
+
+// "end" in the waiting window of a run on worker processes: no further
+// object starts, the objects going are ended, and the box at the end says
+// how many objects ended, failed and did not run, and names the file that
+// lists the lines to run again.
+TEST_F(RegionWindow, EndInTheWaitingWindowStopsAPoolAndListsTheLinesToRunAgain) {
+  plot.select_results({116, 100});
+  new_scenario();
+  worker_program = GORVO_TEST_BINARY_DIR "/gorvo";
+  platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", 2);
+  struct no_pool {
+    ~no_pool() { worker_program.clear(); }
+  } after;
+  // Pressed as soon as the button shows, while the workers run.
+  bool pressed = false;
+  QTimer press;
+  press.setInterval(10);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (pressed || !frm_wait || !frm_wait->end_button->isVisible()) return;
+    gorvo::test::screenshot(*frm_wait, "pool_with_end");
+    frm_wait->end_button->click();
+    pressed = true;
+  });
+  press.start();
+  plot.env.dialogs().clear_log();
+  plot.env.dialogs().answer_next(platform::answer::yes);  // the result table exists: clear the objects' rows
+  w().Button12->click();
+  press.stop();
+  ASSERT_TRUE(pressed);
+  const std::string rerun = dp + region_batch_file_name + ".rerun";
+  ASSERT_FALSE(plot.env.dialogs().log().empty());
+  const std::string said = plot.env.dialogs().log().back().text;
+  // Pressed at the workers' first answer: the objects have hardly begun.
+  const std::vector<std::string> again = platform::read_lines(rerun);
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.back(), "2");
+  const int not_run = static_cast<int>(again.size());
+  EXPECT_NE(said.find(std::to_string(2 - not_run) + " objects ended, 0 failed, " + std::to_string(not_run) +
+                      " did not run; the lines to run again are listed in " + rerun),
+            std::string::npos)
+      << said;
 }
 
 // A plot run held in the run window ("stop" pressed, so its button reads

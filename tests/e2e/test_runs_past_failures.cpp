@@ -190,7 +190,8 @@ void GroupRun::goes_on_past_the_meadow(const std::string& shot) {
   const std::vector<std::string> shown = reports();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "plot ___70: GVE  1:  error opening file / file not found  " + missing +
-                          "; messages in DEMO____70.msg");
+                          "; messages in DEMO____70.msg\n2 plots ended, 1 failed, 0 did not run; the lines to run"
+                          " again are listed in " + dp + "SZERUN.BAT.rerun");
   EXPECT_NE(file_text(dp + "DEMO____70.msg").find("GVE  1:  error opening file"), std::string::npos);
   EXPECT_NE(file_text(dp + "DEMO____80.msg").find(" GORVO finished  "), std::string::npos);
   EXPECT_TRUE(w().isEnabled());
@@ -325,7 +326,10 @@ void region_goes_on_past_object_2(bool in_a_pool) {
     if (b.caption == "WARNING") warnings.push_back(b.text);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "1 of 3 objects failed:\nO=2: GVE 10:  profile not found  NOSOIL\nmessages of every object in DEMO_.msg");
+            "1 of 3 objects failed:\nO=2: GVE 10:  profile not found  NOSOIL\nmessages of every object in DEMO_.msg\n"
+            "2 objects ended, 1 failed, 0 did not run; the lines to run again are listed in " + dp +
+                "GISRUN.BAT.rerun");
+  EXPECT_EQ(platform::read_lines(dp + "GISRUN.BAT.rerun"), (std::vector<std::string>{"2"}));
   EXPECT_NE(file_text(dp + "DEMO_.msg").find("object 2 failed: GVE 10:  profile not found  NOSOIL"),
             std::string::npos);
   EXPECT_TRUE(platform::find_existing(dp + "GISDEMO_2.ERR"));

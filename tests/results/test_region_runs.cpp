@@ -429,9 +429,13 @@ TEST_F(RegionRuns, AnAbandonedObjectIsReportedAndTheOthersRun) {
   for (const platform::shown_box& b : env.dialogs().log())
     if (b.caption == "WARNING") {
       warned = true;
-      EXPECT_EQ(b.text, "1 of 3 objects failed:\nO=170: database is locked\nmessages of every object in TRIAL.msg");
+      EXPECT_EQ(b.text, "1 of 3 objects failed:\nO=170: database is locked\nmessages of every object in TRIAL.msg\n"
+                        "2 objects ended, 1 failed, 0 did not run; the lines to run again are listed in " +
+                            env.data_path() + "GISRUN.BAT.rerun");
     }
   EXPECT_TRUE(warned);
+  // Exactly the failed line, numbered as `gorvo --line N GISRUN.BAT` counts.
+  EXPECT_EQ(platform::read_lines(env.data_path() + "GISRUN.BAT.rerun"), (std::vector<std::string>{"2"}));
   EXPECT_TRUE(platform::find_existing(env.data_path() + "GISTRIAL170.ERR"));
   EXPECT_FALSE(platform::find_existing(env.data_path() + "GISTRIAL17.ERR"));
 

@@ -178,6 +178,11 @@ TEST(RunGroup, GoesOnPastFailedPlotsAndNamesEachWithItsReason) {
   EXPECT_EQ(read_file(dp + "TRIAL___30.msg"), "first run");
   EXPECT_EQ(read_file(dp + "TRIAL___41.msg"), " GVE 10:  profile not found  P1");
   EXPECT_EQ(read_file(dp + "TRIAL___60.msg"), "old copy");  // that run wrote none
+  // The failed lines of the batch file, by number, to run again; the last
+  // words count the plots of the written lines.
+  EXPECT_EQ(gorvo::platform::read_lines(dp + group_batch_file_name + ".rerun"), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(group_end_text(report), "2 plots ended, 2 failed, 0 did not run; the lines to run again are listed in " +
+                                        dp + group_batch_file_name + ".rerun");
   auto db = env.db();
   EXPECT_EQ(db.query_value("select count(*) from gvo_msdat where S_WERT = -99")->integer(), 2);
 }

@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -471,6 +473,73 @@ TEST_F(NetworkBinary, ThreeWorkersLeaveWhatTheRunsOneAfterTheOtherLeave) {
       ADD_FAILURE() << "first different row: " << pooled.rows[i] << " against " << serial.rows[i];
       break;
     }
+}
+
+// The parent of a pooled call killed half way (kill -9): every plot whose
+// rows were merged before keeps them, committed, ids included, as the call
+// one plot after the other writes them.
+TEST_F(NetworkBinary, AKilledPooledCallKeepsTheRowsOfThePlotsMergedBefore) {
+  std::string more;
+  for (int plot = 201; plot <= 210; ++plot)
+    more += "insert into gvo_link (net_id, plot_id, soil_id, climate_id, R_faktor, gvo_call) values (1, " +
+            std::to_string(plot) + ", 1, 1, 1, 1); insert into netplot (net_id, plot_id, fname, snr, utlg, srecno)"
+            " values (1, " + std::to_string(plot) + ", 'DEMO_', 1, 0, NULL);";
+  db().exec_script(more);
+  db().close();
+  const QString database = QString::fromStdString(env.db_path());
+  QFile::remove(database + ".before");
+  ASSERT_TRUE(QFile::copy(database, database + ".before"));
+  using rows = std::map<long long, std::vector<std::string>>;
+  auto rows_by_object = [&] {
+    rows out;
+    auto c = db().query("select objekt_id, id, datum, merkmal_id, wert from RS_net order by id");
+    while (c.next()) out[c.as_int64(0)].push_back(c.as_string(1) + " " + c.as_string(2) + " " + c.as_string(3) + " " + c.as_string(4));
+    return out;
+  };
+
+  gorvo::platform::settings::write_int(gorvo::platform::settings::gorvo_key, "pool_workers", 1);
+  const gorvo::test::process_result serial = dbcall({"E=31.12.2011"});
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const rows serial_rows = rows_by_object();
+  db().close();
+  ASSERT_EQ(serial_rows.size(), 13u);
+
+  ASSERT_TRUE(QFile::remove(database));
+  ASSERT_TRUE(QFile::copy(database + ".before", database));
+  gorvo::platform::settings::write_int(gorvo::platform::settings::gorvo_key, "pool_workers", 2);
+  std::unique_ptr<QProcess> call = gorvo::test::start_gorvo(
+      {"PDB=" + env.db_path(), "DBCALL", "DP=" + dp(), "RS=net", "E=31.12.2011"}, {env.config_dir(), env.dir(), {}});
+  auto objects_merged = [&] {
+    try {
+      gorvo::platform::connection c("watch");
+      c.open(env.db_path());
+      const long long n = c.table_exists("RS_net")
+                              ? c.query_value("select count(distinct objekt_id) from RS_net")->integer()
+                              : 0;
+      c.close();
+      return n;
+    } catch (const std::exception&) {
+      return 0LL;  // locked for a moment by the merge
+    }
+  };
+  bool half_way = false;
+  for (int i = 0; i < 6000 && !half_way && call->state() != QProcess::NotRunning; ++i) {
+    half_way = objects_merged() >= 3;
+    if (!half_way) call->waitForFinished(20);
+  }
+  ASSERT_TRUE(half_way) << "the call ended before it was killed";
+  ASSERT_NE(call->state(), QProcess::NotRunning) << "the call ended before it was killed";
+  call->kill();
+  call->waitForFinished(10000);
+
+  const rows kept = rows_by_object();
+  db().close();
+  EXPECT_GE(kept.size(), 3u);
+  EXPECT_LT(kept.size(), 13u);
+  for (const auto& [object, object_rows] : kept)
+    EXPECT_TRUE(serial_rows.count(object) && serial_rows.at(object) == object_rows) << object;
+  // The plots kept their stop dates: the call did not reach its end.
+  EXPECT_EQ(value("select count(*) from gvo_fxdat where STOPDAT = '2011-12-31'" + in_network), 0);
 }
 
 // The README's call on the demo's own network.

@@ -10,12 +10,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <string>
@@ -42,19 +46,33 @@ struct row {
   double wert;
 };
 
-// A result file as a worker leaves it: tables of the result layout.
-void make_result_file(const std::string& path, const std::vector<std::pair<std::string, std::vector<row>>>& tables) {
+// The end mark a run writes last: its rows and its end status.
+void mark_end(const std::string& path, long long rows, int status) {
+  platform::connection con{"fixture"};
+  con.open(path);
+  con.exec(std::string("create table ") + result_end_table + " (rows INTEGER, status INTEGER)");
+  con.exec(std::string("insert into ") + result_end_table + " values (?, ?)", {rows, status});
+  con.close();
+}
+
+// A result file as a worker leaves it: tables of the result layout, and the
+// end mark of a run that ended well unless `marked` is false.
+void make_result_file(const std::string& path, const std::vector<std::pair<std::string, std::vector<row>>>& tables,
+                      bool marked = true) {
   platform::connection con{"fixture"};
   con.open(path, platform::open_mode::create);
   platform::transaction t(con);
+  long long count = 0;
   for (const auto& [table, rows] : tables) {
     create_result_table(con, table);
     for (const row& r : rows)
       con.exec("insert into " + table + " (datum, objekt_id, merkmal_id, wert) values (?, ?, ?, ?)",
                {r.datum, r.objekt_id, r.merkmal_id, r.wert});
+    count += static_cast<long long>(rows.size());
   }
   t.commit();
   con.close();
+  if (marked) mark_end(path, count, 0);
 }
 
 using stored = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
@@ -289,6 +307,62 @@ TEST_F(MergeResults, ThroughTheProgram) {
   EXPECT_EQ(rows_of(env.db(), "RS_T").size(), 5u);
 }
 
+// A file whose run did not end (killed, or still going) lacks the end mark
+// its run writes last, and a file whose mark disagrees with it is no whole
+// run's: each is refused by its name, and nothing of the files before it
+// is merged.
+TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
+  const std::string part = env.path("part.db");
+  const std::vector<row> rows{{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}};
+  const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
+      {"no mark", [&] { make_result_file(part, {{"RS_T", rows}}, false); }, "has no end mark"},
+      {"a failed run's mark",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}}, false);
+         mark_end(part, 2, 1);
+       },
+       "its run ended with status 1"},
+      {"rows lost after the mark",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}}, false);
+         mark_end(part, 3, 0);
+       },
+       "its end mark counts 3 rows, the file holds 2"},
+      {"two marks",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}});
+         platform::connection con{"fixture"};
+         con.open(part);
+         con.exec(std::string("insert into ") + result_end_table + " values (2, 0)");
+         con.close();
+       },
+       "end mark is damaged"},
+  };
+  for (const auto& [what, make, said] : cases) {
+    SCOPED_TRACE(what);
+    QFile::remove(QString::fromStdString(part));
+    make();
+    try {
+      merge_result_files(env.db(), {first, part});
+      ADD_FAILURE() << "merged";
+    } catch (const platform::file_error& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(part + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+    EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
+  }
+  // The pool's own file of a run that failed carries its status: its rows
+  // go in, as a failed run's rows stay one after the other.
+  QFile::remove(QString::fromStdString(part));
+  make_result_file(part, {{"RS_T", rows}}, false);
+  mark_end(part, 2, 1);
+  pool_run run;
+  run.outcomes = {job_outcome{job_outcome::end::fatal, "failed", 1, false}};
+  run.result_files = {part};
+  EXPECT_EQ(merge_pool_line(env.db(), run, 0), 2);
+}
+
 // ---- workers that die ------------------------------------------------------------
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
@@ -402,6 +476,136 @@ TEST(RunPool, WorkersEndWithTheirPoolAndTheNextPoolRemovesItsFolder) {
   EXPECT_TRUE(exists(pools + "next/1.db"));  // its own, which its caller removes
   run_lines_in_pool({{"e", "A=01.01.2001 GO"}, {"f", "A=01.01.2001 GO"}}, setup_for(env, quick, pools + "later"));
   EXPECT_TRUE(exists(pools + "next/1.db"));  // this process still runs
+}
+
+// Each line is taken in line order as soon as it and the lines before it
+// have ended, while a later line still runs; what a taken line left in the
+// pool's folder goes at once.
+TEST(RunPool, EachLineIsTakenInLineOrderWhileLaterLinesRun) {
+  TestEnv env{TestEnv::with_schema};
+  const std::string slow_ended = env.path("slow_ended");
+  const std::string program = worker_script(
+      env, "worker.sh", "case \"$*\" in *S=SLOW*) sleep 2; : > '" + slow_ended + "';; esac; exit 0");
+  pool_setup setup = setup_for(env, program, env.path("pool"));
+  std::vector<size_t> order;
+  bool slow_still_ran = false, folder_emptied = true;
+  setup.take = [&](const pool_run& run, size_t i) {
+    order.push_back(i);
+    EXPECT_TRUE(run.outcomes[i].ok()) << i;
+    if (i == 0) slow_still_ran = !exists(slow_ended);
+    if (i > 0 && exists(env.path("pool/" + std::to_string(i) + ".db"))) folder_emptied = false;
+    return true;
+  };
+  run_lines_in_pool({{"a", "A=01.01.2001 S=FAST GO"}, {"b", "A=01.01.2001 S=SLOW GO"}, {"c", "A=01.01.2001 S=FAST GO"}},
+                    setup);
+  EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2}));
+  EXPECT_TRUE(slow_still_ran);
+  EXPECT_TRUE(folder_emptied);
+  EXPECT_TRUE(exists(slow_ended));
+}
+
+// A run stopped ("end" in its window, or the caller's take refusing to go
+// on) starts no further line and ends the lines going: what ended before is
+// taken, and every other line comes to the caller as not run.
+TEST(RunPool, AStoppedRunTakesWhatEndedAndNamesTheRestNotRun) {
+  TestEnv env{TestEnv::with_schema};
+  const std::string program = worker_script(env, "worker.sh", "case \"$*\" in *S=SLOW*) exec sleep 60;; esac; exit 0");
+  for (const bool by_take : {false, true}) {
+    SCOPED_TRACE(by_take ? "stopped by the take" : "stopped on request");
+    pool_setup setup = setup_for(env, program, env.path(by_take ? "pool_take" : "pool_request"));
+    std::vector<std::pair<size_t, bool>> taken;  // line, ran
+    setup.take = [&](const pool_run& run, size_t i) {
+      taken.emplace_back(i, !not_run(run.outcomes[i]));
+      if (!not_run(run.outcomes[i])) {
+        EXPECT_TRUE(run.outcomes[i].ok());
+      } else {
+        EXPECT_EQ(run.outcomes[i].reason, pool_not_run_text);
+      }
+      return !(by_take && i == 1);
+    };
+    setup.stop_requested = [&] { return !by_take && taken.size() >= 2; };
+    const auto start = std::chrono::steady_clock::now();
+    run_lines_in_pool({{"a", "A=01.01.2001 S=FAST GO"},
+                       {"b", "A=01.01.2001 S=FAST GO"},
+                       {"c", "A=01.01.2001 S=SLOW GO"},
+                       {"d", "A=01.01.2001 S=SLOW GO"},
+                       {"e", "A=01.01.2001 S=FAST GO"}},
+                      setup);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));  // the sleeping lines were ended
+    ASSERT_EQ(taken.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(taken[i].first, i);
+    EXPECT_TRUE(taken[0].second && taken[1].second);
+    EXPECT_FALSE(taken[2].second || taken[3].second);
+  }
+}
+
+// A data path that fills up while a line's files come back: each file is
+// copied beside its target and renamed over it only when whole, so the old
+// file stays, nothing is left beside it, and the error names the file and
+// the system's reason. A small file system of its own (a tmpfs in a mount
+// namespace of a child process) makes the disk full; where no such mount is
+// allowed, a file-size limit stands in ("File too large").
+TEST(RunPool, AFullDataPathKeepsTheOldFilesAndNamesTheReason) {
+  TestEnv env{TestEnv::with_schema};
+  const std::string dp = env.path("dp/"), line = env.path("line/");
+  QDir().mkpath(QString::fromStdString(dp));
+  QDir().mkpath(QString::fromStdString(line));
+  platform::write_text_file(line + "GISDEMO_1.MSG", std::string(256 * 1024, 'n'));
+  pool_run run;
+  run.folders = {line};
+  run.made_files = {{"GISDEMO_1.MSG"}};
+  run.removed_files = {{}};
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    std::string said;
+    const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+    auto say = [](const char* file, const std::string& text) {
+      std::ofstream f(file);
+      return static_cast<bool>(f << text << std::flush);
+    };
+    bool full_disk = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && say("/proc/self/setgroups", "deny") &&
+                     say("/proc/self/uid_map", uid + " " + uid + " 1") &&
+                     say("/proc/self/gid_map", gid + " " + gid + " 1") &&
+                     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     mount("gorvo_test", dp.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!full_disk) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64 * 1024, 64 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // Whatever happens, the child ends here and says what it found.
+    try {
+      try {
+        platform::write_text_file(dp + "GISDEMO_1.MSG", "the messages of the earlier call\n");
+        take_made_files(run, 0, dp);
+        said = "copied";
+      } catch (const platform::file_error& e) {
+        said = e.what();
+      }
+      said = std::string(full_disk ? "full\n" : "limit\n") + said + "\n" +
+             platform::read_lines(dp + "GISDEMO_1.MSG").at(0) + "\n" +
+             QDir(QString::fromStdString(dp)).entryList(QDir::Files).join(" ").toStdString();
+    } catch (const std::exception& e) {
+      said += std::string("\n") + e.what();
+    }
+    (void)!write(report[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  const bool full_disk = said.rfind("full\n", 0) == 0;
+  const std::string reason = full_disk ? "No space left on device" : "File too large";
+  EXPECT_EQ(said, std::string(full_disk ? "full\n" : "limit\n") + "cannot copy " + line + "GISDEMO_1.MSG to " + dp +
+                      "GISDEMO_1.MSG: " + reason + "; " + dp + "GISDEMO_1.MSG kept as it was\n" +
+                      "the messages of the earlier call\nGISDEMO_1.MSG");
 }
 
 }  // namespace
