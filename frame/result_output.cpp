@@ -78,6 +78,8 @@ void set_result_file(const std::string& path) {
   if (con.is_open()) con.close();
 }
 
+bool result_rows_in_file() { return !result_file_path.empty(); }
+
 // The object's rows go. A table that holds no other object's rows is
 // emptied as a whole, which SQLite does page by page instead of row by row:
 // a rerun of a long daily run replaces its rows in a fraction of the time.

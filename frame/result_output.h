@@ -51,6 +51,8 @@ void create_result_table(const gorvo::platform::connection& con, const std::stri
 // selection and the names of the tables are still read from the parameter
 // database.
 void set_result_file(const std::string& path);
+// Whether the result rows go into such a file.
+bool result_rows_in_file();
 
 // The rows of object `id` leave the table `quoted_table`, as a run's first
 // write takes them: a table holding no other object's rows is emptied as a

@@ -427,8 +427,11 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
     print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
     return {true, 0};
   }
-  if (words.dbcall)
+  if (words.dbcall) {
+    // The network's runs write ahead into one log, taken once for them all.
+    const platform::write_ahead_scope network_commits(platform::main_db());
     run_network_call(network_call_of(words.net_end, words.net_dpath, data_path, words.net_rs, words.stc_on),
                      [&runs](const std::string& line) { return runs.run(line); });
+  }
   return {true, 0};
 }

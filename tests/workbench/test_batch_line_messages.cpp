@@ -130,4 +130,25 @@ TEST_F(BatchLineMessages, AFolderInPlaceOfTheBatchFileIsRefused) {
   EXPECT_EQ(r.err, "gorvo: cannot read file " + folder + ": it is a folder\n");
 }
 
+// A line whose rows go into a result file of its own writes nothing into
+// the parameter database once what it would store there is stored: the
+// file keeps its bytes and its time, and no journal or log appears, so that
+// many such lines at once never queue for its write lock.
+TEST_F(BatchLineMessages, ALineWithAResultFileLeavesTheParameterDatabaseAlone) {
+  write_region_batch(env.data_path(), {region_line(4, "LOESS1", "L- Z- D- K+ ")});
+  const gorvo::test::process_result first = run_line(1);
+  ASSERT_TRUE(first.finished);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const file_state before = state_of(env.db_path());
+  EXPECT_FALSE(before.wal || before.shm || before.journal);
+
+  const gorvo::test::process_result again = run_line(1);
+  ASSERT_TRUE(again.finished);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const file_state after = state_of(env.db_path());
+  EXPECT_EQ(after.mtime_ns, before.mtime_ns);
+  EXPECT_TRUE(after.bytes == before.bytes);
+  EXPECT_FALSE(after.wal || after.shm || after.journal);
+}
+
 }  // namespace
