@@ -213,6 +213,13 @@ std::vector<std::string> batch_file_line_words(const std::string& number, const 
   return words;
 }
 
+std::string batch_line_name(const std::string& number, const std::string& file, const std::vector<std::string>& words) {
+  std::string object;
+  for (const std::string& w : words)
+    if (starts_with_upper(w, "O=")) object = w.substr(2);
+  return "line " + number + " of " + file + (object.empty() ? "" : " (O=" + object + ")");
+}
+
 std::vector<std::string> with_batch_line(const std::vector<std::string>& params) {
   if (params.empty() || params[0] != "--line") return params;
   if (params.size() < 3) throw batch_line_error(2, "--line needs a line number and a batch file: gorvo --line N FILE [word ...]");

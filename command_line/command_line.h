@@ -68,6 +68,10 @@ class batch_line_error : public std::runtime_error {
 // for the run window. Throws batch_line_error.
 std::vector<std::string> batch_file_line_words(const std::string& number, const std::string& file);
 
+// "line N of FILE", followed by " (O=<object>)" when the words give one (the
+// last O=): what names the run of a batch line in its errors.
+std::string batch_line_name(const std::string& number, const std::string& file, const std::vector<std::string>& words);
+
 // The words of a command line that begins with "--line N FILE": the line's
 // words and the rest; any other command line as it is. Throws
 // batch_line_error.

@@ -60,6 +60,10 @@ std::string end_text_file;
 // parameter database).
 std::string result_file;
 
+// "line 3 of GISRUN.BAT (O=17): " in front of each error line of a batch
+// line's run.
+std::string error_owner;
+
 void commit_open_writes() {
   if (!on_fatal_commit) return;
   try {
@@ -130,6 +134,10 @@ program_arguments read_program_arguments(const std::vector<std::string>& args) {
       end_text_file = platform::normalise_path(a.substr(11));
       continue;
     }
+    if (starts_with(a, "--shown-data-path=")) {
+      shown_data_path = platform::normalise_dir(a.substr(18));
+      continue;
+    }
     if (a == "--merge-results") read.merge = true;
     read.params.push_back(a);
   }
@@ -157,12 +165,18 @@ void report_end(const platform::program_end& end) {
       std::fclose(f);
     }
   }
+  print_to_stderr(end.text);
+}
+
+void name_errors_after(const std::string& line_name) { error_owner = line_name.empty() ? "" : line_name + ": "; }
+
+void print_to_stderr(const std::string& text) {
   // One "gorvo:" line per line of the text, so that each reason stands alone.
   std::size_t from = 0;
-  while (from < end.text.size()) {
-    std::size_t to = end.text.find('\n', from);
-    if (to == std::string::npos) to = end.text.size();
-    std::fprintf(stderr, "gorvo: %.*s\n", static_cast<int>(to - from), end.text.c_str() + from);
+  while (from < text.size()) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    std::fprintf(stderr, "gorvo: %s%.*s\n", error_owner.c_str(), static_cast<int>(to - from), text.c_str() + from);
     from = to + 1;
   }
   std::fflush(stderr);
@@ -208,8 +222,7 @@ void check_command_line(const command_line_record& line) {
   go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line)};
   if (line.go)
     if (std::optional<std::string> problem = missing_data_path(line)) check.errors.push_back(*problem);
-  for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
-  std::fflush(stderr);
+  for (const std::string& w : check.warnings) print_to_stderr(w);
   if (check.errors.empty()) return;
   std::string text;
   for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
@@ -319,7 +332,8 @@ void print_run_summary(long long rows) {
   // The station's weather ran out on the way: what followed was generated.
   const std::string weather =
       generated_weather_from.empty() ? "" : "weather generated from " + generated_weather_from + " to the end of the run; ";
-  std::printf("gorvo: run %s to %s ended; %s%s; %s\n", simparm.simanf.c_str(), simparm.simend.c_str(), weather.c_str(),
+  const std::string& last_day = run_ended_on.empty() ? simparm.simend : run_ended_on;
+  std::printf("gorvo: run %s to %s ended; %s%s; %s\n", simparm.simanf.c_str(), last_day.c_str(), weather.c_str(),
               where.c_str(), messages.c_str());
   std::fflush(stdout);
 }
@@ -426,8 +440,11 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
     print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
     return {true, sealed(0)};
   }
-  if (words.dbcall)
+  if (words.dbcall) {
+    // The network's runs write ahead into one log, taken once for them all.
+    const platform::write_ahead_scope network_commits(platform::main_db());
     run_network_call(network_call_of(words.net_end, words.net_dpath, data_path, words.net_rs, words.stc_on),
                      [&runs](const std::string& line) { return runs.run(line); });
+  }
   return {true, sealed(0)};
 }

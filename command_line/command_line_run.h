@@ -27,8 +27,10 @@ struct start_outcome {
 };
 
 // The program's arguments without its name. A worker's --result-file= (the
-// result rows go into that file) and --end-text= (where `report_end` leaves
-// the text of a fatal end) are taken here and left out of `params`.
+// result rows go into that file), --end-text= (where `report_end` leaves
+// the text of a fatal end) and --shown-data-path= (the data path its
+// messages name in place of its own folder) are taken here and left out of
+// `params`.
 struct program_arguments {
   std::vector<std::string> params;
   bool merge = false;  // --merge-results
@@ -44,6 +46,15 @@ std::optional<int> text_or_new_database(int argc, char** argv);
 // An end of the program that reaches `main`: open result writes committed,
 // the text on stderr, one "gorvo:" line per line of it.
 void report_end(const gorvo::platform::program_end& end);
+
+// The errors and warnings of a run of one line of a batch file (`--line N
+// FILE`) name the line: "gorvo: line 3 of GISRUN.BAT (O=17): GVE 10: ...",
+// so that the one failing line among thousands of a scheduler's jobs can be
+// told. "" (the start) names nothing.
+void name_errors_after(const std::string& line_name);
+// `text` on stderr, one "gorvo:" line per line of it, each with the name
+// above.
+void print_to_stderr(const std::string& text);
 
 // `gorvo [PDB=<database>] --merge-results <file> ...`: the result files of
 // runs made elsewhere (a worker each) go into the database's result tables,

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   for (std::string& w : words) line_argv.push_back(w.data());
   line_argv.push_back(nullptr);
   if (argc > 1 && std::strcmp(argv[1], "--line") == 0) {
+    name_errors_after(batch_line_name(argv[2], argv[3], words));
     argc = static_cast<int>(line_argv.size()) - 1;
     argv = line_argv.data();
   }
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     report_end(end);
     return end.status;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    print_to_stderr(e.what());
     return 1;
   }
 }

@@ -123,6 +123,8 @@ void seal_result_file(int status) {
     throw db::file_error("cannot rename " + part + " to " + result_file_path + ": " + std::strerror(errno));
 }
 
+bool result_rows_in_file() { return !result_file_path.empty(); }
+
 // The object's rows go. A table that holds no other object's rows is
 // emptied as a whole, which SQLite does page by page instead of row by row:
 // a rerun of a long daily run replaces its rows in a fraction of the time.

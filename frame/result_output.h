@@ -56,6 +56,8 @@ void create_result_table(const gorvo::platform::connection& con, const std::stri
 // `path` comes only with `seal_result_file(0)`, so that a file of the name
 // given always holds a whole run.
 void set_result_file(const std::string& path);
+// Whether the result rows go into such a file.
+bool result_rows_in_file();
 
 // The end of a run into a result file of its own: the end mark (one row of
 // `result_end_table`: the rows of the file's result tables and the run's end

@@ -200,13 +200,15 @@ void apply_token(const std::string& t, Tsimparm& p, run_options& o, run_line_val
 }
 
 // Prefixes and flags that a rule of `apply_token` reads, and the flags that
-// lines built by the workbench carry but no rule reads.
+// lines built by the workbench carry but no rule reads: among them the
+// brackets around a region's settings ("[ L- Z+ D- K+ Z=30 ]"), whose
+// tokens are read as any other token of the line.
 constexpr std::string_view read_prefixes[] = {"UNIT=", "PSET=", "SZ=", "RP=", "DP=", "WP=", "Z=",  "MC",
                                               "OF=",   "DS=",   "LT=", "RF=", "LTEM=", "AF=", "RA", "A=",
                                               "E=",    "R=",    "X=",  "P=",  "O=",  "D=",  "S=",  "W=",
                                               "ZOF=",  "ST="};
 constexpr std::string_view read_flags[] = {"V+", "Z+", "S+", "SS", "W-", "G+", "L+", "K-", "P+", "GO",
-                                           "W+", "P-", "L-", "K+", "Z-", "D+", "D-", "G-", "S-"};
+                                           "W+", "P-", "L-", "K+", "Z-", "D+", "D-", "G-", "S-", "[", "]"};
 
 bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

@@ -310,6 +310,8 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     for (const std::string& t : run_line_tokens(lines[i].line))
       if (t != "!") request.args.push_back(t);
     request.args.push_back("DP=" + dir);
+    // Its messages name the data path, not the folder that stands in for it.
+    request.args.push_back("--shown-data-path=" + setup.data_path);
     w.line = i;
     w.process->write(qs(worker_request_text(request) + "\n").toUtf8());
   };

@@ -112,7 +112,8 @@ std::string pool_progress_text(const pool_progress& p, const std::string& what);
 // by a file of its own, and a file it removes removes the link, both
 // carried to the data path by `take_made_files`. Each line runs as
 // "<program> PDB=<database> --result-file=<work>/<n>.db
-// --end-text=<work>/<n>.end <line> DP=<work>/<n>/" would, in a process
+// --end-text=<work>/<n>.end <line> DP=<work>/<n>/ --shown-data-path=<data
+// path>" would, in a process
 // forked from one of `workers` warm workers ("<program> --pool-worker
 // PDB=<database>", see frame/pool_worker.h), each started when it takes
 // its first line and again after it died. A run that ends with a status

@@ -92,6 +92,11 @@ std::optional<std::string> unwritable(const std::string& connection) {
 // Open transactions per connection name: the outermost one begins and ends
 // the SQLite transaction, the inner ones are savepoints.
 std::map<std::string, int> transaction_depth;
+// The write-ahead scopes of each connection that took the log: only the
+// outermost switches the journal, so that a series of jobs (the runs of a
+// plot network) switches it once, not once a job; an inner scope writes
+// ahead as the outer one set it.
+std::map<std::string, int> write_ahead_depth;
 
 // ---- waiting for a database another program holds locked
 //
@@ -543,6 +548,7 @@ void connection::open(const std::string& path, open_mode mode) {
 
 void connection::close() {
   transaction_depth.erase(name_);
+  write_ahead_depth.erase(name_);
   QString n = qs(name_);
   if (!QSqlDatabase::contains(n)) return;
   {
@@ -795,8 +801,15 @@ std::string journal_pragma(const connection& db, std::string_view sql, bool wait
 }  // namespace
 
 write_ahead_scope::write_ahead_scope(const connection& db) : db_(db) {
-  if (!db_.is_open() || transaction_depth[db_.name()] > 0) return;
+  if (!db_.is_open()) return;
+  if (write_ahead_depth[db_.name()] > 0) {
+    ++write_ahead_depth[db_.name()];
+    active_ = true;
+    return;
+  }
+  if (transaction_depth[db_.name()] > 0) return;
   if (journal_pragma(db_, "PRAGMA journal_mode = WAL", true) != "wal") return;
+  ++write_ahead_depth[db_.name()];
   active_ = true;
   try {
     db_.exec("PRAGMA synchronous = NORMAL");
@@ -806,7 +819,12 @@ write_ahead_scope::write_ahead_scope(const connection& db) : db_(db) {
 }
 
 write_ahead_scope::~write_ahead_scope() {
-  if (!active_ || !db_.is_open()) return;
+  if (!active_) return;
+  // Scopes end in the reverse order of their start: the last to end is the
+  // outermost, which restores the journal.
+  int& depth = write_ahead_depth[db_.name()];
+  if (depth > 0 && --depth > 0) return;
+  if (!db_.is_open()) return;
   try {
     db_.exec("PRAGMA synchronous = FULL");
   } catch (const db_error&) {

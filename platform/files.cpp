@@ -262,9 +262,22 @@ void copy_file_safely(const std::string& from, const std::string& to) {
 
 std::vector<std::string> read_lines(std::string_view path) {
   std::optional<std::string> f = find_existing(path);
-  std::ifstream in(f ? *f : normalise_path(path), std::ios::binary);
-  if (!f || !in) throw file_error("cannot read file " + normalise_path(path));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = normalise_path(path);
+  if (!f) throw file_error("cannot read file " + name);
+  // A folder reads as an error in the middle of the stream, and a pipe or a
+  // device may never end: only a plain file is opened.
+  std::error_code ec;
+  const fs::file_status st = fs::status(*f, ec);
+  if (fs::is_directory(st)) throw file_error("cannot read file " + name + ": it is a folder");
+  if (!fs::is_regular_file(st)) throw file_error("cannot read file " + name + ": it is not a plain file");
+  std::ifstream in(*f, std::ios::binary);
+  if (!in) throw file_error("cannot read file " + name + ": " + std::strerror(errno));
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    throw file_error("cannot read file " + name + ": " + std::strerror(errno));
+  }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> lines;
   size_t pos = 0;

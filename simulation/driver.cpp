@@ -339,7 +339,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
   if (p.ergfile != "?" && rlist) result_list_open(*rlist, p);
 
   cx.GorvoMode = 0;
-  write_msg("Datapath:" + p.gvo_path);
+  write_msg("Datapath:" + (shown_data_path.empty() ? p.gvo_path : shown_data_path));
   if (!parmsatz) throw ado_table_error("the parameter set GVOAPARM is not open");
   const double tbed = ado_table_value(*parmsatz, "TBED");
   const double tunb = ado_table_value(*parmsatz, "TUNB");
@@ -403,6 +403,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
         if (up_calls.run.shown_message_count && up_calls.run.show_messages && up_calls.run.shown_message_count() < msg_count)
           up_calls.run.show_messages();
       } while (!((starts_with(date, "31.12") && day != 0) || job.stop));
+      run_ended_on = date.substr(0, 6) + std::to_string(result_year());
 
       // year end
       if (p.risk_ana) {
@@ -562,6 +563,7 @@ std::optional<int> fixed_climate_year(const std::string& wett_fix) {
 std::string weather_date(int day, int year) { return day_to_datestr(day, year); }
 
 void run_simulation(grvjob& job) {
+  run_ended_on.clear();
   ess_connex = std::make_unique<TEssGvoConnex>();
   TEssGvoConnex& cx = *ess_connex;
   cycle_exists = false;

@@ -26,6 +26,18 @@ class wetterobj;
 
 void run_simulation(grvjob& job);
 
+// The data path a run's messages name when it runs in a folder that stands
+// in for the data path (a line of a pool: a folder of links of its own,
+// removed afterwards), so that its message file reads as a serial run's;
+// "" = the run's own data path.
+inline std::string shown_data_path;
+
+// The last day the last run simulated, "dd.mm.yyyy" in the years its result
+// rows are dated in: a repeated run counts its years on through the
+// repetitions (30 years from 01.01.2001 on ten years of data end on
+// 31.12.2030). "" until a run has simulated a day.
+inline std::string run_ended_on;
+
 // Whether this start of the program runs the database's plot network (the
 // DBCALL start): a map run's measures are then those of the network plot.
 // The workbench sets it for the start that runs the network.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "frame/measured_value_classes.h"
@@ -137,8 +138,13 @@ job_outcome go(grvjob& job, const std::string& batch_line) {
   struct message_file_closer {
     ~message_file_closer() { close_message_file(); }
   } const closer;
-  // A run commits every simulated year, and its modules as they go.
-  platform::write_ahead_scope fast_commits(workbench().ado_gvoprm());
+  // A run commits every simulated year, and its modules as they go. One
+  // whose rows go into a file of their own commits nothing of that kind to
+  // the parameter database: its journal is left alone, so that many such
+  // runs on one database (a pool's lines, a scheduler's jobs) write and
+  // sync nothing there.
+  std::optional<platform::write_ahead_scope> fast_commits;
+  if (!result_rows_in_file()) fast_commits.emplace(workbench().ado_gvoprm());
   try {
     init_job(job, batch_line);
     measured_classes_loaded = !job.stop;

@@ -327,14 +327,19 @@ void derive_hydraulics(int method, horizon_rec& rec, double c, double d3, double
 
 // ---- output ---------------------------------------------------------------------------
 
+std::array<double, 10> horizon_row_values(const horizon_rec& rec) {
+  return {rec.clay.value, rec.silt.value, rec.fat.value, rec.bd.value, rec.pd.value,
+          rec.pv.value,   rec.fc.value,   rec.pwp.value, rec.cip.value, rec.ks.value};
+}
+
 void store_horizon(const horizon_rec& rec, const std::string& name, const gorvo::platform::connection& db,
                    const std::string& table) {
   namespace pf = gorvo::platform;
-  std::string sql = "insert into " + pf::quote_identifier(table) +
-                    " (NAME, clay, silt, FAT, BD, PD, PV, FC, PWP, CIP, KS)"
-                    " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  db.exec(sql, {name, rec.clay.value, rec.silt.value, rec.fat.value, rec.bd.value, rec.pd.value, rec.pv.value,
-                rec.fc.value, rec.pwp.value, rec.cip.value, rec.ks.value});
+  const std::string sql = "insert into " + pf::quote_identifier(table) + " (NAME, " + horizon_row_columns +
+                          ") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  std::vector<pf::sql_value> values{pf::sql_value(name)};
+  for (double v : horizon_row_values(rec)) values.emplace_back(v);
+  db.exec(sql, pf::params(std::move(values)));
 }
 
 std::string sci23(double x) {

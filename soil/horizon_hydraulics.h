@@ -13,6 +13,7 @@
 // cent by mass. The silt value is read as the share below 0.063 mm in some
 // formulas and added to clay in others; the calibrations rest on exactly
 // these readings, so they are kept as they are.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -157,6 +158,11 @@ double vg_conductivity(const vg_suction_curve& c, double h);
 // Saturated conductivity regression (the method is accepted, one regression
 // serves all) into vg.ks, inch per hour turned into the unit of KF (mm/d).
 void estimate_ks(int method, const horizon_rec& rec, vg_rec& vg, double c);
+
+// The columns of a stored horizon after its NAME, in the order
+// `store_horizon` writes them, and a record's values for them.
+inline constexpr const char* horizon_row_columns = "clay, silt, FAT, BD, PD, PV, FC, PWP, CIP, KS";
+std::array<double, 10> horizon_row_values(const horizon_rec& rec);
 
 // Appends the completed horizon as one row (NAME, clay, silt, FAT, BD, PD,
 // PV, FC, PWP, CIP, KS; missing values stay -99). Throws db_error when the

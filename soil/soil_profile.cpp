@@ -261,18 +261,57 @@ struct horizon_output {
   horizon_rec rec;
 };
 
-// The completed horizons replace this profile's rows of tmphrzn; when that
-// table cannot be written they go to the ".spm" report.
+// Whether tmphrzn holds the rows of one horizon name, `rows` of `out`,
+// already: as many rows, in their order, each with the name as written and
+// every value to the last bit (a NaN is stored as NULL).
+bool horizon_rows_stored(const pf::connection& db, const std::vector<horizon_output>& out,
+                         const std::vector<std::size_t>& rows) {
+  pf::cursor c = db.query(std::string("select NAME, ") + horizon_row_columns +
+                              " from tmphrzn where NAME = ? COLLATE NOCASE order by rowid",
+                          {out[rows.front()].name});
+  for (std::size_t i : rows) {
+    if (!c.next() || c.as_string(0) != out[i].name) return false;
+    const std::array<double, 10> values = horizon_row_values(out[i].rec);
+    for (int k = 0; k < 10; ++k) {
+      const double v = values[static_cast<std::size_t>(k)];
+      if (c.is_null(k + 1) ? !std::isnan(v) : c.as_double(k + 1) != v) return false;
+    }
+  }
+  return !c.next();
+}
+
+// The completed horizons replace this profile's rows of tmphrzn where they
+// differ from them; when that table cannot be written they go to the ".spm"
+// report. A run of a profile whose horizons are stored as they are writes
+// nothing, so that many runs of one database take no write lock for them.
 void write_horizons(const pf::connection& db, const std::string& profile_name,
                     const std::vector<horizon_output>& out) {
   if (out.empty()) return;
   bool stored = false;
   if (db.table_exists("tmphrzn")) {
     try {
-      pf::transaction t(db);
-      for (const horizon_output& h : out) db.exec("delete from tmphrzn where NAME = ? COLLATE NOCASE", {h.name});
-      for (const horizon_output& h : out) store_horizon(h.rec, h.name, db);
-      t.commit();
+      // The rows of each name (as the table compares names), in output order.
+      std::vector<std::vector<std::size_t>> names;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        auto same = std::find_if(names.begin(), names.end(), [&](const std::vector<std::size_t>& n) {
+          return upper_ascii(out[n.front()].name) == upper_ascii(out[i].name);
+        });
+        if (same == names.end())
+          names.push_back({i});
+        else
+          same->push_back(i);
+      }
+      std::vector<std::vector<std::size_t>> changed;
+      for (const std::vector<std::size_t>& rows : names)
+        if (!horizon_rows_stored(db, out, rows)) changed.push_back(rows);
+      if (!changed.empty()) {
+        pf::transaction t(db);
+        for (const std::vector<std::size_t>& rows : changed) {
+          db.exec("delete from tmphrzn where NAME = ? COLLATE NOCASE", {out[rows.front()].name});
+          for (std::size_t i : rows) store_horizon(out[i].rec, out[i].name, db);
+        }
+        t.commit();
+      }
       stored = true;
     } catch (const pf::db_error&) {
       stored = false;

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -171,6 +172,32 @@ TEST_F(PoolWorkers, GeneratedWeatherLeavesTheDataPathOfTheSerialRun) {
     ASSERT_TRUE(pooled_files.count(name)) << name;
     EXPECT_TRUE(pooled_files.at(name) == bytes) << name;
   }
+}
+
+// A pooled object's message file is the serial run's, the line that names
+// the data path included: not the folder the line ran in, which is gone
+// afterwards.
+TEST_F(PoolWorkers, APooledObjectsMessagesNameTheDataPath) {
+  const std::vector<std::string> lines{line(1, "LOESS1", 1, "01.01.2001", "31.01.2001", ""),
+                                       line(2, "LOESS1", 1, "01.01.2001", "31.01.2001", "")};
+  auto messages = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (const char* name : {"GISDEMO_1.MSG", "GISDEMO_2.MSG"}) out.push_back(platform::read_lines(dp + name));
+    return out;
+  };
+  const region_run_report serial = run(lines, 1);
+  ASSERT_TRUE(serial.failed.empty()) << serial.failed.front().reason;
+  const std::vector<std::vector<std::string>> serial_messages = messages();
+  const std::string named = ": Datapath:" + dp;
+  for (const std::vector<std::string>& m : serial_messages)
+    EXPECT_NE(std::find_if(m.begin(), m.end(),
+                           [&](const std::string& l) {
+                             return l.size() >= named.size() && l.compare(l.size() - named.size(), named.size(), named) == 0;
+                           }),
+              m.end());
+  const region_run_report pooled = run(lines, 2);
+  ASSERT_TRUE(pooled.failed.empty()) << pooled.failed.front().reason;
+  EXPECT_EQ(messages(), serial_messages);
 }
 
 // An object that fails leaves its error marker; the same run with the

@@ -420,6 +420,34 @@ TEST(Db, WriteAheadLogForTheSpanOfAJob) {
   t.commit();
 }
 
+// A series of jobs takes the log once: a job's scope inside the series'
+// writes ahead and leaves the journal as it is when it ends; the series'
+// scope restores it.
+TEST(Db, AScopeInsideAnotherLeavesTheJournalToIt) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  connection db = env.db();
+  {
+    write_ahead_scope series(db);
+    ASSERT_TRUE(series.active());
+    for (int job = 0; job < 2; ++job) {
+      write_ahead_scope wal(db);
+      EXPECT_TRUE(wal.active());
+      db.exec("INSERT INTO t VALUES (1)");
+    }
+    EXPECT_EQ(journal_mode(db), "wal");
+    EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 1);  // NORMAL
+  }
+  EXPECT_EQ(journal_mode(db), "delete");
+  EXPECT_EQ(db.query_value("PRAGMA synchronous")->integer(), 2);  // FULL
+  EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), 2);
+  // Afterwards a job is the outermost scope again.
+  {
+    write_ahead_scope wal(db);
+    EXPECT_EQ(journal_mode(db), "wal");
+  }
+  EXPECT_EQ(journal_mode(db), "delete");
+}
+
 // A run of a batch that starts while another run on the same file is
 // writing waits for it and then commits into the log too: tried only once,
 // it would stay fully synchronised for the whole job.

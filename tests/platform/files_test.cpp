@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace gorvo::platform;
 using gorvo::test::TestEnv;
 
@@ -126,6 +128,32 @@ namespace {
 // a link of its folder becomes a file of its own and the linked file stays;
 // an append still goes into the linked file. Elsewhere a link is written
 // through, as ever.
+// Only a plain file is read: a folder, a pipe (whose opening would wait for
+// a writer) and a device are refused with a sentence that names them.
+TEST(Files, ReadLinesRefusesWhatIsNoPlainFile) {
+  TestEnv env{TestEnv::plain};
+  const std::string folder = env.path("BATCHES");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string pipe = env.path("pipe.bat");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {folder, "cannot read file " + folder + ": it is a folder"},
+      {env.path("batches"), "cannot read file " + env.path("batches") + ": it is a folder"},  // found ignoring case
+      {pipe, "cannot read file " + pipe + ": it is not a plain file"},
+      {"/dev/null", "cannot read file /dev/null: it is not a plain file"},
+      {env.path("missing.txt"), "cannot read file " + env.path("missing.txt")},
+  };
+  for (const auto& [path, said] : cases) {
+    SCOPED_TRACE(path);
+    try {
+      read_lines(path);
+      ADD_FAILURE() << "read";
+    } catch (const file_error& e) {
+      EXPECT_EQ(std::string(e.what()), said);
+    }
+  }
+}
+
 TEST(Files, OwnFilesOnlyReplaceALinkWrittenAnew) {
   TestEnv env{TestEnv::plain};
   const std::string shared = env.data_path() + "wet2055.txt", catalogue = env.data_path() + "S__DEMO_.log";

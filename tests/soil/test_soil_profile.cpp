@@ -516,6 +516,60 @@ TEST(HorizonOutput, TmphrznRowsOfTheProfileAreReplaced) {
   EXPECT_EQ(w.env.db().query_value("select count(*) from tmphrzn")->integer(), 0);
 }
 
+// A set-up whose horizons are stored as they are commits nothing to the
+// database (another connection sees no new data version), so that many
+// runs of one profile take no write lock; a horizon that differs, a stored
+// value changed, or a name stored twice is written again, and only that one.
+TEST(HorizonOutput, UnchangedHorizonsAreNotWrittenAgain) {
+  World w;
+  st::write_bool(st::switches_key, "auto_soil", true);
+  w.add(hz{"A"});
+  w.add(hz{"B"});
+  w.layer("P", "A", 3);
+  w.layer("P", "B", 9);
+  w.setup("P");
+  pf::connection watch("watch");
+  watch.open(w.env.db_path());
+  auto version = [&] { return watch.query_value("PRAGMA data_version")->integer(); };
+  auto rows = [&] {
+    std::vector<std::string> out;
+    auto c = w.env.db().query("select rowid, NAME, FC from tmphrzn order by rowid");
+    while (c.next()) out.push_back(c.as_string(0) + " " + c.as_string(1) + " " + c.as_string(2));
+    return out;
+  };
+  const std::vector<std::string> first = rows();
+  ASSERT_EQ(first.size(), 2u);
+
+  long long before = version();
+  w.setup("P");
+  EXPECT_EQ(version(), before);
+  EXPECT_EQ(rows(), first);
+
+  // B's horizon changes: B's row is written anew, A's stays where it was.
+  w.env.exec("update GRVHRZN set FAT = 25 where NAME = 'B'");
+  before = version();
+  w.setup("P");
+  EXPECT_NE(version(), before);
+  std::vector<std::string> now = rows();
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[0], first[0]);
+  EXPECT_NE(now[1], first[1]);
+  EXPECT_EQ(now[1].substr(now[1].find(' ') + 1, 2), "B ");
+
+  // A stored value changed by hand, and a name stored twice, are put right.
+  const double fc_a = w.env.db().query_value("select FC from tmphrzn where NAME = 'A'")->real();
+  w.env.exec("update tmphrzn set FC = 0 where NAME = 'A'");
+  w.setup("P");
+  EXPECT_EQ(w.env.db().query_value("select FC from tmphrzn where NAME = 'A'")->real(), fc_a);
+  w.env.exec("insert into tmphrzn select * from tmphrzn where NAME = 'B'");
+  w.setup("P");
+  EXPECT_EQ(w.env.db().query_value("select count(*) from tmphrzn where NAME = 'B'")->integer(), 1);
+  before = version();
+  w.setup("P");
+  EXPECT_EQ(version(), before);
+  watch.close();
+}
+
 TEST(HorizonOutput, ReportFileWhenTheTableIsMissing) {
   World w("drop table tmphrzn;");
   st::write_bool(st::switches_key, "auto_soil", true);

@@ -206,8 +206,9 @@ TEST(RunGroup, NothingCheckedWritesAnEmptyFileAndRunsNothing) {
 namespace {
 
 // A batch file that does not give back one line per plot (here one that
-// keeps nothing) stops the run before any plot runs: paired by position, a
-// plot would run another plot's line under its own key.
+// keeps nothing, a device, which is not read) stops the run before any plot
+// runs: paired by position, a plot would run another plot's line under its
+// own key.
 TEST(RunGroup, ABatchFileReadBackWithoutOneLinePerPlotRunsNothing) {
   TestEnv env;
   auto o = trial_options();
@@ -222,8 +223,7 @@ TEST(RunGroup, ABatchFileReadBackWithoutOneLinePerPlotRunsNothing) {
     });
     ADD_FAILURE() << "no error";
   } catch (const gorvo::platform::file_error& e) {
-    EXPECT_NE(std::string(e.what()).find(batch + " holds 0 lines, 2 were written; no plot was run"), std::string::npos)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()), "cannot read file " + batch + ": it is not a plain file");
   }
   EXPECT_EQ(runs, 0);
 }
