@@ -3,7 +3,9 @@
 // value itself; a value the file cannot hold (a control character) is
 // refused before the file is written. README's recipes for GNU parallel and
 // Slurm hand no line to a shell: run through sh as README gives them, they
-// start the program and nothing else.
+// start the program and nothing else; a Slurm task works on copies in a
+// folder of its own and removes it; the lines that did not end are run again
+// and merged as README writes it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -250,12 +252,14 @@ TEST(BatchLineValues, ANetworkValueWithALineBreakIsNotRun) {
 
 // ---- README's recipes -------------------------------------------------------------------
 
-std::string readme() {
-  std::ifstream in(TestEnv::source_dir() + "/README.md");
+std::string text_of(const std::string& path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string readme() { return text_of(TestEnv::source_dir() + "/README.md"); }
 
 // The command GNU parallel runs for each line in README's recipe (the text
 // in single quotes after "parallel"), for line `n`.
@@ -276,6 +280,48 @@ std::string slurm_script() {
   return text.substr(at, text.find("```", at) - at);
 }
 
+// README's command that begins with `start`: up to the end of its line, or
+// of the code span it stands in; empty when README has none.
+std::string readme_command(const std::string& start) {
+  const std::string text = readme();
+  const size_t at = text.find(start);
+  if (at == std::string::npos) return {};
+  const bool in_span = at > 0 && text[at - 1] == '`';
+  return text.substr(at, text.find(in_span ? '`' : '\n', at) - at);
+}
+
+// README's GNU parallel recipe (first run or rerun) for one host: the
+// command from `seq` to its closing quote, its ssh logins replaced by this
+// machine with two slots.
+std::string parallel_recipe(bool rerun) {
+  const std::string text = readme();
+  const std::string head = rerun ? "parallel --resume-failed" : "parallel --joblog";
+  const size_t at = text.find(head);
+  if (at == std::string::npos) return {};
+  const size_t from = text.rfind("seq ", at), quote = text.find('\'', at);
+  std::string command = text.substr(from, text.find('\'', quote + 1) + 1 - from);
+  const std::string hosts = "--sshlogin 1/node1,1/node2";
+  const size_t h = command.find(hosts);
+  if (h == std::string::npos) return {};
+  return command.replace(h, hosts.size(), "--sshlogin 2/:");
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const QString& n : QDir(QString::fromStdString(dir))
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+    names.push_back(n.toStdString());
+  return names;
+}
+
+std::string program_on_path(const std::string& name) {
+  for (const QString& dir : qEnvironmentVariable("PATH").split(':')) {
+    const QFileInfo f(dir + "/" + QString::fromStdString(name));
+    if (f.isFile() && f.isExecutable()) return f.filePath().toStdString();
+  }
+  return {};
+}
+
 // A world where README's recipes run: gorvo.db, the data path data/ and
 // the program as `gorvo` on the PATH.
 class BatchLineRecipes : public ::testing::Test {
@@ -292,11 +338,51 @@ class BatchLineRecipes : public ::testing::Test {
   std::string world(const std::string& name) const { return env.path("world/" + name); }
 
   gorvo::test::process_result sh(const std::vector<std::string>& args, int line) const {
+    return sh_with_tmpdir(args, line, make_dir(env.path("node" + std::to_string(++calls))));
+  }
+  // The same with this TMPDIR, or none where it is empty.
+  gorvo::test::process_result sh_with_tmpdir(
+      const std::vector<std::string>& args, int line, const std::string& tmpdir,
+      const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     gorvo::test::process_setup setup{env.config_dir(), world(""), {}};
     setup.env = {{"PATH", env.path("bin") + ":" + qgetenv("PATH").toStdString()},
-                 {"TMPDIR", make_dir(env.path("node" + std::to_string(++calls)))},
                  {"SLURM_ARRAY_TASK_ID", std::to_string(line)}};
-    return gorvo::test::run_program("/bin/sh", args, setup);
+    setup.env.insert(setup.env.end(), more.begin(), more.end());
+    if (!tmpdir.empty()) {
+      setup.env.push_back({"TMPDIR", tmpdir});
+      return gorvo::test::run_program("/bin/sh", args, setup);
+    }
+    std::vector<std::string> words{"-u", "TMPDIR", "/bin/sh"};
+    words.insert(words.end(), args.begin(), args.end());
+    return gorvo::test::run_program("/usr/bin/env", words, setup);
+  }
+
+  // SZERUN.BAT in the world: a group run's lines of these plots (data set
+  // DEMO_, the data path data/ unless a plot's own is given).
+  void write_batch(const std::vector<std::pair<group_plot, std::string>>& plots) {
+    std::vector<std::string> lines;
+    for (const auto& [plot, own_dp] : plots) {
+      const std::string dp = own_dp.empty() ? world("data") : own_dp;
+      run_group(env.db(), group_options(GORVO_TEST_BINARY_DIR, dp, "DEMO_"), {plot}, false, no_run);
+      const std::vector<std::string> written = platform::read_lines(dp + "/" + group_batch_file_name);
+      ASSERT_EQ(written.size(), 1u);
+      lines.push_back(written[0]);
+    }
+    platform::write_lines(world("SZERUN.BAT"), lines, platform::line_end::crlf);
+  }
+
+  // The rows of the world's result table RS_GROUP: object and count.
+  std::vector<std::pair<std::string, long long>> rows_per_object() const {
+    const gorvo::test::process_result r = gorvo::test::run_program(
+        "/usr/bin/sqlite3",
+        {world("gorvo.db"), "select objekt_id || ' ' || count(*) from RS_GROUP group by objekt_id order by objekt_id"},
+        {env.config_dir(), world(""), {}});
+    std::vector<std::pair<std::string, long long>> rows;
+    std::istringstream in(r.out);
+    std::string object;
+    long long count = 0;
+    while (in >> object >> count) rows.emplace_back(object, count);
+    return rows;
   }
 
   TestEnv env;
@@ -387,6 +473,164 @@ TEST_F(BatchLineRecipes, ALineThatIsNotThereIsNamed) {
     EXPECT_EQ(r.status, status);
     EXPECT_NE(r.err.find("gorvo: " + said), std::string::npos) << r.err;
   }
+}
+
+// A task makes its folder inside the node's TMPDIR, where another task's
+// copies may lie, and leaves them as they were; where no TMPDIR is set, the
+// folder lies beside results/. Either way it is gone when the task has
+// ended, well or not. (The run's last line names the message file in the
+// data path the task used.)
+TEST_F(BatchLineRecipes, ASlurmTaskWorksInAFolderOfItsOwnAndRemovesIt) {
+  ASSERT_NE(slurm_script(), "") << "README has no Slurm script run_line.sh";
+  platform::write_text_file(world("run_line.sh"), slurm_script());
+  write_batch({{{1, 0, "demo", "LOESS1", "DEM"}, ""}, {{2, 0, "none", "NOSUCH", "DEM"}, ""}});
+  const std::string node = make_dir(env.path("shared_tmp"));
+  platform::write_text_file(node + "/gorvo.db", "another task's copy");
+  make_dir(node + "/data");
+  const std::vector<std::string> on_node = entries(node);
+  for (int line : {1, 2}) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    const gorvo::test::process_result r = sh_with_tmpdir({"run_line.sh"}, line, node);
+    ASSERT_TRUE(r.finished);
+    if (line == 1) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("messages in " + node + "/gorvo-line1."), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_NE(r.err.find("NOSUCH"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(entries(node), on_node);
+    EXPECT_TRUE(text_of(node + "/gorvo.db") == "another task's copy") << "another task's copy was overwritten";
+  }
+  EXPECT_TRUE(exists(world("results/1.db")));
+  // Without TMPDIR a script that still copied into "$TMPDIR/" would write
+  // into the root folder: tried only once the task keeps to its own folder.
+  ASSERT_FALSE(HasFailure());
+  QFile::remove(QString::fromStdString(world("results/1.db")));
+  const std::vector<std::string> in_world = entries(world(""));
+  const gorvo::test::process_result r = sh_with_tmpdir({"run_line.sh"}, 1, "");
+  ASSERT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("messages in " + world("gorvo-line1.")), std::string::npos) << r.out;
+  EXPECT_EQ(entries(world("")), in_world);
+  EXPECT_TRUE(exists(world("results/1.db")));
+}
+
+// The steps after a cluster run as README writes them: merge the lines that
+// ended, list the others in rerun.txt, run those again, merge their files.
+// Afterwards each object's rows are in the table once.
+class ClusterReruns : public BatchLineRecipes {
+ protected:
+  gorvo::test::process_result sh_c(const std::string& command,
+                                   const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    return sh_with_tmpdir({"-c", command}, 0, make_dir(env.path("node" + std::to_string(++calls))), more);
+  }
+
+  // README's merge command that begins with `start`, run: it merges that
+  // many files.
+  void merge_by_readme(const std::string& start, size_t files) const {
+    const std::string merge = readme_command(start);
+    ASSERT_NE(merge, "") << start;
+    const gorvo::test::process_result r = sh_c(merge);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" result rows merged from " + std::to_string(files) + " files"), std::string::npos) << r.out;
+  }
+
+  // The first merge, by README's command after a run: only whole files.
+  void merge_what_ended(size_t files) const { merge_by_readme("gorvo PDB=gorvo.db --merge-results $(ls", files); }
+
+  // README's list of the lines to run again, as rerun.txt holds it.
+  std::string list_reruns() const {
+    const std::string list = readme_command("for n in $(seq");
+    EXPECT_NE(list.find("> rerun.txt"), std::string::npos) << list;
+    const gorvo::test::process_result r = sh_c(list);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return text_of(world("rerun.txt"));
+  }
+
+  // README's merge of the rerun lines' files, then every object's rows once.
+  void merge_reruns_and_expect_every_object(size_t files) const {
+    merge_by_readme("gorvo PDB=gorvo.db --merge-results $(sed", files);
+    const auto rows = rows_per_object();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, "10");
+    EXPECT_EQ(rows[1].first, "20");
+    EXPECT_EQ(rows[2].first, "30");
+    // Three months of the demo's monthly output: the same count for each plot.
+    for (const auto& [object, count] : rows) {
+      EXPECT_GT(count, 0) << object;
+      EXPECT_EQ(count, rows[0].second) << object;
+    }
+  }
+
+  const group_plot first{1, 0, "demo", "LOESS1", "DEM"}, second{2, 0, "grass", "LOESS1", "DEM"},
+      third{3, 0, "maize", "LOESS1", "DEM"};
+};
+
+// Slurm, through a stand-in `sbatch` that runs an array's tasks on this
+// machine, one after the other; the task LOST_TASK names is lost with its
+// node the first time, its result file left half written.
+TEST_F(ClusterReruns, ASlurmArrayRunsTheMissingLinesAgain) {
+  ASSERT_NE(slurm_script(), "") << "README has no Slurm script run_line.sh";
+  platform::write_text_file(world("run_line.sh"), slurm_script());
+  platform::write_text_file(env.path("bin/sbatch"),
+                            "#!/bin/sh\n"
+                            "case \"$1\" in --array=*) list=${1#--array=} ;; *) exit 2 ;; esac\n"
+                            "shift\n"
+                            "for r in $(echo \"$list\" | tr , ' '); do\n"
+                            "  case $r in *-*) tasks=$(seq \"${r%-*}\" \"${r#*-}\") ;; *) tasks=$r ;; esac\n"
+                            "  for n in $tasks; do\n"
+                            "    if [ \"$n\" = \"${LOST_TASK:-}\" ]; then echo half > results/$n.db.part; continue; fi\n"
+                            "    SLURM_ARRAY_TASK_ID=$n sh \"$@\"\n"
+                            "  done\n"
+                            "done\n");
+  ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(env.path("bin/sbatch")),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  write_batch({{first, ""}, {second, ""}, {third, ""}});
+
+  const std::string array = readme_command("sbatch --array=1-");
+  ASSERT_NE(array, "");
+  const gorvo::test::process_result run = sh_c(array, {{"LOST_TASK", "2"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(exists(world("results/1.db")) && exists(world("results/3.db")));
+  ASSERT_FALSE(exists(world("results/2.db")));
+  merge_what_ended(2);
+  EXPECT_EQ(list_reruns(), "2\n");
+
+  const std::string rerun = readme_command("sbatch --array=$(");
+  ASSERT_NE(rerun, "");
+  const gorvo::test::process_result again = sh_c(rerun);
+  EXPECT_EQ(again.status, 0) << again.err;
+  merge_reruns_and_expect_every_object(1);
+}
+
+// GNU parallel on this machine: the second line's data path is not there at
+// first (a node without the data), so its job fails; the job log names it,
+// and `--resume-failed` runs that line alone once the data path is there.
+TEST_F(ClusterReruns, GnuParallelRunsTheFailedLinesAgain) {
+  if (program_on_path("parallel").empty()) GTEST_SKIP() << "GNU parallel is not installed";
+  ASSERT_NE(parallel_recipe(false), "") << "README's GNU parallel recipe keeps no job log";
+  ASSERT_NE(parallel_recipe(true), "") << "README shows no rerun with --resume-failed";
+  const std::string later = make_dir(world("later"));
+  write_batch({{first, ""}, {second, later}, {third, ""}});
+  ASSERT_TRUE(QDir(QString::fromStdString(later)).removeRecursively());
+
+  const gorvo::test::process_result run = sh_c(parallel_recipe(false));
+  EXPECT_EQ(run.status, 1) << run.err;  // GNU parallel's count of failed jobs
+  ASSERT_TRUE(exists(world("results/1.db")) && exists(world("results/3.db")));
+  ASSERT_FALSE(exists(world("results/2.db")));
+  merge_what_ended(2);
+  EXPECT_EQ(list_reruns(), "2\n");
+
+  make_dir(later);
+  gorvo::test::make_demo_data_path(later);
+  const gorvo::test::process_result again = sh_c(parallel_recipe(true));
+  EXPECT_EQ(again.status, 0) << again.err;
+  // The log: its head, the three jobs, then the second line once more.
+  const std::vector<std::string> log = platform::read_lines(world("lines.log"));
+  ASSERT_EQ(log.size(), 5u) << text_of(world("lines.log"));
+  EXPECT_EQ(log[4].substr(0, 2), "2\t") << log[4];
+  merge_reruns_and_expect_every_object(1);
 }
 
 }  // namespace
