@@ -11,7 +11,8 @@
 // of the fine earth, its nitrate kg/ha per layer. In a layer with stones the
 // suction and conductivity are those of its fine earth, while the water a
 // flux brings or takes is water of the whole layer: a sub-layer holds
-// fine·theta·dz cm, `fine` its share of fine earth.
+// fine·theta·dz cm, `fine` its share of fine earth, and nitrate is
+// dissolved in that water.
 #include <array>
 #include <functional>
 #include <memory>
@@ -134,8 +135,10 @@ class darcy_grid {
   void limit_to_equilibrium();
 
  private:
-  // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
-  double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
+  // Nitrate per water that sub-layer k holds (its fine earth's share of the
+  // water content: the fluxes are water of the whole layer); 0 in a dry
+  // sub-layer.
+  double concentration(int k) const { return theta[k] > 0 ? no3[k] / (fine[k] * theta[k]) : 0; }
   // hs and kh of every sub-layer from its water content. The conductivity
   // has no temperature term, so equal water content in the same horizon
   // gives equal hs and kh: a sub-layer whose water a step left unchanged to

@@ -12,6 +12,7 @@
 #include "frame/run_records.h"
 #include "platform/settings.h"
 #include "soil/darcy.h"
+#include "soil/n_transformations.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 #include "tests/support/test_env.h"
@@ -616,6 +617,52 @@ TEST(DarcyDay, StonyLayersHoldTheFineEarthsShareOfEveryFlux) {
   g.flux_step(6, 0.1);
   EXPECT_DOUBLE_EQ(g.q[0], 0.06);
   EXPECT_NEAR(g.theta[1] - theta1, (0.06 - g.q[1]) / 6, 1e-15);
+}
+
+// Nitrate leaves a layer with the share of its water that moves, in either
+// water model; 40 % stones leave 0.6 of the layer's content to hold it.
+// Darcy, one step of 0.001 day at suction 50 cm in horizon A: q1 = 0.001·
+// 10·(1 - √0.5)² = 8.57864e-4 cm of the 10-cm layer's 10·0.6·0.4/√2 cm
+// carries 0.3 (the mobile share) of that part of 5 kg: 4.54951e-4 kg, and
+// 7.58252e-4 with stones. Capacity: 10 mm percolate out of 30 vol %, the
+// 5 kg spread over 10 mm + 30 (18) mm: 1.25 kg, 1.78571 with stones.
+TEST(NitrateWithTheWater, StonesLeaveLessWaterToCarryIt) {
+  struct row {
+    bool darcy_model;
+    double stones;  // per cent of every layer
+    double flux;    // kg N/ha through the lower face of layer 1
+  } rows[] = {{true, 0, 4.5495128834866e-4},
+              {true, 40, 7.5825214724777e-4},
+              {false, 0, 1.25},
+              {false, 40, 1.7857142857143}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.darcy_model ? "Darcy" : "capacity");
+    SCOPED_TRACE(r.stones);
+    if (r.darcy_model) {
+      darcy_grid g = make_grid(2, 3);
+      g.theta[1] = g.theta[2] = 0.4 / std::sqrt(2.0);
+      g.theta[3] = 0.5 / std::sqrt(1.25);
+      g.no3 = {0, 5, 5, 5};
+      for (int k = 1; k <= 3; ++k) g.fine[k] = 1 - r.stones / 100;
+      g.time_step(0, 0.001);
+      g.flux_step(0, 0.001);
+      EXPECT_NEAR(g.q[1], 8.5786437626905e-4, 1e-15);  // stones hold no water, move none
+      EXPECT_NEAR(g.nf[1], r.flux, 1e-15);
+      EXPECT_NEAR(g.no3[1], 5 - r.flux, 1e-14);
+    } else {
+      soilprofil p;
+      p.stone_content[1] = r.stones;
+      sysstat s{};
+      s.ks.bofeu[1] = 30;
+      s.ks.nin[1] = 5;
+      s.perko[1] = 10;
+      profil_t mobile = uniform(1);
+      const nitrate_transport t = capacity_transport(s, 1, -99, mobile, 0, &p);
+      EXPECT_NEAR(s.nllay[1], r.flux, 1e-12);
+      EXPECT_DOUBLE_EQ(t.n_leach, s.nllay[1]);
+      EXPECT_NEAR(s.ks.nin[1], 5 - r.flux, 1e-12);
+    }
+  }
 }
 
 // One horizon steep near dryness (n = 1.2), every layer 4 mm above its
