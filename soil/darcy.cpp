@@ -8,12 +8,28 @@
 
 std::unique_ptr<darcy_grid> darcy;
 
+namespace {
+
+// Water content at suction s as the model reads suctions back (`vg_head`
+// takes m = 1 - 1/n): a layer started here has suction s in the first step,
+// also for records that store another m.
+double theta_at_suction(const vg_rec& hyd, double s) {
+  vg_rec curve = hyd;
+  curve.m = 1 - 1 / curve.n;
+  return vg_theta(curve, -s);
+}
+
+}  // namespace
+
 void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
   darcy_horizon h;
   h.above = n_layer;
   h.bottom = std::min(bottom, max_layers);
   h.hyd = hyd;
   h.curve = vg_suction_curve_of(hyd);
+  // Read back by `vg_head`, this content gives the air-dry suction; a curve
+  // with a residual content above it keeps that.
+  h.theta_dry = std::max(hyd.theta_r, theta_at_suction(hyd, h_air_dry));
   horizons.push_back(h);
   const int index = static_cast<int>(horizons.size()) - 1;
   for (int i = h.above + 1; i <= h.bottom; ++i) {
@@ -41,19 +57,6 @@ void darcy_grid::set_bottom(double extra, double gwd) {
   h_bottom = hs[m];
 }
 
-namespace {
-
-// Water content at suction s as the model reads suctions back (`vg_head`
-// takes m = 1 - 1/n): a layer started here has suction s in the first step,
-// also for records that store another m.
-double theta_at_suction(const vg_rec& hyd, double s) {
-  vg_rec curve = hyd;
-  curve.m = 1 - 1 / curve.n;
-  return vg_theta(curve, -s);
-}
-
-}  // namespace
-
 void darcy_grid::init_moisture(int n, statrec& ks, double saturation) const {
   n = std::min(n, n_layer);
   if (n < 1) return;
@@ -71,7 +74,7 @@ void darcy_grid::update_suctions() {
   // pow calls do not wait for one another, and the processor overlaps them
   // where one sub-layer at a time would run one long chain after the other.
   for (int k = 1; k <= n; ++k)
-    if (stale[k]) hs[k] = vg_head(curve(k), theta[k]);
+    if (stale[k]) hs[k] = suction(k, theta[k]);
   for (int k = 1; k <= n; ++k) {
     if (!stale[k]) continue;
     kh[k] = vg_conductivity(curve(k), hs[k]);
@@ -115,11 +118,11 @@ void darcy_grid::flux_step(double inflow, double dt) {
   // water from below.
   q[n] = q[n - 1] > 0 ? q[n - 1] : 0;
 
-  // No sub-layer gives more in one step than it holds above its residual
-  // water content. Near dryness the suction grows without bound, and the
-  // explicit step would otherwise draw a layer far below zero.
+  // No sub-layer gives more in one step than it holds above its air-dry
+  // water content: the suction stops there, and the explicit step would
+  // otherwise draw a drying layer far below it.
   for (int k = 1; k <= n; ++k) {
-    const double avail = std::max(0.0, (theta[k] - hyd(k).theta_r) * dz[k] * fine[k]);
+    const double avail = std::max(0.0, (theta[k] - theta_dry(k)) * dz[k] * fine[k]);
     const double out = std::max(0.0, q[k]) + std::max(0.0, -q[k - 1]);
     if (out <= avail) continue;
     const double f = avail / out;
@@ -166,7 +169,7 @@ void darcy_grid::flux_step(double inflow, double dt) {
     nf_sum[k] += nf[k];
     theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
     // The cuts above leave a sub-layer that gave all it could a rounding
-    // error away from its residual content, which may fall below 0.
+    // error away from its air-dry content, which may be 0.
     if (theta[k] < 0) theta[k] = 0;
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
@@ -178,8 +181,8 @@ void darcy_grid::flux_step(double inflow, double dt) {
 
 double darcy_grid::potential_gradient(int k, double x) const {
   const double zbar = (dz[k] + dz[k + 1]) / 2;
-  const double upper = vg_head(curve(k), theta[k] - x / (dz[k] * fine[k]));
-  const double lower = vg_head(curve(k + 1), theta[k + 1] + x / (dz[k + 1] * fine[k + 1]));
+  const double upper = suction(k, theta[k] - x / (dz[k] * fine[k]));
+  const double lower = suction(k + 1, theta[k + 1] + x / (dz[k + 1] * fine[k + 1]));
   return (lower - upper) / zbar + 1;
 }
 

@@ -11,7 +11,13 @@
 // of the fine earth, its nitrate kg/ha per layer. In a layer with stones the
 // suction and conductivity are those of its fine earth, while the water a
 // flux brings or takes is water of the whole layer: a sub-layer holds
-// fine·theta·dz cm, `fine` its share of fine earth.
+// fine·theta·dz cm, `fine` its share of fine earth, and nitrate is
+// dissolved in that water.
+//
+// Suctions are bounded at air-dryness (`h_air_dry`): the top, from which the
+// day's whole evapotranspiration leaves, dries no further than the air above
+// it can dry a soil, and keeps the water its retention curve holds there.
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -26,6 +32,7 @@ struct darcy_horizon {
   int bottom = 0;            // the horizon's lowest layer
   vg_rec hyd{};              // its retention record
   vg_suction_curve curve{};  // its constants of suction and conductivity
+  double theta_dry = 0;      // its water content at `darcy_grid::h_air_dry`
 };
 
 class darcy_grid {
@@ -68,6 +75,16 @@ class darcy_grid {
   // Called after every step of a day, when set (to watch the fluxes).
   std::function<void(const darcy_grid&)> after_step;
 
+  // Suction of an air-dry soil, cm: pF 6.5, the potential of water in
+  // equilibrium with air of 10 % relative humidity (RT/Vw·ln 0.1 = -310 MPa
+  // at 20 °C), the driest air a field sees on a hot summer afternoon;
+  // evaporation cannot dry a soil beyond its air, only an oven can (pF 7 at
+  // 105 °C). The retention curves of the pedotransfer estimate have θr = 0:
+  // unbounded, a top dried to a few thousandths of a vol % stood at 1e22 cm
+  // and more; at pF 6.5 they still hold about 0.7 (sand), 4.5 (loess) and
+  // 22 (heavy clay) vol %.
+  static constexpr double h_air_dry = 3162277.6601683795;  // 10^6.5
+
   double h_bottom = 3600;  // suction at the lower boundary of the time-step estimate, cm
   double no3_mob = 0.3;    // share of the concentration that moving water carries
   int n_layer = 0;         // 1-dm layers covered by the horizons added so far
@@ -82,6 +99,11 @@ class darcy_grid {
   int sub_count() const { return n_sub * n_layer; }
   const vg_rec& hyd(int k) const { return horizons[static_cast<std::size_t>(hor[k])].hyd; }
   const vg_suction_curve& curve(int k) const { return horizons[static_cast<std::size_t>(hor[k])].curve; }
+  // The water content below which sub-layer k gives no water: that of its
+  // horizon at the air-dry suction.
+  double theta_dry(int k) const { return horizons[static_cast<std::size_t>(hor[k])].theta_dry; }
+  // Suction of sub-layer k at water content theta, at most `h_air_dry`.
+  double suction(int k, double theta) const { return std::min(vg_head(curve(k), theta), h_air_dry); }
 
   // Appends a horizon reaching down to layer `bottom` (at most 20).
   void add_horizon(int bottom, const vg_rec& hyd);
@@ -116,7 +138,7 @@ class darcy_grid {
   double time_step(double inflow, double limit);
 
   // One explicit step of length dt (days); nothing when dt is not positive.
-  // The fluxes out of a sub-layer are cut to its water above the residual
+  // The fluxes out of a sub-layer are cut to its water above the air-dry
   // content, those into it from its neighbours to what its pores can take.
   // Nitrate moves with the concentration of the sub-layer the water leaves
   // (the upper one for a downward flux, the lower one for an upward flux),
@@ -134,8 +156,10 @@ class darcy_grid {
   void limit_to_equilibrium();
 
  private:
-  // Concentration of the water of sub-layer k; 0 in a dry sub-layer.
-  double concentration(int k) const { return theta[k] > 0 ? no3[k] / theta[k] : 0; }
+  // Nitrate per water that sub-layer k holds (its fine earth's share of the
+  // water content: the fluxes are water of the whole layer); 0 in a dry
+  // sub-layer.
+  double concentration(int k) const { return theta[k] > 0 ? no3[k] / (fine[k] * theta[k]) : 0; }
   // hs and kh of every sub-layer from its water content. The conductivity
   // has no temperature term, so equal water content in the same horizon
   // gives equal hs and kh: a sub-layer whose water a step left unchanged to

@@ -1,8 +1,9 @@
 // The demo plot with the Darcy flux model on soils and weather the demo does
 // not hold: a profile reaching below the grid's 20 dm, stones, a hot and dry
-// climate. Each run must end normally, keep every layer's water between 0
-// and its pores (those of the bulk density, or of the retention curve where
-// that lies above), close the water balance of the whole layer volume
+// climate. Each run must end normally, keep every layer's water between its
+// air-dry content and its pores (those of the bulk density, or of the
+// retention curve where that lies above) and its suction at or below
+// air-dryness, close the water balance of the whole layer volume
 // (stones hold no water) and the daily N budget of the turnover's layers.
 #include <gtest/gtest.h>
 
@@ -60,9 +61,11 @@ TEST_P(DarcySoils, RunEndsWithLayersInRangeAndBalancesClosed) {
       const double w = s.ks.bofeu[i];
       if (!std::isfinite(w) || !std::isfinite(s.ks.nin[i])) {
         ++non_finite_days;
-      } else if (w < 0 || w > std::max(water_obj->sat[i], 100 * darcy->hyd(i).theta_s) + 1e-9) {
+      } else if (w < 100 * darcy->theta_dry(i) - 1e-9 ||
+                 w > std::max(water_obj->sat[i], 100 * darcy->hyd(i).theta_s) + 1e-9 ||
+                 !(s.tension[i] <= darcy_grid::h_air_dry)) {
         out_of_range.push_back(day_to_date(s.ks.tag, s.ks.jahr) + " layer " + std::to_string(i) + ": " +
-                               std::to_string(w));
+                               std::to_string(w) + " vol %, " + std::to_string(s.tension[i]) + " cm");
       }
     }
   };
@@ -105,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         soil_case{"hot_dry",
                   "update gvo_cldat set LTEM = LTEM + 8, LTMAX = LTMAX + 8, LTMIN = LTMIN + 8, NIED = NIED * 0.3"
                   " where wstat = 'DEM';",
-                  "31.12.2002", 730}),
+                  "31.12.2002", 730},
+        // A heavy clay, whose retention curve still holds some 20 vol % when
+        // air-dry, under the same climate.
+        soil_case{"hot_dry_heavy_clay",
+                  "update GRVHRZN set TON = 60, SCHLUFF = 30, FAT = 70, FKAP = -99, PWP = -99, KF = 10;"
+                  "update gvo_cldat set LTEM = LTEM + 8, LTMAX = LTMAX + 8, LTMIN = LTMIN + 8, NIED = NIED * 0.3"
+                  " where wstat = 'DEM';",
+                  "31.12.2001", 365}),
     [](const ::testing::TestParamInfo<soil_case>& i) { return std::string(i.param.name); });
 
 }  // namespace

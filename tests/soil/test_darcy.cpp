@@ -12,6 +12,7 @@
 #include "frame/run_records.h"
 #include "platform/settings.h"
 #include "soil/darcy.h"
+#include "soil/n_transformations.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 #include "tests/support/test_env.h"
@@ -272,22 +273,25 @@ TEST(DarcyFlux, DrySubLayerCarriesNoNitrate) {
 }
 
 // A net outflow above what the top sub-layer holds, and an upward flux above
-// what the sub-layer below holds: each gives down to its residual content,
-// the surface demand it cannot meet is left unmet, and no water is made.
+// what the sub-layer below holds: each gives down to its air-dry content
+// (horizon A at 10^6.5 cm: 0.4/√(1 + (0.02·10^6.5)²) = 6.32456e-6), the
+// surface demand it cannot meet is left unmet, and no water is made.
 TEST(DarcyFlux, NoSubLayerGivesMoreThanItHolds) {
   darcy_grid g = make_grid(2, 3);
+  const double dry = g.theta_dry(1);
+  EXPECT_NEAR(dry, 6.3245553e-6, 1e-13);
   g.theta[1] = 0.02;
   g.theta[2] = 0.3;
   g.theta[3] = 0.3;
   g.time_step(-100, 0.001);
   const double water = (g.theta[1] + g.theta[2] + g.theta[3]) * 10;
   g.flux_step(-100, 0.1);  // asks 1 cm of a top that holds 0.2 cm
-  EXPECT_DOUBLE_EQ(g.q[0], -0.2);
-  EXPECT_NEAR(g.unmet, 8, 1e-12);  // mm
+  EXPECT_NEAR(g.q[0], -(0.02 - dry) * 10, 1e-12);
+  EXPECT_NEAR(g.unmet, 8 + 100 * dry, 1e-9);  // mm
   ASSERT_LT(g.q[1], 0);
   ASSERT_GT(g.q[2], 0);
-  EXPECT_NEAR(g.theta[2], 0, 1e-15);  // sub-layer 2 gave all it held above θr 0, up and down
-  for (int k = 1; k <= 3; ++k) EXPECT_GE(g.theta[k], -1e-15) << k;
+  EXPECT_NEAR(g.theta[2], dry, 1e-15);  // sub-layer 2 gave all it held above air-dry, up and down
+  for (int k = 1; k <= 3; ++k) EXPECT_GE(g.theta[k], dry - 1e-15) << k;
   EXPECT_NEAR((g.theta[1] + g.theta[2] + g.theta[3]) * 10 - water, g.q[0] - g.q[3], 1e-12);
 }
 
@@ -618,8 +622,106 @@ TEST(DarcyDay, StonyLayersHoldTheFineEarthsShareOfEveryFlux) {
   EXPECT_NEAR(g.theta[1] - theta1, (0.06 - g.q[1]) / 6, 1e-15);
 }
 
+// Nitrate leaves a layer with the share of its water that moves, in either
+// water model; 40 % stones leave 0.6 of the layer's content to hold it.
+// Darcy, one step of 0.001 day at suction 50 cm in horizon A: q1 = 0.001·
+// 10·(1 - √0.5)² = 8.57864e-4 cm of the 10-cm layer's 10·0.6·0.4/√2 cm
+// carries 0.3 (the mobile share) of that part of 5 kg: 4.54951e-4 kg, and
+// 7.58252e-4 with stones. Capacity: 10 mm percolate out of 30 vol %, the
+// 5 kg spread over 10 mm + 30 (18) mm: 1.25 kg, 1.78571 with stones.
+TEST(NitrateWithTheWater, StonesLeaveLessWaterToCarryIt) {
+  struct row {
+    bool darcy_model;
+    double stones;  // per cent of every layer
+    double flux;    // kg N/ha through the lower face of layer 1
+  } rows[] = {{true, 0, 4.5495128834866e-4},
+              {true, 40, 7.5825214724777e-4},
+              {false, 0, 1.25},
+              {false, 40, 1.7857142857143}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.darcy_model ? "Darcy" : "capacity");
+    SCOPED_TRACE(r.stones);
+    if (r.darcy_model) {
+      darcy_grid g = make_grid(2, 3);
+      g.theta[1] = g.theta[2] = 0.4 / std::sqrt(2.0);
+      g.theta[3] = 0.5 / std::sqrt(1.25);
+      g.no3 = {0, 5, 5, 5};
+      for (int k = 1; k <= 3; ++k) g.fine[k] = 1 - r.stones / 100;
+      g.time_step(0, 0.001);
+      g.flux_step(0, 0.001);
+      EXPECT_NEAR(g.q[1], 8.5786437626905e-4, 1e-15);  // stones hold no water, move none
+      EXPECT_NEAR(g.nf[1], r.flux, 1e-15);
+      EXPECT_NEAR(g.no3[1], 5 - r.flux, 1e-14);
+    } else {
+      soilprofil p;
+      p.stone_content[1] = r.stones;
+      sysstat s{};
+      s.ks.bofeu[1] = 30;
+      s.ks.nin[1] = 5;
+      s.perko[1] = 10;
+      profil_t mobile = uniform(1);
+      const nitrate_transport t = capacity_transport(s, 1, -99, mobile, 0, &p);
+      EXPECT_NEAR(s.nllay[1], r.flux, 1e-12);
+      EXPECT_DOUBLE_EQ(t.n_leach, s.nllay[1]);
+      EXPECT_NEAR(s.ks.nin[1], 5 - r.flux, 1e-12);
+    }
+  }
+}
+
+// Three months without rain at 7 mm/day of evapotranspiration, all drawn
+// through the top, on one horizon of the demo's loess topsoil and on a
+// heavy clay (the pedotransfer estimate: θr = 0). The top dries to the
+// water its curve holds at pF 6.5, by hand θs/(1 + (α·10^6.5)^n)^(1 - 1/n):
+// 0.418505/(1 + (0.013315·10^6.5)^1.210487)^0.173886 = 4.45 vol % (loess),
+// 0.477005/(1 + (0.007942·10^6.5)^1.075151)^0.069898 = 22.28 vol % (clay);
+// no layer falls below that, the stored tension stays at or below the
+// bound, and the water balance closes every day.
+TEST(DarcyDay, RainlessSpellDriesNoLayerBeyondAirDry) {
+  struct row {
+    const char* name;
+    double clay, silt, theta_dry;
+  } rows[] = {{"loess", 15, 72, 0.0444976177}, {"heavy clay", 60, 30, 0.2227733503}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    plough_layer p(0, 50);
+    vg_rec hyd;
+    double sand = 0;
+    ptf_retention(sand, hyd, 300, 1.45, 1.2, r.clay, r.silt, 100 - r.clay - r.silt);
+    darcy_grid g;
+    g.add_horizon(20, hyd);
+    g.set_bottom(1, 2000);
+    sysstat st{};
+    g.init_moisture(20, st.ks, 0.8);
+    st.ks.nin = uniform(3);
+    st.ks.botem = uniform(25);
+    st.wett.gwd = 6000;
+    double unmet = 0;
+    for (int day = 1; day <= 90; ++day) {
+      SCOPED_TRACE(day);
+      st.Infilt = 0;
+      const double water = sum(st.ks.bofeu), nitrate = sum(st.ks.nin);
+      g.day(st, -7);
+      unmet += g.unmet;
+      EXPECT_NEAR(sum(st.ks.bofeu) - water, -7 + g.unmet - st.perko[20], 1e-9);
+      EXPECT_NEAR(sum(st.ks.nin) - nitrate, -st.ninauswasch, 1e-9);
+      for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(std::isfinite(st.ks.bofeu[i])) << i;
+        ASSERT_GE(st.ks.bofeu[i], 100 * r.theta_dry - 1e-9) << i;
+        ASSERT_LE(st.tension[i], darcy_grid::h_air_dry) << i;
+        ASSERT_GT(st.tension[i], 0) << i;
+      }
+    }
+    EXPECT_NEAR(g.theta_dry(1), r.theta_dry, 1e-9);
+    // The top is air-dry: its suction at the bound, its water what the curve
+    // holds there; what it could not give is left unmet.
+    EXPECT_NEAR(st.ks.bofeu[1], 100 * r.theta_dry, 0.001);
+    EXPECT_NEAR(st.tension[1], darcy_grid::h_air_dry, 1e-3 * darcy_grid::h_air_dry);
+    EXPECT_GT(unmet, 0);
+  }
+}
+
 // One horizon steep near dryness (n = 1.2), every layer 4 mm above its
-// residual content: moist enough in the morning for a step above the
+// air-dry content (7.04 vol %): moist enough in the morning for a step above the
 // shortest, but its top cannot supply the day's 8 mm of evaporation and
 // dries out within the day.
 struct drying_day {
@@ -631,7 +733,7 @@ struct drying_day {
     g.add_horizon(20, curve(0.02, 0.42, 0.01, 1.2, 15));
     g.set_bottom(1, 2000);
     g.step_scale = step_scale;
-    st.ks.bofeu = uniform(6);
+    st.ks.bofeu = uniform(100 * g.theta_dry(1) + 4);
     st.ks.nin = uniform(3);
     st.wett.gwd = 6000;
     std::array<double, darcy_grid::max_sub + 2> last{};
@@ -652,9 +754,9 @@ struct drying_day {
 TEST(DarcyDay, TopThatDriesWithinTheDayFollowsItsState) {
   plough_layer p(0, 50);
   const drying_day model(1), fine(0.1);
-  // The top gave what it held above its residual content; the rest of the
+  // The top gave what it held above its air-dry content; the rest of the
   // demand is left unmet.
-  EXPECT_NEAR(fine.st.ks.bofeu[1], 2, 0.01);
+  EXPECT_NEAR(fine.st.ks.bofeu[1], 100 * fine.g.theta_dry(1), 0.01);
   EXPECT_GT(model.g.unmet, 0);
   // Water turns to rise into the drying top once or so, never back and forth.
   EXPECT_LE(model.sign_changes, 3);
