@@ -26,6 +26,7 @@ void result_item::reset() {
   period_value = 0;
   total = 0;
   count = 0;
+  period_had_no_value = false;
 }
 
 void result_item::take_value() {}
@@ -33,6 +34,7 @@ void result_item::take_value() {}
 void result_item::prepare() {}
 
 void result_item::accumulate() {
+  if (value == no_value) period_had_no_value = true;
   switch (fold_letter()) {
     case 'F':
       period_value += value;
@@ -91,6 +93,7 @@ void register_items(std::span<const registry_entry> table) {
     item->from_layer = e.from_layer;
     item->to_layer = e.to_layer;
     item->selector = e.selector;
+    item->no_value = e.no_value;
     add_result_item(*rlist, std::move(item));
   }
 }

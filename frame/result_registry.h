@@ -51,7 +51,7 @@ class result_item {
   result_item(const result_item&) = delete;
   result_item& operator=(const result_item&) = delete;
 
-  // period_value, total and count := 0; the day's value stays.
+  // period_value, total and count := 0 (and no marker seen); the day's value stays.
   virtual void reset();
   // Sets `value` from the item's source (the base does nothing).
   virtual void take_value();
@@ -72,6 +72,10 @@ class result_item {
   double period_value = 0;  // the value of the current output period
   double total = 0;         // sum of the days ("M")
   int count = 0;            // days in total ("M")
+  // The item's "no value" marker, and whether a day of the current period
+  // held it.
+  double no_value = result_missing;
+  bool period_had_no_value = false;
   result_definition def;
   int from_layer = 0;  // 1-based, layer 1 at the top
   int to_layer = 0;
@@ -136,6 +140,7 @@ struct registry_entry {
   int from_layer, to_layer;
   int selector;
   value_rule rule;
+  double no_value = result_missing;  // what the rule returns for "no value"
 };
 
 // The value rule of a quantity whose model object is not built: -99.

@@ -376,11 +376,11 @@ bool get_sim_day(bool korr) {
   if (sim_datum.valid) return false;
   const std::string from_date = sim_datum.datum;
   const std::string bad_data = wetter->why_no_data(sim_datum.datum);
-  if (!bad_data.empty()) {
-    write_msg(bad_data);
-    if (why.empty()) why = bad_data;
-  }
+  if (!bad_data.empty()) write_msg(bad_data);
+  if (why.empty()) why = bad_data;
   if (why.empty()) why = "station " + simparm.wetterst + " has no weather for this day";
+  // The message file names the reason for the take-over as standard error does.
+  if (why != bad_data) write_msg(why);
 
   std::string file = generator_file_name(simparm);
   auto found = gorvo::platform::find_existing(file);

@@ -98,44 +98,56 @@ double gas_obj::gas_value(int first, int last) const {
 void gas_obj::diffusion_step(const gas_cells& s) {
   const int n = n_;
   if (n < 2) return;
-  const long double t = step_s_;
   const long double dz2 = static_cast<long double>(dz_m_) * dz_m_;
-  const gas_cells& c = conc;
-  auto r_below = [&](int k) {
+  // Exchange coefficients of a step of t seconds.
+  auto r_below = [&](long double t, int k) {
     return k == n ? t * diff[k] / (2 * air[k] * dz2) : t * (diff[k] + diff[k + 1]) / (4 * air[k] * dz2);
   };
-  auto r_above = [&](int k) {
+  auto r_above = [&](long double t, int k) {
     return k == 1 ? t * diff[1] / (2 * air[1] * dz2) : t * (diff[k] + diff[k - 1]) / (4 * air[k] * dz2);
   };
-  {
-    const long double rb = r_below(1), ra = r_above(1);
-    if (top_fixed_) {
-      diag_[1] = 1 + rb + ra;
-      rhs_[1] = (1 - rb - ra) * c[1] + rb * c[2] + 2 * ra * c_air_;
-    } else {
-      diag_[1] = 1 + rb;
-      rhs_[1] = (1 - rb) * c[1] + rb * c[2];
+  // The explicit half of a step takes a cell's gas out at r_below + r_above
+  // of what it holds; above 1 it takes out more than the cell holds and the
+  // step overshoots into concentrations below zero (a nearly saturated top
+  // layer under the air does that). Such a minute runs as equal shorter steps
+  // that each keep the explicit half non-negative, so that no concentration
+  // falls below zero and no gas is made or lost.
+  long double out = r_above(step_s_, n);  // the bottom cell has no face below
+  for (int k = 1; k < n; ++k) out = std::max(out, r_below(step_s_, k) + r_above(step_s_, k));
+  const int steps = out > 1 ? static_cast<int>(std::ceil(out)) : 1;
+  const long double t = static_cast<long double>(step_s_) / steps;
+  for (int sub = 0; sub < steps; ++sub) {
+    const gas_cells& c = conc;
+    {
+      const long double rb = r_below(t, 1), ra = r_above(t, 1);
+      if (top_fixed_) {
+        diag_[1] = 1 + rb + ra;
+        rhs_[1] = (1 - rb - ra) * c[1] + rb * c[2] + 2 * ra * c_air_;
+      } else {
+        diag_[1] = 1 + rb;
+        rhs_[1] = (1 - rb) * c[1] + rb * c[2];
+      }
+      sup_[1] = -rb;
     }
-    sup_[1] = -rb;
-  }
-  for (int k = 2; k < n; ++k) {
-    const long double rb = r_below(k), ra = r_above(k);
-    sub_[k] = -ra;
-    diag_[k] = 1 + rb + ra;
-    sup_[k] = -rb;
-    rhs_[k] = s[k] * 100000 * t / air[k] + (1 - rb - ra) * c[k] + rb * c[k + 1] + ra * c[k - 1];
-  }
-  const long double ra = r_above(n);
-  sub_[n] = -ra;
-  diag_[n] = 1 + ra;
-  rhs_[n] = s[n] * 100000 * t / air[n] + (1 - ra) * c[n] + ra * c[n - 1];
+    for (int k = 2; k < n; ++k) {
+      const long double rb = r_below(t, k), ra = r_above(t, k);
+      sub_[k] = -ra;
+      diag_[k] = 1 + rb + ra;
+      sup_[k] = -rb;
+      rhs_[k] = s[k] * 100000 * t / air[k] + (1 - rb - ra) * c[k] + rb * c[k + 1] + ra * c[k - 1];
+    }
+    const long double ra = r_above(t, n);
+    sub_[n] = -ra;
+    diag_[n] = 1 + ra;
+    rhs_[n] = s[n] * 100000 * t / air[n] + (1 - ra) * c[n] + ra * c[n - 1];
 
-  int which = 0;
-  if (!gas_tridiag(n, sub_, diag_, sup_, rhs_, u_, which)) {
-    add_message(which == 1 ? "pause1 in gdtridag" : "pause2 in gdtridag", 1);
-    return;
+    int which = 0;
+    if (!gas_tridiag(n, sub_, diag_, sup_, rhs_, u_, which)) {
+      add_message(which == 1 ? "pause1 in gdtridag" : "pause2 in gdtridag", 1);
+      return;
+    }
+    for (int k = 1; k <= n; ++k) conc[k] = u_[k];
   }
-  for (int k = 1; k <= n; ++k) conc[k] = u_[k];
 }
 
 void gas_obj::gas_diffuse(const profil_t& pv, const profil_t& w, const profil_t& production, double& emission,
@@ -176,7 +188,7 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
     added += source[l] / per_layer_;
   }
   for (int k = 1; k <= n_; ++k) conc[k] = amount[k] * 1e7L / (dz_m_ * rho_ * air[k]);
-  const long double in_soil_before = soil_amount();
+  const long double held_before = held_amount();
   diffusion_step(s);
   long double col = 0;
   for (int k = 1; k <= n_; ++k) {
@@ -185,14 +197,16 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
     amount[k] = conc[k] * rho_ * dz_m_ * air[k] * 1e-7L;
   }
   column = static_cast<double>(col);
-  // What the soil formed and no longer holds has left it through the
-  // surface (negative: taken up from the air).
-  return static_cast<double>(added - (soil_amount() - in_soil_before));
+  // What was formed and the column no longer holds has left it through its
+  // top into the free air. Gas that left the soil into the air above it is
+  // still the column's: when the soil's air grows it diffuses back, which is
+  // no uptake from the free air.
+  return static_cast<double>(added - (held_amount() - held_before));
 }
 
-long double gas_obj::soil_amount() const {
+long double gas_obj::amount_in(int first, int last) const {
   long double sum = 0;
-  for (int k = air_ + 1; k <= n_; ++k) sum += amount[k];
+  for (int k = first; k <= last; ++k) sum += amount[k];
   return sum;
 }
 

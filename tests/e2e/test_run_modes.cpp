@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -156,4 +157,35 @@ TEST(DemoFixedClimateYear, ResultRowsCarryTheDatesOfTheRun) {
   };
   EXPECT_NEAR(rain("2001"), rain("2003"), 1e-9);
   EXPECT_NEAR(rain("2002"), rain("2003"), 1e-9);
+}
+
+// A run past the last day of its station's weather goes on with generated
+// weather; the message file says from which day and why, as standard error
+// does, and names the column where a day's row lacks a value.
+TEST(DemoPastItsWeather, TheMessageFileSaysWhyTheGeneratorTookOver) {
+  struct past_case {
+    const char* name;
+    const char* change;  // of the station's rows
+    std::string why;
+  };
+  const past_case cases[] = {
+      {"no row", "delete from gvo_cldat where wstat = 'DEM' and DATUM >= '2010-03-01'",
+       "station DEM has no weather for this day"},
+      {"no value", "update gvo_cldat set LTEM = NULL where wstat = 'DEM' and DATUM = '2010-03-01'",
+       "climate data of DEM on 01.03.2010: LTEM is NULL"},
+  };
+  for (const past_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    demo_plot plot;
+    plot.env.exec(c.change);
+    plot.select_results({100});
+    ASSERT_TRUE(plot.run(plot.run_line("01.01.2010", "31.03.2010", "RS_PAST", 30)));
+    std::vector<std::string> said;  // the lines without their numbers
+    for (const std::string& l : plot.message_lines()) said.push_back(l.substr(l.find(": ") + 2));
+    const auto at = [&](const std::string& text) { return std::find(said.begin(), said.end(), text) - said.begin(); };
+    const auto from = at("01.03.2010: generated weather from this day to the end of the run");
+    ASSERT_LT(from, static_cast<long>(said.size())) << ::testing::PrintToString(said);
+    EXPECT_LT(at(c.why), from) << ::testing::PrintToString(said);
+    EXPECT_EQ(count(plot, "select count(*) from RS_PAST"), 3);
+  }
 }

@@ -143,3 +143,44 @@ TEST_P(CarbonDioxideColumn, FormedIsLeftPlusHeldAndCountedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoGasModes, CarbonDioxideColumn, ::testing::Values("CO2", "TRG"));
+
+// With the pore-space and structure submodels the top layer fills with water
+// and dries again. The N2 and N2O that left the soil into the air above it
+// count as emitted only when they leave the column into the free air, so
+// that what flows back into the drying soil is taken from nobody; and the
+// nitrogen of the system (inputs − uptake − losses = change of NSUMSYS) still
+// closes, as it does without the gases.
+TEST(DemoTraceGas, WithPoreSpaceAndStructureNoGasIsTakenFromTheAirAndTheNitrogenBalanceCloses) {
+  demo_plot plot;
+  settings::write_string(settings::switches_key, "vesk", "1");
+  settings::write_string(settings::switches_key, "BD_dynamics", "1");
+  settings::write_string(settings::switches_key, "gdmode", "TRG");
+  enum : int { n_leach = 102, n_gas = 106, ni_min = 119, ni_org = 120, ni_sym = 121, n_upt = 122, nh4_loss = 123,
+               n_system = 124, n_drain = 144, n2 = 996, n2o = 997 };
+  plot.select_results({n_leach, n_gas, ni_min, ni_org, ni_sym, n_upt, nh4_loss, n_system, n_drain, n2, n2o});
+  ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_TRG", 1)));
+  for (const std::string& l : plot.message_lines()) EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
+  double emitted = 0;
+  for (int gas : {n2, n2o}) {
+    const auto day = series(plot, "RS_TRG", gas);
+    ASSERT_EQ(day.size(), 365u);
+    for (const auto& [date, v] : day) {
+      EXPECT_GE(v, 0) << gas << " " << date;
+      emitted += v;
+    }
+  }
+  EXPECT_GT(emitted, 0.3);
+  // The demo's measured carbon of 1 March resets the organic pools at the
+  // start of that day: the balance runs from its end.
+  std::map<int, std::map<std::string, double>> r;
+  for (int n : {n_leach, n_gas, ni_min, ni_org, ni_sym, n_upt, nh4_loss, n_system, n_drain})
+    r[n] = series(plot, "RS_TRG", n);
+  double in = 0, out = 0;
+  for (const auto& [date, v] : r[n_upt]) {
+    if (date <= "2001-03-01") continue;
+    in += r[ni_min].at(date) + r[ni_org].at(date) + r[ni_sym].at(date);
+    out += v + r[n_leach].at(date) + r[n_gas].at(date) + r[nh4_loss].at(date) + r[n_drain].at(date);
+  }
+  EXPECT_GT(out, 10);
+  EXPECT_NEAR(in - out, r[n_system].at("2001-12-31") - r[n_system].at("2001-03-01"), 1e-6);
+}

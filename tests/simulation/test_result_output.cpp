@@ -2,6 +2,7 @@
 // result table, and the rows a run writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -354,6 +355,59 @@ TEST_F(ResultOutput, LeapDayOfACommonClimateYearFoldsIntoTheNextRow) {
                                       {"2005-02-28", 7, 139, 59},
                                       {"2005-03-01", 7, 111, 61},
                                       {"2005-03-01", 7, 139, 60 + 61}}));
+}
+
+// A folded leap day's "no value" stays one marker in the row it joins: a sum
+// (139 "F", and the placeholder 0 with its own marker -9999) or a mean (141
+// "M") with a marker on any of the row's days is the marker; a state (111
+// "Z") is its last day's. The row after is a row of its own again.
+TEST_F(ResultOutput, AFoldedDaysMarkerIsWrittenOnceNeverSummed) {
+  constexpr double no = result_missing;
+  struct fold_case {
+    const char* name;
+    bool pentades;
+    std::vector<int> marked_days;  // day numbers of 2004 whose values are -99
+    std::vector<row> expected;     // the rows of 01.03 and 02.03, or of 05.03 with pentades
+  };
+  const fold_case cases[] = {
+      {"no marker", false, {}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, 61},
+                                {"2005-03-01", 7, 139, 121}, {"2005-03-01", 7, 141, 60.5},
+                                {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
+                                {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
+      {"marker on the leap day", false, {60}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, 61},
+                                               {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
+                                               {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
+                                               {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
+      {"marker on 1 March", false, {61}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, no},
+                                          {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
+                                          {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
+                                          {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
+      {"marker on both days", false, {60, 61}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, no},
+                                                {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
+                                                {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
+                                                {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
+      // The pentade of 26.02 to 05.03 took the leap day in.
+      {"pentades, marker on 27 February", true, {58}, {{"2005-03-05", 7, 0, -9999}, {"2005-03-05", 7, 111, 65},
+                                                       {"2005-03-05", 7, 139, no}, {"2005-03-05", 7, 141, no}}},
+  };
+  for (const fold_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.reset();  // the earlier case's database closes before the next opens
+    start({0, 139, 111, 141});
+    out_monthly = out_daily = out_pentade = false;
+    (c.pentades ? out_pentade : out_daily) = true;
+    result_list_open(*rlist, parms);
+    // 2004's days from the day after the last row before the leap day, on a
+    // common climate year.
+    const int first = c.pentades ? 57 : 60, last = c.pentades ? 65 : 62;
+    auto value = [&](int t) {
+      bool marked = std::find(c.marked_days.begin(), c.marked_days.end(), t) != c.marked_days.end();
+      set_values(marked ? no : t);
+    };
+    run_days(first, last, 2004, value, 2005);
+    result_list_flush(*rlist);
+    EXPECT_EQ(rows(), c.expected);
+  }
 }
 
 TEST_F(ResultOutput, MonthlyLeapDayIsWrittenAsTheLastDayOfFebruary) {
