@@ -74,15 +74,33 @@ std::optional<std::string> unwritable(const std::string& connection) {
   return std::nullopt;
 }
 
+// The host that shows waits, nullptr for none.
+std::unique_ptr<lock_wait_host> wait_host;
+
+thread_local const database_action* current_action = nullptr;
+
+// The user stopped waiting during the action now going on.
+bool action_given_up() { return current_action && current_action->given_up(); }
+
+// Why a statement gave up on a locked database, for the user: the action
+// not done, where one is named.
+std::string locked_text() {
+  const database_action* action = database_action::current();
+  return (action ? action->not_done() + ": " : std::string()) + std::string(locked_by_another_program);
+}
+
 // `connection` names the connection the statement ran on, where known.
 [[noreturn]] void fail(const std::string& what, const QSqlError& e, std::string_view sql,
                        const std::string& connection = {}) {
   std::string text = error_text(e);
   if (is_read_only(e))
     if (std::optional<std::string> why = unwritable(connection)) text = *why;
+  const bool busy = is_busy(e);
+  // What the user asked for was not done; the statement that found the
+  // lock is nothing the user knows of.
+  if (busy && (database_action::current() || wait_host)) throw db_error(locked_text(), text, std::string(sql), busy);
   std::string message = what;
   if (!text.empty()) message += ": " + text;
-  const bool busy = is_busy(e);
   if (busy)
     message += " (locked by another connection; waited for up to " + seconds_text(busy_wait_time) + ")";
   if (!sql.empty()) message += " [SQL: " + std::string(sql) + "]";
@@ -123,6 +141,14 @@ struct {
 // Refused waits: a statement tried once only gives up at once.
 thread_local int waits_refused = 0;
 
+// Set while a statement is tried by retry_while_busy with a host: SQLite
+// gives up after a short moment, and the host has the time between tries.
+thread_local bool short_waits = false;
+// A statement made from the events the host serves during a wait would wait
+// inside that wait: it gives up at once.
+thread_local bool in_host_wait = false;
+constexpr std::chrono::milliseconds short_wait{100};
+
 // Whether a wait that began at `since` may go on.
 bool may_wait_on(clock::time_point since) {
   if (clock::now() - since >= busy_wait_time) return false;
@@ -153,11 +179,51 @@ void wait_a_moment(clock::time_point since, std::chrono::milliseconds moment, co
 int busy_handler(void* handle, int count) {
   thread_local clock::time_point since;
   if (count == 0) since = clock::now();
-  if (waits_refused > 0 || !may_wait_on(since)) return 0;
+  if (waits_refused > 0 || in_host_wait || action_given_up() || !may_wait_on(since)) return 0;
+  if (short_waits && clock::now() - since >= short_wait) return 0;
   const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
   wait_a_moment(since, std::chrono::milliseconds(count < 4 ? 5 : 25), file ? file : "");
   return 1;
 }
+
+// A wait of one statement (tried again and again) as the host shows it:
+// from the first busy try to the end of the statement, with or without the
+// lock. Without a host, or inside another wait, it does nothing.
+class host_wait {
+ public:
+  lock_wait_host* const host = in_host_wait || action_given_up() ? nullptr : wait_host.get();
+
+  host_wait() { short_waits = host != nullptr; }
+  ~host_wait() {
+    short_waits = was_short_;
+    if (shown_) host->end();
+  }
+  host_wait(const host_wait&) = delete;
+  host_wait& operator=(const host_wait&) = delete;
+
+  // After a busy try: whether to try again (false: the user stopped waiting).
+  bool go_on(const std::string& file) {
+    if (!shown_) {
+      shown_ = true;
+      const database_action* action = database_action::current();
+      host->begin(file, action ? action->doing() : std::string());
+    }
+    bool going_on = false;
+    {
+      struct serving {
+        serving() { in_host_wait = true; }
+        ~serving() { in_host_wait = false; }
+      } events;
+      going_on = host->go_on();
+    }
+    if (const database_action* action = database_action::current(); !going_on && action) action->give_up();
+    return going_on;
+  }
+
+ private:
+  bool shown_ = false;
+  const bool was_short_ = short_waits;
+};
 
 // The database file of the connection `name`, for the line that tells of a wait.
 std::string file_of(const std::string& name) {
@@ -168,16 +234,21 @@ std::string file_of(const std::string& name) {
 // all. SQLite waits inside a statement already; it gives up at once only
 // where waiting could deadlock (this connection still reading), and such a
 // statement succeeds once the other side is through.
+//
+// With a host, the time between the tries is the host's: it shows the wait
+// at once and serves the windows' events, and the user may stop waiting.
 template <class F>
 auto retry_while_busy(F attempt, const std::string& connection) {
   const clock::time_point since = clock::now();
+  host_wait waiting;
   for (;;) {
     try {
       return attempt();
     } catch (const db_error& e) {
-      if (!e.busy() || !may_wait_on(since)) throw;
+      if (!e.busy() || in_host_wait || action_given_up() || !may_wait_on(since)) throw;
+      if (waiting.host && !waiting.go_on(file_of(connection))) throw;
     }
-    wait_a_moment(since, std::chrono::milliseconds(50), file_of(connection));
+    if (!waiting.host) wait_a_moment(since, std::chrono::milliseconds(50), file_of(connection));
   }
 }
 
@@ -251,6 +322,20 @@ std::string format_real(double d) { return ss(QString::number(d, 'g', 15)); }
 std::atomic<unsigned> savepoint_counter{0};
 
 }  // namespace
+
+database_action::database_action(std::string doing, std::string not_done)
+    : doing_(std::move(doing)), not_done_(std::move(not_done)), outer_(current_action) {
+  current_action = this;
+}
+
+database_action::~database_action() { current_action = outer_; }
+
+const database_action* database_action::current() { return current_action; }
+
+std::unique_ptr<lock_wait_host> install_lock_wait_host(std::unique_ptr<lock_wait_host> host) {
+  std::swap(host, wait_host);
+  return host;
+}
 
 db_error::db_error(const std::string& message, std::string driver_text, std::string sql, bool busy)
     : std::runtime_error(message), driver_text_(std::move(driver_text)), sql_(std::move(sql)), busy_(busy) {}
@@ -783,15 +868,23 @@ std::string journal_pragma(const connection& db, std::string_view sql, bool wait
     ~refused() { waits_refused -= on; }
   } tried_once(!wait);
   const clock::time_point since = clock::now();
+  std::optional<host_wait> waiting;
+  if (wait) waiting.emplace();
   std::string mode;
   for (;;) {
     if (q.exec(qs(sql)) && q.next()) {
       mode = ss(q.value(0).toString());
       break;
     }
-    if (!wait || !is_busy(q.lastError()) || !may_wait_on(since)) break;
+    if (!wait || !is_busy(q.lastError()) || in_host_wait || action_given_up() || !may_wait_on(since)) break;
     q.finish();
-    wait_a_moment(since, std::chrono::milliseconds(20), file_of(db.name()));
+    if (waiting->host) {
+      // Stopped by the user: the job goes on without the log, and its next
+      // statement that finds the lock ends it.
+      if (!waiting->go_on(file_of(db.name()))) break;
+    } else {
+      wait_a_moment(since, std::chrono::milliseconds(20), file_of(db.name()));
+    }
   }
   q.finish();
   for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -66,6 +66,57 @@ class start_of_run_waits {
   static void over();
 };
 
+// What the statements that follow are for, as a user would name it: what
+// a wait for a locked database is waiting to do ("saving the plot"), and
+// what was not done when it ends without the lock ("the plot was not
+// saved"). A statement that gives up on a locked database then fails with
+// "<not done>: the database is locked by another program" in place of its
+// SQL. The innermost action of the thread counts.
+class database_action {
+ public:
+  database_action(std::string doing, std::string not_done);
+  ~database_action();
+  database_action(const database_action&) = delete;
+  database_action& operator=(const database_action&) = delete;
+  const std::string& doing() const { return doing_; }
+  const std::string& not_done() const { return not_done_; }
+  static const database_action* current();  // nullptr when none
+  // The user stopped waiting for the lock: the action's later statements
+  // give up at once instead of waiting again.
+  void give_up() const { given_up_ = true; }
+  bool given_up() const { return given_up_; }
+
+ private:
+  std::string doing_, not_done_;
+  const database_action* outer_;
+  mutable bool given_up_ = false;
+};
+
+inline constexpr std::string_view locked_by_another_program = "the database is locked by another program";
+
+// Waits for a database another program holds locked, shown to the user.
+// Without a host (the command-line program, batch runs) a statement waits
+// inside SQLite up to busy_wait(), and a long wait is told in one line on
+// standard error. With one (the window program installs it at start-up) a
+// statement outside a transaction waits a short moment at a time and hands
+// the time between its tries to the host, which shows what is waited for,
+// lets the other windows repaint and offers to stop waiting.
+class lock_wait_host {
+ public:
+  virtual ~lock_wait_host() = default;
+  // A wait begins: `file` is the database, `doing` the action that waits
+  // ("" when none was named).
+  virtual void begin(const std::string& file, const std::string& doing) = 0;
+  // While the wait lasts, about ten times a second, for about a tenth of a
+  // second: false when the user stopped waiting.
+  virtual bool go_on() = 0;
+  // The wait is over, with or without the lock.
+  virtual void end() = 0;
+};
+
+// Installs `host` (nullptr: none) and returns the one it replaces.
+std::unique_ptr<lock_wait_host> install_lock_wait_host(std::unique_ptr<lock_wait_host> host);
+
 // One value to bind or one value read: NULL, integer, real or UTF-8 text.
 // Booleans bind as 0/1.
 class sql_value {

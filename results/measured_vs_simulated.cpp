@@ -134,6 +134,9 @@ Tmw_show::Tmw_show(QWidget* parent) : QDialog(parent) {
   Series1 = new QLineSeries;
   Series1->setObjectName(QStringLiteral("Series1"));
   Series1->setName(QStringLiteral("simulated"));
+  // A line needs two values: a lone simulated value shows by its marker.
+  Series1->setPointsVisible(true);
+  Series1->setMarkerSize(6);
   Series2 = new QScatterSeries;
   Series2->setObjectName(QStringLiteral("Series2"));
   Series2->setName(QStringLiteral("measured"));

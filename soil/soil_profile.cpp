@@ -348,12 +348,36 @@ void read_sampling_depths(const pf::connection& db, soilprofil& p) {
   }
 }
 
+// A drain takes a share of the water that passes its layer: an effect
+// above 1 takes more water than there is, and the run would stop months
+// later on a negative water content that names no drain.
+void refuse_drain_effects_outside_0_to_1(const pf::connection& db, const std::string& profile_name) {
+  std::optional<std::string> refused;
+  try {
+    pf::cursor c = db.query(
+        "select HORIZ_NAME, DR_EFFCT from profile where (DR_EFFCT < 0 or DR_EFFCT > 1) and PROFIL = ? COLLATE NOCASE "
+        "order by rowid",
+        {profile_name});
+    if (c.next())
+      refused = ": table profile, profile " + profile_name + ", horizon " + c.as_string("HORIZ_NAME") +
+                ": drain effect DR_EFFCT " + c.as_string("DR_EFFCT") + " lies outside 0 to 1";
+  } catch (const pf::db_error&) {
+    // a drain that cannot be read is no drain (below)
+  }
+  if (refused) {
+    subtext = *refused;
+    fatal_error(18);
+  }
+}
+
 void read_drains(const pf::connection& db, soilprofil& p) {
   p.drain_depth = 0;
   if (!db.column_exists("profile", "DR_EFFCT")) return;
+  refuse_drain_effects_outside_0_to_1(db, p.profile_name);
   try {
     pf::cursor c = db.query(
-        "select DR_DEPTH, DR_EFFCT from profile where DR_EFFCT > 0 and PROFIL = ? COLLATE NOCASE order by rowid",
+        "select HORIZ_NAME, DR_DEPTH, DR_EFFCT from profile where DR_EFFCT > 0 and PROFIL = ? COLLATE NOCASE "
+        "order by rowid",
         {p.profile_name});
     if (c.next()) {
       p.drain_depth = c.as_int("DR_DEPTH");
@@ -426,9 +450,10 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
   std::vector<profile_row> rows;
   {
     pf::cursor c = db.query(
-        "select HORIZ_NAME, HORIZONT from profile where PROFIL = ? COLLATE NOCASE order by HORIZONT, rowid",
+        "select rowid as ROW_ID, HORIZ_NAME, HORIZONT from profile where PROFIL = ? COLLATE NOCASE "
+        "order by HORIZONT, rowid",
         {profile_name});
-    for (int row_number = 1; c.next(); ++row_number) {
+    while (c.next()) {
       const std::string name = c.as_string("HORIZ_NAME");
       const bool no_name = trimmed(name).empty();
       const bool no_depth = c.is_null("HORIZONT") || trimmed(c.as_string("HORIZONT")).empty();
@@ -436,6 +461,12 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
       if (no_name && no_depth) continue;
       // Half a row: skipping it would run another profile than the table's.
       if (no_name || no_depth) {
+        // The row as the user sees it: its place among the profile's rows in
+        // the table, not in depth order (where a row without depth comes first).
+        const std::optional<pf::sql_value> place =
+            db.query_value("select count(*) from profile where PROFIL = ? COLLATE NOCASE and rowid <= ?",
+                           {profile_name, c.as_int64("ROW_ID")});
+        const long long row_number = place && place->is_integer() ? place->integer() : 0;
         subtext = ": table profile, profile " + profile_name + ", row " + std::to_string(row_number) + " (" +
                   (no_name ? "depth " + c.as_string("HORIZONT") : "horizon " + name) + "): " +
                   (no_name ? "HORIZ_NAME" : "HORIZONT") + " is " +

@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCategoryAxis>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -203,6 +204,27 @@ TEST_F(MeasuredView, APropertyWithoutDepthHidesTheDepthList) {
   EXPECT_EQ(w.xyg_1->chart()->title(), "field 12: yield N");
   EXPECT_EQ(w.Series2->count(), 1);
   EXPECT_EQ(w.efcy_label->text(), "Efcy=-999999");  // one pair: no spread
+}
+
+// One date, one simulated value: no line can be drawn, the marker shows it.
+TEST_F(MeasuredView, ASingleSimulatedValueShowsOnTheChart) {
+  choose_property("yield N");
+  ASSERT_EQ(w.Series1->count(), 1);
+  QApplication::processEvents();
+  const QImage image = w.xyg_1->grab().toImage();
+  const QPointF scene = w.xyg_1->chart()->mapToPosition(w.Series1->at(0), w.Series1);
+  const QPoint at = w.xyg_1->mapFromScene(scene);
+  const QColor colour = w.Series1->color();
+  int painted = 0;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QColor c = image.pixelColor(at + QPoint(dx, dy));
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+              std::abs(c.blue() - colour.blue()) < 60)
+        ++painted;
+    }
+  EXPECT_GT(painted, 8) << "at " << at.x() << "," << at.y();
+  gorvo::test::screenshot(w, "single_value");
 }
 
 TEST_F(MeasuredView, AMissingCodeThatIsNoNumberKeepsTheDrawing) {

@@ -254,7 +254,8 @@ TEST(ProfileSetup, RowWithoutNameOrDepthStopsTheSetUp) {
   } cases[] = {
       {"no name", "NULL", "7", ": table profile, profile PN, row 2 (depth 7): HORIZ_NAME is NULL"},
       {"a blank name", "' '", "7", ": table profile, profile PN, row 2 (depth 7): HORIZ_NAME is blank"},
-      {"no depth", "'B'", "NULL", ": table profile, profile PN, row 1 (horizon B): HORIZONT is NULL"},
+      // Second in the table, though first in depth order.
+      {"no depth", "'B'", "NULL", ": table profile, profile PN, row 2 (horizon B): HORIZONT is NULL"},
       {"the row of a new profile", "NULL", "NULL", nullptr},
   };
   for (const row_case& c : cases) {
@@ -398,6 +399,40 @@ TEST(ProfileSetup, DrainVariants) {
     auto p = w.setup("P");
     EXPECT_EQ(p->drain_depth, r.depth);
     EXPECT_EQ(p->drain_effect, r.effect);
+  }
+}
+
+// A drain effect is a share of the water passing the drain layer: outside
+// 0 to 1 the set-up refuses it, naming profile, horizon and value, instead
+// of a run that stops months later on a negative water content.
+TEST(ProfileSetup, DrainEffectOutsideZeroToOneStopsTheSetUp) {
+  struct row {
+    const char* effect;
+    const char* said;  // nullptr: taken
+  } rows[] = {
+      {"2", ": table profile, profile P, horizon B: drain effect DR_EFFCT 2 lies outside 0 to 1"},
+      {"5.5", ": table profile, profile P, horizon B: drain effect DR_EFFCT 5.5 lies outside 0 to 1"},
+      {"-0.5", ": table profile, profile P, horizon B: drain effect DR_EFFCT -0.5 lies outside 0 to 1"},
+      {"1", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.effect);
+    World w;
+    w.add(hz{"A"});
+    w.add(hz{"B"});
+    w.layer("P", "A", 3);
+    w.layer("P", "B", 9);
+    w.env.exec(std::string("update profile set DR_EFFCT = ") + r.effect + ", DR_DEPTH = 9 where HORIZ_NAME = 'B'");
+    if (!r.said) {
+      EXPECT_EQ(w.setup("P")->drain_effect, 1.0);
+      continue;
+    }
+    try {
+      w.setup("P");
+      ADD_FAILURE() << "no error";
+    } catch (const pf::program_end& e) {
+      EXPECT_EQ(std::string(e.what()), fatal_error_text(18) + r.said);
+    }
   }
 }
 
