@@ -286,7 +286,9 @@ TEST_F(PoolWorkers, AKilledLineAndAKilledWorkerAreNamedAndTheOthersKeepTheirRows
   const object_rows pooled_rows = rows_by_object(plot.env.db(), "RS_REGION");
   EXPECT_EQ(pooled_rows.size(), 6u);
   for (const auto& [object, rows] : serial_rows)
-    if (!failed.count(object)) EXPECT_TRUE(pooled_rows.count(object) && pooled_rows.at(object) == rows) << object;
+    if (!failed.count(object)) {
+      EXPECT_TRUE(pooled_rows.count(object) && pooled_rows.at(object) == rows) << object;
+    }
   // The killed worker's lines are gone with it.
   EXPECT_TRUE(children_of(killed_worker).empty());
 }
