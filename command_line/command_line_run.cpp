@@ -189,15 +189,15 @@ int merge_results(const std::vector<std::string>& params) {
 
 bool is_command_line_run(const command_line_record& line) { return line.go || line.dbcall; }
 
-void check_command_line(const command_line_record& line) {
+std::optional<run_line_reading> check_command_line(const command_line_record& line) {
   // Every line is checked for tokens nothing reads: a "GOO" would otherwise
   // open the windows without a word.
-  go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line)};
+  go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line), {}};
   if (line.go)
     if (std::optional<std::string> problem = missing_data_path(line)) check.errors.push_back(*problem);
   for (const std::string& w : check.warnings) std::fprintf(stderr, "gorvo: %s\n", w.c_str());
   std::fflush(stderr);
-  if (check.errors.empty()) return;
+  if (check.errors.empty()) return std::move(check.reading);
   std::string text;
   for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
   throw platform::program_end(1, text);
@@ -318,7 +318,9 @@ namespace {
 // waits (no W-, or ended by an abort) is ended before the next run starts.
 class windowless_runs {
  public:
-  job_outcome run(const std::string& line) {
+  // `line`: a run line's text, or a reading of its tokens (`read_run_line`).
+  template <class Line>
+  job_outcome run(const Line& line) {
     if (waiting_) job_parts::current().result_list_close();
     waiting_ = false;
     reset_run_control();
@@ -361,9 +363,8 @@ void warm_up_pool_worker(const std::vector<std::string>& args) {
   platform::main_db().close();
 }
 
-start_outcome run_command_line(const std::vector<std::string>& params) {
-  const command_line_record line = read_command_line_record(params);
-  check_command_line(line);
+start_outcome run_command_line(const command_line_record& line) {
+  const std::optional<run_line_reading> reading = check_command_line(line);
   // Opening the database belongs to the start of the (first) run.
   platform::start_of_run_waits start;
 
@@ -405,7 +406,7 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
 
   windowless_runs runs;
   if (words.go) {
-    const job_outcome outcome = runs.run(words.batch_line);
+    const job_outcome outcome = runs.run(*reading);
     // A fatal error ends a command-line run as it ends the program: its
     // text on stderr, its status.
     end_program_on(outcome);
