@@ -43,8 +43,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The folder part of a file name, with its separator; "" when it has none.
 std::string folder_of(const std::string& file) {
   std::string path = platform::normalise_path(file);
@@ -121,12 +119,12 @@ program_arguments read_program_arguments(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     // A worker of a pool (or of a scheduler elsewhere) writes its result
     // rows into a file of its own.
-    if (starts_with(a, "--result-file=")) {
+    if (a.starts_with("--result-file=")) {
       result_file = platform::normalise_path(a.substr(14));
       set_result_file(result_file);
       continue;
     }
-    if (starts_with(a, "--end-text=")) {
+    if (a.starts_with("--end-text=")) {
       end_text_file = platform::normalise_path(a.substr(11));
       continue;
     }
@@ -247,7 +245,7 @@ command_line_words read_command_line(const command_line_record& line, std::strin
   for (const std::string& param : line.params) {
     const std::string up = upper_ascii(param);
     if (param == "?") platform::show_message(help_caption, help_text);
-    if (starts_with(up, "PDB=")) {
+    if (up.starts_with("PDB=")) {
       const std::string file = param.substr(4);
       if (file != "*") {
         if (std::optional<std::string> found = existing_file(file))
@@ -256,7 +254,7 @@ command_line_words read_command_line(const command_line_record& line, std::strin
           platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
       }
     }
-    if (starts_with(up, "DP=") && existing_dir(param.substr(3))) data_path = param.substr(3);
+    if (up.starts_with("DP=") && existing_dir(param.substr(3))) data_path = param.substr(3);
   }
   return words;
 }
