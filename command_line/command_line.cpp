@@ -163,21 +163,14 @@ go_line_check check_go_command_line(const command_line_record& line) {
   if (line.data_path)
     if (auto problem = data_path_problem(*line.data_path)) error(*problem);
 
-  // The line as the run will read it, into values of our own.
-  Tsimparm p;
-  run_options o;
-  run_line_values v;
-  const std::string parameter_set = parmsatz_name;
-  try {
-    read_tokens(line.tokens, "", p, o, v);
-  } catch (const conversion_error& e) {
-    error(e.what());
-  }
-  parmsatz_name = parameter_set;
+  // The line as the run reads it: the run takes this reading.
+  const run_line_reading& read = check.reading.emplace(read_run_line(line.tokens));
+  if (read.error) error(*read.error);
+  const Tsimparm& p = read.parms;
   // Nothing stops such a run, and nothing of it reaches the database.
   if (check.errors.empty() && (p.ergfile.empty() || p.ergfile == "?"))
     check.warnings.push_back("no R=<result table>: the run writes no result rows");
-  if (const std::vector<std::string> missing = missing_run_keys(p, v); !missing.empty()) {
+  if (const std::vector<std::string> missing = missing_run_keys(p, read.values); !missing.empty()) {
     error(missing_keys_text(missing));
   } else {
     try {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/run_line.h"
+
 // "--help": the keys of the run line, one line each.
 std::string command_line_help();
 
@@ -19,6 +21,9 @@ std::string command_line_version();
 struct go_line_check {
   std::vector<std::string> errors;    // the run cannot go; exit status 1
   std::vector<std::string> warnings;  // said on stderr; the run goes on
+  // The GO line's tokens as its run reads them, read once here: the run
+  // takes this reading (`gorvo_go`) instead of reading them again.
+  std::optional<run_line_reading> reading;
 };
 
 // The program's words read once: the run line they make, its tokens as the

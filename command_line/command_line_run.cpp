@@ -43,8 +43,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The folder part of a file name, with its separator; "" when it has none.
 std::string folder_of(const std::string& file) {
   std::string path = platform::normalise_path(file);
@@ -125,16 +123,16 @@ program_arguments read_program_arguments(const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     // A worker of a pool (or of a scheduler elsewhere) writes its result
     // rows into a file of its own.
-    if (starts_with(a, "--result-file=")) {
+    if (a.starts_with("--result-file=")) {
       result_file = platform::normalise_path(a.substr(14));
       set_result_file(result_file);
       continue;
     }
-    if (starts_with(a, "--end-text=")) {
+    if (a.starts_with("--end-text=")) {
       end_text_file = platform::normalise_path(a.substr(11));
       continue;
     }
-    if (starts_with(a, "--shown-data-path=")) {
+    if (a.starts_with("--shown-data-path=")) {
       shown_data_path = platform::normalise_dir(a.substr(18));
       continue;
     }
@@ -216,14 +214,14 @@ int merge_results(const std::vector<std::string>& params) {
 
 bool is_command_line_run(const command_line_record& line) { return line.go || line.dbcall; }
 
-void check_command_line(const command_line_record& line) {
+std::optional<run_line_reading> check_command_line(const command_line_record& line) {
   // Every line is checked for tokens nothing reads: a "GOO" would otherwise
   // open the windows without a word.
-  go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line)};
+  go_line_check check = line.go ? check_go_command_line(line) : go_line_check{{}, token_warnings(line), {}};
   if (line.go)
     if (std::optional<std::string> problem = missing_data_path(line)) check.errors.push_back(*problem);
   for (const std::string& w : check.warnings) print_to_stderr(w);
-  if (check.errors.empty()) return;
+  if (check.errors.empty()) return std::move(check.reading);
   std::string text;
   for (const std::string& e : check.errors) text += (text.empty() ? "" : "\n") + e;
   throw platform::program_end(1, text);
@@ -273,7 +271,7 @@ command_line_words read_command_line(const command_line_record& line, std::strin
   for (const std::string& param : line.params) {
     const std::string up = upper_ascii(param);
     if (param == "?") platform::show_message(help_caption, help_text);
-    if (starts_with(up, "PDB=")) {
+    if (up.starts_with("PDB=")) {
       const std::string file = param.substr(4);
       if (file != "*") {
         if (std::optional<std::string> found = existing_file(file))
@@ -282,7 +280,7 @@ command_line_words read_command_line(const command_line_record& line, std::strin
           platform::show_message(pdb_missing_caption, pdb_missing_text, platform::answer::ok);
       }
     }
-    if (starts_with(up, "DP=") && existing_dir(param.substr(3))) data_path = param.substr(3);
+    if (up.starts_with("DP=") && existing_dir(param.substr(3))) data_path = param.substr(3);
   }
   return words;
 }
@@ -345,7 +343,9 @@ namespace {
 // waits (no W-, or ended by an abort) is ended before the next run starts.
 class windowless_runs {
  public:
-  job_outcome run(const std::string& line) {
+  // `line`: a run line's text, or a reading of its tokens (`read_run_line`).
+  template <class Line>
+  job_outcome run(const Line& line) {
     if (waiting_) job_parts::current().result_list_close();
     waiting_ = false;
     reset_run_control();
@@ -388,9 +388,8 @@ void warm_up_pool_worker(const std::vector<std::string>& args) {
   platform::main_db().close();
 }
 
-start_outcome run_command_line(const std::vector<std::string>& params) {
-  const command_line_record line = read_command_line_record(params);
-  check_command_line(line);
+start_outcome run_command_line(const command_line_record& line) {
+  const std::optional<run_line_reading> reading = check_command_line(line);
   // Opening the database belongs to the start of the (first) run.
   platform::start_of_run_waits start;
 
@@ -432,7 +431,7 @@ start_outcome run_command_line(const std::vector<std::string>& params) {
 
   windowless_runs runs;
   if (words.go) {
-    const job_outcome outcome = runs.run(words.batch_line);
+    const job_outcome outcome = runs.run(*reading);
     // A fatal error ends a command-line run as it ends the program: its
     // text on stderr, its status.
     end_program_on(outcome);

@@ -67,8 +67,9 @@ bool is_command_line_run(const command_line_record& line);
 
 // The first step of every start-up: the warnings of the command line on
 // stderr; a GO line that cannot be the run asked for ends here
-// (program_end, status 1) before anything is read, written or opened.
-void check_command_line(const command_line_record& line);
+// (program_end, status 1) before anything is read, written or opened. A GO
+// line's reading, for its run; nothing for any other line.
+std::optional<run_line_reading> check_command_line(const command_line_record& line);
 
 // The existing folder of `path` (found without regard to case) / the
 // absolute name of the existing file, if any.
@@ -129,7 +130,9 @@ void warm_up_pool_worker(const std::vector<std::string>& args);
 // A command line with GO or DBCALL run without a window: the start-up up to
 // the run, the GO line's job and its summary, or the runs of the plot
 // network. Ends with program_end where the main window's start-up would.
-start_outcome run_command_line(const std::vector<std::string>& params);
+// The record is the one `main` read; the GO line's job takes the tokens as
+// the check read them.
+start_outcome run_command_line(const command_line_record& line);
 
 inline constexpr const char* help_caption = "How to call the interface ";
 inline constexpr const char* help_text = ".../gorvo PDB=/your_dir/gvoprm.db DP=/your_data_path ";

@@ -8,7 +8,6 @@
 // program beside this one (`gorvo-windows`) takes over the process with the
 // same arguments and environment.
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <unistd.h>
 
@@ -35,15 +34,13 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-// Made here: merging result files anywhere, and a GO or DBCALL line where
-// no window can be shown: no display, a display that does not answer (Qt
-// would abort on it), or Qt's offscreen or minimal platform.
-bool made_without_windows(int argc, char** argv) {
-  const std::vector<std::string> params(argv + 1, argv + argc);
-  if (!params.empty() && params[0] == pool_worker_switch) return true;
-  for (const std::string& p : params)
-    if (p == "--merge-results") return true;
-  return is_command_line_run(read_command_line_record(params)) && !platform::windows_can_be_shown(argc, argv);
+// Made here: a worker of a pool, merging result files anywhere, and a GO or
+// DBCALL line where no window can be shown: no display, a display that does
+// not answer (Qt would abort on it), or Qt's offscreen or minimal platform.
+bool made_without_windows(bool worker, const program_arguments& read, const command_line_record& line, int argc,
+                          char** argv) {
+  if (worker || read.merge) return true;
+  return is_command_line_run(line) && !platform::windows_can_be_shown(argc, argv);
 }
 
 // The window program beside this program's file.
@@ -88,7 +85,18 @@ int main(int argc, char** argv) {
 
   // Texts and a new database: they need neither a display nor a window.
   if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
-  if (!made_without_windows(argc, argv)) hand_over_to_windows(argv);
+
+  // The program's words read once, into the record that the checks and the
+  // run take; a worker of a pool reads each of its lines when it gets it.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool worker = !args.empty() && args[0] == pool_worker_switch;
+  program_arguments read;
+  command_line_record line;
+  if (!worker) {
+    read = read_program_arguments(args);
+    line = read_command_line_record(read.params);
+  }
+  if (!made_without_windows(worker, read, line, argc, argv)) hand_over_to_windows(argv);
 
   QCoreApplication app(argc, argv);
   // QCoreApplication has just taken the user's locale into the C library.
@@ -100,26 +108,22 @@ int main(int argc, char** argv) {
   // Nobody can answer a dialog: each takes its default.
   platform::set_unattended(true);
 
-  std::vector<std::string> args;
-  const QStringList qargs = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
-  const bool worker = !args.empty() && args[0] == pool_worker_switch;
   if (worker) {
     // A worker of a pool: what every line does alike is done once here; each
     // line goes on below in a process forked from this one, as the program
     // started with the line's arguments.
     connect_model_modules();
     warm_up_pool_worker(args);
-    std::optional<worker_request> line = serve_pool_requests();
-    if (!line) return 0;
-    args = std::move(line->args);
+    std::optional<worker_request> request = serve_pool_requests();
+    if (!request) return 0;
+    read = read_program_arguments(request->args);
+    line = read_command_line_record(read.params);
   }
-  const program_arguments read = read_program_arguments(args);
   if (read.merge) return merge_results(read.params);
 
   if (!worker) connect_model_modules();
   try {
-    return run_command_line(read.params).status;
+    return run_command_line(line).status;
   } catch (const platform::program_end& end) {
     report_end(end);
     return end.status;

@@ -151,7 +151,7 @@ std::unique_ptr<pdxplantobj> init_pdx_plant(sysstat& state, Tmmtent* entry) {
   auto p = std::make_unique<pdxplantobj>();
   p->std_plant_setup(state, entry);
   p->pdx_day = ks.tag;
-  p->population = static_cast<std::int32_t>(std::nearbyint(ado_table_value(*pflan_tab, "ITEM_IX")));
+  p->population = static_cast<std::int32_t>(nint(ado_table_value(*pflan_tab, "ITEM_IX")));
   const std::string pop_text = std::to_string(p->population);
 
   platform::connection db = platform::main_db();
@@ -270,7 +270,7 @@ void pdxplantobj::read_pdx_species() {
       fatal_error(5);
     }
     const auto v = [&c](const char* column) { return c.as_double(column); };
-    const auto as_int32 = [&v](const char* column) { return static_cast<std::int32_t>(std::nearbyint(v(column))); };
+    const auto as_int32 = [&v](const char* column) { return static_cast<std::int32_t>(nint(v(column))); };
     pdx.setSeedMort(k, v("mortsapling"));
     pdx.setBasicMortality(k, v("mortbasic"));
     pdx.setLeafLifeSpan(k, v("LLS"));
@@ -355,7 +355,7 @@ void pdxplantobj::pdx_grow_day(sysstat& state) {
   litter_c = green + woody;
 
   double below = 0;
-  const int rooted = static_cast<int>(std::nearbyint(ks.wutief));
+  const int rooted = nint(ks.wutief);
   for (int j = 1; j <= rooted; ++j) below += pdx.getC_BGLitter(j - 1);
   below *= carbon_unit;
   if (below > 0) book_root_litter(state, below);

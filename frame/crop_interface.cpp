@@ -165,7 +165,7 @@ void reset_crop_interface() {
 
 void residue_input(const plantobj& crop, double& amount, double& residue_n, int& om_type, double x) {
   amount = 0;
-  om_type = static_cast<int>(std::nearbyint(crop.kop_ix));
+  om_type = nint(crop.kop_ix);
   bool found = false;
   if (opspa_tab && opspa_tab->is_open() && om_type != 0) {
     int key = om_type;

@@ -154,7 +154,7 @@ void fill_measure(TmmtRec& m, const madat_row& r) {
   m.spez = cut_spez(trimmed(r.spez));
   if (r.macode == 3 && m.spez.empty()) m.spez = "0";
 
-  const auto qual_of = [](double v) { return static_cast<std::uint16_t>(static_cast<int>(std::nearbyint(v))); };
+  const auto qual_of = [](double v) { return static_cast<std::uint16_t>(nint(v)); };
   switch (r.macode) {
     case 4:
     case 7:
@@ -254,11 +254,8 @@ class table_use {
   // The row of `key` becomes current; false (kind "none", -99, 0 or missing)
   // when there is none.
   bool find(int key) {
-    if (!table_ || !table_->is_open() || key == 0) return false;
     std::string name;
-    bool found = false;
-    ado_table_find(*table_, key, name, found);
-    return found;
+    return table_ && table_->is_open() && find_item(*table_, key, name);
   }
   double value(std::string_view field) const { return ado_table_value(*table_, field); }
 
@@ -267,8 +264,6 @@ class table_use {
   ado_table* table_ = nullptr;
   int row_ = -1;
 };
-
-int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // ---- the site -----------------------------------------------------------------
 
@@ -500,7 +495,7 @@ double mean_c_reproduction(const mndobj& self, double site_crep) {
         if (!crops.find(crop)) break;
         const double cewr = crops.value("CEWR");
         const double fewr = crops.value("FEWR");
-        const int ewr = rounded(crops.value("EWR_IX"));
+        const int ewr = nint(crops.value("EWR_IX"));
         if (!materials.find(ewr)) break;  // no root residues given
         sum += (fewr * m.quan + cewr) * materials.value("CNR") * materials.value("ETA");
         break;
@@ -510,7 +505,7 @@ double mean_c_reproduction(const mndobj& self, double site_crep) {
         const double hi = crops.value("HI");
         const double n_gehalt = crops.value("N_GEHALT");
         if (hi <= 0 || n_gehalt <= 0) break;
-        if (!materials.find(rounded(crops.value("KOP_IX")))) break;
+        if (!materials.find(nint(crops.value("KOP_IX")))) break;
         sum += materials.value("ETA") * 100 * m.quan * materials.value("C_GEH_TS") * materials.value("TS_GEHALT") *
                hi / n_gehalt;
         break;

@@ -450,11 +450,8 @@ int find_om_kind_row(int kind) {
   if (!opspa_tab) throw ado_table_error("the organic-material table GVOOPSPA is not open");
   ado_table& t = *opspa_tab;
   const int row = t.row();
-  int key = kind;
   std::string name;
-  bool found = false;
-  if (kind != 0) ado_table_find(t, key, name, found);
-  if (!found) {
+  if (!find_item(t, kind, name)) {
     subtext = " kind " + std::to_string(kind);
     fatal_error(6);
   }

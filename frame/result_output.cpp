@@ -408,7 +408,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
     db::cursor c = con.query("select RESULTNR, RESULTAT, I_TYPE, AUSWAHL from GVO_RSLT order by ITEM_IX");
     while (c.next()) {
       if (trimmed(c.as_string("AUSWAHL")) != "*" || c.is_null("RESULTNR")) continue;
-      int n = static_cast<int>(std::nearbyint(c.as_double("RESULTNR")));
+      int n = nint(c.as_double("RESULTNR"));
       auto found = std::find_if(list.items.begin(), list.items.end(),
                                 [n](const auto& item) { return item->def.number == n; });
       if (found == list.items.end()) continue;
@@ -417,7 +417,7 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
       list.selected_count += 1;
 
       std::optional<double> i_type = c.as_optional_double("I_TYPE");
-      int ix = i_type ? static_cast<int>(std::nearbyint(*i_type)) : -1;
+      int ix = i_type ? nint(*i_type) : -1;
       if (ix < 0 || ix > 2) {
         write_msg(" i_type of " + item.def.long_name + " is not 0, 1 or 2; type " + item.fold_letter() +
                   " is kept");

@@ -486,9 +486,35 @@ void prepare_gis_files() {
 
 }  // namespace
 
+run_line_reading read_run_line(std::vector<std::string> tokens) {
+  run_line_reading r{std::move(tokens), simparm, prmdlgf, {}, {}, {}};
+  // PSET= names the parameter set in the global the tables are opened with:
+  // the reading keeps it for the job.
+  struct kept_parameter_set {
+    std::string name = parmsatz_name;
+    ~kept_parameter_set() { parmsatz_name = name; }
+  } kept;
+  try {
+    read_tokens(r.tokens, "", r.parms, r.options, r.values);
+  } catch (const conversion_error& e) {
+    r.error = e.what();
+  }
+  r.parameter_set = parmsatz_name;
+  return r;
+}
+
 void read_run_parms(grvjob& job, const std::string& batch_line) {
-  run_line_values v;
-  read_tokens(run_line_tokens(batch_line), workbench().gvodpath(), simparm, prmdlgf, v);
+  read_run_parms(job, read_run_line(run_line_tokens(batch_line)));
+}
+
+void read_run_parms(grvjob& job, const run_line_reading& reading) {
+  if (reading.error) throw conversion_error(*reading.error);
+  simparm = reading.parms;
+  prmdlgf = reading.options;
+  parmsatz_name = reading.parameter_set;
+  // What `read_tokens` gives a line without WP=: the main data path.
+  if (!reading.values.weather_path) simparm.wet_path = workbench().gvodpath();
+  run_line_values v = reading.values;
   job.unit_mode = v.unit_mode;
   if (v.unit_mode) job.unit_nr = v.unit_nr;
   run_ltem = v.ltem;

@@ -128,11 +128,32 @@ std::string missing_keys_text(const std::vector<std::string>& keys);
 
 // ---- the job's reading -------------------------------------------------------
 
+// The tokens of a run line read once, before its job: what `read_tokens`
+// makes of them from the run's records as they stand (`simparm`, `prmdlgf`,
+// `parmsatz_name`, none of which the reading changes), the weather path left
+// to the run's data path. A job handed the reading takes it as it is, so that
+// what was checked before the job is what runs; nothing may change the run's
+// records between the reading and the job.
+struct run_line_reading {
+  std::vector<std::string> tokens;
+  Tsimparm parms;
+  run_options options;
+  run_line_values values;
+  std::string parameter_set;  // `parmsatz_name` after the reading
+  // The reading's conversion_error: the tokens after the one it names are
+  // not read, and the job ends on it as on a line read at its start.
+  std::optional<std::string> error;
+};
+run_line_reading read_run_line(std::vector<std::string> tokens);
+
 // Reads `batch_line` into `simparm`, `prmdlgf` and the job. The job's stop
 // flag stays set when the user cancels the dialog; then nothing after the
 // dialog happens. A line missing one of A/E/D/S/P/W, and a map-mode line
 // without R=, end the program (`program_end`).
 void read_run_parms(grvjob& job, const std::string& batch_line);
+// The same for a line read before: `simparm`, `prmdlgf` and `parmsatz_name`
+// become the reading's, the weather path the data path unless WP= gave one.
+void read_run_parms(grvjob& job, const run_line_reading& reading);
 
 // Reads `siwa_excel`, `debug` and `y_end` from Software\gorvo\switches into
 // the options and the global `y_end`. Without that key the debug table is "?"

@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view sw = settings::switches_key;
 
-std::string right_trimmed(std::string s) {
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
-  return s;
-}
-
 void write_boxes(const run_options& o) {
   settings::write_bool(sw, "gvopfl", o.gvo_pfl);
   settings::write_bool(sw, "dynsp", o.gvo_dynsp);
@@ -114,7 +109,7 @@ std::vector<std::string> parameter_set_names(const gorvo::platform::connection& 
   if (!db.is_open() || !db.table_exists("GVOAPARM")) return names;
   auto rows = db.query("select PARMSATZ from GVOAPARM order by rowid");
   while (rows.next()) {
-    std::string name = right_trimmed(rows.as_string("PARMSATZ"));
+    std::string name = trimmed(rows.as_string("PARMSATZ"));
     if (name != "NORM") names.push_back(name);
   }
   return names;

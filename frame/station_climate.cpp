@@ -220,7 +220,7 @@ void fill_latitude_tables(double lat, std::array<int, 32>& daylen, std::array<in
       double dl = lat - table_lat[a];
       auto between = [&](const int (&t)[32][4]) {
         double v = t[k][a] + (t[k][a + 1] - t[k][a]) / 2.0 * dl;
-        return static_cast<int>(std::nearbyint(v));
+        return nint(v);
       };
       daylen[k] = between(table_daylen);
       rad0[k] = between(table_rad0);

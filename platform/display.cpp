@@ -34,8 +34,6 @@ constexpr const char* answer_limit_text = "3 s";
 
 bool empty(const char* s) { return !s || !*s; }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string env_text(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -145,7 +143,7 @@ std::string platform_reason(std::string_view asked) {
   const std::string name(asked.substr(0, asked.find(':')));
   if (name == "offscreen" || name == "minimal") return "Qt's platform " + name + " shows no window";
   if (name == "xcb") return x_reason();
-  if (name == "wayland" || starts_with(name, "wayland-")) return wayland_reason(name);
+  if (name == "wayland" || name.starts_with("wayland-")) return wayland_reason(name);
   if (!platform_plugin_installed(name)) return "Qt's platform plugin " + name + " is not installed";
   return {};
 }

@@ -1,14 +1,18 @@
 #include "results/chart_format.h"
 
 #include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QDateTime>
 #include <QValueAxis>
+#include <QXYSeries>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "frame/model_utils.h"
+#include "platform/widget_naming.h"
 
 namespace {
 
@@ -192,6 +196,22 @@ QCategoryAxis* new_date_axis() {
   axis->setTitleText(QStringLiteral("date"));
   set_date_axis(*axis, std::nullopt);
   return axis;
+}
+
+QChartView* date_chart_view(std::initializer_list<QXYSeries*> series, QCategoryAxis* dates, QValueAxis* values,
+                            const char* name, QSize minimum) {
+  auto* chart = new QChart;
+  for (QXYSeries* s : series) chart->addSeries(s);
+  chart->addAxis(dates, Qt::AlignBottom);
+  chart->addAxis(values, Qt::AlignLeft);
+  for (QXYSeries* s : series) {
+    s->attachAxis(dates);
+    s->attachAxis(values);
+  }
+  QChartView* view = named(new QChartView(chart), name, "TChart");
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(minimum);
+  return view;
 }
 
 void set_date_axis(QCategoryAxis& axis, std::optional<std::pair<double, double>> msecs) {

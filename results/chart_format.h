@@ -10,14 +10,19 @@
 // - axes carry a title, a value axis its unit ("NMIN [kg/ha]").
 // Texts never depend on the user's locale.
 #include <QDate>
+#include <QSize>
 #include <QString>
+
+#include <initializer_list>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 class QCategoryAxis;
+class QChartView;
 class QValueAxis;
+class QXYSeries;
 
 // At most four significant digits, rounded half to even, "." as separator,
 // no exponent for ordinary magnitudes ("14.65", "0.001235", "12350", "-3").
@@ -57,6 +62,12 @@ QDate chart_day(double msecs);
 QCategoryAxis* new_date_axis();
 // Ticks on round dates over [first, last] (msecs); no range: no dates at all.
 void set_date_axis(QCategoryAxis& axis, std::optional<std::pair<double, double>> msecs);
+
+// A chart of `series` over time: `dates` below, `values` on the left, each
+// series on both; in an antialiased view named `name` (class TChart) of at
+// least `minimum` size. Its legend is the caller's to place or hide.
+QChartView* date_chart_view(std::initializer_list<QXYSeries*> series, QCategoryAxis* dates, QValueAxis* values,
+                            const char* name, QSize minimum);
 
 // "CODE [unit]", or the code alone without a unit: the title of a value axis.
 QString axis_title(const std::string& code, const std::string& unit);

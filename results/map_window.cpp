@@ -470,7 +470,7 @@ void TKarte::pick(QPointF map_point) {
   }
   select_group(value_of(s, rfieldname));
   const std::optional<double> id = number_in(value_of(s, "ID"));
-  patrec.patch = id ? static_cast<int>(std::nearbyint(*id)) : 0;
+  patrec.patch = id ? nint(*id) : 0;
   patrec.gebiet = value_of(s, "GEBIET");
   patrec.parzelle = value_of(s, "PARZELLE");
   patrec.boden = value_of(s, "BODEN");

@@ -141,21 +141,10 @@ Tmw_show::Tmw_show(QWidget* parent) : QDialog(parent) {
   Series2->setObjectName(QStringLiteral("Series2"));
   Series2->setName(QStringLiteral("measured"));
   Series2->setMarkerSize(9);
-  auto* chart = new QChart;
-  chart->addSeries(Series1);
-  chart->addSeries(Series2);
   time_axis_ = new_date_axis();
   value_axis_ = new QValueAxis;
-  chart->addAxis(time_axis_, Qt::AlignBottom);
-  chart->addAxis(value_axis_, Qt::AlignLeft);
-  for (QXYSeries* series : std::initializer_list<QXYSeries*>{Series1, Series2}) {
-    series->attachAxis(time_axis_);
-    series->attachAxis(value_axis_);
-  }
-  chart->legend()->setAlignment(Qt::AlignBottom);
-  xyg_1 = named(new QChartView(chart), "xyg_1", "TChart");
-  xyg_1->setRenderHint(QPainter::Antialiasing);
-  xyg_1->setMinimumSize(640, 320);
+  xyg_1 = date_chart_view({Series1, Series2}, time_axis_, value_axis_, "xyg_1", QSize(640, 320));
+  xyg_1->chart()->legend()->setAlignment(Qt::AlignBottom);
 
   DBGrid1 = named(new QTableView, "DBGrid1", "TDBGrid");
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

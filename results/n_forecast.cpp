@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/model_utils.h"
+
 namespace {
 
 double round_even(double x) { return std::nearbyint(x); }
@@ -183,7 +185,7 @@ forecast_outcome forecast_numbers(const statrec& status, const forecast_crop& cr
 
 int rounded_layers(double depth) {
   if (std::isnan(depth)) return 0;
-  return static_cast<int>(std::nearbyint(std::clamp(depth, -1.0, 21.0)));
+  return nint(std::clamp(depth, -1.0, 21.0));
 }
 
 std::string whole_number_text(int width, double value) {

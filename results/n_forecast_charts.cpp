@@ -209,7 +209,7 @@ void Tprog_grf::chart_pressed(const QPointF& at) {
   day_chosen = std::isfinite(day) && day >= anfang && day <= ende && day >= 1 && day <= 365;
   if (!day_chosen) return;
   selday = static_cast<int>(day);
-  n_soll = static_cast<int>(std::nearbyint(std::clamp(value.y(), -1e9, 1e9)));
+  n_soll = nint(std::clamp(value.y(), -1e9, 1e9));
   info->setText(q(day_label(selday)));
 }
 

@@ -189,21 +189,13 @@ Tgvo_res_view::Tgvo_res_view(QWidget* parent) : QWidget(parent, Qt::Window) {
   Button7->setToolTip(QStringLiteral("the table as comma-separated text with all digits, for R and spreadsheets"));
   Button2 = named(new QPushButton(QStringLiteral("return")), "Button2", "TButton");
 
-  auto* chart = new QChart;
-  chart->legend()->hide();
   Series1 = new QLineSeries;
   Series1->setObjectName(QStringLiteral("Series1"));
-  chart->addSeries(Series1);
   date_axis_ = new_date_axis();
   value_axis_ = new QValueAxis;
   set_value_axis(*value_axis_, std::nullopt);
-  chart->addAxis(date_axis_, Qt::AlignBottom);
-  chart->addAxis(value_axis_, Qt::AlignLeft);
-  Series1->attachAxis(date_axis_);
-  Series1->attachAxis(value_axis_);
-  xyg_1 = named(new QChartView(chart), "xyg_1", "TChart");
-  xyg_1->setRenderHint(QPainter::Antialiasing);
-  xyg_1->setMinimumSize(560, 360);
+  xyg_1 = date_chart_view({Series1}, date_axis_, value_axis_, "xyg_1", QSize(560, 360));
+  xyg_1->chart()->legend()->hide();
 
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("result tables")));

@@ -79,8 +79,8 @@ std::vector<manure_rule> manure_rules_of(int crop) {
   while (rows.next()) {
     manure_rule m;
     m.kind = rows.as_int("ITEM_IX");
-    m.t1 = static_cast<int>(std::nearbyint(rows.as_double("T1")));
-    m.t2 = static_cast<int>(std::nearbyint(rows.as_double("T2")));
+    m.t1 = nint(rows.as_double("T1"));
+    m.t2 = nint(rows.as_double("T2"));
     m.m1 = rows.as_double("mdae_T1") / 100;
     m.m2 = rows.as_double("mdae_T2") / 100;
     out.push_back(m);

@@ -24,8 +24,6 @@ double c_min_total = 0;
 
 namespace {
 
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
 // A whole number written in a text (blanks removed); conversion_error when it is none.
 int text_to_int(const std::string& text, const std::string& what) {
   if (std::optional<int> v = int_of_text(strip_blanks(text))) return *v;
@@ -119,7 +117,7 @@ void start_from_status(grvcycl& c, TEssGvoConnex& connex, std::size_t at) {
     // would start with nothing to grow.
     create_crop_model(connex.GVO_Data_Path, connex.gvo_res_path, ks.pic_point, "", nullptr, 1.0, c.state);
   }
-  connex.Datum_ = starts_with(connex.aDatum, "31.12.") ? "01.01." + std::to_string(ks.jahr) : connex.aDatum;
+  connex.Datum_ = connex.aDatum.starts_with("31.12.") ? "01.01." + std::to_string(ks.jahr) : connex.aDatum;
   write_msg("simulation start at " + connex.aDatum + "; StRec=" + real_to_str(3, c.strec_no) + " in " +
             c.status_file);
 }
@@ -471,7 +469,7 @@ void save_status(grvcycl& c, const std::string& file_name, bool /*flag*/) {
   day_modules& m = modules_of_day();
   // The saved record differs from the running state only in the copy.
   const statrec running = ks;
-  if (starts_with(connex.Datum_, "31.12.")) {
+  if (connex.Datum_.starts_with("31.12.")) {
     ks.jahr += 1;
     ks.tag = 0;
   }

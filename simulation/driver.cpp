@@ -41,8 +41,6 @@ namespace {
 std::unique_ptr<wetterobj> kept_generator;
 wetterobj* run_generator = nullptr;  // that generator while it is `wetter`
 
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
 // Serial day of a valid "dd.mm.yyyy" (the texts here come from the run
 // parameters, checked by the run-line parser, and from day numbers).
 int serial_of(const std::string& date) {
@@ -384,7 +382,7 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
         sim_datum.datum = weather_date(day, weather_year);
         if (get_sim_day(nied_korr)) generator_weather = true;
         cx.Datum_ = date;
-        if (!p.sta_gen && !p.gis_mode && (starts_with(date, "31.12") || cx.Datum_ == cx.eDatum)) cx.GorvoMode = 5;
+        if (!p.sta_gen && !p.gis_mode && (date.starts_with("31.12") || cx.Datum_ == cx.eDatum)) cx.GorvoMode = 5;
         daily_step(*grv_cycle, cx, sim_datum.datum);
         st = grv_cycle->state;
         if (rlist && rlist->selected_count > 0) write_results(*rlist, result_year(), mgmt_year, p);
@@ -402,15 +400,15 @@ void one_run(grvjob& job, TEssGvoConnex& cx, const run_counts& counts) {
         if (up_calls.run.show_sim_day) up_calls.run.show_sim_day(st.ks.tag, st.ks.jahr);
         if (up_calls.run.shown_message_count && up_calls.run.show_messages && up_calls.run.shown_message_count() < msg_count)
           up_calls.run.show_messages();
-      } while (!((starts_with(date, "31.12") && day != 0) || job.stop));
+      } while (!((date.starts_with("31.12") && day != 0) || job.stop));
       run_ended_on = date.substr(0, 6) + std::to_string(result_year());
 
       // year end
       if (p.risk_ana) {
         const int started = counts.risk_asked - p.n_risk_ana + 1;
-        show_progress(static_cast<int>(std::nearbyint(started * 100.0 / counts.risk_asked)));
+        show_progress(nint(started * 100.0 / counts.risk_asked));
       } else {
-        show_progress(static_cast<int>(std::nearbyint(year_counter * 100.0 / p.wdh_anz)));
+        show_progress(nint(year_counter * 100.0 / p.wdh_anz));
       }
       // Cyclic runs end by their count of years, with risk analysis too.
       if (year_counter == p.wdh_anz) job.stop = true;

@@ -46,11 +46,8 @@ void apply_min_fert(int kind, sysstat& state, double factor, double amount) {
   if (!mindg_tab) throw ado_table_error("the mineral-fertiliser table GVOMINDG is not open");
   ado_table& t = *mindg_tab;
   const int row = t.row();
-  int key = kind;
   std::string name;
-  bool found = false;
-  if (kind != 0) ado_table_find(t, key, name, found);
-  if (!found) {
+  if (!find_item(t, kind, name)) {
     // The measure is skipped; the line says which day and how much nitrogen
     // the field did not get, so that the balance can be read against it. The
     // automatic amount is not asked for: asking moves the automatic

@@ -64,18 +64,27 @@ std::optional<long long> job_parts::reconnect_result_table() {
 
 // ---- the job ------------------------------------------------------------------
 
-void init_job(grvjob& job, const std::string& batch_line) {
+namespace {
+
+// `line`: the run line's text, or its tokens read before the job.
+template <class Line>
+void init_job_of(grvjob& job, const Line& line) {
   // A new job starts with no abort left over from elsewhere: the table
   // opening only adds to `run_abort`.
   reset_dialog_for_job();
   simparm.spm_dyn = false;
   simparm.msg_class = 9;
-  read_run_parms(job, batch_line);
+  read_run_parms(job, line);
   if (job.stop) return;  // the run-options dialog was cancelled
   read_switches();
   boot_excel(prmdlgf.dbg_table);
   job_parts::current().load_measured_classes(simparm.gvo_path);
 }
+
+}  // namespace
+
+void init_job(grvjob& job, const std::string& batch_line) { init_job_of(job, batch_line); }
+void init_job(grvjob& job, const run_line_reading& reading) { init_job_of(job, reading); }
 
 namespace {
 
@@ -126,7 +135,8 @@ void done_job(grvjob& /*job*/) {
 
 namespace {
 
-job_outcome go(grvjob& job, const std::string& batch_line) {
+template <class Line>
+job_outcome go(grvjob& job, const Line& batch_line) {
   if (up_calls.run.clear_messages) up_calls.run.clear_messages();
   measured_classes_loaded = false;
   pest_list_made = false;
@@ -176,17 +186,25 @@ job_outcome go(grvjob& job, const std::string& batch_line) {
 
 }  // namespace
 
-job_outcome gorvo_go(grvjob& job, const std::string& batch_line) {
+namespace {
+
+template <class Line>
+job_outcome go_and_end_flags(grvjob& job, const Line& line) {
   // The run's end request and the abort of its messages end with the run:
   // left standing, they would make the next forecast or start state of the
   // session fail to open the parameter tables.
   struct flags_end_with_the_run {
     ~flags_end_with_the_run() { end_action_flags(); }
   } flags_ended;
-  job_outcome outcome = go(job, batch_line);
+  job_outcome outcome = go(job, line);
   outcome.end_requested = run_abort;
   return outcome;
 }
+
+}  // namespace
+
+job_outcome gorvo_go(grvjob& job, const std::string& batch_line) { return go_and_end_flags(job, batch_line); }
+job_outcome gorvo_go(grvjob& job, const run_line_reading& reading) { return go_and_end_flags(job, reading); }
 
 void end_program_on(const job_outcome& outcome) {
   if (outcome.how == job_outcome::end::fatal) throw platform::program_end(outcome.status, outcome.reason, outcome.shown);

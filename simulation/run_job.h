@@ -12,6 +12,8 @@
 #include "frame/job_record.h"
 #include "frame/up_calls.h"
 
+struct run_line_reading;
+
 // ---- the parts of a run that belong to other units -----------------------
 // Each member makes the program's own call; a test derives, overrides what it
 // wants to see or replace and puts its object in place with
@@ -54,6 +56,8 @@ class job_parts {
 // (run-options dialog unless GO); unless the user cancelled: switches read,
 // debug workbook booted, measured-value classes loaded from the data path.
 void init_job(grvjob& job, const std::string& batch_line);
+// The same for a run line read before the job (`read_run_line`).
+void init_job(grvjob& job, const run_line_reading& reading);
 
 // Job end: " GORVO finished  " and " " written and shown; measured-value
 // classes released; the debug workbook saved and dropped; in map mode the
@@ -71,6 +75,9 @@ void done_job(grvjob& job);
 // says what happened. A command-line run ends the program on a fatal
 // outcome itself (`end_program_on`).
 job_outcome gorvo_go(grvjob& job, const std::string& batch_line);
+// The same for a run line whose tokens were read before (`read_run_line`):
+// the job takes that reading instead of reading the line again.
+job_outcome gorvo_go(grvjob& job, const run_line_reading& reading);
 
 // Throws the program end a fatal outcome stands for (its status and text,
 // marked as shown when it was); does nothing for any other outcome.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/model_utils.h"
 #include "soil/soil_profile.h"
 #include "soil/start_values.h"
 
@@ -46,7 +47,7 @@ void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
 void darcy_grid::set_bottom(double extra, double gwd) {
   const int n = sub_count();
   if (n == 0) return;
-  const int m = std::clamp(n + static_cast<int>(std::nearbyint(extra)), 1, n + 1);
+  const int m = std::clamp(n + nint(extra), 1, n + 1);
   // A one-layer grid keeps its own horizon: there is none above it.
   if (m >= 2) hor[m] = hor[m - 1];
   if (m > n) dz[m] = 10.0 / n_sub;

@@ -140,7 +140,7 @@ void bddynobj::bd_tillage_effect(int device, double depth) {
   const double effect = loosens ? t.value("EFFECT") : 0;
   t.move_to(keep);
   if (!loosens) return;
-  const int layers = std::min(static_cast<int>(std::nearbyint(depth)), 3);
+  const int layers = std::min(nint(depth), 3);
   for (int i = 1; i <= layers; ++i) bd[i] -= std::max(0.0, effect * (bd[i] - 2 * bd_ref[i] / 3));
 }
 

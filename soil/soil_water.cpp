@@ -40,7 +40,7 @@ BWTVSS::BWTVSS(const soilprofil& profile, const water_parms& parms, statrec& sta
   write_msg("water dynamics: " + mode);
 
   n_lay = std::clamp(profile.layer_count, 0, 20);
-  nunb = std::clamp(static_cast<int>(std::nearbyint(parms.nunb)), 0, n_lay);
+  nunb = std::clamp(nint(parms.nunb), 0, n_lay);
   for (double& m : marked) m = 0;
 
   // Weights for every depth a profile can have, not only the shallow ones,

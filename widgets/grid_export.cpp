@@ -9,26 +9,9 @@
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/xlsx.h"
+#include "widgets/table_model.h"
 
 namespace platform = gorvo::platform;
-
-namespace {
-
-bool is_number(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 platform::workbook grid_workbook(const QTableView& grid) {
   platform::workbook book;
@@ -47,7 +30,7 @@ platform::workbook grid_workbook(const QTableView& grid) {
       if (grid.isColumnHidden(c)) continue;
       const QVariant v = model->data(model->index(r, c), Qt::EditRole);
       if (!v.isNull()) {
-        if (is_number(v))
+        if (numeric_type(v.metaType()))
           book.set_number(sheet, r + 1, col, v.toDouble());
         else
           book.set_text(sheet, r + 1, col, v.toString().toStdString());

@@ -17,6 +17,20 @@ namespace {
 const QString rowid_name = QStringLiteral("rowid");
 }
 
+bool numeric_type(QMetaType type) {
+  switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return true;
+    default:
+      return false;
+  }
+}
+
 sql_table_model::sql_table_model(QObject* parent) : QSqlTableModel(parent, platform::main_db().qt()) {
   setEditStrategy(QSqlTableModel::OnFieldChange);
 }

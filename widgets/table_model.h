@@ -10,6 +10,10 @@
 
 class QTableView;
 
+// Whether a value or a column of this type is a number (integers of every
+// width and reals), which grids align and exports write as numbers.
+bool numeric_type(QMetaType type);
+
 class sql_table_model : public QSqlTableModel {
   Q_OBJECT
 

@@ -33,12 +33,9 @@ namespace platform = gorvo::platform;
 
 namespace {
 
-
-std::string trimmed(const QString& s) { return s.trimmed().toStdString(); }
-
 // A box's number with "," or "." as the separator; nothing when it is none.
 std::optional<double> box_number(const QLineEdit& box) {
-  std::optional<double> v = real_of_text(trimmed(box.text()), true);
+  std::optional<double> v = real_of_text(trimmed(box.text().toStdString()), true);
   if (v && !std::isfinite(*v)) return std::nullopt;
   return v;
 }
@@ -275,9 +272,9 @@ void measured_values_tab::row_changed(int row) {
   lcb_merkmal->setCurrentIndex(list_row);
   old_mwdate = mw_date->date().toString("dd.MM.yyyy").toStdString();
   old_mix = mix.toString().toStdString();
-  old_s0 = trimmed(s0->text());
-  old_s1 = trimmed(s1->text());
-  old_mw = trimmed(mwert->text());
+  old_s0 = trimmed(s0->text().toStdString());
+  old_s1 = trimmed(s1->text().toStdString());
+  old_mw = trimmed(mwert->text().toStdString());
   const QString flag = r.value("KORREKTUR").toString().trimmed().toUpper();
   m_adapt->setChecked(flag == "J" || flag == "Y");
 }
@@ -290,7 +287,7 @@ void measured_values_tab::mwupdtClick() {
   if (overwrite && row < 0) return refuse("no measured value selected");
   if (lcb_merkmal->currentIndex() < 0) return refuse("no property selected");
   const long long mix = property_list.record(lcb_merkmal->currentIndex()).value("item_ix").toLongLong();
-  if (trimmed(mwert->text()).empty()) return refuse("no value: the measured value was not saved");
+  if (trimmed(mwert->text().toStdString()).empty()) return refuse("no value: the measured value was not saved");
   struct box {
     QLineEdit* edit;
     const char* caption;
@@ -300,7 +297,7 @@ void measured_values_tab::mwupdtClick() {
   for (size_t i = 0; i < 3; ++i) {
     std::optional<double> v = box_number(*boxes[i].edit);
     if (!v)
-      return refuse(std::string("\"") + boxes[i].caption + "\": \"" + trimmed(boxes[i].edit->text()) +
+      return refuse(std::string("\"") + boxes[i].caption + "\": \"" + trimmed(boxes[i].edit->text().toStdString()) +
                     "\" is not a number; the measured value was not saved");
     numbers[i] = *v;
   }

@@ -41,19 +41,6 @@ QString table_of_node(const QString& text) {
   return {};
 }
 
-bool numeric_field(const QSqlField& f) {
-  switch (f.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The condition is put between parentheses after the data set's own test;
 // one that closes them early (outside quotes) would reach other data sets.
 bool stays_in_parentheses(const QString& condition) {
@@ -222,7 +209,7 @@ void Tplot_table_view::replicate_current() {
 void Tplot_table_view::paste_text(const QString& text) {
   const QModelIndex current = DBGrid3->currentIndex();
   if (!current.isValid()) return;
-  const bool numeric = numeric_field(help_table->record().field(current.column()));
+  const bool numeric = numeric_type(help_table->record().field(current.column()).metaType());
   const paste_outcome out = paste_column(*help_table, current.row(), current.column(), text, numeric);
   if (!out.refused.empty())
     platform::show_message("paste data", out.refused);

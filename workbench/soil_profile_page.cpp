@@ -88,7 +88,7 @@ QStringList horizon_names() {
 
 double fine_fraction(double clay, double silt) { return clay + 0.3325 * silt; }
 
-int rooting_slider_position(double resistance) { return static_cast<int>(std::nearbyint(resistance * 100.0)); }
+int rooting_slider_position(double resistance) { return nint(resistance * 100.0); }
 
 std::optional<std::string> new_profile_refusal(const std::string& name) {
   if (name.empty()) return "the new profile needs a name";

@@ -99,7 +99,7 @@ std::string demo_plot::run_line(const std::string& from, const std::string& to, 
 bool demo_plot::run(const std::string& line) {
   std::vector<std::string> params{"PDB=" + env.db_path()};
   for (const std::string& token : run_line_tokens(line)) params.push_back(token);
-  const start_outcome outcome = run_command_line(params);
+  const start_outcome outcome = run_command_line(read_command_line_record(params));
   return outcome.end_now && outcome.status == 0;
 }
 

@@ -87,6 +87,21 @@ TEST_P(GoLine, IsReadWithoutDialog) {
   GetParam().check(env);
 }
 
+// A GO line of the command line is read once, at its check before the run,
+// and its job takes that reading: each line gives the same run that way.
+TEST_P(GoLine, ReadBeforeItsJobGivesTheSameRun) {
+  int dialogs_shown = 0;
+  up_calls.show_run_options = [&](run_options&) { return ++dialogs_shown, true; };
+  std::string tokens = GetParam().tokens;
+  for (std::size_t at; (at = tokens.find("<data>")) != std::string::npos;) tokens.replace(at, 6, env.data_path());
+  const run_line_reading reading = read_run_line(run_line_tokens(base + tokens + " GO"));
+  read_run_parms(job, reading);
+  EXPECT_EQ(dialogs_shown, 0);
+  EXPECT_FALSE(job.stop);
+  EXPECT_TRUE(go_mode);
+  GetParam().check(env);
+}
+
 const line_case go_lines[] = {
     {"Base", "",
      [](const TestEnv& env) {
@@ -419,6 +434,42 @@ TEST_F(RunLine, ConversionErrorsAbandonTheJob) {
   for (const char* bad : {"UNIT=x", "SZ=1.5", "A=31.02.2001", "E=2001-01-01", "A=01.01.2000\tGO", "E=31.01.2000"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(read(base + bad + " GO"), conversion_error);
+  }
+}
+
+// What the check of a command line reads is only the job's to take: the
+// run's records, the parameter set included, stay as they were until then.
+TEST_F(RunLine, AReadingChangesNothingBeforeItsJob) {
+  const run_line_reading reading = read_run_line(run_line_tokens(base + "PSET=WET MC5 R=check GO"));
+  EXPECT_FALSE(reading.error);
+  EXPECT_EQ(parmsatz_name, "NORM");
+  EXPECT_EQ(simparm.datenbank, "");
+  EXPECT_EQ(simparm.ergfile, "");
+  EXPECT_EQ(prmdlgf.gvo_fname, run_options{}.gvo_fname);
+  read_run_parms(job, reading);
+  EXPECT_EQ(parmsatz_name, "WET");
+  EXPECT_EQ(simparm.datenbank, "Set1");
+  EXPECT_EQ(simparm.msg_class, 5);
+  EXPECT_EQ(simparm.ergfile, "RS_check");
+  EXPECT_EQ(prmdlgf.gvo_fname, "RS_check");
+}
+
+// A value the reading cannot convert is held with the reading: the check
+// names it, and a job handed the reading ends on it as on the line itself.
+TEST_F(RunLine, AReadingThatFailedEndsItsJobWithTheSameReason) {
+  for (const char* bad : {"UNIT=x", "SZ=1.5"}) {
+    SCOPED_TRACE(bad);
+    const std::string line = base + bad + " GO";
+    const run_line_reading reading = read_run_line(run_line_tokens(line));
+    ASSERT_TRUE(reading.error);
+    std::string from_the_line;
+    try {
+      read(line);
+    } catch (const conversion_error& e) {
+      from_the_line = e.what();
+    }
+    EXPECT_EQ(*reading.error, from_the_line);
+    EXPECT_THROW(read_run_parms(job, reading), conversion_error);
   }
 }
 
