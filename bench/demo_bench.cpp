@@ -19,10 +19,13 @@
 // simulated day (40 years less 10 years, with less without results). Last,
 // a group run of the seven demo plots one after the other and on the
 // worker pool, and a 64-object copy of the demo region on 1, 2, 4 and 8
-// workers beside the machine's load and beside what the machine itself
-// gives N programs of one object at once; and the one-day run as a line of
-// a warm worker, by callgrind. The summary at the end sets the
-// figures side by side.
+// workers beside the machine's load and beside the fair ceiling (the same
+// 64 objects as N independent streams of a program each, against one
+// stream, with the pool of N workers run right after under the same load);
+// 512 objects on 8 workers, for the tail that follows the last line
+// (`--benchmark_filter=512_objects`); and the one-day run as a line of a
+// warm worker, by callgrind. The summary at the end sets the figures side
+// by side.
 //
 //   cmake -S . -B build-bench -DGORVO_BENCH=ON && cmake --build build-bench -j
 //   build-bench/bench_demo_bench

@@ -682,15 +682,16 @@ void claim_object(object_files* claims, size_t n, const std::string& file, const
                             " too: one object's rows come from one file");
 }
 
+constexpr const char* no_end_mark_text =
+    "the file has no end mark, so its run did not end (it was killed or still goes) and its rows may be a part only";
+
 // The rows the file's end mark counts: a run writes the mark with its last
 // transaction, so a file without it is the file of a run that did not end
 // (killed, or still going) and holds part of its rows at most.
 long long marked_rows(source_file& src, const merge_source& f) {
   src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") + result_end_table +
               "' collate nocase");
-  if (!src.step())
-    throw refused(f.path, "the file has no end mark, so its run did not end (it was killed or still goes) and "
-                          "its rows may be a part only");
+  if (!src.step()) throw refused(f.path, no_end_mark_text);
   src.prepare(std::string("select rows, status from ") + result_end_table);
   std::optional<std::pair<long long, long long>> mark;
   while (src.step()) {
@@ -713,6 +714,10 @@ long long merge_file(const platform::connection& into, const merge_source& f, si
   if (!info.isFile()) throw refused(file, "no such file");
   // SQLite takes an empty file for an empty database; no run leaves one.
   if (info.size() == 0) throw refused(file, "the file is empty, so it is no result file");
+  // A run that ends closes its file, which takes its journal away: a
+  // journal left beside it is that of a write the run never finished.
+  for (const char* journal : {"-journal", "-wal"})
+    if (QFileInfo(qs(file + journal)).size() > 0) throw refused(file, no_end_mark_text);
   long long merged = 0;
   try {
     source_file src(file);

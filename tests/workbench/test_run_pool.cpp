@@ -328,6 +328,13 @@ TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
          mark_end(part, 3, 0);
        },
        "its end mark counts 3 rows, the file holds 2"},
+      // Killed inside a write: SQLite's journal of it is still there.
+      {"a write not finished",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}});
+         platform::write_text_file(part + "-journal", "the pages before the write");
+       },
+       "has no end mark"},
       {"two marks",
        [&] {
          make_result_file(part, {{"RS_T", rows}});
@@ -341,6 +348,7 @@ TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
   for (const auto& [what, make, said] : cases) {
     SCOPED_TRACE(what);
     QFile::remove(QString::fromStdString(part));
+    QFile::remove(QString::fromStdString(part + "-journal"));
     make();
     try {
       merge_result_files(env.db(), {first, part});
