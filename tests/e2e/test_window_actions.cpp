@@ -385,7 +385,9 @@ TEST_F(RunEnd, OnlyARunThatWentToItsEndCompressesTheCatalogue) {
     plot.env.dialogs().clear_log();
     const std::optional<bool> held = run_demo_plot(row.on_hold);
     ASSERT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
-    if (held) ASSERT_TRUE(*held);
+    if (held) {
+      ASSERT_TRUE(*held);
+    }
     if (GVOmain->activated) GVOmain->Button2->click();  // "end" of the window that waits
     EXPECT_EQ(QFile::exists(backup), row.compressed);
     EXPECT_EQ(box_shown("compress"), false);
