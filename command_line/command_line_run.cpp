@@ -406,7 +406,12 @@ start_outcome run_command_line(const command_line_record& line) {
     provider = settings::read_string(key, "provider");
     if (!wait_on_error_from_setting(settings::read_string(key, "wait_on_error")))
       workbench().set_wait_on_error(false);
-    data_path = checked_data_path(settings::read_string(key, "dpath"), database);
+    // A DP= of the line's own replaces the stored path, which then needs no check.
+    const bool dp_given = std::any_of(line.params.begin(), line.params.end(), [](const std::string& p) {
+      return starts_with(upper_ascii(p), "DP=") && existing_dir(p.substr(3));
+    });
+    data_path = dp_given ? settings::read_string(key, "dpath")
+                         : checked_data_path(settings::read_string(key, "dpath"), database);
   }
   const command_line_words words = read_command_line(line, database, data_path);
   workbench().set_gvodpath(run_data_path(data_path));

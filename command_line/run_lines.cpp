@@ -5,7 +5,12 @@
 
 namespace {
 
-bool has_blank(const std::string& s) { return s.find_first_of(" \t") != std::string::npos; }
+// What the first blank or tab of `s` is called, "" when it has none.
+std::string blank_in(const std::string& s) {
+  const size_t at = s.find_first_of(" \t");
+  if (at == std::string::npos) return {};
+  return s[at] == '\t' ? "a tab" : "a blank";
+}
 
 std::string str_of(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
@@ -30,9 +35,10 @@ std::string shortened_db_name(const std::string& name) {
 std::optional<std::string> value_with_blank(const plot_run_input& in) {
   // Trailing blanks of a data set name are written after "D=" as they are
   // (the line then has an empty token), blanks inside it are not.
-  if (has_blank(trimmed(in.gvo_db))) return "data set";
-  if (has_blank(in.soil)) return "soil profile";
-  if (has_blank(in.station)) return "weather station";
+  const std::pair<const char*, std::string> values[] = {
+      {"data set", trimmed(in.gvo_db)}, {"soil profile", in.soil}, {"weather station", in.station}};
+  for (const auto& [caption, value] : values)
+    if (const std::string blank = blank_in(value); !blank.empty()) return std::string(caption) + " holds " + blank;
   return std::nullopt;
 }
 

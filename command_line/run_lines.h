@@ -36,9 +36,10 @@ struct plot_run_input {
   bool quick_start = false;  // run without the run-options dialog
 };
 
-// The run line splits at blanks, so a name holding one would end up as
-// other tokens: the caption of the first such value ("data set", "soil
-// profile", "weather station"), or nothing. The data path goes in quotes
+// The run line splits at blanks and tabs, so a name holding one would end
+// up as other tokens: the caption of the first such value ("data set",
+// "soil profile", "weather station") with what it holds ("soil profile
+// holds a tab"), or nothing. The data path goes in quotes
 // when it holds a blank; the program folder may hold blanks, it stays in
 // front of the line's first token.
 std::optional<std::string> value_with_blank(const plot_run_input& in);

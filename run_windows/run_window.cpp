@@ -366,8 +366,11 @@ void TGVOmain::closeEvent(QCloseEvent* event) {
 }
 
 bool TGVOmain::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) {
-    Button1->setText("wait");
+  // Whatever brings the window to the front, the button says what pressing
+  // it does to the run as it is: a held (or stepping) run goes on, a going
+  // one holds. After the run there is nothing to hold.
+  if (e->type() == QEvent::WindowActivate && running) {
+    Button1->setText(run_control.run_paused || run_control.step_mode ? "go on" : "wait");
     Button1->setEnabled(true);
   }
   return QWidget::event(e);

@@ -131,7 +131,7 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   for (const group_plot& p : checked) {
     const std::string key = plot_key(p.snr, p.utlg);
     if (std::optional<std::string> what = group_value_with_blank(o, p)) {
-      report.problems.push_back("plot " + key + ": the " + *what + " holds a blank, which the run line cannot carry");
+      report.problems.push_back("plot " + key + ": the " + *what + ", which the run line cannot carry");
       continue;
     }
     if (std::optional<std::string> what = group_value_with_control_character(p)) {

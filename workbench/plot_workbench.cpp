@@ -335,7 +335,12 @@ bool Trange_select::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == Label_weather && event->type() == QEvent::MouseButtonDblClick) {
-    if (gvo_UIF) open_climate_tool(*gvo_UIF, fda_wett->currentText().trimmed().toStdString());
+    // The box lists only stations with rows: a plot whose station has none
+    // selects nothing there, and the tool is opened on its stored station,
+    // which then says it has no rows.
+    const QString station =
+        fda_wett->currentIndex() >= 0 ? fda_wett->currentText() : a_gvo_item ? plot_station_ : QString();
+    if (gvo_UIF) open_climate_tool(*gvo_UIF, station.trimmed().toStdString());
     return true;
   }
   const bool soil_label = watched == Label5 && event->type() == QEvent::MouseButtonDblClick;
@@ -829,6 +834,7 @@ int Trange_select::write_site_data(const std::string& fname, long long snr, long
 }
 
 bool Trange_select::save_site_data(bool wmz_may_be_text) {
+  const platform::database_action saving("saving the plot", "the plot was not saved");
   try {
     const int written = write_site_data(a_gvo_item->db_name, a_gvo_item->snr, a_gvo_item->utlg, wmz_may_be_text);
     if (written < 0) return false;
@@ -838,7 +844,9 @@ bool Trange_select::save_site_data(bool wmz_may_be_text) {
     }
   } catch (const platform::db_error& e) {
     platform::show_message("error", e.what());
-    return true;
+    // Locked by another program: the plot stays shown with what was typed,
+    // to be saved once the other program lets go.
+    return !e.busy();
   }
   // The node follows only what was stored.
   active_item->setText(0, qs(a_gvo_item->plot_id) + ": " + fda_sbez->text());
@@ -874,7 +882,7 @@ void Trange_select::gvo_runClick() {
   in.switches = run_switches;
   in.quick_start = quick_start->isChecked();
   if (std::optional<std::string> what = value_with_blank(in)) {
-    platform::show_message(workbench_caption, "the " + *what + " holds a blank, which the run line cannot carry");
+    platform::show_message(workbench_caption, "the " + *what + ", which the run line cannot carry");
     return;
   }
   const std::string line = plot_run_line(in);
@@ -898,6 +906,7 @@ void Trange_select::gvo_runClick() {
   if (!call_gorvo) return;
   bool ran = false;
   {
+    const platform::database_action running("the run of the plot", "the plot was not run");
     // A second run from here would enter the day loop of the first.
     setEnabled(false);
     struct enable_again {
@@ -914,15 +923,16 @@ void Trange_select::gvo_runClick() {
     return;
   }
   if (settings::read_bool(settings::gorvo_key, "gvo_can", false)) return;
-  after_run();
+  after_run(!GVOmain->outcome.end_requested);
   if (obs_dlg->isChecked()) mw_evaluation();
 }
 
-void Trange_select::after_run() {
+void Trange_select::after_run(bool compress) {
   std::string data_path = workbench().gvodpath();
   if (data_path.empty()) data_path = a_path;
-  if (std::optional<std::string> stc = file_in(data_path, "S__" + trimmed(gvo_db) + ".stc"))
-    run_guarded(workbench_caption, [&] { stc_compress_reported(*stc); });
+  if (compress)
+    if (std::optional<std::string> stc = file_in(data_path, "S__" + trimmed(gvo_db) + ".stc"))
+      run_guarded(workbench_caption, [&] { stc_compress_reported(*stc); });
   // The run stored its last state in the plot row; the compress renumbered it.
   run_guarded(workbench_caption, [this] {
     if (a_gvo_item) show_plot_row();

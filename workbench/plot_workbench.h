@@ -180,7 +180,12 @@ class Trange_select : public QWidget {
   void set_mark(QTreeWidgetItem* node, int role, bool on);
   void popup_for(QTreeWidgetItem* node);
   bool save_site_data(bool wmz_may_be_text);
-  void after_run();
+  // After a run that was not cancelled: the plot row refreshed and, when
+  // the run went to its end, the data set's status catalogue compressed. A
+  // run the user ended ("end", or its window closed, held or not) leaves
+  // the catalogue as it is: the user stopped the run, and asked for no
+  // compress.
+  void after_run(bool compress);
   // Leaving "Basic-Info" saves the site data; a refused number turns the
   // tab back.
   void tab_changed();

@@ -289,6 +289,11 @@ Tfrm_settings::Tfrm_settings(QWidget* parent) : QDialog(parent) {
 void Tfrm_settings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) read_registry();
+  if (!focus_on_show.empty()) {
+    if (QWidget* control = findChild<QWidget*>(QString::fromStdString(focus_on_show)))
+      control->setFocus(Qt::OtherFocusReason);
+    focus_on_show.clear();
+  }
 }
 
 void Tfrm_settings::read_registry() {
@@ -341,6 +346,19 @@ Tfrm_settings& settings_window() {
 void open_settings_window() {
   Tfrm_settings& w = settings_window();
   w.show();
+  w.raise();
+  w.activateWindow();
+}
+
+void open_settings_window_at(const std::string& control) {
+  Tfrm_settings& w = settings_window();
+  w.focus_on_show = control;
+  if (!w.isVisible()) {
+    platform::exec_dialog(w, platform::answer::cancel);
+    return;
+  }
+  if (QWidget* c = w.findChild<QWidget*>(QString::fromStdString(control))) c->setFocus(Qt::OtherFocusReason);
+  w.focus_on_show.clear();
   w.raise();
   w.activateWindow();
 }

@@ -89,6 +89,9 @@ class Tfrm_settings : public QDialog {
   QPushButton* save_button = nullptr;  // "save"
   QPushButton* esc_button = nullptr;   // "esc"
   QPushButton* Button1 = nullptr;      // "go for it" (update hints)
+  // The objectName of the control that takes the focus when the window is
+  // shown next; "" for none.
+  std::string focus_on_show;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -105,6 +108,10 @@ extern QPointer<Tfrm_settings> frm_settings;
 Tfrm_settings& settings_window();
 // Shows the window (double click on the main window's logo).
 void open_settings_window();
+// Shows the window with the focus on the control of the switch `control`
+// (objectName), from a window that explains the switch. Runs as a modal
+// dialog, so that it takes input also above another modal window.
+void open_settings_window_at(const std::string& control);
 
 // The main window's showing loads and saves the settings without showing
 // the window; the program calls this once at start-up.

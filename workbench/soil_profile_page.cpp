@@ -26,6 +26,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "widgets/table_model.h"
+#include "workbench/settings_window.h"
 #include "workbench/table_editor.h"
 
 namespace platform = gorvo::platform;
@@ -196,13 +197,21 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
   auto_soil_hint = named(new QLabel(QStringLiteral(
                              "\"autofill missing soil parameters\" is on (settings): a run derives FC and WP of "
                              "every horizon from its texture and replaces the values typed here; its messages "
-                             "name each horizon whose values were replaced.")),
+                             "name each horizon whose values were replaced. Switch it off to keep your own "
+                             "values.")),
                          "auto_soil_hint", "TLabel");
   auto_soil_hint->setWordWrap(true);
   // The hint wraps within the page's width and never widens it.
   auto_soil_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto_soil_hint->setVisible(false);
-  grid->addWidget(auto_soil_hint, 11, 0, 1, 7);
+  // The hint leads to the switch it names.
+  auto_soil_settings = named(new QPushButton(QStringLiteral("settings ...")), "auto_soil_settings", "TButton");
+  auto_soil_settings->setToolTip(QStringLiteral("opens the settings at \"autofill missing soil parameters\""));
+  auto_soil_settings->setVisible(false);
+  auto* hint_row = new QHBoxLayout;
+  hint_row->addWidget(auto_soil_hint, 1);
+  hint_row->addWidget(auto_soil_settings, 0, Qt::AlignTop);
+  grid->addLayout(hint_row, 11, 0, 1, 7);
   grid->setRowStretch(12, 1);
 
   auto* all = new QHBoxLayout(this);
@@ -213,6 +222,10 @@ Tsoil_profile_page::Tsoil_profile_page(QWidget* parent) : QWidget(parent) {
   connect(Edit1, &QLineEdit::textChanged, this, [this] { Button4->setEnabled(true); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+  connect(auto_soil_settings, &QPushButton::clicked, this, [this] {
+    open_settings_window_at("auto_soil");
+    show_auto_soil_hint();  // as the switch was saved
+  });
   connect(topsoil_dd, &QComboBox::activated, this, [this](int i) { topsoil_ddActivated(i); });
   connect(IC_K, &QRadioButton::clicked, this, [this] { cim_clicked("KO"); });
   connect(IC_R, &QRadioButton::clicked, this, [this] { cim_clicked("RU"); });
@@ -254,11 +267,17 @@ QLineEdit* Tsoil_profile_page::add_field(QGridLayout& grid, int row, int col, co
 
 QString Tsoil_profile_page::current_profile() const { return prf_names->currentText(); }
 
+void Tsoil_profile_page::show_auto_soil_hint() {
+  const bool auto_soil = platform::settings::read_bool(platform::settings::switches_key, "auto_soil");
+  auto_soil_hint->setVisible(auto_soil);
+  auto_soil_settings->setVisible(auto_soil);
+}
+
 void Tsoil_profile_page::TabSheet_7Show() {
   const platform::connection db = con();
   has_cim_ = db.column_exists("GRVHRZN", "CIM");
   horizon_columns_ = db.columns("GRVHRZN");
-  auto_soil_hint->setVisible(platform::settings::read_bool(platform::settings::switches_key, "auto_soil"));
+  show_auto_soil_hint();
   fill_profile_list(current_profile());
   choose_profile(current_profile());
 }

@@ -79,10 +79,12 @@ class Tsoil_profile_page : public QWidget {
   // Shown while "autofill missing soil parameters" is on: the run replaces
   // the typed FC and WP by estimates from the texture.
   QLabel* auto_soil_hint;
+  QPushButton* auto_soil_settings;  // the settings at that switch
   std::map<std::string, QLineEdit*> fields;  // by GRVHRZN column
   sql_table_model* prof_data = nullptr;
 
  private:
+  void show_auto_soil_hint();
   void make_layer_model();
   void fill_profile_list(const QString& keep);
   void choose_profile(const QString& name);

@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/lock_wait_window.h"
 #include "platform/program_end.h"
 #include "platform/screen_fit.h"
 #include "platform/settings.h"
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
   const bool headless = qpa == "offscreen" || qpa == "minimal";
   // Without a screen nobody can answer a dialog: each takes its default.
   if (headless) platform::set_unattended(true);
+  // A wait for a database another program holds locked is shown in a small
+  // window and can be stopped; a command-line run says so on stderr.
+  if (!headless && !command_line_run(argc, argv))
+    platform::install_lock_wait_host(std::make_unique<platform::lock_wait_window>());
 
   std::vector<std::string> args;
   const QStringList qargs = QApplication::arguments();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -157,8 +158,15 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   ASSERT_NE(my_plot, nullptr);
   EXPECT_EQ(w.active_item, my_plot);
   w.fda_sbez->setText("my field");
-  w.fda_start->setDate(QDate(2001, 1, 1));
-  w.simstop->setDate(QDate(2001, 12, 31));
+  // The stop date of a new plot is not set: it is set through its
+  // calendar, as the manual says, and so is the start date here.
+  EXPECT_EQ(w.simstop->text(), date_not_set_text);
+  for (const auto& [box, date] : {std::pair{w.fda_start, QDate(2001, 1, 1)}, std::pair{w.simstop, QDate(2001, 12, 31)}}) {
+    QCalendarWidget* calendar = box->calendarWidget();
+    calendar->setSelectedDate(date);
+    emit calendar->clicked(date);
+    EXPECT_EQ(box->date(), date);
+  }
   w.fda_geo->setText("51.5");
   screenshot(w, "own_trial_2_plot");
 
@@ -201,6 +209,7 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   uif.Button11->click();
   Tcli_tool* tool = climate_tool();
   ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->pages->tabText(tool->pages->currentIndex()), "Generator");  // where it opens
   tool->Edit2->setText("MY");
   tool->Edit3->setText("2001");
   tool->Button7->click();
@@ -216,7 +225,14 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   EXPECT_EQ(count("select count(*) from gvo_cldat where WIDX = 'MY_2001' and NIED is not null and LTEM is not null"
                   " and GLOB > 0"),
             365);
-  tool->pages->setCurrentIndex(0);  // "DataTable"
+  tool->pages->setCurrentIndex(0);
+  EXPECT_EQ(tool->pages->tabText(0), "DataTable");
+  // The columns in the manual's order: the temperature before the
+  // precipitation.
+  QStringList shown;
+  for (int c = 0; c < tool->Table1->columnCount(); ++c)
+    if (!tool->DBGrid1->isColumnHidden(c)) shown << tool->Table1->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(shown.mid(0, 9), (QStringList{"wstat", "DATUM", "KIND", "WIDX", "LTEM", "NIED", "N", "GLOB", "SONN"}));
   screenshot(*tool, "own_trial_4_weather");
   tool->close();
   QApplication::sendEvent(&w, &activate);
@@ -252,6 +268,7 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   // simulation".
   w.PageControl1->setCurrentIndex(0);
   w.quick_start->setChecked(false);
+  EXPECT_TRUE(w.obs_dlg->isChecked());  // at first: the measured values' window comes before the run
   w.obs_dlg->setChecked(false);
   env.dialogs().clear_log();
   env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {

@@ -118,6 +118,26 @@ class demo_windows : public gorvo::e2e::plot_workbench_test {
     EXPECT_TRUE(grvprogf->calculated);
     return *grvprogf;
   }
+  // "model run (plot)" of the demo plot through 2001 with the run options
+  // ("start simulation"), the window waiting after the run. With `on_hold`
+  // the user holds the run with "wait" and then does that; the result says
+  // whether the user got to it (nothing without `on_hold`).
+  std::optional<bool> run_demo_plot(const std::function<void()>& on_hold) {
+    choose_plot();
+    w().simstop->setDate(QDate(2001, 12, 31));
+    w().obs_dlg->setChecked(false);
+    w().quick_start->setChecked(false);
+    plot.env.dialogs().answer_next(platform::answer::ok);
+    std::optional<gorvo::e2e::run_window_user> user;
+    if (on_hold) {
+      GVOmain->refresh_interval_ms = 0;  // the run serves its events every day
+      user.emplace(on_hold);
+    }
+    w().gvo_run->click();
+    GVOmain->refresh_interval_ms = 100;
+    if (!user) return std::nullopt;
+    return user->acted();
+  }
   // A catalogue of its own for the state viewer: plot ___10 in records 1
   // and 2, whose record 1 says its next one is record 99 of a file of four;
   // plot ___30 in record 3, whose day is no date.
@@ -298,22 +318,11 @@ TEST_F(NForecast, WorksAfterARunEndedWithEndOrAnErrorElsewhere) {
           [&] { in_state_viewer(cat, "error_elsewhere", [](TST_View& v) { double_click(v.ListBox1, "___30"); }); }));
       ASSERT_TRUE(box_shown("S__DAMAGED.stc #3"));
     } else {
-      choose_plot();
-      w().simstop->setDate(QDate(2001, 12, 31));
-      w().obs_dlg->setChecked(false);
-      w().quick_start->setChecked(false);
-      plot.env.dialogs().answer_next(platform::answer::ok);  // "start simulation"; the window waits after the run
-      std::optional<gorvo::e2e::run_window_user> user;
-      if (row.on_hold) {
-        GVOmain->refresh_interval_ms = 0;  // the run serves its events every day
-        user.emplace(row.on_hold);
-      }
-      w().gvo_run->click();
-      GVOmain->refresh_interval_ms = 100;
+      std::optional<bool> held = run_demo_plot(row.on_hold);
       ASSERT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
       ASSERT_FALSE(GVOmain->running);
-      if (user) {
-        ASSERT_TRUE(user->acted());
+      if (held) {
+        ASSERT_TRUE(*held);
         EXPECT_FALSE(GVOmain->activated);
       } else {
         ASSERT_TRUE(GVOmain->activated);
@@ -339,6 +348,49 @@ TEST_F(NForecast, WorksAfterARunEndedWithEndOrAnErrorElsewhere) {
     std::string shot = std::string("after_") + row.what;
     std::replace(shot.begin(), shot.end(), ' ', '_');
     gorvo::test::screenshot(*grvprogf, shot);
+  }
+}
+
+class RunEnd : public demo_windows {};
+
+// The data set's status catalogue is compressed after a run that went to
+// its end, as part of "model run (plot)"; a run the user ended, held or
+// going, leaves it as it is: nobody asked for a compress then. A compress
+// leaves its backup (".bak") beside the catalogue.
+TEST_F(RunEnd, OnlyARunThatWentToItsEndCompressesTheCatalogue) {
+  struct run_end_case {
+    const char* what;
+    std::function<void()> on_hold;  // empty: the run goes to its end
+    bool compressed;
+  };
+  const std::vector<run_end_case> table = {
+      {"run to its end", {}, true},
+      {"held run ended with end", [] { GVOmain->Button2->click(); }, false},
+      {"held run whose window is closed", [] { GVOmain->close(); }, false},
+  };
+  const QString backup = QString::fromStdString(plot.env.data_path() + "S__DEMO_.bak");
+  for (const run_end_case& row : table) {
+    SCOPED_TRACE(row.what);
+    // The data set's catalogue, with a state of the plot: what a compress takes.
+    if (!QFile::exists(QString::fromStdString(catalogue()))) {
+      stc_create(catalogue());
+      statrec s;
+      s.schlag = "___10";
+      s.tag = 1;
+      s.jahr = 2000;
+      int last = -1;
+      stc_append(catalogue(), s, last);
+    }
+    QFile::remove(backup);
+    plot.env.dialogs().clear_log();
+    const std::optional<bool> held = run_demo_plot(row.on_hold);
+    ASSERT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
+    if (held) {
+      ASSERT_TRUE(*held);
+    }
+    if (GVOmain->activated) GVOmain->Button2->click();  // "end" of the window that waits
+    EXPECT_EQ(QFile::exists(backup), row.compressed);
+    EXPECT_EQ(box_shown("compress"), false);
   }
 }
 

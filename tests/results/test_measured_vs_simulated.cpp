@@ -213,7 +213,8 @@ TEST_F(MeasuredView, ASingleSimulatedValueShowsOnTheChart) {
   QApplication::processEvents();
   const QImage image = w.xyg_1->grab().toImage();
   const QPointF scene = w.xyg_1->chart()->mapToPosition(w.Series1->at(0), w.Series1);
-  const QPoint at = w.xyg_1->mapFromScene(scene);
+  // The image has the screen's pixels: at scale 1.5 one and a half per point.
+  const QPoint at = (QPointF(w.xyg_1->mapFromScene(scene)) * image.devicePixelRatio()).toPoint();
   const QColor colour = w.Series1->color();
   int painted = 0;
   for (int dx = -2; dx <= 2; ++dx)

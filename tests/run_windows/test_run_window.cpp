@@ -6,6 +6,8 @@
 // on the day it is made; one keeps the refresh rate of a real run.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -177,6 +179,52 @@ TEST_F(RunWindowTest, EndWhileHeldStopsAfterTheCurrentDayAndEndsTheJob) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(window.activated);
   EXPECT_FALSE(window.running);
+}
+
+// Brought to the front while held, the window still offers "go on", and
+// while it goes "wait": the button never offers to hold a held run, whose
+// press would resume it instead.
+TEST_F(RunWindowTest, BroughtToTheFrontTheButtonSaysWhatItDoesToTheRun) {
+  auto to_the_front = [this] {
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+  };
+  std::vector<std::string> captions;  // after each activation
+  on_day = [&](int day) {
+    if (day == 2)
+      QTimer::singleShot(0, &window, [&] {
+        to_the_front();
+        captions.push_back(window.Button1->text().toStdString());
+        window.Button1->click();  // "wait"
+      });
+    if (day == 6)
+      QTimer::singleShot(0, &window, [&] {
+        window.UpDown1->setValue(2);
+        window.Button3->click();  // "step"
+        to_the_front();
+        captions.push_back(window.Button1->text().toStdString());
+      });
+  };
+  int holds = 0;
+  when_held([&] {
+    to_the_front();
+    captions.push_back(window.Button1->text().toStdString());
+    EXPECT_TRUE(window.Button1->isEnabled());
+    if (++holds == 1) {
+      // Headless the window is painted only when the run has ended.
+      window.setUpdatesEnabled(true);
+      gorvo::test::screenshot(window, "held_in_front");
+      window.setUpdatesEnabled(false);
+    }
+    window.Button1->click();  // "go on"
+  });
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(captions, (std::vector<std::string>{"wait", "go on", "go on", "go on"}));
+  EXPECT_EQ(held_days, (std::vector<int>{2, 8}));
+  EXPECT_EQ(days, 20);
+  // After the run there is nothing to hold.
+  to_the_front();
+  EXPECT_FALSE(window.Button1->isEnabled());
 }
 
 TEST_F(RunWindowTest, HoldingARunCommitsTheRowsWrittenSoFar) {

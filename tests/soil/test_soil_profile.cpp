@@ -376,17 +376,29 @@ TEST(BdExponent, SolvedWithinTheResidual) {
   EXPECT_FALSE(solve_bd_exponent(std::nan(""), 1.5));
 }
 
+// The drain of a profile; a drain effect is a share of the water passing
+// the drain layer: outside 0 to 1 the set-up refuses it, naming profile,
+// horizon and value, instead of a run that stops months later on a negative
+// water content.
 TEST(ProfileSetup, DrainVariants) {
+  const std::string outside = ": table profile, profile P, horizon B: drain effect DR_EFFCT ";
   struct row {
-    const char* setup;
+    std::string setup;
     int depth;
     double effect;
+    std::string said;  // "": the set-up goes on
   } rows[] = {
-      {"alter table profile drop column DR_EFFCT;", 0, 0},
-      {"", -99, 0},
+      {"alter table profile drop column DR_EFFCT;", 0, 0, ""},
+      {"", -99, 0, ""},
       {"update profile set DR_EFFCT = 0.4, DR_DEPTH = 8 where HORIZ_NAME = 'B';"
        "insert into profile (PROFIL, HORIZ_NAME, HORIZONT, DR_EFFCT, DR_DEPTH) values ('Q', 'A', 3, 0.9, 5);",
-       8, 0.4},
+       8, 0.4, ""},
+      {"update profile set DR_EFFCT = 1, DR_DEPTH = 9 where HORIZ_NAME = 'B'", 9, 1, ""},
+      {"update profile set DR_EFFCT = 2, DR_DEPTH = 9 where HORIZ_NAME = 'B'", 0, 0, outside + "2 lies outside 0 to 1"},
+      {"update profile set DR_EFFCT = 5.5, DR_DEPTH = 9 where HORIZ_NAME = 'B'", 0, 0,
+       outside + "5.5 lies outside 0 to 1"},
+      {"update profile set DR_EFFCT = -0.5, DR_DEPTH = 9 where HORIZ_NAME = 'B'", 0, 0,
+       outside + "-0.5 lies outside 0 to 1"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.setup);
@@ -396,43 +408,18 @@ TEST(ProfileSetup, DrainVariants) {
     w.layer("P", "A", 3);
     w.layer("P", "B", 9);
     w.env.exec(r.setup);
+    if (!r.said.empty()) {
+      try {
+        w.setup("P");
+        ADD_FAILURE() << "no error";
+      } catch (const pf::program_end& e) {
+        EXPECT_EQ(std::string(e.what()), fatal_error_text(18) + r.said);
+      }
+      continue;
+    }
     auto p = w.setup("P");
     EXPECT_EQ(p->drain_depth, r.depth);
     EXPECT_EQ(p->drain_effect, r.effect);
-  }
-}
-
-// A drain effect is a share of the water passing the drain layer: outside
-// 0 to 1 the set-up refuses it, naming profile, horizon and value, instead
-// of a run that stops months later on a negative water content.
-TEST(ProfileSetup, DrainEffectOutsideZeroToOneStopsTheSetUp) {
-  struct row {
-    const char* effect;
-    const char* said;  // nullptr: taken
-  } rows[] = {
-      {"2", ": table profile, profile P, horizon B: drain effect DR_EFFCT 2 lies outside 0 to 1"},
-      {"5.5", ": table profile, profile P, horizon B: drain effect DR_EFFCT 5.5 lies outside 0 to 1"},
-      {"-0.5", ": table profile, profile P, horizon B: drain effect DR_EFFCT -0.5 lies outside 0 to 1"},
-      {"1", nullptr},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.effect);
-    World w;
-    w.add(hz{"A"});
-    w.add(hz{"B"});
-    w.layer("P", "A", 3);
-    w.layer("P", "B", 9);
-    w.env.exec(std::string("update profile set DR_EFFCT = ") + r.effect + ", DR_DEPTH = 9 where HORIZ_NAME = 'B'");
-    if (!r.said) {
-      EXPECT_EQ(w.setup("P")->drain_effect, 1.0);
-      continue;
-    }
-    try {
-      w.setup("P");
-      ADD_FAILURE() << "no error";
-    } catch (const pf::program_end& e) {
-      EXPECT_EQ(std::string(e.what()), fatal_error_text(18) + r.said);
-    }
   }
 }
 

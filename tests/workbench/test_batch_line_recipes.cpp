@@ -158,6 +158,11 @@ TEST(BatchLineValues, GroupLinesGiveEachValueBackOrRefuseIt) {
                                                {{1, 0, "first", v, "DEM"}}, false, no_run);
       ASSERT_EQ(blank.problems.size(), 1u);
       EXPECT_EQ(blank.problems[0], "plot ___10: the soil profile holds a blank, which the run line cannot carry");
+      // A tab splits the line as a blank does, and is called what it is.
+      const group_run_report tab = run_group(env.db(), group_options("/opt/gorvo", dp, "DEMO_"),
+                                             {{1, 0, "first", "a\tb", "DEM"}}, false, no_run);
+      ASSERT_EQ(tab.problems.size(), 1u);
+      EXPECT_EQ(tab.problems[0], "plot ___10: the soil profile holds a tab, which the run line cannot carry");
     }
   }
 }

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <fstream>
 #include <optional>
@@ -73,17 +75,32 @@ std::optional<double> value_on(const Tcli_tool& tool, QDate date) {
   return std::nullopt;
 }
 
-// The demo's rows and one day of station ABC.
+// The demo's rows, one day of station ABC, and beside the demo plot (___10,
+// station DEM) two plots of their own stations: __910 of XYZ, which has no
+// climate rows, and __920 of ABC.
 std::string demo_and_abc_rows() {
-  return TestEnv::demo_rows() +
-         ";insert into gvo_cldat (wstat, WIDX, DATUM, LTEM, NIED) values ('ABC', 'ABC_2004', '2004-01-01', 1, 0)";
+  std::string rows =
+      TestEnv::demo_rows() +
+      ";insert into gvo_cldat (wstat, WIDX, DATUM, LTEM, NIED) values ('ABC', 'ABC_2004', '2004-01-01', 1, 0)";
+  for (const auto& [snr, station] : {std::pair{"91", "XYZ"}, std::pair{"92", "ABC"}})
+    rows += std::string(";insert into gvo_fxdat (fname, SNR, UTLG, SBEZ, STANDORT, WETTER, IMMISSION, LTEM, NIED, CREP,"
+                        " NLEVEL, NFK0, GEOBREITE, STARTDAT, STOPDAT, WMZ) select fname, ") +
+            snr + ", 0, 'own station', STANDORT, '" + station +
+            "', IMMISSION, LTEM, NIED, CREP, NLEVEL, NFK0, GEOBREITE,"
+            " STARTDAT, STOPDAT, WMZ from gvo_fxdat where fname = 'DEMO_' and SNR = 1";
+  return rows;
 }
 
-// The plot selection's weather box set to `station`, and a double click on
-// its label "weather".
-void double_click_weather(Trange_select& workbench, const QString& station) {
-  workbench.fda_wett->addItem(station);
-  workbench.fda_wett->setCurrentText(station);
+// The plot `key` of the demo's data set chosen in the plot selection's tree,
+// and a double click on the label "weather" of its page.
+void double_click_weather(Trange_select& workbench, const QString& key) {
+  if (workbench.TreeView1->topLevelItemCount() == 0) workbench.rebuilt_treeview();
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(workbench.TreeView1); *it && !node; ++it)
+    if ((*it)->text(0).contains(key + ":")) node = *it;
+  ASSERT_NE(node, nullptr) << key.toStdString();
+  workbench.a_item = node;
+  workbench.item_click(false);
   QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(3, 3), workbench.Label_weather->mapToGlobal(QPointF(3, 3)),
                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(workbench.Label_weather, &e);
@@ -312,7 +329,9 @@ TEST(ClimateTool, DoubleClickOnWeatherOpensTheToolOnThePlotsStation) {
   uif.set_data_path(env.data_path());
   connect_climate_tool(uif);
   Trange_select workbench;
-  auto double_click = [&](const QString& station) { double_click_weather(workbench, station); };
+  auto double_click = [&](const QString& station) {
+    double_click_weather(workbench, station == "DEM" ? "___10" : "__920");
+  };
   double_click("DEM");
   Tcli_tool* tool = climate_tool();
   ASSERT_NE(tool, nullptr);
@@ -344,7 +363,12 @@ TEST(ClimateTool, TheYearsShownAreThoseOfTheStationInTheBox) {
     for (int r = 0; r < tool.wyr->rowCount(); ++r) out << tool.wyr->index(r, 0).data().toString();
     return out;
   };
-  auto for_plot_of = [&](const QString& station) { double_click_weather(workbench, station); };
+  // The plot of a station without rows: its weather box selects nothing.
+  auto for_plot_of = [&](const QString& station) {
+    ASSERT_EQ(station, "XYZ");
+    double_click_weather(workbench, "__910");
+    EXPECT_EQ(workbench.fda_wett->currentIndex(), -1);
+  };
   const std::string no_rows = "The station \"XYZ\" has no rows in the climate data (gvo_cldat): it has no years to show.";
 
   uif.Button11->click();  // from the main window: the first station

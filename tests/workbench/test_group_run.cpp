@@ -82,7 +82,10 @@ TEST(GroupRunLine, AValueWithABlankIsNamed) {
   EXPECT_FALSE(group_value_with_blank(o, plot_30()));
   auto p = plot_30();
   p.station = "W 1";
-  EXPECT_EQ(group_value_with_blank(o, p), "weather station");
+  EXPECT_EQ(group_value_with_blank(o, p), "weather station holds a blank");
+  p = plot_30();
+  p.soil = "LOESS\t1";  // a tab is named as a tab
+  EXPECT_EQ(group_value_with_blank(o, p), "soil profile holds a tab");
   // A data path with blanks is no such value: it goes in quotes.
   o.data_path = "/my data";
   EXPECT_FALSE(group_value_with_blank(o, plot_30()));

@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include "widgets/table_model.h"
 #include "workbench/main_window.h"
 #include "workbench/parameter_editor.h"
+#include "workbench/settings_window.h"
 #include "workbench/soil_profile_page.h"
 #include "workbench/table_editor.h"
 
@@ -343,6 +346,53 @@ TEST_F(SoilPage, TopsoilAndTheSourceOfTheStabilisedPool) {
   EXPECT_TRUE(page.IC_S->isChecked());
   page.DBCheckBox1->click();
   EXPECT_EQ(hrz("H3", "HYDROMORPH").integer(), 1);
+}
+
+// The hint that names "autofill missing soil parameters" leads to it: its
+// button opens the settings with the focus on that switch, and the hint
+// follows the switch as it was saved there.
+TEST_F(SoilPage, TheAutofillHintLeadsToItsSwitch) {
+  page.TabSheet_7Show();
+  ASSERT_FALSE(page.auto_soil_hint->isHidden());  // on by default
+  ASSERT_FALSE(page.auto_soil_settings->isHidden());
+  std::string focused;
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    auto* settings = qobject_cast<Tfrm_settings*>(d);
+    EXPECT_NE(settings, nullptr);
+    if (!settings) return platform::answer::cancel;
+    settings->show();
+    QCoreApplication::processEvents();
+    if (QWidget* f = settings->focusWidget()) focused = f->objectName().toStdString();
+    gorvo::test::screenshot(*settings, "at_auto_soil");
+    settings->findChild<QCheckBox*>("auto_soil")->setChecked(false);
+    settings->saveClick();
+    return platform::answer::ok;
+  });
+  page.auto_soil_settings->click();
+  EXPECT_EQ(focused, "auto_soil");
+  EXPECT_TRUE(page.auto_soil_hint->isHidden());
+  EXPECT_TRUE(page.auto_soil_settings->isHidden());
+  delete frm_settings;
+}
+
+// The manual's "Your own trial" names the horizon's fields by the captions
+// the soil page shows, each in quotes.
+TEST_F(SoilPage, TheManualNamesTheFieldsAsThePageCaptionsThem) {
+  QFile file(QString::fromStdString(TestEnv::source_dir() + "/docs/manual.md"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString manual = QString::fromUtf8(file.readAll());
+  const qsizetype from = manual.indexOf("## Your own trial");
+  ASSERT_GE(from, 0);
+  const QString trial = manual.mid(from, manual.indexOf("\n## ", from + 1) - from);
+  QStringList captions;
+  for (const QLabel* label : page.findChildren<QLabel*>()) captions << label->text().trimmed();
+  for (const char* name : {"CLAY", "SILT", "FAT", "BD", "PD", "FC", "WP", "Ks", "NIN0", "K_NIN", "HC", "Corg",
+                           "TOPSOIL(activ)"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(captions.contains(QString::fromLatin1(name)));
+    EXPECT_TRUE(trial.contains("\"" + QString::fromLatin1(name) + "\""));
+  }
+  EXPECT_TRUE(trial.contains("\"" + page.auto_soil_settings->text() + "\""));
 }
 
 TEST_F(SoilPage, NewProfilesNeedAFreeNameWithoutBlanks) {

@@ -83,9 +83,11 @@ TEST(PlotRunLine, ValuesWithBlanksAreNamed) {
     const char* what;
   };
   const c cases[] = {
-      {[](plot_run_input& in) { in.gvo_db = "a b"; }, "data set"},
-      {[](plot_run_input& in) { in.soil = "P 1"; }, "soil profile"},
-      {[](plot_run_input& in) { in.station = "W 1"; }, "weather station"},
+      {[](plot_run_input& in) { in.gvo_db = "a b"; }, "data set holds a blank"},
+      {[](plot_run_input& in) { in.soil = "P 1"; }, "soil profile holds a blank"},
+      {[](plot_run_input& in) { in.soil = "P\t1"; }, "soil profile holds a tab"},
+      {[](plot_run_input& in) { in.station = "W 1"; }, "weather station holds a blank"},
+      {[](plot_run_input& in) { in.station = "W\t1 2"; }, "weather station holds a tab"},
   };
   for (const c& k : cases) {
     plot_run_input in = trial();
