@@ -408,7 +408,7 @@ start_outcome run_command_line(const command_line_record& line) {
       workbench().set_wait_on_error(false);
     // A DP= of the line's own replaces the stored path, which then needs no check.
     const bool dp_given = std::any_of(line.params.begin(), line.params.end(), [](const std::string& p) {
-      return starts_with(upper_ascii(p), "DP=") && existing_dir(p.substr(3));
+      return upper_ascii(p).starts_with("DP=") && existing_dir(p.substr(3));
     });
     data_path = dp_given ? settings::read_string(key, "dpath")
                          : checked_data_path(settings::read_string(key, "dpath"), database);

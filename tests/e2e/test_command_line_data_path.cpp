@@ -8,7 +8,7 @@
 
 #include "platform/settings.h"
 #include "tests/e2e/demo_plot.h"
-#include "workbench/command_line_run.h"
+#include "command_line/command_line_run.h"
 
 namespace {
 
