@@ -752,10 +752,16 @@ double load_average() {
   return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
+// Every region run of the comparison writes into an empty result table, as
+// a new region run does: a run after another would also pay for removing
+// the earlier run's rows of its objects, which only the later runs meet.
+void empty_region_table() { platform::main_db().exec("drop table if exists RS_REGION"); }
+
 void BM_region_64_objects_serial(benchmark::State& state) {
   data->select_default();
   const std::vector<pool_line> lines = demo_region_lines(pool_objects);
   for (auto _ : state) {
+    empty_region_table();
     const double load = load_average();
     const double cpu0 = cpu_seconds();
     const double wall = serial_wall(lines, {});
@@ -775,6 +781,7 @@ void BM_region_64_objects_pool(benchmark::State& state) {
   const std::vector<pool_line> lines = demo_region_lines(pool_objects);
   const std::string name = "64 pool " + std::to_string(state.range(0));
   for (auto _ : state) {
+    empty_region_table();
     const double load = load_average();
     const double cpu0 = cpu_seconds() + children_cpu_seconds();
     const std::optional<double> wall = pool_wall(lines, state, static_cast<int>(state.range(0)));
@@ -863,6 +870,7 @@ void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
   };
   const std::string name = "fair " + std::to_string(streams);
   for (auto _ : state) {
+    empty_region_table();
     const double load = load_average();
     double one = at_or_zero("fair one stream");
     if (one <= 0) {
@@ -877,6 +885,7 @@ void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
       state.SkipWithError("a stream failed");
       return;
     }
+    empty_region_table();
     const std::optional<double> pool = pool_wall(lines, state, streams);
     if (!pool) return;
     state.SetIterationTime(*pool);
@@ -905,7 +914,7 @@ void BM_region_512_objects_tail(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   for (auto _ : state) {
     const double load = load_average();
-    platform::main_db().exec("drop table if exists RS_REGION");
+    empty_region_table();
     pool_setup setup;
     setup.program = program_path();
     setup.database = data->db();

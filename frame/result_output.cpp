@@ -78,10 +78,13 @@ db::connection result_db() {
       result_file_begun = true;
     }
     con.open(part, db::open_mode::create);
-    // The file is a temporary of the merge (the file of a killed run is not
-    // merged): a commit need not wait for the disk. The journal stays, so
-    // that an ended process leaves its last whole year, not a damaged file.
+    // The file is a temporary of the merge: only its rename at a clean end,
+    // or its end mark, says it is whole, and the file of a killed run is not
+    // merged. So a commit need not wait for the disk, and the journal is
+    // kept in memory: a rollback inside the run still works, while a year
+    // no longer makes, writes and removes a journal file of its own.
     con.exec("PRAGMA synchronous = OFF");
+    con.exec("PRAGMA journal_mode = MEMORY");
   }
   return con;
 }

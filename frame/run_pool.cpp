@@ -194,6 +194,12 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     return run;
   }
   const run_going_mark pool_going(run_going_mark::pool);
+  // The lines' rows are merged into the database line by line, as a
+  // serial run commits year by year: into its write-ahead log, so that a
+  // merge does not wait for the disk nor write a journal file of its own. A
+  // commit survives the end of the program; the log goes back into the
+  // file when the pool ends (its workers ended before).
+  const platform::write_ahead_scope merge_commits(platform::main_db());
   const std::string work = platform::normalise_dir(setup.work_dir);
   remove_abandoned_folders(work);
   QDir().mkpath(qs(work));
