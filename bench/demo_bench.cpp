@@ -22,8 +22,8 @@
 // workers beside the machine's load and beside the fair ceiling (the same
 // 64 objects as N independent streams of a program each, against one
 // stream, with the pool of N workers run right after under the same load);
-// 512 objects on 8 workers, for the tail that follows the last line
-// (`--benchmark_filter=512_objects`); and the one-day run as a line of a
+// 512 and 1000 objects on 8 workers, for the tail that follows the last line
+// (`--benchmark_filter=512_objects`, `1000_objects`); and the one-day run as a line of a
 // warm worker, by callgrind. The summary at the end sets the figures side
 // by side.
 //
@@ -896,14 +896,14 @@ void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
   }
 }
 
-// ---- the tail: 512 objects on 8 workers ------------------------------------------------
-// The demo region's objects 512 times over as the region window runs them on
+// ---- the tail: 512 and 1000 objects on 8 workers ---------------------------------------
+// The demo region's objects 512 (1000) times over as the region window runs them on
 // a pool (messages collected, files carried back, rows merged line by line,
 // the pool's folder removed): what follows the end of the last line is the
 // tail, against the whole run's time.
-constexpr int tail_objects = 512;
+constexpr int tail_cases[] = {512, 1000};
 
-void BM_region_512_objects_tail(benchmark::State& state) {
+void region_tail(benchmark::State& state, int tail_objects) {
   if (access(program_path().c_str(), X_OK) != 0) {
     state.SkipWithError("the program gorvo is not built next to the benchmark");
     return;
@@ -912,6 +912,7 @@ void BM_region_512_objects_tail(benchmark::State& state) {
   std::vector<std::string> batch;
   for (const pool_line& l : demo_region_lines(tail_objects)) batch.push_back("gorvo " + l.line + " DP=" + data->dir());
   const int workers = static_cast<int>(state.range(0));
+  const std::string key = std::to_string(tail_objects);
   for (auto _ : state) {
     const double load = load_average();
     empty_region_table();
@@ -933,13 +934,15 @@ void BM_region_512_objects_tail(benchmark::State& state) {
     }
     const double whole = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(whole);
-    seconds_per_run["512 pool"] = whole;
-    seconds_per_run["512 tail"] = std::chrono::duration<double>(t1 - *last_line).count();
-    seconds_per_run["512 workers"] = workers;
-    seconds_per_run["512 load"] = load;
-    seconds_per_run["512 load after"] = load_average();
+    seconds_per_run[key + " pool"] = whole;
+    seconds_per_run[key + " tail"] = std::chrono::duration<double>(t1 - *last_line).count();
+    seconds_per_run[key + " workers"] = workers;
+    seconds_per_run[key + " load"] = load;
+    seconds_per_run[key + " load after"] = load_average();
   }
 }
+void BM_region_512_objects_tail(benchmark::State& state) { region_tail(state, 512); }
+void BM_region_1000_objects_tail(benchmark::State& state) { region_tail(state, 1000); }
 
 void BM_group_7_plots_serial(benchmark::State& state) {
   setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
@@ -1028,6 +1031,7 @@ BENCHMARK(BM_region_64_objects_serial)->Unit(benchmark::kMillisecond)->UseManual
 BENCHMARK(BM_region_64_objects_pool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_64_objects_fair_ceiling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_512_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_1000_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1185,11 +1189,14 @@ int main(int argc, char** argv) {
                   at(name + " load"), at(name + " load after"));
     }
   }
-  if (at("512 pool") > 0)
+  for (const int objects : tail_cases) {
+    const std::string key = std::to_string(objects);
+    if (at(key + " pool") <= 0) continue;
     std::printf("regional run of %d objects on %.0f workers: %.1f s; tail after the last line: %.2f s = %.1f %% of"
                 " the pool's time (load %.1f before, %.1f after)\n",
-                tail_objects, at("512 workers"), at("512 pool"), at("512 tail"), 100 * at("512 tail") / at("512 pool"),
-                at("512 load"), at("512 load after"));
+                objects, at(key + " workers"), at(key + " pool"), at(key + " tail"), 100 * at(key + " tail") / at(key + " pool"),
+                at(key + " load"), at(key + " load after"));
+  }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;
 }
