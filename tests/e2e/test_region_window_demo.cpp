@@ -262,10 +262,18 @@ TEST_F(RegionWindow, EndInTheWaitingWindowStopsAPoolAndListsTheLinesToRunAgain) 
   const std::string rerun = dp + region_batch_file_name + ".rerun";
   ASSERT_FALSE(plot.env.dialogs().log().empty());
   const std::string said = plot.env.dialogs().log().back().text;
-  // Pressed at the workers' first answer: the objects have hardly begun.
+  // Pressed at the workers' first answer: the objects have hardly begun, but
+  // on a busy machine one of them may still have ended before the press; a
+  // line that ended is merged and not listed, whichever of the two it is.
   const std::vector<std::string> again = platform::read_lines(rerun);
   ASSERT_FALSE(again.empty());
-  EXPECT_EQ(again.back(), "2");
+  ASSERT_LE(again.size(), 2u);
+  if (again.size() == 2) {
+    EXPECT_EQ(again[0], "1");
+    EXPECT_EQ(again[1], "2");
+  } else {
+    EXPECT_TRUE(again[0] == "1" || again[0] == "2") << again[0];
+  }
   const int not_run = static_cast<int>(again.size());
   EXPECT_NE(said.find(std::to_string(2 - not_run) + " objects ended, 0 failed, " + std::to_string(not_run) +
                       " did not run; the lines to run again are listed in " + rerun),
