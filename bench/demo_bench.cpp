@@ -62,7 +62,7 @@
 #include <vector>
 
 #include "frame/result_registry.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "results/region_runs.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"

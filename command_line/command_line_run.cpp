@@ -18,7 +18,7 @@
 #include "frame/result_registry.h"
 #include "frame/run_control.h"
 #include "frame/run_line.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/run_records.h"
 #include "frame/state_records.h"
 #include "frame/weather.h"

@@ -18,7 +18,7 @@
 #include "frame/result_output.h"
 #include "frame/run_control.h"
 #include "frame/run_line.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"

@@ -7,7 +7,7 @@
 
 #include "frame/model_utils.h"
 #include "frame/run_line.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
 #include "command_line/run_lines.h"

@@ -31,7 +31,7 @@
 #include "frame/model_utils.h"
 #include "frame/result_output.h"
 #include "frame/run_control.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
 #include "platform/dbase.h"

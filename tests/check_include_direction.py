@@ -2,8 +2,9 @@
 """Fails when a source file includes a header of a room above its own.
 
 The rooms of the house, from the bottom up. A room may include its own
-headers and those of any room below it; command_line/ (the command-line
-program's library) lies above the model and below every window room;
+headers and those of any room below it; runs/ (the pool and the pooled
+series) lies above the model, and command_line/ (the command-line
+program's library) above runs/ and below every window room;
 run_windows/ and widgets/ stand side by side, and results/ never includes
 workbench/ (what it needs of the workbench goes through
 widgets/workbench_door.h). The levels follow the libraries' links
@@ -31,11 +32,12 @@ LEVEL = {
     "soil": 2,
     "crops": 3,
     "simulation": 4,
-    "command_line": 5,
-    "run_windows": 6,
-    "widgets": 6,
-    "results": 7,
-    "workbench": 8,
+    "runs": 5,
+    "command_line": 6,
+    "run_windows": 7,
+    "widgets": 7,
+    "results": 8,
+    "workbench": 9,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
@@ -107,6 +109,8 @@ def self_check():
         ("command_line/main.cpp", "widgets/hints.h", "widgets/hints.h of a room above"),
         ("command_line/command_line.cpp", "workbench/main_window.h", "workbench/main_window.h of a room above"),
         ("command_line/command_line.cpp", "simulation/run_job.h", None),
+        ("runs/run_pool.cpp", "command_line/command_line.h", "command_line/command_line.h of a room above"),
+        ("command_line/command_line.cpp", "runs/run_pool.h", None),
         ("results/viewer.cpp", "command_line/command_line.h", None),
         ("run_windows/run_window.cpp", "command_line/run_lines.h", None),
         ("soil/water.cpp", "frame/up_calls.h", None),

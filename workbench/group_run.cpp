@@ -7,7 +7,7 @@
 #include "platform/db.h"
 #include "platform/files.h"
 #include "frame/run_line.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/model_utils.h"
 
 namespace {

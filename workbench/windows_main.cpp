@@ -24,7 +24,7 @@
 #include "crops/pradomix_coupling.h"
 #include "frame/fatal_error.h"
 #include "frame/result_output.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "frame/job_record.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "gorvo_build_paths.h"
 #include "platform/db.h"
 #include "platform/files.h"

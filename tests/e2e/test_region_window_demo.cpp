@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frame/run_control.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/workbench_services.h"
 #include "gorvo_build_paths.h"
 #include "platform/dialogs.h"

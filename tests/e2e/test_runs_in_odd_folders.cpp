@@ -21,7 +21,7 @@
 
 #include "frame/job_record.h"
 #include "frame/run_line.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "gorvo_build_paths.h"
 #include "platform/db.h"
 #include "platform/files.h"

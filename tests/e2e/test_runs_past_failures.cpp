@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "frame/job_record.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "frame/workbench_services.h"
 #include "gorvo_build_paths.h"

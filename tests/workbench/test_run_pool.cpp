@@ -32,7 +32,7 @@
 #include "tests/support/gorvo_process.h"
 #include "tests/support/test_env.h"
 #include "frame/run_control.h"
-#include "frame/run_pool.h"
+#include "runs/run_pool.h"
 
 namespace platform = gorvo::platform;
 using gorvo::test::TestEnv;

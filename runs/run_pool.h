@@ -2,15 +2,17 @@
 // Runs of many plots or objects on every core: each run line becomes a
 // command-line run of the program in a process of its own, writing its
 // result rows into a file of its own and its messages into a folder of its
-// own; the files are merged into the result tables afterwards in the order
-// of the lines, so that the tables hold what one run after the other would
-// have written, row for row and id for id.
+// own; each line's file is merged into the result tables as soon as it and
+// every line before it have ended, in the order of the lines, so that the
+// tables hold what one run after the other would have written, row for row
+// and id for id.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/job_record.h"
+#include "frame/result_merge.h"
 
 namespace gorvo::platform {
 class connection;
@@ -131,25 +133,6 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 // (gorvo::platform::copy_file_safely): a copy that fails keeps the old file
 // and throws file_error with the file and the system's reason.
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
-
-// Merges result files of runs made elsewhere (README's GNU parallel and
-// Slurm recipes: `gorvo --merge-results`) into the result tables of `into`,
-// in the order given: for each file each table and each object in the order
-// of its rows, the object's rows in `into` go as a run's first write takes
-// them, and the file's rows follow in their order. Each file is opened once
-// and checked as it comes (a non-empty SQLite file that passes its
-// integrity check, each table of the result layout with a name of letters,
-// digits and "_" that is no other kind of table in `into`), and all files go
-// in one transaction. A file must carry the end mark its run writes last
-// (see seal_result_file) with status 0 and the number of rows it holds: a
-// file of a run that was killed, still goes or failed is refused. A file
-// that fails, in the check or on the way (a row
-// without a whole-number object id, a date yyyy-mm-dd, a result number or a
-// value; an object that an earlier file of the merge brought, which two
-// lines of one object would make), ends the merge with an error that names
-// it (gorvo::platform::file_error) and leaves `into` as it was. Returns the
-// rows merged.
-long long merge_result_files(const gorvo::platform::connection& into, const std::vector<std::string>& files);
 
 // The result files of a pool's runs merged as above, in line order, with
 // two differences: a file whose worker ended with status 0 is checked by
