@@ -388,7 +388,6 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   list.selected_items.clear();
   list.row_order.clear();
   list.reported_non_finite.clear();
-  list.row_holds_folded_day = false;
   writing_list = nullptr;
   refresh_result_sources();
   if (list.items.empty()) {
@@ -683,8 +682,7 @@ void write_results(result_list& list, int climate_year, int management_year, con
   // An output day's date, as text for the items and as the ISO text of its
   // rows, made from the day's numbers once for all items of the day.
   const std::string* date = nullptr;
-  const bool output_day = is_output_day(rule, t, climate_year, management_year);
-  if (output_day) {
+  if (is_output_day(rule, t, climate_year, management_year)) {
     const bool monthly = freq == output_frequency::monthly;
     if (climate_year < 1 || climate_year > 9998) {
       if (std::optional<std::string> text = result_date_text(t, climate_year, management_year, monthly)) {
@@ -699,19 +697,13 @@ void write_results(result_list& list, int climate_year, int management_year, con
     }
   }
 
-  // A row that took in a day without a date of its own must not add a
-  // marker to a value or to a marker: with any day's marker, a sum or a mean
-  // is no value. (A state keeps its last day's value, a marker or not.)
-  const bool fold_into_row = date && list.row_holds_folded_day;
+  // An output day without a date of its own folds into the next row like
+  // any other day of that row's period.
   for (result_item* item : list.row_order) {
     item->take_value();
     item->accumulate();
-    if (!date) continue;
-    if (fold_into_row && item->period_had_no_value && item->fold_letter() != 'Z') item->period_value = item->no_value;
-    item->write_row(*date);
+    if (date) item->write_row(*date);
   }
-  if (date) list.row_holds_folded_day = false;
-  else if (output_day) list.row_holds_folded_day = true;
 
   // Rows reach the table at every year end, on the run's last day, when the
   // run is about to end and whenever it may be held. The date text of the

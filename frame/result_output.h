@@ -131,8 +131,6 @@ class result_list {
   // run wrote without counting a table.
   long long rows_written = 0;
   std::string row_date, row_date_iso;  // the last row date and its ISO text
-  // An output day without a row date was folded into the coming row.
-  bool row_holds_folded_day = false;
 
   // The last opening, to tell the repetitions of one risk analysis apart
   // from a new run.
@@ -205,9 +203,8 @@ bool is_output_day(const output_day_rule& rule, int t, int climate_year, int man
 // output 29 February becomes 28 February when that date does not exist in
 // the climate year. Nothing when the date does not exist otherwise (29
 // February of a daily, pentade or dekade output in a common climate year):
-// the day is then no output day and its values fold into the next row; a
-// sum or mean over such a row is the item's "no value" marker when any of
-// its days held the marker.
+// the day is then no output day and its values fold into the next row, as
+// one more day of that row's period.
 std::optional<std::string> result_date_text(int t, int climate_year, int management_year, bool monthly);
 
 // "31.12.", " 1.7" and "31.12" → "31.12"; a text that is no day and month

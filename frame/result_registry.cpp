@@ -26,23 +26,25 @@ void result_item::reset() {
   period_value = 0;
   total = 0;
   count = 0;
-  period_had_no_value = false;
 }
 
 void result_item::take_value() {}
 
 void result_item::prepare() {}
 
+// A day that holds the item's "no value" marker adds nothing to a sum or a
+// mean: the period's value is that of its days with a value, and a period
+// without any is the marker, once, whatever the output frequency.
 void result_item::accumulate() {
-  if (value == no_value) period_had_no_value = true;
   switch (fold_letter()) {
     case 'F':
-      period_value += value;
-      break;
     case 'M':
-      count += 1;
-      total += value;
-      period_value = total / count;
+      if (value != no_value) {
+        count += 1;
+        total += value;
+      }
+      if (count == 0) period_value = no_value;
+      else period_value = fold_letter() == 'F' ? total : total / count;
       break;
     case 'Z':
       period_value = value;

@@ -17,6 +17,7 @@
 // built yet read -99 through `no_source`.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -24,6 +25,9 @@ struct sysstat;
 class result_list;
 
 inline constexpr double result_missing = -99;
+// The marker of an item none of whose values means "no value" (the
+// placeholder 0, whose -9999 of every day is summed like any value).
+inline constexpr double no_marker = std::numeric_limits<double>::quiet_NaN();
 
 // What an item is made from; RESULTAT, REMARK, UNIT and I_TYPE of GVO_RSLT.
 struct result_definition {
@@ -51,7 +55,7 @@ class result_item {
   result_item(const result_item&) = delete;
   result_item& operator=(const result_item&) = delete;
 
-  // period_value, total and count := 0 (and no marker seen); the day's value stays.
+  // period_value, total and count := 0; the day's value stays.
   virtual void reset();
   // Sets `value` from the item's source (the base does nothing).
   virtual void take_value();
@@ -61,7 +65,8 @@ class result_item {
   // output, then resets.
   virtual void write_row(const std::string& date);
 
-  // Folds `value` into the period by type letter 1.
+  // Folds `value` into the period by type letter 1: a sum or a mean of the
+  // days with a value (the marker while there is none), a state's last day.
   void accumulate();
 
   char fold_letter() const { return def.type.empty() ? ' ' : def.type[0]; }
@@ -70,12 +75,11 @@ class result_item {
   std::uint8_t kind;
   double value = 0;         // the day's value
   double period_value = 0;  // the value of the current output period
-  double total = 0;         // sum of the days ("M")
-  int count = 0;            // days in total ("M")
-  // The item's "no value" marker, and whether a day of the current period
-  // held it.
+  double total = 0;         // sum of the period's days with a value ("F", "M")
+  int count = 0;            // the period's days with a value ("F", "M")
+  // The item's "no value" marker: a sum or a mean leaves such days out, and
+  // a period without a day with a value is the marker.
   double no_value = result_missing;
-  bool period_had_no_value = false;
   result_definition def;
   int from_layer = 0;  // 1-based, layer 1 at the top
   int to_layer = 0;
@@ -140,7 +144,7 @@ struct registry_entry {
   int from_layer, to_layer;
   int selector;
   value_rule rule;
-  double no_value = result_missing;  // what the rule returns for "no value"
+  double no_value = result_missing;  // what the rule returns for "no value" (no_marker: none)
 };
 
 // The value rule of a quantity whose model object is not built: -99.

@@ -183,9 +183,9 @@ double pore_age(const result_item&) {
 
 // The turnover object keeps a field for the day's NO emission that none of
 // its steps sets.
-// The placeholder variable holds its own "no value" marker every day.
-constexpr double dummy_no_value = -9999;
-double constant_dummy(const result_item&) { return dummy_no_value; }
+// The placeholder variable holds -9999 every day, a value summed over a
+// period like any other, not a "no value" marker.
+double constant_dummy(const result_item&) { return -9999; }
 
 constexpr std::uint8_t base = result_item::base_kind;
 constexpr std::uint8_t single = result_item::single_value;
@@ -308,7 +308,7 @@ constexpr registry_entry registry[] = {
     {202, "N_upt_crop", "N-uptake by crop", "kg/ha", "FP", single, 0, 0, 0, management_result<&result_sources::day_harvest_n>},
     {203, "Nupt_BPR", "by-product: N-uptake", "kg/ha", "FP", single, 0, 0, 0, management_result<&result_sources::day_residue_n>},
     {204, "Nupt_CrRes", "crop residues: N-uptake", "kg/ha", "FP", single, 0, 0, 0, management_result<&result_sources::day_crop_res_n>},
-    {0, "_dummy", "_dummy", "?", "FP", base, 0, 0, 0, constant_dummy, dummy_no_value},
+    {0, "_dummy", "_dummy", "?", "FP", base, 0, 0, 0, constant_dummy, no_marker},
     // The terms that close the water balance from the result table; they
     // follow the dummy, as they do in a database that start-up completes.
     {147, "RUNOFF", "surface runoff", "mm", "FP", single, 0, 0, 0, state_value<&sysstat::obflflux>},

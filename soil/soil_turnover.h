@@ -161,8 +161,8 @@ class boden {
   // every mode with a column; formed = left + change of `co2_column`.
   double co2_emission = 0;
   // NO of the day; with the trace-gas module N2O, N2 and NO of the day are
-  // what left the gas column (the soil and the air above it) into the free
-  // air, else N2O and N2 are what denitrification formed.
+  // what crossed the soil surface (below zero when the soil takes gas back
+  // from the air above it), else N2O and N2 are what denitrification formed.
   double no_day = 0;
   double n2o_day = 0, n2_day = 0;
   profil_t n2o_zone{}, n2_zone{};  // today's denitrification gases per zone

@@ -95,9 +95,9 @@ double gas_obj::gas_value(int first, int last) const {
   return static_cast<double>(sum * rho_ * 1e-6L);
 }
 
-void gas_obj::diffusion_step(const gas_cells& s) {
+long double gas_obj::diffusion_step(const gas_cells& s) {
   const int n = n_;
-  if (n < 2) return;
+  if (n < 2) return 0;
   const long double dz2 = static_cast<long double>(dz_m_) * dz_m_;
   // Exchange coefficients of a step of t seconds.
   auto r_below = [&](long double t, int k) {
@@ -116,6 +116,15 @@ void gas_obj::diffusion_step(const gas_cells& s) {
   for (int k = 1; k < n; ++k) out = std::max(out, r_below(step_s_, k) + r_above(step_s_, k));
   const int steps = out > 1 ? static_cast<int>(std::ceil(out)) : 1;
   const long double t = static_cast<long double>(step_s_) / steps;
+  // The soil surface is the face between the last air cell and the first
+  // soil cell. Its flux, upward positive, is 0.5 × t × (diff(a) + diff(a+1))
+  // × (c(a+1) − c(a)) / dz with the gradient of Crank–Nicolson, the mean of
+  // the step's start and end: exactly what the soil cells lose through it.
+  // rho × 1e-7 turns it into the amounts of the cells.
+  const int a = air_;
+  const bool surface = a >= 1 && a < n;
+  const long double to_amount = rho_ * 1e-7L / (2 * static_cast<long double>(dz_m_));
+  long double up = 0;
   for (int sub = 0; sub < steps; ++sub) {
     const gas_cells& c = conc;
     {
@@ -144,10 +153,13 @@ void gas_obj::diffusion_step(const gas_cells& s) {
     int which = 0;
     if (!gas_tridiag(n, sub_, diag_, sup_, rhs_, u_, which)) {
       add_message(which == 1 ? "pause1 in gdtridag" : "pause2 in gdtridag", 1);
-      return;
+      return up;
     }
+    if (surface)
+      up += 0.5L * t * (diff[a] + diff[a + 1]) * ((c[a + 1] - c[a]) + (u_[a + 1] - u_[a])) * to_amount;
     for (int k = 1; k <= n; ++k) conc[k] = u_[k];
   }
+  return up;
 }
 
 void gas_obj::gas_diffuse(const profil_t& pv, const profil_t& w, const profil_t& production, double& emission,
@@ -180,16 +192,12 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
   // as a concentration change of the layer's cells.
   const long double to_system = 100.0L / (static_cast<long double>(dz_m_) * rho_ * step_s_ * per_layer_);
   gas_cells s{};
-  long double added = 0;
   for (int k = air_ + 1; k <= n_; ++k) {
     const int l = layer_of(k);
-    if (l > 20) continue;
-    s[k] = source[l] * to_system;
-    added += source[l] / per_layer_;
+    if (l <= 20) s[k] = source[l] * to_system;
   }
   for (int k = 1; k <= n_; ++k) conc[k] = amount[k] * 1e7L / (dz_m_ * rho_ * air[k]);
-  const long double held_before = held_amount();
-  diffusion_step(s);
+  const long double up = diffusion_step(s);
   long double col = 0;
   for (int k = 1; k <= n_; ++k) {
     col += conc[k] * air[k] * dz_m_ * rho_;
@@ -197,11 +205,11 @@ double gas_obj::gas_substep(const profil_t& pv, const profil_t& w, const profil_
     amount[k] = conc[k] * rho_ * dz_m_ * air[k] * 1e-7L;
   }
   column = static_cast<double>(col);
-  // What was formed and the column no longer holds has left it through its
-  // top into the free air. Gas that left the soil into the air above it is
-  // still the column's: when the soil's air grows it diffuses back, which is
-  // no uptake from the free air.
-  return static_cast<double>(added - (held_amount() - held_before));
+  // The emission is what crossed the soil surface, between the last air cell
+  // and the first soil cell, upward positive; it is below zero when the soil
+  // takes gas back from the air above it (as its air grows on drying, or
+  // while it fills up with the air's own trace).
+  return static_cast<double>(up);
 }
 
 long double gas_obj::amount_in(int first, int last) const {

@@ -40,14 +40,12 @@ class gas_obj final : public gas_column {
                    double& column) override;
 
   // One trace-gas step with the gas formed in each layer during the step
-  // (kg N/ha); returns what left the column through its top into the free
-  // air in the step (kg N/ha, negative only while the column takes up the
-  // air's own trace) and the column amount.
+  // (kg N/ha); returns the step's emission, what crossed the soil surface
+  // (kg N/ha, upward positive, below zero when the soil takes gas back from
+  // the air above it), and the column amount.
   double gas_substep(const profil_t& pv, const profil_t& water, const profil_t& source, double& column);
   // The gas held in the soil cells, kg N/ha.
   long double soil_amount() const { return amount_in(air_ + 1, n_); }
-  // The gas held in all cells, air above the soil and soil, kg N/ha.
-  long double held_amount() const { return amount_in(1, n_); }
 
   int n_cells() const { return n_; }
   double c_air() const { return c_air_; }
@@ -61,8 +59,9 @@ class gas_obj final : public gas_column {
   long double amount_in(int first, int last) const;
   int layer_of(int cell) const { return (cell - air_ - 1) / per_layer_ + 1; }
   // One diffusion step from `conc` with source S per cell; the solution
-  // replaces `conc` (kept when the system has a zero pivot).
-  void diffusion_step(const gas_cells& source);
+  // replaces `conc` (kept when the system has a zero pivot). Returns what
+  // crossed the soil surface upward in the step, in the cells' amounts.
+  long double diffusion_step(const gas_cells& source);
 
   bool top_fixed_ = true;
   int n_ = 0, per_layer_ = 1, air_ = 0, step_s_ = 60;

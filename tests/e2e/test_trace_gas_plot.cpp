@@ -146,11 +146,11 @@ INSTANTIATE_TEST_SUITE_P(DemoGasModes, CarbonDioxideColumn, ::testing::Values("C
 
 // With the pore-space and structure submodels the top layer fills with water
 // and dries again. The N2 and N2O that left the soil into the air above it
-// count as emitted only when they leave the column into the free air, so
-// that what flows back into the drying soil is taken from nobody; and the
-// nitrogen of the system (inputs − uptake − losses = change of NSUMSYS) still
-// closes, as it does without the gases.
-TEST(DemoTraceGas, WithPoreSpaceAndStructureNoGasIsTakenFromTheAirAndTheNitrogenBalanceCloses) {
+// flow back when the soil's air grows: the emission, what crossed the soil
+// surface, is below zero on such days, and what the soil formed is emitted
+// or held all the same. The nitrogen of the system (inputs − uptake − losses
+// = change of NSUMSYS) still closes, as it does without the gases.
+TEST(DemoTraceGas, WithPoreSpaceAndStructureTheDryingSoilTakesGasBackAndTheNitrogenBalanceCloses) {
   demo_plot plot;
   settings::write_string(settings::switches_key, "vesk", "1");
   settings::write_string(settings::switches_key, "BD_dynamics", "1");
@@ -160,16 +160,24 @@ TEST(DemoTraceGas, WithPoreSpaceAndStructureNoGasIsTakenFromTheAirAndTheNitrogen
   plot.select_results({n_leach, n_gas, ni_min, ni_org, ni_sym, n_upt, nh4_loss, n_system, n_drain, n2, n2o});
   ASSERT_TRUE(plot.run(plot.run_line("01.01.2001", "31.12.2001", "RS_TRG", 1)));
   for (const std::string& l : plot.message_lines()) EXPECT_EQ(l.find("Diff. in N-Budget"), std::string::npos) << l;
-  double emitted = 0;
+  double emitted = 0, taken_back = 0;
+  int days_back = 0;
   for (int gas : {n2, n2o}) {
     const auto day = series(plot, "RS_TRG", gas);
     ASSERT_EQ(day.size(), 365u);
     for (const auto& [date, v] : day) {
-      EXPECT_GE(v, 0) << gas << " " << date;
       emitted += v;
+      if (v < 0) {
+        ++days_back;
+        taken_back += v;
+      }
     }
   }
+  // 2001: 1.05 kg N/ha, taken back on 5 days, 0.0004 kg N/ha in all.
   EXPECT_GT(emitted, 0.3);
+  EXPECT_GT(days_back, 0);
+  EXPECT_LT(taken_back, 0);
+  EXPECT_GT(taken_back, -0.05 * emitted);
   // The demo's measured carbon of 1 March resets the organic pools at the
   // start of that day: the balance runs from its end.
   std::map<int, std::map<std::string, double>> r;

@@ -357,11 +357,12 @@ TEST_F(ResultOutput, LeapDayOfACommonClimateYearFoldsIntoTheNextRow) {
                                       {"2005-03-01", 7, 139, 60 + 61}}));
 }
 
-// A folded leap day's "no value" stays one marker in the row it joins: a sum
-// (139 "F", and the placeholder 0 with its own marker -9999) or a mean (141
-// "M") with a marker on any of the row's days is the marker; a state (111
-// "Z") is its last day's. The row after is a row of its own again.
-TEST_F(ResultOutput, AFoldedDaysMarkerIsWrittenOnceNeverSummed) {
+// A folded leap day is one more day of the row it joins: a sum (139 "F") or
+// a mean (141 "M") takes the row's days with a value and is the marker only
+// when none has one; a state (111 "Z") is its last day's; the placeholder 0
+// sums its -9999 of every day, the folded one included. The row after is a
+// row of its own again.
+TEST_F(ResultOutput, AFoldedDayIsOneMoreDayOfTheRowItJoins) {
   constexpr double no = result_missing;
   struct fold_case {
     const char* name;
@@ -370,25 +371,26 @@ TEST_F(ResultOutput, AFoldedDaysMarkerIsWrittenOnceNeverSummed) {
     std::vector<row> expected;     // the rows of 01.03 and 02.03, or of 05.03 with pentades
   };
   const fold_case cases[] = {
-      {"no marker", false, {}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, 61},
+      {"no marker", false, {}, {{"2005-03-01", 7, 0, -19998}, {"2005-03-01", 7, 111, 61},
                                 {"2005-03-01", 7, 139, 121}, {"2005-03-01", 7, 141, 60.5},
                                 {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
                                 {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
-      {"marker on the leap day", false, {60}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, 61},
-                                               {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
+      {"marker on the leap day", false, {60}, {{"2005-03-01", 7, 0, -19998}, {"2005-03-01", 7, 111, 61},
+                                               {"2005-03-01", 7, 139, 61}, {"2005-03-01", 7, 141, 61},
                                                {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
                                                {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
-      {"marker on 1 March", false, {61}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, no},
-                                          {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
+      {"marker on 1 March", false, {61}, {{"2005-03-01", 7, 0, -19998}, {"2005-03-01", 7, 111, no},
+                                          {"2005-03-01", 7, 139, 60}, {"2005-03-01", 7, 141, 60},
                                           {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
                                           {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
-      {"marker on both days", false, {60, 61}, {{"2005-03-01", 7, 0, -9999}, {"2005-03-01", 7, 111, no},
+      {"marker on both days", false, {60, 61}, {{"2005-03-01", 7, 0, -19998}, {"2005-03-01", 7, 111, no},
                                                 {"2005-03-01", 7, 139, no}, {"2005-03-01", 7, 141, no},
                                                 {"2005-03-02", 7, 0, -9999}, {"2005-03-02", 7, 111, 62},
                                                 {"2005-03-02", 7, 139, 62}, {"2005-03-02", 7, 141, 62}}},
-      // The pentade of 26.02 to 05.03 took the leap day in.
-      {"pentades, marker on 27 February", true, {58}, {{"2005-03-05", 7, 0, -9999}, {"2005-03-05", 7, 111, 65},
-                                                       {"2005-03-05", 7, 139, no}, {"2005-03-05", 7, 141, no}}},
+      // The pentade of 26.02 to 05.03 took the leap day in: 9 days, 8 of them
+      // with a value (57 + … + 65 − 58 = 491).
+      {"pentades, marker on 27 February", true, {58}, {{"2005-03-05", 7, 0, -89991}, {"2005-03-05", 7, 111, 65},
+                                                       {"2005-03-05", 7, 139, 491}, {"2005-03-05", 7, 141, 61.375}}},
   };
   for (const fold_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,6 +409,64 @@ TEST_F(ResultOutput, AFoldedDaysMarkerIsWrittenOnceNeverSummed) {
     run_days(first, last, 2004, value, 2005);
     result_list_flush(*rlist);
     EXPECT_EQ(rows(), c.expected);
+  }
+}
+
+// One rule for "no value" at every output frequency. 920 (a pore-space flux,
+// "F") has no source in a run without the pore-space model: -99 every day,
+// and -99 once in every row. 139 ("F") and 141 ("M") are -99 on the days 1 to
+// 40 of 2001 and on every even day after: a row sums (or averages) its odd
+// days from 41 on, and a row without one is -99. The placeholder 0 sums its
+// -9999 of every day. 2001: January 1..31, February 32..59, March 60..90.
+TEST_F(ResultOutput, AMarkerIsNeverSummedAtAnyOutputFrequency) {
+  constexpr double no = result_missing;
+  struct frequency_case {
+    const char* name;
+    bool* flag;
+    std::size_t rows_per_item;
+    std::vector<row> some;  // rows among those written
+  };
+  const frequency_case cases[] = {
+      {"OF=1", &out_daily, 365, {{"2001-01-01", 7, 0, -9999}, {"2001-01-01", 7, 139, no},
+                                 {"2001-01-01", 7, 141, no}, {"2001-02-10", 7, 139, 41},
+                                 {"2001-02-10", 7, 141, 41}, {"2001-02-11", 7, 139, no}}},
+      {"OF=5", &out_pentade, 72, {{"2001-01-31", 7, 0, -59994},    // 26..31
+                                  {"2001-02-05", 7, 0, -49995},    // 32..36
+                                  {"2001-02-05", 7, 139, no},      {"2001-02-05", 7, 141, no},
+                                  {"2001-02-10", 7, 139, 41},      {"2001-02-10", 7, 141, 41},  // 37..41
+                                  {"2001-02-15", 7, 139, 43 + 45}, {"2001-02-15", 7, 141, 44}}},
+      {"OF=10", &out_dekade, 36, {{"2001-01-31", 7, 0, -109989},  // 21..31
+                                  {"2001-01-31", 7, 139, no},     {"2001-01-31", 7, 141, no},
+                                  {"2001-02-10", 7, 139, 41},     {"2001-02-10", 7, 141, 41},  // 32..41
+                                  {"2001-02-20", 7, 139, 235},    {"2001-02-20", 7, 141, 47},  // 43..51 odd
+                                  {"2001-02-28", 7, 0, -79992},   // 52..59
+                                  {"2001-02-28", 7, 139, 224},    {"2001-02-28", 7, 141, 56}}},
+      {"OF=30", &out_monthly, 12, {{"2001-01-31", 7, 0, -309969}, {"2001-01-31", 7, 139, no},
+                                   {"2001-01-31", 7, 141, no},     {"2001-02-28", 7, 0, -279972},
+                                   {"2001-02-28", 7, 139, 500},    {"2001-02-28", 7, 141, 50},  // 41..59 odd
+                                   {"2001-03-31", 7, 139, 1125},   {"2001-03-31", 7, 141, 75}}},  // 61..89 odd
+      // 163 odd days from 41 to 365, 203 on average.
+      {"yearly", &out_annual, 1, {{"2001-12-31", 7, 0, -3649635}, {"2001-12-31", 7, 139, 33089},
+                                  {"2001-12-31", 7, 141, 203},    {"2001-12-31", 7, 920, no}}},
+  };
+  for (const frequency_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.reset();
+    start({0, 139, 141, 920});
+    out_daily = out_pentade = out_dekade = out_monthly = out_annual = false;
+    *c.flag = true;
+    result_list_open(*rlist, parms);
+    run_days(1, 365, 2001, [this](int t) { set_values(t <= 40 || t % 2 == 0 ? no : t); });
+    result_list_flush(*rlist);
+    const std::vector<row> written = rows();
+    for (int item : {0, 139, 141, 920})
+      EXPECT_EQ(std::count_if(written.begin(), written.end(), [&](const row& r) { return r.merkmal_id == item; }),
+                static_cast<long>(c.rows_per_item))
+          << item;
+    for (const row& r : written)
+      if (r.merkmal_id == 920) EXPECT_EQ(r.wert, no) << r.datum;
+    for (const row& r : c.some)
+      EXPECT_NE(std::find(written.begin(), written.end(), r), written.end()) << r.datum << " " << r.merkmal_id;
   }
 }
 

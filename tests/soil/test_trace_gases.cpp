@@ -125,29 +125,45 @@ TEST(GasColumn, ASaturatedLayerKeepsATraceOfAir) {
 // the air exchanges r = 60 s × (1.43e-5 + 7.04e-9) / (4 × 0.01 × 0.1²) =
 // 2.146 of its content a minute: one Crank–Nicolson step of a minute
 // overshoots the cell to −0.36 of its content, and setting that to zero made
-// gas (the column held 1.36e-6 after the minute) whose flow back into the
-// soil was booked as an emission below zero (−1.86e-10 in the second
-// minute). As 3 steps of 20 s (r = 0.715 each) the cell empties into the air
-// cell without overshoot; by the 2×2 systems the column (air cell and soil)
-// holds 9.993413e-7 after the first minute and 9.984853e-7 after the second:
-// 6.586948e-10 and 8.560398e-10 left its top into the free air.
-TEST(GasColumn, ASaturatedTopLayerEmptiesWithoutOvershootAndNoEmissionBelowZero) {
+// gas. As 3 steps of 20 s (r = 0.715 each) the cell empties into the air
+// cell without overshoot; by the 2×2 systems the soil holds 4.664928669795150e-9
+// after the first minute and 1.206996681076729e-10 after the second, and the
+// column (air cell and soil) 9.993413e-7 and 9.984853e-7. The emission is what
+// crossed the soil surface: 1e-6 − 4.6649e-9 and 4.6649e-9 − 1.2070e-10.
+TEST(GasColumn, ASaturatedTopLayerEmptiesIntoTheAirWithoutOvershoot) {
   gas_obj n2("N2", true, 1, 10, 10, filled(45), filled(45));
   ASSERT_EQ(n2.n_cells(), 2);
   ASSERT_DOUBLE_EQ(static_cast<double>(n2.air[2]), 0.01);
   n2.amount[2] = 1e-6;
   const double in_column[] = {9.993413051605715e-07, 9.984852653795718e-07};
-  const double left[] = {6.586948394284256e-10, 8.560397809996884e-10};
   const double in_soil[] = {4.664928669795150e-09, 1.206996681076729e-10};
+  const double emitted[] = {1e-6 - in_soil[0], in_soil[0] - in_soil[1]};
   double column = 0;
   for (int minute = 0; minute < 2; ++minute) {
     SCOPED_TRACE(minute);
-    EXPECT_NEAR(n2.gas_substep(filled(45), filled(45), profil_t{}, column), left[minute], 1e-19);
+    EXPECT_NEAR(n2.gas_substep(filled(45), filled(45), profil_t{}, column), emitted[minute], 1e-18);
     EXPECT_NEAR(held(n2), in_column[minute], 1e-19);
     EXPECT_NEAR(static_cast<double>(n2.soil_amount()), in_soil[minute], 1e-19);
     EXPECT_GE(n2.conc[1], 0);
     EXPECT_GE(n2.conc[2], 0);
   }
+}
+
+// Gas in the air above a soil that holds none diffuses back into it: the
+// emission through the soil surface is below zero, exactly what the soil
+// took up. One air cell with 1e-6 kg N/ha of N2 over one layer with 25 % air
+// (45 % pores, 20 % water), one step of a minute: by the 2×2 Crank–Nicolson
+// system the soil holds 4.2856788190147306e-10 after it.
+TEST(GasColumn, TheSoilTakingGasBackFromTheAirAboveIsAnEmissionBelowZero) {
+  gas_obj n2("N2", true, 1, 10, 10, filled(20), filled(45));
+  ASSERT_EQ(n2.n_cells(), 2);
+  n2.amount[1] = 1e-6;
+  double column = 0;
+  const double emission = n2.gas_substep(filled(45), filled(20), profil_t{}, column);
+  EXPECT_NEAR(emission, -4.2856788190147306e-10, 1e-22);
+  EXPECT_NEAR(emission, -static_cast<double>(n2.soil_amount()), 1e-22);
+  // What the air cell lost besides went to the free air, which no emission counts.
+  EXPECT_LT(held(n2), 1e-6 - 4.2856788190147306e-10);
 }
 
 TEST(GasColumn, AnUnknownGasIsReportedAndHasNoCells) {
@@ -321,17 +337,17 @@ TEST_F(TraceGas, GasFormedInTheSoilLeavesItOrStaysInItsPores) {
     EXPECT_GT(tg->em_n2o, 0) << day;
     EXPECT_GT(tg->em_n2, tg->em_n2o) << day;
   }
-  held_n2o = held(*tg->n2o_gas);
-  held_n2 = held(*tg->n2_gas);
-  // kg N/ha in = kg N/ha out + kg N/ha in the column's air, above the soil
-  // and in its pores (the uptake of the air's own 2e-5 is far below the
-  // tolerance)
+  held_n2o = static_cast<double>(tg->n2o_gas->soil_amount());
+  held_n2 = static_cast<double>(tg->n2_gas->soil_amount());
+  // kg N/ha formed = kg N/ha emitted through the soil surface + kg N/ha in
+  // the soil's pores (the uptake of the air's own 2e-5 is far below the
+  // tolerance); the air above the soil holds part of what was emitted.
   EXPECT_NEAR(out_n2o + held_n2o, 3 * 0.07, 1e-9);
   EXPECT_NEAR(out_n2 + held_n2, 3 * 0.9, 1e-9);
-  EXPECT_GT(held_n2, tg->n2_gas->soil_amount());
+  EXPECT_GT(held(*tg->n2_gas), held_n2);
   // the sources are for one day only
   tg->gas_step(filled(45), filled(20), s);
-  EXPECT_NEAR(tg->em_n2o + held(*tg->n2o_gas), held_n2o, 1e-9);
+  EXPECT_NEAR(tg->em_n2o + static_cast<double>(tg->n2o_gas->soil_amount()), held_n2o, 1e-9);
 }
 
 TEST_F(TraceGas, ANegativeConcentrationIsShownOnceAndEndsTheDaysStep) {
