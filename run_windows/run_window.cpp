@@ -341,7 +341,7 @@ void TGVOmain::Button1Click() {
 
 void TGVOmain::Button2Click() {
   // The request ends with the run it ends; a run that has ended needs none.
-  if (running) run_abort = true;
+  if (running) run_abort = run_control.end_requested = true;
   job_parts::current().result_list_close();
   close();
   activated = false;
@@ -360,7 +360,7 @@ void TGVOmain::UpDown1Click() { MaskEdit1->setText(QString::number(UpDown1->valu
 void TGVOmain::closeEvent(QCloseEvent* event) {
   // Closed while a run is on the stack (held or going): nothing could resume
   // it any more, so the run ends at the next day boundary.
-  if (running) run_abort = true;
+  if (running) run_abort = run_control.end_requested = true;
   activated = false;
   QWidget::closeEvent(event);
 }
