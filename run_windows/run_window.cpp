@@ -301,7 +301,7 @@ bool TGVOmain::do_it() {
         w.setUpdatesEnabled(true);
       }
     } shown_at_end{*this};
-    outcome = gorvo_go(run_job, batch_line);
+    outcome = batch_reading ? gorvo_go(run_job, *batch_reading) : gorvo_go(run_job, batch_line);
     job_abandoned = !outcome.ok();
   }
   Button2->setEnabled(true);
@@ -313,7 +313,10 @@ bool TGVOmain::do_it() {
 
 job_outcome TGVOmain::run(const std::string& line) {
   // The line of a run still going stays as it was run.
-  if (!running) batch_line = line;
+  if (!running) {
+    batch_line = line;
+    batch_reading.reset();
+  }
   do_it();
   return outcome;
 }

@@ -937,6 +937,7 @@ void Trange_select::gvo_runClick() {
   if (obs_dlg->isChecked()) prepare_mwe();
 
   GVOmain->batch_line = batch_line_of(line);
+  GVOmain->batch_reading.reset();
   if (!call_gorvo) return;
   bool ran = false;
   {
