@@ -12,6 +12,7 @@ void reset_run_control() {
 namespace {
 
 bool abort_requested() {
+  if (run_control.end_requested) run_abort = true;
   return run_abort || (up_calls.dialog_abort_set && up_calls.dialog_abort_set());
 }
 

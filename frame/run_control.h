@@ -8,11 +8,16 @@ struct run_control_flags {
   bool run_paused = false;  // "stop": hold at the end of the current day
   bool step_mode = false;   // "step": run `steps_left` days, then hold
   int steps_left = 0;
+  // "end" pressed for the run: kept here as well as in `run_abort`, which the
+  // job's set-up clears of what earlier actions left, so that a run ended
+  // before its first day ends on that day.
+  bool end_requested = false;
 };
 
 extern run_control_flags run_control;
 
-// Clears pause and step mode; the run window calls it when a run starts.
+// Clears pause, step mode and the end request; the run window calls it
+// when a run starts.
 void reset_run_control();
 
 // The day loop's poll. In step mode one day of the step count is used up,

@@ -180,7 +180,14 @@ int busy_handler(void* handle, int count) {
   thread_local clock::time_point since;
   if (count == 0) since = clock::now();
   if (waits_refused > 0 || in_host_wait || action_given_up() || !may_wait_on(since)) return 0;
-  if (short_waits && clock::now() - since >= short_wait) return 0;
+  // In the window program no statement outside a transaction waits inside
+  // SQLite for long, whoever made it: every window would freeze. It gives up
+  // after a short moment, and its caller waits between tries, where the
+  // host serves the windows. Inside a transaction SQLite's own wait stays:
+  // the transaction took the write lock when it began, and a statement of
+  // it cannot be tried again halfway.
+  const bool host_waits = short_waits || (wait_host && sqlite3_get_autocommit(static_cast<sqlite3*>(handle)));
+  if (host_waits && clock::now() - since >= short_wait) return 0;
   const char* file = sqlite3_db_filename(static_cast<sqlite3*>(handle), "main");
   wait_a_moment(since, std::chrono::milliseconds(count < 4 ? 5 : 25), file ? file : "");
   return 1;
@@ -191,7 +198,7 @@ int busy_handler(void* handle, int count) {
 // lock. Without a host, or inside another wait, it does nothing.
 class host_wait {
  public:
-  lock_wait_host* const host = in_host_wait || action_given_up() ? nullptr : wait_host.get();
+  lock_wait_host* const host = in_host_wait || waits_refused > 0 || action_given_up() ? nullptr : wait_host.get();
 
   host_wait() { short_waits = host != nullptr; }
   ~host_wait() {
@@ -245,7 +252,7 @@ auto retry_while_busy(F attempt, const std::string& connection) {
     try {
       return attempt();
     } catch (const db_error& e) {
-      if (!e.busy() || in_host_wait || action_given_up() || !may_wait_on(since)) throw;
+      if (!e.busy() || in_host_wait || waits_refused > 0 || action_given_up() || !may_wait_on(since)) throw;
       if (waiting.host && !waiting.go_on(file_of(connection))) throw;
     }
     if (!waiting.host) wait_a_moment(since, std::chrono::milliseconds(50), file_of(connection));
@@ -760,21 +767,53 @@ statement::statement(statement&&) noexcept = default;
 statement& statement::operator=(statement&&) noexcept = default;
 statement::~statement() = default;
 
+// Outside a transaction tried again while the database is busy, as
+// connection::exec is.
 int statement::exec(const params& p) {
   bind(p_->q, p);
-  if (!p_->q.exec()) fail("SQL statement failed", p_->q.lastError(), p_->sql, p_->connection);
-  int n = p_->q.numRowsAffected();
-  p_->q.finish();
-  return n;
+  auto once = [&] {
+    if (!p_->q.exec()) fail("SQL statement failed", p_->q.lastError(), p_->sql, p_->connection);
+    int n = p_->q.numRowsAffected();
+    p_->q.finish();
+    return n;
+  };
+  if (transaction_depth[p_->connection] > 0) return once();
+  return retry_while_busy(once, p_->connection);
 }
 
 cursor statement::query(const params& p) {
   bind(p_->q, p);
-  if (!p_->q.exec()) fail("SQL query failed", p_->q.lastError(), p_->sql, p_->connection);
+  auto once = [&] {
+    if (!p_->q.exec()) fail("SQL query failed", p_->q.lastError(), p_->sql, p_->connection);
+    return 0;
+  };
+  if (transaction_depth[p_->connection] > 0)
+    once();
+  else
+    retry_while_busy(once, p_->connection);
   auto d = std::make_unique<cursor::impl>(p_->query);
   d->sql = p_->sql;
   return cursor(std::move(d));
 }
+
+QSqlError wait_for_lock(const connection& db, const std::function<QSqlError()>& attempt) {
+  QSqlError last;
+  auto once = [&] {
+    last = attempt();
+    if (last.isValid() && is_busy(last)) fail("SQL statement failed", last, {}, db.name());
+    return 0;
+  };
+  if (transaction_depth[db.name()] > 0)
+    once();
+  else
+    retry_while_busy(once, db.name());
+  return last;
+}
+
+bool inside_lock_wait() { return in_host_wait; }
+
+refused_lock_waits::refused_lock_waits() { ++waits_refused; }
+refused_lock_waits::~refused_lock_waits() { --waits_refused; }
 
 // ---------------------------------------------------------------- transaction
 

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace gorvo::platform {
 
@@ -114,8 +116,28 @@ class lock_wait_host {
   virtual void end() = 0;
 };
 
-// Installs `host` (nullptr: none) and returns the one it replaces.
+// Installs `host` (nullptr: none) and returns the one it replaces. While
+// one is installed, no statement outside a transaction waits inside SQLite
+// for more than a short moment, whoever made it: the waits are the host's,
+// between tries (exec(), query(), statement, wait_for_lock), or the
+// statement fails as locked.
 std::unique_ptr<lock_wait_host> install_lock_wait_host(std::unique_ptr<lock_wait_host> host);
+
+// Whether the events now served are served by a wait for a locked database
+// (a statement made from them gives up at once, as locked).
+bool inside_lock_wait();
+
+// For its span no statement of this thread waits for a locked database: it
+// fails at once as locked. For a look-up that is made again anyway (a
+// window's lists read again whenever it comes to the front) once the user
+// has stopped waiting for it.
+class refused_lock_waits {
+ public:
+  refused_lock_waits();
+  ~refused_lock_waits();
+  refused_lock_waits(const refused_lock_waits&) = delete;
+  refused_lock_waits& operator=(const refused_lock_waits&) = delete;
+};
 
 // One value to bind or one value read: NULL, integer, real or UTF-8 text.
 // Booleans bind as 0/1.
@@ -334,6 +356,16 @@ class write_ahead_scope {
   connection db_;
   bool active_ = false;
 };
+
+// A statement of Qt's own SQL classes on `db` (a grid's model storing a
+// value, a query a window reads whole) waits for a locked database as
+// exec() and query() do: tried again outside a transaction, the time
+// between the tries the host's. `attempt` runs it once and returns its
+// error (an invalid one: done). The error of the last try is returned
+// unless it is the lock: a lock that outlasts the wait, or one the user
+// stopped waiting for, throws db_error as exec() does (busy(), the text
+// naming the action not done).
+QSqlError wait_for_lock(const connection& db, const std::function<QSqlError()>& attempt);
 
 // Splits a SQL file into its statements (comments dropped); `line` is the
 // 1-based line where a statement begins. A statement that begins with

@@ -13,9 +13,12 @@ inline void set_bound_query(QSqlQueryModel& model, const QString& sql, const QVa
   QSqlQuery query(gorvo::platform::main_db().qt());
   query.prepare(sql);
   for (const QVariant& v : values) query.addBindValue(v);
-  if (!query.exec())
-    throw gorvo::platform::db_error(query.lastError().text().toStdString(),
-                                    query.lastError().driverText().toStdString(), sql.toStdString());
+  // A database another program holds locked is waited for as by every
+  // statement of the windows.
+  const QSqlError failed = gorvo::platform::wait_for_lock(
+      gorvo::platform::main_db(), [&] { return query.exec() ? QSqlError() : query.lastError(); });
+  if (failed.isValid())
+    throw gorvo::platform::db_error(failed.text().toStdString(), failed.driverText().toStdString(), sql.toStdString());
   model.setQuery(std::move(query));
   while (model.canFetchMore()) model.fetchMore();
 }

@@ -405,6 +405,7 @@ void Tfrm_gvo_region2::showEvent(QShowEvent* event) {
 }
 
 void Tfrm_gvo_region2::fill_scenarios() {
+  const db::database_action reading("reading the scenarios", "the scenarios were not read");
   const QVariant chosen = DBLookupComboBox3->currentData();
   sceList->clear();
   DBLookupComboBox3->clear();
@@ -447,6 +448,7 @@ void Tfrm_gvo_region2::RadioGroup2Click(int index) {
 void Tfrm_gvo_region2::sceListCloseUp() {
   if (sceList->currentIndex() < 0) return;
   run_guarded("GORVO region", [&] {
+    const db::database_action reading("reading the scenario", "the scenario was not read");
     const long long id = sceList->currentData().toLongLong();
     db::cursor c = con().query("select * from SIM_SCEN where id = ?", {id});
     if (!c.next()) return;
@@ -777,6 +779,7 @@ void Tfrm_gvo_region2::clear_figures() {
 void Tfrm_gvo_region2::DBLookupComboBox3CloseUp() {
   if (DBLookupComboBox3->currentIndex() < 0) return;
   run_guarded("GORVO region", [&] {
+    const db::database_action reading("reading the scenario's results", "the scenario's results were not read");
     const long long id = DBLookupComboBox3->currentData().toLongLong();
     db::cursor c = con().query("select * from SIM_SCEN where id = ?", {id});
     if (!c.next()) return;
@@ -839,6 +842,7 @@ void Tfrm_gvo_region2::Button23Click() {
   gis_tab = dbf_name.substr(0, dbf_name.rfind('.'));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   run_guarded("GORVO region", [&] {
+    const db::database_action reading("reading the results of the region", "the results of the region were not read");
     auto table = con().query_value("select res_tab from SIM_SCEN where id = ?", {scen});
     s.result_table = table && table->is_text() ? table->text() : std::string();
     build_region_selection(con(), s);

@@ -279,6 +279,7 @@ void Tgvo_res_view::FormActivate() {
 }
 
 void Tgvo_res_view::fill_table_list() {
+  const platform::database_action reading("reading the list of result tables", "the list of result tables was not read");
   FileListBox1->clear();
   for (const std::string& name : result_table_names(con())) FileListBox1->addItem(q(name));
 }
@@ -311,6 +312,7 @@ void Tgvo_res_view::FileListBox1DblClick(QListWidgetItem* item) {
 }
 
 void Tgvo_res_view::choose_table(const std::string& name) {
+  const platform::database_action reading("reading the result table " + name, "the result table " + name + " was not read");
   objekt_name = name;
   DBLookupComboBox1->clear();
   auto c = con().query("select distinct objekt_id from " + quoted(name) +
@@ -322,7 +324,10 @@ void Tgvo_res_view::choose_table(const std::string& name) {
 
 void Tgvo_res_view::DBLookupComboBox1CloseUp() {
   if (objekt_name.empty()) return;
-  guarded([this] { choose_object(); });
+  guarded([this] {
+    const platform::database_action reading("reading the results", "the results were not read");
+    choose_object();
+  });
 }
 
 void Tgvo_res_view::choose_object() {
@@ -352,6 +357,7 @@ void Tgvo_res_view::load_properties() {
 }
 
 void Tgvo_res_view::show_series() {
+  const platform::database_action reading("reading the results", "the results were not read");
   const std::string from = iso_of_edit(*Edit2);
   _mid = ComboBox1->currentIndex() >= 0 ? std::to_string(ComboBox1->currentData().toInt()) : std::string();
   _oid = trimmed(s(DBLookupComboBox1->currentText()));

@@ -301,7 +301,7 @@ bool TGVOmain::do_it() {
         w.setUpdatesEnabled(true);
       }
     } shown_at_end{*this};
-    outcome = gorvo_go(run_job, batch_line);
+    outcome = batch_reading ? gorvo_go(run_job, *batch_reading) : gorvo_go(run_job, batch_line);
     job_abandoned = !outcome.ok();
   }
   Button2->setEnabled(true);
@@ -313,7 +313,10 @@ bool TGVOmain::do_it() {
 
 job_outcome TGVOmain::run(const std::string& line) {
   // The line of a run still going stays as it was run.
-  if (!running) batch_line = line;
+  if (!running) {
+    batch_line = line;
+    batch_reading.reset();
+  }
   do_it();
   return outcome;
 }
@@ -341,7 +344,7 @@ void TGVOmain::Button1Click() {
 
 void TGVOmain::Button2Click() {
   // The request ends with the run it ends; a run that has ended needs none.
-  if (running) run_abort = true;
+  if (running) run_abort = run_control.end_requested = true;
   job_parts::current().result_list_close();
   close();
   activated = false;
@@ -360,7 +363,7 @@ void TGVOmain::UpDown1Click() { MaskEdit1->setText(QString::number(UpDown1->valu
 void TGVOmain::closeEvent(QCloseEvent* event) {
   // Closed while a run is on the stack (held or going): nothing could resume
   // it any more, so the run ends at the next day boundary.
-  if (running) run_abort = true;
+  if (running) run_abort = run_control.end_requested = true;
   activated = false;
   QWidget::closeEvent(event);
 }

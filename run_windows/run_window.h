@@ -9,11 +9,13 @@
 // screen at most about ten times a second, when the events are processed;
 // a held or stepped run is shown at once.
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/job_record.h"
 #include "frame/run_control.h"
+#include "frame/run_line.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,6 +45,10 @@ class TGVOmain : public QWidget {
   job_outcome run(const std::string& line);
 
   std::string batch_line;  // the run line of the next run
+  // The tokens of `batch_line` as the start-up read them from the program's
+  // words (a GO line): the run takes this reading instead of reading the
+  // line again. Dropped by run(), which gives a line of its own.
+  std::optional<run_line_reading> batch_reading;
   bool running = false;    // a run started by do_it is under way
   bool activated = false;  // the window has run a job since it was last closed
   job_outcome outcome;     // how the last job ended

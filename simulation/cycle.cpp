@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "simulation/day_modules.h"
 #include "soil/mulch.h"
+#include "soil/start_values.h"
 
 namespace plat = gorvo::platform;
 namespace settings = gorvo::platform::settings;
@@ -241,19 +242,8 @@ void set_start_pools(sysstat& state, double cums, double k_stab, double k_akt) {
 
 void init_start_state(sysstat& state, const TEssGvoConnex& connex, double k_stab, double k_akt) {
   statrec& ks = state.ks;
-  state.plantparm1 = 0;
-  state.plantparm2 = 1.0;
+  reset_start_state(state, date_to_day(connex.aDatum) - 1, sdate_year(connex.aDatum), connex.SchlagNr);
   for (int i = 1; i <= 20; ++i) ks.botem[i] = 10 + 10 * (i - 30.5) / 30;
-  ks.tag = date_to_day(connex.aDatum) - 1;
-  ks.jahr = sdate_year(connex.aDatum);
-  ks.snow = ks.speisch = ks.szep = ks.nobfl = 0;
-  for (ops_pool& p : ks.ops) p = ops_pool{};
-  ks.pnr = ks.veganf = ks.matanf = ks.tempanf = ks.dbgmax = 0;
-  ks.apool = ks.nvirt = ks.maxpflent = ks.kumpflent = ks.mtna = ks.wutief = ks.bedgrd = 0;
-  ks.forts = 0;
-  ks.legans = false;
-  ks.besruh = true;
-  ks.schlag = connex.SchlagNr.substr(0, 6);
   set_start_pools(state, connex.Cums, k_stab, k_akt);
   for (int i = 1; i <= 20; ++i) {
     ks.nin[i] = 10;

@@ -197,7 +197,7 @@ job_outcome go_and_end_flags(grvjob& job, const Line& line) {
     ~flags_end_with_the_run() { end_action_flags(); }
   } flags_ended;
   job_outcome outcome = go(job, line);
-  outcome.end_requested = run_abort;
+  outcome.end_requested = run_abort || run_control.end_requested;
   return outcome;
 }
 

@@ -86,17 +86,11 @@ void init_mineral_n(const soilprofil& profile, sysstat& state, double n_level) {
   }
 }
 
-void init_state_header(const std::string& start_date, const std::string& plot_key, const soilprofil& profile,
-                       sysstat& state) {
+void reset_start_state(sysstat& state, int day_before_start, int year, const std::string& plot_key) {
   statrec& ks = state.ks;
-  ks.tag = date_to_day(start_date) - 1;
-  ks.jahr = datestr_year(start_date);
+  ks.tag = day_before_start;
+  ks.jahr = year;
   ks.schlag = plot_key.substr(0, 6);
-  for (int i = std::max(profile.layer_count, 0) + 1; i <= 20; ++i) {
-    ks.bofeu[i] = 0;
-    ks.nin[i] = 0;
-    ks.amn[i] = 0;
-  }
   ks.snow = ks.speisch = ks.szep = ks.nobfl = 0;
   for (ops_pool& o : ks.ops) o = ops_pool{};
   ks.pnr = ks.veganf = ks.tempanf = ks.dbgmax = ks.matanf = 0;
@@ -104,10 +98,21 @@ void init_state_header(const std::string& start_date, const std::string& plot_ke
   ks.legans = false;
   ks.besruh = true;
   ks.forts = 0;
-  state.new_ops = false;
-  state.opsfra = 0;
   state.plantparm1 = 0;
   state.plantparm2 = 1.0;
+}
+
+void init_state_header(const std::string& start_date, const std::string& plot_key, const soilprofil& profile,
+                       sysstat& state) {
+  statrec& ks = state.ks;
+  reset_start_state(state, date_to_day(start_date) - 1, datestr_year(start_date), plot_key);
+  for (int i = std::max(profile.layer_count, 0) + 1; i <= 20; ++i) {
+    ks.bofeu[i] = 0;
+    ks.nin[i] = 0;
+    ks.amn[i] = 0;
+  }
+  state.new_ops = false;
+  state.opsfra = 0;
   state.ninauswasch = state.ngfv = state.n_min = state.c_min = state.c_rep = 0;
   for (int z = 1; z <= 6; ++z) {
     state.dnz[z] = 0;

@@ -51,6 +51,12 @@ void estimate_som_pools(double& bat, soilprofil& profile, sysstat& state, double
 // the profile's layers; both 0 below it.
 void init_mineral_n(const soilprofil& profile, sysstat& state, double n_level);
 
+// The status of a run that starts anew: on the day `day_before_start` + 1
+// of `year` for plot `plot_key` (its first 6 characters), with no snow,
+// no organic amendments, no crop and the soil at rest. Every start of a
+// status from nothing goes through it.
+void reset_start_state(sysstat& state, int day_before_start, int year, const std::string& plot_key);
+
 // Clears a status for a new start on `start_date` for plot `plot_key`.
 void init_state_header(const std::string& start_date, const std::string& plot_key, const soilprofil& profile,
                        sysstat& state);

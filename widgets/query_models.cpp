@@ -23,21 +23,26 @@ QString date_text(const QVariant& v) {
 }  // namespace
 
 void query_rows_model::open(const QString& sql, const std::vector<QVariant>& values) {
-  beginResetModel();
-  head_.reset();
-  rows_.clear();
-  struct end_reset {
-    query_rows_model* m;
-    ~end_reset() { m->endResetModel(); }
-  } done{this};
-  QSqlQuery q(platform::main_db().qt());
+  // Read whole before the model changes: a statement that fails (the
+  // database locked by another program) leaves the rows read before.
+  const platform::connection db = platform::main_db();
+  QSqlQuery q(db.qt());
   q.setForwardOnly(true);
   if (!q.prepare(sql))
     throw platform::db_error("the statement cannot be prepared", q.lastError().text().toStdString(), sql.toStdString());
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) throw platform::db_error("the statement failed", q.lastError().text().toStdString(), sql.toStdString());
+  std::vector<QSqlRecord> rows;
+  const QSqlError failed = platform::wait_for_lock(db, [&] {
+    rows.clear();
+    if (!q.exec()) return q.lastError();
+    while (q.next()) rows.push_back(q.record());
+    return q.lastError();
+  });
+  if (failed.isValid()) throw platform::db_error("the statement failed", failed.text().toStdString(), sql.toStdString());
+  beginResetModel();
   head_ = q.record();
-  while (q.next()) rows_.push_back(q.record());
+  rows_ = std::move(rows);
+  endResetModel();
 }
 
 void query_rows_model::clear() {

@@ -19,8 +19,10 @@ class query_rows_model : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Runs `sql` with `values` bound in order on the one connection; a
-  // failing statement throws db_error and leaves the model empty.
+  // Runs `sql` with `values` bound in order on the one connection, waiting
+  // for a database another program holds locked as every statement of the
+  // windows does; a failing statement throws db_error and leaves the rows
+  // read before.
   void open(const QString& sql, const std::vector<QVariant>& values = {});
   void clear();
 

@@ -8,8 +8,12 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QWidget>
+
+#include <optional>
 
 #include "platform/db.h"
+#include "platform/dialogs.h"
 
 namespace platform = gorvo::platform;
 
@@ -53,6 +57,10 @@ void sql_table_model::open_table(const QString& table) {
     key.append(QSqlField(rowid_name, QMetaType(QMetaType::LongLong), table));
     setPrimaryKey(key);
   }
+}
+
+platform::connection sql_table_model::connection() const {
+  return platform::connection(database().connectionName().toStdString());
 }
 
 int sql_table_model::rowid_column() const { return by_rowid_ ? record().indexOf(rowid_name) : -1; }
@@ -99,8 +107,15 @@ bool sql_table_model::select() {
     return false;
   }
   for (const QVariant& v : values_) query.addBindValue(v);
-  if (!query.exec()) {
-    error_ = own_words(query.lastError());
+  try {
+    const QSqlError failed =
+        platform::wait_for_lock(connection(), [&] { return query.exec() ? QSqlError() : query.lastError(); });
+    if (failed.isValid()) {
+      error_ = own_words(failed);
+      return false;
+    }
+  } catch (const platform::db_error& e) {
+    error_ = QString::fromStdString(e.what());
     return false;
   }
   QSqlQueryModel::setQuery(std::move(query));
@@ -122,8 +137,28 @@ bool sql_table_model::selectRow(int row) {
   return true;
 }
 
+// A value that another program's lock keeps from the table is not kept as
+// if it were stored: the user learns that it was not saved, and the grid
+// shows again what the table holds. A view asks submit() again when its
+// editor closes: there is nothing left to store then.
 bool sql_table_model::submit() {
-  bool ok = QSqlTableModel::submit();
+  std::optional<platform::database_action> saving;
+  if (!platform::database_action::current())
+    saving.emplace("saving the value in " + tableName().toStdString(), "the value was not saved");
+  bool ok = false;
+  try {
+    ok = !platform::wait_for_lock(connection(), [this] {
+            return QSqlTableModel::submit() ? QSqlError() : lastError();
+          }).isValid();
+  } catch (const platform::db_error& e) {
+    error_ = QString::fromStdString(e.what());
+    reselect_ = false;
+    revertAll();
+    const auto* owner = qobject_cast<const QWidget*>(QObject::parent());
+    platform::show_message(owner ? owner->window()->windowTitle().toStdString() : tableName().toStdString(),
+                           e.what());
+    return false;
+  }
   if (reselect_) {
     reselect_ = false;
     ok = select() && ok;

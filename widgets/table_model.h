@@ -10,6 +10,10 @@
 
 class QTableView;
 
+namespace gorvo::platform {
+class connection;
+}
+
 // Whether a value or a column of this type is a number (integers of every
 // width and reals), which grids align and exports write as numbers.
 bool numeric_type(QMetaType type);
@@ -36,6 +40,10 @@ class sql_table_model : public QSqlTableModel {
 
   bool select() override;
   bool selectRow(int row) override;
+  // Stores the edited values, waiting for a database another program holds
+  // locked; when the wait ends without the lock the user is told that the
+  // value was not saved and the edits are dropped (the grid shows what is
+  // stored).
   bool submit() override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   // The error of the last failed select or store, as the database gave it.
@@ -45,6 +53,7 @@ class sql_table_model : public QSqlTableModel {
   QString selectStatement() const override;
 
  private:
+  gorvo::platform::connection connection() const;
   bool view_ = false;
   bool by_rowid_ = false;
   bool reselect_ = false;  // a row was inserted: its rowid is read with the rows

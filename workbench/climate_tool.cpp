@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -59,6 +60,21 @@ QPushButton* make_button(QPushButton*& slot, const char* name, const char* text)
 }
 
 QSqlDatabase db() { return gorvo::platform::main_db().qt(); }
+
+// A look-up of the tool into one of its lists. It waits for a database
+// another program holds locked as every statement of the windows does;
+// when the wait ends without the lock, the look-up ends naming what was
+// not read.
+void read_into(QSqlQueryModel& model, const QString& sql, const QVariantList& values = {}) {
+  const gorvo::platform::database_action reading("reading the climate data", "the climate data were not read");
+  QSqlQuery q(db());
+  if (!q.prepare(sql)) throw gorvo::platform::db_error("the climate data cannot be read", q.lastError().text().toStdString());
+  for (const QVariant& v : values) q.addBindValue(v);
+  const QSqlError failed =
+      gorvo::platform::wait_for_lock(gorvo::platform::main_db(), [&] { return q.exec() ? QSqlError() : q.lastError(); });
+  if (failed.isValid()) throw gorvo::platform::db_error("the climate data cannot be read", failed.text().toStdString());
+  model.setQuery(std::move(q));
+}
 
 bool cldat_has(const char* column) {
   return db().record(QStringLiteral("gvo_cldat")).indexOf(QString::fromUtf8(column)) >= 0;
@@ -255,7 +271,7 @@ void Tcli_tool::showEvent(QShowEvent* event) {
     hints_loaded_ = true;
     get_hints("cli_tool", *this);
   }
-  activate();
+  run_guarded(caption, [this] { activate(); });
 }
 
 void Tcli_tool::closeEvent(QCloseEvent* event) {
@@ -266,7 +282,7 @@ void Tcli_tool::closeEvent(QCloseEvent* event) {
 void Tcli_tool::activate() {
   lastindex = -1;
   const QString shown = DBLookupComboBox1->currentText();
-  wcnt->setQuery(QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"), db());
+  read_into(*wcnt, QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"));
   // The list of station-years always belongs to the station in the box: the
   // one asked for, else the one shown before, else the first.
   const QString wanted = a_wstat.empty() ? shown : QString::fromStdString(a_wstat);
@@ -288,19 +304,21 @@ void Tcli_tool::station_chosen() {
 }
 
 void Tcli_tool::reopen_years() {
-  QSqlQuery q(db());
-  q.prepare(QStringLiteral("select wstat || '_' || substr(DATUM, 1, 4) as widx from gvo_cldat "
-                           "where wstat = ? and KIND is null group by wstat, substr(DATUM, 1, 4) order by 1"));
-  q.addBindValue(DBLookupComboBox1->currentText());
-  q.exec();
-  wyr->setQuery(std::move(q));
+  read_into(*wyr,
+            QStringLiteral("select wstat || '_' || substr(DATUM, 1, 4) as widx from gvo_cldat "
+                           "where wstat = ? and KIND is null group by wstat, substr(DATUM, 1, 4) order by 1"),
+            {DBLookupComboBox1->currentText()});
 }
 
 void Tcli_tool::show_station_year(const std::string& widx) {
   shown_widx_ = widx;
   Table1->set_bound_filter(QStringLiteral("WIDX = ? and KIND is null"), {QString::fromStdString(widx)});
   Table1->set_order(QStringLiteral("DATUM"));
-  Table1->select();
+  const gorvo::platform::database_action reading("reading the climate data", "the climate data were not read");
+  if (!Table1->select()) {
+    message(Table1->error_text().toStdString());
+    return;
+  }
   show_table_model(*DBGrid1, *Table1);
   load_chart_year(widx);
 }
@@ -532,7 +550,7 @@ void open_climate_tool(Tgvo_UIF& uif, const std::string& station) {
   the_tool->a_wstat = station;
   // Showing reopens the stations; a window already open does it here.
   if (the_tool->isVisible())
-    the_tool->activate();
+    run_guarded(caption, [] { the_tool->activate(); });
   else
     the_tool->show();
   the_tool->raise();

@@ -355,8 +355,11 @@ void Textended_crop_page::read_crops(std::optional<long long> select) {
       sql += "c." + platform::quote_catalogue_name(col) + " as " + platform::quote_catalogue_name("crop_" + col) + ", ";
     sql.resize(sql.size() - 2);
     sql += " from GVOSIWAP s join GVOPFLAN c on c.ITEM_IX = s.ITEM_IX order by s.ITEM_IX";
-    siwaprm->setQuery(QSqlQuery(qs(sql), db.qt()));
-    if (siwaprm->lastError().isValid()) throw platform::db_error(siwaprm->lastError().text().toStdString());
+    QSqlQuery query(db.qt());
+    const QSqlError failed =
+        platform::wait_for_lock(db, [&] { return query.exec(qs(sql)) ? QSqlError() : query.lastError(); });
+    if (failed.isValid()) throw platform::db_error(failed.text().toStdString());
+    siwaprm->setQuery(std::move(query));
   } catch (const platform::db_error& e) {
     platform::show_message(page_caption, e.what());
     return;

@@ -143,6 +143,7 @@ void Tscenario_cntrl::open_for(const std::string& data_set) {
 
   CheckListBox1->clear();
   const platform::connection db = platform::main_db();
+  const platform::database_action reading("reading the plots of " + gvo_db, "the plots of " + gvo_db + " were not read");
   const bool has_stop = db.column_exists("gvo_fxdat", "STOPDAT");
   auto rows = db.query(std::string("select SNR, UTLG, SBEZ, STARTDAT") + (has_stop ? ", STOPDAT" : "") +
                            " from gvo_fxdat where fname = ? order by SNR, UTLG",
@@ -196,6 +197,8 @@ void Tscenario_cntrl::Button12Click() {
   std::vector<std::string> problems;
   try {
     const platform::connection db = platform::main_db();
+    std::optional<platform::database_action> reading;
+    reading.emplace("reading the chosen plots", "the group run was not started");
     for (int i = 0; i < CheckListBox1->count(); ++i) {
       const QListWidgetItem* e = CheckListBox1->item(i);
       if (e->checkState() != Qt::Checked) continue;
@@ -213,6 +216,7 @@ void Tscenario_cntrl::Button12Click() {
       p.station = trimmed(row.as_string("WETTER"));
       checked.push_back(std::move(p));
     }
+    reading.reset();
 
     // A second run from here would enter the day loop of the running one.
     QWidget* host = window();

@@ -292,14 +292,17 @@ void Tgvo_UIF::set_button_action(const QString& object_name, std::function<void(
 bool in_command_line_run() { return command_line_run; }
 
 start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
+  return form_init_from(read_command_line_record(params));
+}
+
+start_outcome Tgvo_UIF::form_init_from(const command_line_record& line) {
   if (!GVOmain) throw std::logic_error("the run window must exist before the main window starts");
 
   // 0. A GO line that cannot be the run asked for ends before anything is
   // read, written or opened.
-  const command_line_record line = read_command_line_record(params);
   command_line_run = is_command_line_run(line);
   fatal_hints_for_windows = !command_line_run;
-  check_command_line(line);
+  std::optional<run_line_reading> reading = check_command_line(line);
 
   // 1. Fields
   qck_st = false;
@@ -342,8 +345,9 @@ start_outcome Tgvo_UIF::form_init(const std::vector<std::string>& params) {
     mw_dlg = settings::read_bool(sw, "obs_dlg", mw_dlg);
   }
 
-  // 4. Command line
+  // 4. Command line; a GO line's run takes the reading of its check.
   apply_command_line(line);
+  GVOmain->batch_reading = std::move(reading);
   try {
     start_settings.commit();
   } catch (const settings::settings_error& e) {

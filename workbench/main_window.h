@@ -71,6 +71,9 @@ class Tgvo_UIF : public QMainWindow {
   // here. A database that cannot be opened ends the program (program_end)
   // when no one is there to fix the connection or the user gives up.
   start_outcome form_init(const std::vector<std::string>& params);
+  // The same with the program's words read once into their record, which
+  // the checks, the settings and a GO line's run all take.
+  start_outcome form_init_from(const command_line_record& line);
 
   // Data-path check of the start-up (only when the settings existed).
   void checkgvodpath();

@@ -446,7 +446,7 @@ void Tgvo_parms::show_modal_on_profile(const std::string& profile) {
 
 void Tgvo_parms::Button1Click() {
   for (grid& g : grids)
-    if (g.open) g.model->submitAll();
+    if (g.open) g.model->submit();  // stores what is left, waiting for a lock as every grid does
   accept();
 }
 

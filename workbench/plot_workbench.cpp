@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 #include "frame/model_utils.h"
 #include "frame/run_options.h"
@@ -358,6 +359,7 @@ void Trange_select::showEvent(QShowEvent* event) {
   pages->setCurrentIndex(0);
   wert2changed = false;
   run_guarded(workbench_caption, [this] {
+    const platform::database_action reading("opening the plot selection", "the plot selection was not read");
     const bool winmode = gvo_UIF ? gvo_UIF->winmode : true;
     if (winmode) {
       data_module().open_prof_win();
@@ -373,8 +375,27 @@ void Trange_select::showEvent(QShowEvent* event) {
 bool Trange_select::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
     run_guarded(workbench_caption, [this] {
-      data_module().open_qryklasse();
-      if (gvo_UIF ? gvo_UIF->winmode : true) refresh_site_lists();
+      // The lists are read again whenever the window comes to the front.
+      // Once the user has stopped waiting for a lock here, the box that
+      // said so brings the window to the front again: from then on each
+      // coming to the front tries once without waiting, and the lists stay
+      // as they were until the lock is gone.
+      std::optional<platform::refused_lock_waits> once;
+      if (lists_wait_stopped_) once.emplace();
+      try {
+        const platform::database_action reading("reading the lists of the plot selection",
+                                                "the lists of the plot selection were not read again");
+        data_module().open_qryklasse();
+        if (gvo_UIF ? gvo_UIF->winmode : true) refresh_site_lists();
+        lists_wait_stopped_ = false;
+      } catch (const platform::db_error& e) {
+        if (!e.busy()) throw;
+        // Tried once, or come to the front while another action waits for
+        // the lock: the lists stay as they were, without a word.
+        if (lists_wait_stopped_ || platform::inside_lock_wait()) return;
+        lists_wait_stopped_ = true;
+        platform::show_message(workbench_caption, e.what());
+      }
     });
     if (gvo_UIF) {
       QSignalBlocker a(obs_dlg), b(quick_start);
@@ -708,14 +729,27 @@ void Trange_select::activate_plot(QTreeWidgetItem* node) {
   snr_ = std::to_string(item->snr);
   utlg_ = std::to_string(item->utlg);
 
+  bool read = false;
   run_guarded(workbench_caption, [&] {
+    const platform::database_action reading("reading the plot", "the plot was not read");
     Tgvo_edit& data = data_module();
     data.open_aktionen();
     data.open_items();
     data.open_management(gvo_db, item->snr, item->utlg);
     show_plot_row();
     data.open_messwerte(gvo_db, item->snr, item->utlg);
+    read = true;
   });
+  if (!read) {
+    // The boxes do not hold this plot (the database was locked, or its row
+    // could not be read): it does not become the active plot, so that
+    // leaving it stores nothing of another plot into it.
+    set_mark(node, active_role, false);
+    a_gvo_item = nullptr;
+    active_item = nullptr;
+    pages->setCurrentIndex(0);
+    return;
+  }
   management_page->plot_chosen();
   values_page->plot_chosen();
 }
@@ -903,6 +937,7 @@ void Trange_select::gvo_runClick() {
   if (obs_dlg->isChecked()) prepare_mwe();
 
   GVOmain->batch_line = batch_line_of(line);
+  GVOmain->batch_reading.reset();
   if (!call_gorvo) return;
   bool ran = false;
   {

@@ -201,6 +201,9 @@ class Trange_select : public QWidget {
   bool stations_loaded_ = false;
   std::vector<std::unique_ptr<Tgvo_item>> items_;
   bool has_wmz_ = false, has_stopdat_ = false;
+  // The user stopped waiting for a locked database while the lists were
+  // read on coming to the front; cleared by the next reading that succeeds.
+  bool lists_wait_stopped_ = false;
   // The profile and station the shown plot's row names (maybe unknown).
   QString plot_soil_, plot_station_;
   QMenu* popup_ = nullptr;

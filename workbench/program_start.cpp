@@ -70,3 +70,4 @@ gorvo_program::~gorvo_program() {
 }
 
 start_outcome gorvo_program::start(const std::vector<std::string>& params) { return uif_->form_init(params); }
+start_outcome gorvo_program::start_from(const command_line_record& line) { return uif_->form_init_from(line); }

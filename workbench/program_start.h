@@ -39,6 +39,8 @@ class gorvo_program {
   // The main window's start-up with the command-line parameters (without
   // the program name). A GO line has run when it returns with `end_now`.
   start_outcome start(const std::vector<std::string>& params);
+  // The same with the program's words read once into their record.
+  start_outcome start_from(const command_line_record& line);
 
   Tgvo_UIF& main_window() { return *uif_; }
 

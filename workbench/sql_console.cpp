@@ -417,6 +417,7 @@ void Tsql_form::exec_statement(std::string text) {
   const bool change = is_data_change(text);
   CheckBox1->setChecked(change);
   const platform::connection db = workbench().ado_gvoprm();
+  const platform::database_action running("running the SQL statement", "the SQL statement was not run");
   if (change) {
     const std::string low = lowered(text);
     const size_t at = low.find("edit_table");
@@ -440,7 +441,9 @@ void Tsql_form::exec_statement(std::string text) {
     return;
   }
   QSqlQuery query(db.qt());
-  if (!query.exec(q(text))) throw std::runtime_error(query.lastError().text().toStdString());
+  const QSqlError failed =
+      platform::wait_for_lock(db, [&] { return query.exec(q(text)) ? QSqlError() : query.lastError(); });
+  if (failed.isValid()) throw std::runtime_error(failed.text().toStdString());
   Query1->setQuery(std::move(query));
   if (Query1->lastError().isValid()) throw std::runtime_error(Query1->lastError().text().toStdString());
   while (Query1->canFetchMore()) Query1->fetchMore();

@@ -146,7 +146,7 @@ void Tftabed::edit(const QString& table) {
 }
 
 void Tftabed::Button1Click() {
-  ADOTable1->submitAll();
+  ADOTable1->submit();  // stores what is left, waiting for a lock as every grid does
   waitmode = false;
   accept();
 }

@@ -5,11 +5,13 @@
 #include <functional>
 #include <numbers>
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
 #include "frame/model_utils.h"
+#include "platform/db.h"
 #include "platform/files.h"
 
 namespace gorvo::workbench {
@@ -325,7 +327,12 @@ std::vector<wg_day_row> read_station_year(const QSqlDatabase& db, const std::str
                 .arg(has_sonn ? QStringLiteral("SONN") : QStringLiteral("NULL")));
   q.addBindValue(QString::fromStdString(widx));
   std::vector<wg_day_row> rows;
-  if (!q.exec()) return rows;
+  // A database another program holds locked is waited for as by every
+  // statement of the windows; one that stays locked is an error, not a
+  // station-year without days.
+  const QSqlError failed = gorvo::platform::wait_for_lock(gorvo::platform::connection(db.connectionName().toStdString()),
+                                                          [&] { return q.exec() ? QSqlError() : q.lastError(); });
+  if (failed.isValid()) return rows;
   auto opt = [](const QVariant& v) -> std::optional<double> {
     if (v.isNull()) return std::nullopt;
     return v.toDouble();

@@ -10,7 +10,6 @@
 // stderr and the program exits with the end's status. In the window session
 // a window action that meets one ends by itself (workbench/windows_application.h).
 #include <QApplication>
-#include <QStringList>
 
 #include <cfenv>
 #include <clocale>
@@ -57,14 +56,6 @@ std::string why_no_display(int argc, char** argv) {
   return platform::why_no_windows(argc, argv);
 }
 
-// A run of the command line (GO, DBCALL) without a screen shows nothing and
-// draws no text. Qt's minimal platform then spares it the font database,
-// which the offscreen platform reads in full for the first text field: a
-// quarter of the instructions of a one-day run.
-bool command_line_run(int argc, char** argv) {
-  return is_command_line_run(read_command_line_record(std::vector<std::string>(argv + 1, argv + argc)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,13 +67,29 @@ int main(int argc, char** argv) {
   // Texts and a new database: they need neither a display nor a window.
   if (std::optional<int> status = text_or_new_database(argc, argv)) return *status;
 
+  // The program's words read once, into the record that the start-up, its
+  // checks and a GO line's run take.
+  program_arguments read = read_program_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  command_line_record line = read_command_line_record(read.params);
+  const bool run = is_command_line_run(line);
+
   if (const std::string why = why_no_display(argc, argv); !why.empty()) {
-    const bool run = command_line_run(argc, argv);
+    // A run of the command line (GO, DBCALL) without a screen shows nothing
+    // and draws no text. Qt's minimal platform then spares it the font
+    // database, which the offscreen platform reads in full for the first
+    // text field: a quarter of the instructions of a one-day run.
     // A run goes on without a window; a start that needs one learns why not.
     if (!run && why != "no DISPLAY") std::fprintf(stderr, "gorvo: the display cannot be opened (%s)\n", why.c_str());
     qputenv("QT_QPA_PLATFORM", run ? "minimal" : "offscreen");
   }
+  const int words_given = argc;
   gorvo_application app(argc, argv);
+  // Qt takes its own options (-platform, -style ...) out of the words: the
+  // record is of the words it leaves to the program.
+  if (argc != words_given) {
+    read = read_program_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    line = read_command_line_record(read.params);
+  }
   // QApplication has just taken the user's locale into the C library. Number
   // texts of files, run lines, the database and messages are written and
   // read with ".", whatever the user's language.
@@ -98,22 +105,16 @@ int main(int argc, char** argv) {
   if (headless) platform::set_unattended(true);
   // A wait for a database another program holds locked is shown in a small
   // window and can be stopped; a command-line run says so on stderr.
-  if (!headless && !command_line_run(argc, argv))
-    platform::install_lock_wait_host(std::make_unique<platform::lock_wait_window>());
+  if (!headless && !run) platform::install_lock_wait_host(std::make_unique<platform::lock_wait_window>());
 
-  std::vector<std::string> args;
-  const QStringList qargs = QApplication::arguments();
-  for (qsizetype i = 1; i < qargs.size(); ++i) args.push_back(qargs[i].toStdString());
-  const program_arguments read = read_program_arguments(args);
   if (read.merge) return merge_results(read.params);
-  const std::vector<std::string>& params = read.params;
 
   connect_program_units();
 
   int status = 0;
   try {
     gorvo_program program;
-    const start_outcome outcome = program.start(params);
+    const start_outcome outcome = program.start_from(line);
     if (outcome.end_now) {
       // An end met in an event of the run counts as the run's end.
       status = app.command_line_end() ? app.command_line_end()->status : outcome.status;

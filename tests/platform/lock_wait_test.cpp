@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QWidget>
 
@@ -150,6 +152,88 @@ TEST(LockWait, WithoutAHostTheWaitIsTheCommandLinesOwn) {
   }
   set_busy_wait(seconds(60));
   EXPECT_EQ(other.error(), "");
+}
+
+// With a host, a statement of Qt's own classes that nothing waits for
+// gives up after a short moment as locked instead of waiting inside SQLite
+// for the busy wait: were it waiting, it would have read the table once
+// the other program let go.
+TEST(LockWait, WithAHostNoStatementWaitsInsideSqlite) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)"};
+  installed<noting_host> host(std::make_unique<noting_host>(-1));
+  other_connection other(env.db_path(), {"BEGIN EXCLUSIVE"}, milliseconds(2000));
+  connection db = env.db();
+  QSqlQuery q(db.qt());
+  EXPECT_FALSE(q.exec("SELECT a FROM t"));
+  EXPECT_EQ(q.lastError().nativeErrorCode().toInt() & 0xff, 5);  // SQLITE_BUSY
+  EXPECT_EQ(host.host->files.size(), 0u);  // nobody was told of a wait
+  EXPECT_EQ(other.error(), "");
+}
+
+// wait_for_lock gives such a statement the host's wait: told with the
+// action, events between the tries, done once the other program lets go;
+// stopped, it ends naming what was not done.
+TEST(LockWait, AStatementOfQtsClassesWaitsThroughTheHost) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1)"};
+  connection db = env.db();
+  {
+    installed<noting_host> host(std::make_unique<noting_host>(-1));
+    other_connection other(env.db_path(), {"BEGIN EXCLUSIVE"}, milliseconds(600));
+    const database_action reading("reading the grid", "the grid was not read");
+    QSqlQuery q(db.qt());
+    const QSqlError e = wait_for_lock(db, [&] { return q.exec("SELECT a FROM t") ? QSqlError() : q.lastError(); });
+    EXPECT_FALSE(e.isValid()) << e.text().toStdString();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    ASSERT_EQ(host.host->doings.size(), 1u);
+    EXPECT_EQ(host.host->doings[0], "reading the grid");
+    EXPECT_GE(host.host->round_times.size(), 2u);
+    EXPECT_EQ(host.host->ends, 1);
+    EXPECT_EQ(other.error(), "");
+  }
+  {
+    installed<noting_host> host(std::make_unique<noting_host>(3));
+    other_connection other(env.db_path(), {"BEGIN EXCLUSIVE"}, milliseconds(2500));
+    const database_action saving("saving the value", "the value was not saved");
+    QSqlQuery q(db.qt());
+    try {
+      wait_for_lock(db, [&] { return q.exec("UPDATE t SET a = 2") ? QSqlError() : q.lastError(); });
+      ADD_FAILURE() << "written past the lock";
+    } catch (const db_error& e) {
+      EXPECT_TRUE(e.busy());
+      EXPECT_EQ(std::string(e.what()), "the value was not saved: the database is locked by another program");
+    }
+    EXPECT_EQ(host.host->round_times.size(), 3u);
+    EXPECT_EQ(other.error(), "");
+  }
+  // An error other than the lock is the caller's, at the first try.
+  installed<noting_host> host(std::make_unique<noting_host>(-1));
+  QSqlQuery q(db.qt());
+  const QSqlError e = wait_for_lock(db, [&] { return q.exec("SELECT nothing FROM t") ? QSqlError() : q.lastError(); });
+  EXPECT_TRUE(e.isValid());
+  EXPECT_EQ(host.host->files.size(), 0u);
+  EXPECT_EQ(db.query_value("SELECT a FROM t")->integer(), 1);
+}
+
+// A look-up made again anyway, once the user has stopped waiting for it,
+// tries once: no host is told, the statement fails at once as locked.
+TEST(LockWait, RefusedWaitsTryOnce) {
+  TestEnv env{TestEnv::plain, "CREATE TABLE t (a INTEGER)"};
+  installed<noting_host> host(std::make_unique<noting_host>(-1));
+  other_connection other(env.db_path(), {"BEGIN EXCLUSIVE"}, milliseconds(1500));
+  connection db = env.db();
+  {
+    const refused_lock_waits once;
+    try {
+      db.query("SELECT count(*) FROM t");
+      ADD_FAILURE() << "read past the lock";
+    } catch (const db_error& e) {
+      EXPECT_TRUE(e.busy());
+    }
+  }
+  EXPECT_EQ(host.host->files.size(), 0u);
+  EXPECT_EQ(other.error(), "");
+  EXPECT_EQ(db.query_value("SELECT count(*) FROM t")->integer(), 0);  // and waits again afterwards
 }
 
 // The window: shown at once with the database and the action, "stop

@@ -352,6 +352,33 @@ TEST_F(RunWindowTest, AFatalErrorEndsTheJobAndTheNextRunStarts) {
   EXPECT_EQ(days, last_day);
 }
 
+// The window is up while the job is set up, and takes the user's buttons
+// then: "wait" pressed before the first day holds the run on that day, and
+// "end" after it ends the run there. The set-up clears only what earlier
+// actions left.
+TEST_F(RunWindowTest, WaitPressedBeforeTheFirstDayHoldsTheRunOnIt) {
+  QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "wait"
+  when_held([this] { window.Button1->click(); });                       // "go on"
+  EXPECT_TRUE(window.do_it());
+  EXPECT_EQ(held_days, std::vector<int>{1});
+  EXPECT_EQ(days, 20);
+}
+
+TEST_F(RunWindowTest, WaitAndEndPressedBeforeTheFirstDayEndTheRunThere) {
+  QTimer::singleShot(0, &window, [this] {
+    window.Button1->click();  // "wait"
+    window.Button2->click();  // "end"
+  });
+  // Were the end lost, the run would stay held with its window closed.
+  when_held([this] { window.Button2->click(); });
+  EXPECT_TRUE(window.do_it());
+  EXPECT_TRUE(held_days.empty());
+  EXPECT_EQ(days, 1);
+  EXPECT_TRUE(window.outcome.end_requested);
+  EXPECT_TRUE(list_has(" GORVO finished  "));
+  EXPECT_FALSE(window.running);
+}
+
 TEST_F(RunWindowTest, ClosingTheWindowDuringAHeldRunEndsTheRun) {
   on_day = [this](int day) {
     if (day == 4) QTimer::singleShot(0, &window, [this] { window.Button1->click(); });
