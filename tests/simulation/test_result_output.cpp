@@ -463,8 +463,11 @@ TEST_F(ResultOutput, AMarkerIsNeverSummedAtAnyOutputFrequency) {
       EXPECT_EQ(std::count_if(written.begin(), written.end(), [&](const row& r) { return r.merkmal_id == item; }),
                 static_cast<long>(c.rows_per_item))
           << item;
-    for (const row& r : written)
-      if (r.merkmal_id == 920) EXPECT_EQ(r.wert, no) << r.datum;
+    for (const row& r : written) {
+      if (r.merkmal_id == 920) {
+        EXPECT_EQ(r.wert, no) << r.datum;
+      }
+    }
     for (const row& r : c.some)
       EXPECT_NE(std::find(written.begin(), written.end(), r), written.end()) << r.datum << " " << r.merkmal_id;
   }
