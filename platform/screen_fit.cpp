@@ -1,6 +1,7 @@
 #include "platform/screen_fit.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -181,21 +183,38 @@ void fit_message_box_later(QMessageBox& box) {
   });
 }
 
+// The window manager puts a window where it wants once it is mapped, and
+// only then is its frame known: a window placed below the fit, or shown
+// again a title bar lower than it was, is fitted again with its real frame
+// when it moves in this time after it was shown. A window the user drags
+// later stays where the user puts it.
+constexpr qint64 settle_msecs = 3000;
+constexpr const char* shown_at = "gorvo_fit_shown_at";
+
+bool settling(const QWidget& w) {
+  const QVariant at = w.property(shown_at);
+  return at.isValid() && QDateTime::currentMSecsSinceEpoch() - at.toLongLong() < settle_msecs;
+}
+
 class screen_fit_filter final : public QObject {
  public:
   using QObject::QObject;
   // On every show, and when a window grows after it was shown (a page with
-  // a larger minimum comes up), the window is fitted again.
+  // a larger minimum comes up), the window is fitted again; and when the
+  // window manager moves it just after it was shown.
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if ((t == QEvent::Show || t == QEvent::Resize) && watched->isWidgetType() && !fitting_) {
+    if ((t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && watched->isWidgetType() && !fitting_) {
       auto* w = static_cast<QWidget*>(watched);
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         fit_message_box_later(*box);
       } else if (is_fitted_window(*w) && (t == QEvent::Show || w->isVisible())) {
-        fitting_ = true;
-        fit_into_screen(*w);
-        fitting_ = false;
+        if (t == QEvent::Show) w->setProperty(shown_at, QDateTime::currentMSecsSinceEpoch());
+        if (t != QEvent::Move || settling(*w)) {
+          fitting_ = true;
+          fit_into_screen(*w);
+          fitting_ = false;
+        }
       }
     }
     return false;
