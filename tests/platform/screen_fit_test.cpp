@@ -120,3 +120,31 @@ TEST(ScreenFit, AWindowPlacedBelowTheScreenJustAfterItOpensIsPutBack) {
     w.hide();
   }
 }
+
+// Shown again, a window comes back where it was, though the window manager
+// puts it a frame's border lower and to the right each time it is mapped.
+TEST(ScreenFit, AWindowShownAgainComesBackWhereItWas) {
+  QWidget w;
+  w.setObjectName(QStringLiteral("shown_again"));
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  w.move(150, 50);
+  QApplication::processEvents();
+  const QPoint where = w.pos();
+  for (int opening = 2; opening <= 5; ++opening) {
+    SCOPED_TRACE(opening);
+    w.hide();
+    w.show();
+    QApplication::processEvents();
+    w.move(w.pos() + QPoint(1, 20));  // the window manager's frame around it
+    QApplication::processEvents();
+    EXPECT_EQ(w.pos(), where);
+  }
+  // Moved on purpose while hidden: it opens there.
+  w.hide();
+  w.move(300, 100);
+  w.show();
+  QApplication::processEvents();
+  EXPECT_EQ(w.pos(), QPoint(300, 100));
+}
