@@ -1,6 +1,7 @@
 #include "platform/screen_fit.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -8,9 +9,11 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPoint>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -181,27 +184,76 @@ void fit_message_box_later(QMessageBox& box) {
   });
 }
 
+// The window manager puts a window where it wants once it is mapped, and
+// only then is its frame known: a window placed below the fit, or shown
+// again a title bar lower than it was, is fitted again with its real frame
+// when it moves in this time after it was shown. A window the user drags
+// later stays where the user puts it.
+constexpr qint64 settle_msecs = 3000;
+constexpr const char* shown_at = "gorvo_fit_shown_at";
+// Where the frame was when the window was hidden, and where a window shown
+// again, that nobody moved meanwhile, goes back to: the window manager puts
+// a window shown again a frame's border lower and to the right each time,
+// until it leaves the screen.
+constexpr const char* hidden_at = "gorvo_fit_hidden_at";
+constexpr const char* hidden_inside_at = "gorvo_fit_hidden_inside_at";
+constexpr const char* return_to = "gorvo_fit_return_to";
+
+bool frame_known(const QWidget& w) { return w.isVisible() && w.frameGeometry() != w.geometry(); }
+
+bool settling(const QWidget& w) {
+  const QVariant at = w.property(shown_at);
+  return at.isValid() && QDateTime::currentMSecsSinceEpoch() - at.toLongLong() < settle_msecs;
+}
+
 class screen_fit_filter final : public QObject {
  public:
   using QObject::QObject;
   // On every show, and when a window grows after it was shown (a page with
-  // a larger minimum comes up), the window is fitted again.
+  // a larger minimum comes up), the window is fitted again; and when the
+  // window manager moves it just after it was shown.
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if ((t == QEvent::Show || t == QEvent::Resize) && watched->isWidgetType() && !fitting_) {
+    if ((t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && watched->isWidgetType() && !fitting_) {
       auto* w = static_cast<QWidget*>(watched);
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         fit_message_box_later(*box);
       } else if (is_fitted_window(*w) && (t == QEvent::Show || w->isVisible())) {
-        fitting_ = true;
-        fit_into_screen(*w);
-        fitting_ = false;
+        if (t == QEvent::Show) shown(*w);
+        if (t != QEvent::Move || settling(*w)) {
+          fitting_ = true;
+          if (t == QEvent::Move) back_to_where_it_was(*w);
+          fit_into_screen(*w);
+          fitting_ = false;
+        }
+      }
+    } else if (t == QEvent::Hide && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && w->frameGeometry() != w->geometry()) {
+        w->setProperty(hidden_at, w->frameGeometry().topLeft());
+        w->setProperty(hidden_inside_at, w->geometry().topLeft());
       }
     }
     return false;
   }
 
  private:
+  static void shown(QWidget& w) {
+    w.setProperty(shown_at, QDateTime::currentMSecsSinceEpoch());
+    // Shown again where it was hidden (its frame's corner, or its inside's
+    // once the frame is forgotten): nobody moved it meanwhile.
+    const QVariant was = w.property(hidden_at);
+    const bool unmoved = was.isValid() && (was.toPoint() == w.pos() || w.property(hidden_inside_at).toPoint() == w.pos());
+    w.setProperty(return_to, unmoved ? was : QVariant());
+  }
+
+  static void back_to_where_it_was(QWidget& w) {
+    const QVariant to = w.property(return_to);
+    if (!to.isValid() || !frame_known(w)) return;
+    w.setProperty(return_to, QVariant());
+    if (w.pos() != to.toPoint()) w.move(to.toPoint());
+  }
+
   bool fitting_ = false;
 };
 

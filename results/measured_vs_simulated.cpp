@@ -61,8 +61,16 @@ fit_statistics fit_of(const std::vector<value_pair>& rows, double missing) {
   f.rmse = std::sqrt(sd2 / n);
   f.me = (so - ss) / n;
   const double spread = so2 - so * so / n;
-  const double ef = spread == 0 ? ef_failed : 1 - sd2 / spread;
+  using why = fit_statistics::no_efficiency;
+  // One pair has no spread either; it is named for what the user can change.
+  if (f.n < 2 || spread == 0) {
+    f.efcy = ef_failed;
+    f.why_no_efficiency = f.n < 2 ? why::too_few_pairs : why::no_spread;
+    return f;
+  }
+  const double ef = 1 - sd2 / spread;
   f.efcy = std::isfinite(ef) ? ef : ef_failed;
+  if (!std::isfinite(ef)) f.why_no_efficiency = why::not_finite;
   return f;
 }
 
@@ -83,9 +91,31 @@ std::string significant_text(double x) {
 
 fit_labels labels_of(const fit_statistics& f) {
   if (f.n == 0) return {"RMSE=\u2013", "ME  =\u2013", "Efcy=\u2013"};
-  // The failure code is a code, not a number to round.
-  const std::string ef = f.efcy == ef_failed ? "-999999" : significant_text(f.efcy);
+  // The failure code is a code, not a value to show.
+  using why = fit_statistics::no_efficiency;
+  std::string ef;
+  switch (f.why_no_efficiency) {
+    case why::too_few_pairs: ef = "\u2013 (needs two pairs)"; break;
+    case why::no_spread: ef = "\u2013 (measured values all equal)"; break;
+    case why::not_finite: ef = "\u2013 (cannot be computed)"; break;
+    case why::none: ef = f.efcy == ef_failed ? "\u2013 (cannot be computed)" : significant_text(f.efcy); break;
+  }
   return {"RMSE=" + significant_text(f.rmse), "ME  =" + significant_text(f.me), "Efcy=" + ef};
+}
+
+std::pair<double, double> value_range_with_room(double lo, double hi) {
+  if (lo > hi) std::swap(lo, hi);
+  double from = lo, to = hi;
+  // Widening may choose a coarser step: the ends are looked at again.
+  for (int round = 0; round < 4; ++round) {
+    const value_axis_range r = round_value_range(from, to);
+    const double margin = 0.03 * (r.high - r.low);
+    const bool low_touched = lo - r.low < margin, high_touched = r.high - hi < margin;
+    if (!low_touched && !high_touched) break;
+    if (low_touched) from = r.low - r.step / 2;
+    if (high_touched) to = r.high + r.step / 2;
+  }
+  return {from, to};
 }
 
 std::string jet_str(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
@@ -358,7 +388,7 @@ void Tmw_show::DBLookupComboBox3CloseUp() {
     }
     statistics = fit_of(pairs, *missing);
     if (values_->rowCount() > 0) set_date_axis(*time_axis_, std::make_pair(first, last));
-    if (any) set_value_axis(*value_axis_, std::make_pair(lo, hi));
+    if (any) set_value_axis(*value_axis_, value_range_with_room(lo, hi));
     const fit_labels labels = labels_of(statistics);
     rmse_label->setText(q(labels.rmse));
     me_label->setText(q(labels.me));

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -38,6 +39,10 @@ struct fit_statistics {
   double rmse = 0;
   double me = 0;    // mean of measured minus simulated
   double efcy = 0;  // model efficiency; ef_failed when it cannot be computed
+  // Why there is no efficiency: it compares the error with the spread of
+  // the measured values, which one pair, or equal values, do not have.
+  enum class no_efficiency { none, too_few_pairs, no_spread, not_finite };
+  no_efficiency why_no_efficiency = no_efficiency::none;
 };
 
 inline constexpr double ef_failed = -999999;
@@ -50,11 +55,17 @@ fit_statistics fit_of(const std::vector<value_pair>& rows, double missing);
 // decimals, halves to even) in its shortest text; 0 gives "0".
 std::string significant_text(double x);
 
-// "RMSE=1", "ME  =-0.5", "Efcy=0.8"; with no pair each reads "...=–".
+// "RMSE=1", "ME  =-0.5", "Efcy=0.8"; with no pair each reads "...=–". An
+// efficiency that cannot be computed reads "Efcy=–" with its reason.
 struct fit_labels {
   std::string rmse, me, efcy;
 };
 fit_labels labels_of(const fit_statistics& f);
+
+// The data range to give the value axis so that no value lies on its end,
+// where its marker would be cut in half: the rounded range is widened by a
+// step at an end that a value touches.
+std::pair<double, double> value_range_with_room(double lo, double hi);
 
 // A number as the database's number-to-text function gives it: a blank
 // before a number that is not negative.

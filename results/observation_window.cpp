@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "frame/model_utils.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
@@ -99,6 +100,7 @@ Tmw_modul::Tmw_modul(QWidget* parent) : QDialog(parent) {
   for (QDateEdit* d : {Date_a, Date_e}) {
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     d->setCalendarPopup(true);
+    gorvo::platform::select_section_on_click(*d);
   }
   RadioGroup1 = named(new QGroupBox(QStringLiteral("time intervall")), "RadioGroup1", "TRadioGroup");
   auto* radios = new QVBoxLayout(RadioGroup1);

@@ -33,6 +33,7 @@
 #include "frame/run_control.h"
 #include "runs/run_pool.h"
 #include "frame/workbench_services.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dbase.h"
 #include "platform/dialogs.h"
@@ -118,6 +119,7 @@ QDateEdit* date_edit(const char* name) {
   auto* e = named(new QDateEdit, name, "TDateTimePicker");
   e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   e->setCalendarPopup(true);
+  gorvo::platform::select_section_on_click(*e);
   return e;
 }
 

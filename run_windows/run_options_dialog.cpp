@@ -22,6 +22,7 @@
 #include "frame/state_records.h"
 #include "frame/up_calls.h"
 #include "frame/workbench_services.h"
+#include "platform/date_box.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
 #include "platform/settings.h"
@@ -74,6 +75,7 @@ Trun_options_dlg::Trun_options_dlg(run_options& options, QWidget* parent) : QDia
   for (QDateEdit* d : {gvoanf_, gvoend_}) {
     d->setDisplayFormat(date_format);
     d->setCalendarPopup(true);
+    gorvo::platform::select_section_on_click(*d);
   }
   gvodaba_ = line_edit("gvodaba");
   gvoplot_ = line_edit("gvoplot");

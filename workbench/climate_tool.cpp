@@ -29,6 +29,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "frame/message_dialog.h"
 #include "frame/model_utils.h"
@@ -282,13 +284,18 @@ void Tcli_tool::closeEvent(QCloseEvent* event) {
 void Tcli_tool::activate() {
   lastindex = -1;
   const QString shown = DBLookupComboBox1->currentText();
+  DBLookupComboBox1->setPlaceholderText(QString());
   read_into(*wcnt, QStringLiteral("select wstat from gvo_cldat group by wstat order by wstat"));
   // The list of station-years always belongs to the station in the box: the
   // one asked for, else the one shown before, else the first.
   const QString wanted = a_wstat.empty() ? shown : QString::fromStdString(a_wstat);
   int i = wanted.isEmpty() ? -1 : DBLookupComboBox1->findText(wanted, Qt::MatchFixedString);
   if (i < 0 && !a_wstat.empty()) {
+    // The box still names the station asked for, and the station-year to
+    // create for it starts from that name.
+    DBLookupComboBox1->setPlaceholderText(QString::fromStdString(a_wstat));
     DBLookupComboBox1->setCurrentIndex(-1);
+    Edit2->setText(QString::fromStdString(a_wstat));
     reopen_years();
     message("The station \"" + a_wstat + "\" has no rows in the climate data (gvo_cldat): it has no years to show.");
     return;
@@ -517,10 +524,44 @@ void Tcli_tool::Button7Click() {
   activate();
 }
 
+bool Tcli_tool::short_paste_accepted(int first_row, int column, int count) const {
+  const int rows = Table1->rowCount();
+  const int end = first_row + count;
+  if (count <= 0 || end >= rows) return true;
+  const int datum = Table1->fieldIndex(QStringLiteral("DATUM"));
+  auto day = [&](int row) {
+    const QDate d = QDate::fromString(Table1->data(Table1->index(row, datum)).toString().left(10), Qt::ISODate);
+    return d.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+  };
+  std::vector<int> empty;
+  for (int row = end; row < rows; ++row)
+    if (Table1->data(Table1->index(row, column)).isNull()) empty.push_back(row);
+  if (empty.empty()) return true;
+  const std::string year_text = split_station_year(shown_widx_).second;
+  const QDate first_day(QString::fromStdString(year_text).toInt(), 1, 1);
+  const std::string year = first_day.isValid() ? "The year " + year_text + " has " +
+                                                     std::to_string(first_day.daysInYear()) + " days"
+                                               : "The station-year " + shown_widx_ + " has " + std::to_string(rows) +
+                                                     " rows";
+  const std::string name = Table1->headerData(column, Qt::Horizontal).toString().toStdString();
+  const std::string left = empty.size() == 1
+                               ? day(empty.front()) + " stays"
+                               : std::to_string(empty.size()) + " days from " + day(empty.front()) + " to " +
+                                     day(empty.back()) + " stay";
+  const std::string text = year + "; the " + std::to_string(count) + " values pasted into " + name +
+                           " end on " + day(end - 1) + ", and " + left +
+                           " without a value: a run needs a value for every day and stops at the first one "
+                           "without. Paste them all the same?";
+  return gorvo::platform::show_message(caption, text, gorvo::platform::answer::yes | gorvo::platform::answer::no,
+                                       gorvo::platform::answer::yes) == gorvo::platform::answer::yes;
+}
+
 void Tcli_tool::paste_text(const QString& text) {
   const QModelIndex current = DBGrid1->currentIndex();
   if (!current.isValid()) return;
   const QStringList values = clipboard_values(text);
+  // A year pasted short is named before any value is stored.
+  if (!short_paste_accepted(current.row(), current.column(), static_cast<int>(values.size()))) return;
   const int rows = Table1->rowCount();
   int row = current.row();
   int written = 0;

@@ -94,6 +94,11 @@ class Tcli_tool : public QWidget {
  private:
   void reopen_years();
   void set_marks(int how);  // 1 all, 0 none, -1 invert
+  // A run needs a value for every day of a station-year (366 in a leap
+  // year). `count` values pasted into `column` from `first_row` on that end
+  // before the year's last day and leave days after them without a value
+  // are named, and pasted only when the user says so.
+  bool short_paste_accepted(int first_row, int column, int count) const;
   void message(const std::string& text) const;
   // The station-year into the weather object and its elements into `elm_grp`.
   void load_chart_year(const std::string& widx);

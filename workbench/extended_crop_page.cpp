@@ -27,6 +27,7 @@
 #include <cmath>
 
 #include "frame/model_utils.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "workbench/plot_workbench.h"
@@ -277,6 +278,7 @@ Textended_crop_page::Textended_crop_page(QWidget* parent) : QWidget(parent) {
   sowing = new QDateEdit(TabSheet13);
   sowing->setObjectName("sowing");
   sowing->setDisplayFormat("dd.MM.yyyy");
+  gorvo::platform::select_section_on_click(*sowing);
   Edit25 = line(TabSheet13, "Edit25", "51");
   Button7 = button(TabSheet13, "Button7", "refresh climate list");
   auto* dev_form = new QFormLayout;

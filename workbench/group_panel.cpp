@@ -22,6 +22,7 @@
 #include "frame/run_control.h"
 #include "runs/run_pool.h"
 #include "frame/workbench_services.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -64,6 +65,7 @@ Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
     box = named(new QDateEdit(this), name, "TDateTimePicker");
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
+    platform::select_section_on_click(*box);
   };
   date_box(sc_start, "sc_start");
   date_box(sc_stop, "sc_stop");
@@ -105,6 +107,10 @@ Tscenario_cntrl::Tscenario_cntrl(QWidget* parent) : QWidget(parent) {
   more->addRow("output frequency", gvo_of);
   more->addRow("table:", res_file);
   options->addLayout(more);
+  table_names = named(new QLabel(this), "table_names", "TLabel");
+  table_names->setWordWrap(true);
+  table_names->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  options->addWidget(table_names);
   options->addWidget(CheckBox6);
   options->addWidget(Button11);
   options->addWidget(Button12);
@@ -217,6 +223,18 @@ void Tscenario_cntrl::Button12Click() {
       checked.push_back(std::move(p));
     }
     reading.reset();
+
+    // "*" takes each plot's description, made a table name: the user is
+    // told where the results of a plot whose description was changed go.
+    std::string names;
+    const bool from_descriptions = trimmed(o.res_file) == "*" && !output_frequency_piece(o.output_frequency).empty();
+    for (const group_plot& p : checked) {
+      if (!from_descriptions) break;
+      const std::string table = group_result_name(o.res_file, p.description);
+      if (table == p.description) continue;
+      names += (names.empty() ? "" : "\n") + plot_key(p.snr, p.utlg) + ": \"" + p.description + "\" \u2192 " + table;
+    }
+    table_names->setText(names.empty() ? QString() : qs("result tables:\n" + names));
 
     // A second run from here would enter the day loop of the running one.
     QWidget* host = window();

@@ -48,6 +48,7 @@ class Tscenario_cntrl : public QWidget {
   QPushButton* Button11;  // "select results"
   QPushButton* Button12;  // "model run (group)"
   QLabel* pool_state;     // plots done and running while the workers go
+  QLabel* table_names;    // the result tables "*" made of descriptions that were no table names
   QPushButton* Button13;  // "all"
   QPushButton* Button14;  // "none"
   QPushButton* Button15;  // "invert"

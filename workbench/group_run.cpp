@@ -20,9 +20,21 @@ std::string without_trailing_separator(std::string path) {
 }  // namespace
 
 std::string group_result_name(const std::string& res_file, const std::string& description) {
-  std::string name = trimmed(res_file) == "*" ? description : res_file;
-  for (char& c : name)
-    if (c == ' ' || c == '\t') c = '_';
+  if (trimmed(res_file) != "*") {
+    std::string name = res_file;
+    for (char& c : name)
+      if (c == ' ' || c == '\t') c = '_';
+    return name;
+  }
+  // A description is free text: whatever a table name cannot hold becomes
+  // "_", one for each character (a character of several UTF-8 bytes too).
+  std::string name;
+  for (const char c : trimmed(description)) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) == 0x80) continue;
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    name += kept ? c : '_';
+  }
   return name;
 }
 

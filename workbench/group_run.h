@@ -19,7 +19,8 @@ inline constexpr const char* group_batch_file_name = "SZERUN.BAT";
 
 // The result table of one plot: the box's text, or the plot's description
 // when the trimmed text is "*". The run line splits at blanks, so blanks of
-// the name become "_".
+// the box's text become "_"; a description becomes a valid table name, each
+// character other than a letter, a digit or "_" replaced by "_".
 std::string group_result_name(const std::string& res_file, const std::string& description);
 
 struct group_run_options {

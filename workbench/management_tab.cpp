@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "frame/model_utils.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
@@ -78,6 +79,7 @@ management_tab::management_tab(Trange_select& owner, QWidget* parent) : QWidget(
   ma_date = named(new QDateEdit(event_box), "ma_date", "TDateTimePicker");
   ma_date->setDisplayFormat("dd.MM.yyyy");
   ma_date->setCalendarPopup(true);
+  platform::select_section_on_click(*ma_date);
   gvoactions = named(new QComboBox(event_box), "gvoactions", "TComboBox");
   itemselect = named(new QComboBox(event_box), "itemselect", "TComboBox");
   itemselect->setMinimumContentsLength(25);

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "frame/model_utils.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/widget_naming.h"
@@ -78,6 +79,7 @@ measured_values_tab::measured_values_tab(Trange_select& owner, QWidget* parent) 
   mw_date = named(new QDateEdit(edit), "mw_date", "TDateTimePicker");
   mw_date->setDisplayFormat("dd.MM.yyyy");
   mw_date->setCalendarPopup(true);
+  platform::select_section_on_click(*mw_date);
   s0 = named(new QLineEdit(edit), "s0", "TEdit");
   s1 = named(new QLineEdit(edit), "s1", "TEdit");
   mwert = named(new QLineEdit(edit), "mwert", "TEdit");

@@ -123,7 +123,14 @@ void delete_active_plot(Trange_select& w) {
 
 void create_new_folder(Trange_select& w) {
   Tfget_db_name& dialog = name_dialog();
+  // The box belongs to the plot selection it was asked from: a window
+  // manager raises a box's owner with it, and the main window must not
+  // come up over the plot selection.
+  if (dialog.parentWidget() != w.window()) dialog.setParent(w.window(), dialog.windowFlags());
   dialog.db_name->setText(QStringLiteral("xxxxx"));
+  // The preset is a placeholder: what the user types replaces it.
+  dialog.db_name->selectAll();
+  dialog.db_name->setFocus(Qt::OtherFocusReason);
   if (platform::exec_dialog(dialog, platform::answer::ok) != platform::answer::ok) return;
   try {
     std::vector<std::string> existing;

@@ -33,6 +33,7 @@
 #include "frame/run_options.h"
 #include "frame/status_catalogue.h"
 #include "frame/workbench_services.h"
+#include "platform/date_box.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -192,6 +193,7 @@ Trange_select::Trange_select(QWidget* parent) : QWidget(parent, Qt::Window) {
     box = named(new QDateEdit(TabSheet1), name, "TDateTimePicker");
     box->setDisplayFormat(dmy_format);
     box->setCalendarPopup(true);
+    platform::select_section_on_click(*box);
     // A plot without the date shows that, rather than the date of the plot
     // shown before.
     box->setMinimumDate(no_date());
@@ -1006,6 +1008,10 @@ void connect_plot_workbench(Tgvo_UIF& uif) {
       run_guarded(workbench_caption, [] {
         range_select->pages->setCurrentIndex(0);
         range_select->rebuilt_treeview();
+        // The database was chosen or made in a window of the main window,
+        // which the window manager raised with it: the plot selection that
+        // shows the new database comes back in front.
+        range_select->raise();
       });
   });
 }

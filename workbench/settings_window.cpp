@@ -195,6 +195,19 @@ std::optional<std::string> settings_model::save() {
 
 // ---- the window ----------------------------------------------------------------
 
+namespace {
+
+// The switch a hint leads to is shown with the focus frame that a keyboard
+// user sees: the style draws it only after focus moved by the keyboard, not
+// after a focus given by the program.
+void show_focus_on(QWidget& window, QWidget& control) {
+  control.setFocus(Qt::ShortcutFocusReason);
+  window.setAttribute(Qt::WA_KeyboardFocusChange);
+  control.update();
+}
+
+}  // namespace
+
 Tfrm_settings::Tfrm_settings(QWidget* parent) : QDialog(parent) {
   setObjectName("frm_settings");
   setProperty("gvoClass", "Tfrm_settings");
@@ -290,8 +303,7 @@ void Tfrm_settings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) read_registry();
   if (!focus_on_show.empty()) {
-    if (QWidget* control = findChild<QWidget*>(QString::fromStdString(focus_on_show)))
-      control->setFocus(Qt::OtherFocusReason);
+    if (QWidget* control = findChild<QWidget*>(QString::fromStdString(focus_on_show))) show_focus_on(*this, *control);
     focus_on_show.clear();
   }
 }
@@ -357,7 +369,7 @@ void open_settings_window_at(const std::string& control) {
     platform::exec_dialog(w, platform::answer::cancel);
     return;
   }
-  if (QWidget* c = w.findChild<QWidget*>(QString::fromStdString(control))) c->setFocus(Qt::OtherFocusReason);
+  if (QWidget* c = w.findChild<QWidget*>(QString::fromStdString(control))) show_focus_on(w, *c);
   w.focus_on_show.clear();
   w.raise();
   w.activateWindow();

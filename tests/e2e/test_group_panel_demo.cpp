@@ -195,6 +195,9 @@ TEST_F(GroupPanel, EachCheckedPlotRunsUnderItsOwnKeyAndAFailedRunIsReported) {
   EXPECT_EQ(file_bytes(data_path() + "DEMO____80.msg"), "<missing>");
   EXPECT_TRUE(box_shown("plot ___80: stand-in failure"));
   EXPECT_FALSE(box_shown("plot ___10"));
+  // The panel names the table each description became.
+  EXPECT_EQ(p.table_names->text(),
+            "result tables:\n___10: \"demo plot\" \u2192 demo_plot\n___80: \"demo plot\" \u2192 demo_plot");
   EXPECT_TRUE(w().isEnabled());
 }
 

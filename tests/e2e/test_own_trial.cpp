@@ -2,13 +2,20 @@
 // results of a first run: "new database" on the first start, a data set with
 // its plot, a soil profile with two horizons typed on the soil page, a
 // weather station-year pasted into the climate tool, a sowing and a harvest
-// in the management tab, "model run (plot)", and the rows in the result
-// viewer. The pictures it saves are the manual's chapter "Your own trial".
+// in the management tab, "model run (plot)", the rows in the result
+// viewer, then one measured value typed on "Experimental Values", a run
+// that uses it and its evaluation. The pictures it saves are the manual's
+// chapter "Your own trial".
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,6 +24,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -34,6 +42,8 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/file_dialogs.h"
+#include "results/measured_vs_simulated.h"
+#include "results/observation_window.h"
 #include "results/result_viewer.h"
 #include "run_windows/run_window.h"
 #include "tests/e2e/workbench_fixture.h"
@@ -44,6 +54,7 @@
 #include "workbench/climate_tool.h"
 #include "workbench/database_connection.h"
 #include "workbench/management_tab.h"
+#include "workbench/measured_values_tab.h"
 #include "workbench/parameter_editor.h"
 #include "workbench/plot_editing_menus.h"
 #include "workbench/plot_workbench.h"
@@ -150,7 +161,15 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
     auto* dialog = qobject_cast<Tfget_db_name*>(d);
     EXPECT_NE(dialog, nullptr);
-    dialog->db_name->setText("MINE");
+    if (!dialog) return platform::answer::cancel;
+    // The box is the plot selection's, so that it stays in front.
+    EXPECT_EQ(dialog->parentWidget(), &w);
+    // Typed over the preset, key by key.
+    for (const QChar c : QStringLiteral("MINE")) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_M + (c.unicode() - 'M'), Qt::ShiftModifier, QString(c));
+      QApplication::sendEvent(dialog->db_name, &key);
+    }
+    EXPECT_EQ(dialog->db_name->text(), "MINE");
     return platform::answer::ok;
   });
   gorvo::e2e::tree_menu(w, w.TreeView1->topLevelItem(0), "create a new folder");
@@ -303,6 +322,85 @@ TEST(NewDatabase, OwnTrialToAFirstRun) {
   EXPECT_EQ(view.ListBox2->count(), 12);
   EXPECT_FALSE(view.Edit1->text().isEmpty());
   screenshot(view, "own_trial_7_results");
+
+  // 8. One measured value on the page "Experimental Values": the class
+  // "nitro", "filtered", the property NO3_N (its unit beside it), date,
+  // depth and value, "insert".
+  measured_values_tab& mv = *w.values_page;
+  w.PageControl1->setCurrentWidget(&mv);
+  mv.klasse->setCurrentIndex(mv.klasse->findText("nitro"));
+  emit mv.klasse->activated(mv.klasse->currentIndex());
+  mv.filtered->click();
+  ASSERT_EQ(mv.lcb_merkmal->count(), 3);  // nitrate, ammonium and mineral N
+  mv.lcb_merkmal->setCurrentIndex(mv.lcb_merkmal->findText("NO3_N"));
+  EXPECT_EQ(mv.mw_unit->text(), "kg/ha");
+  mv.mw_date->setDate(QDate(2001, 4, 15));
+  mv.s0->setText("0");
+  mv.s1->setText("3");
+  mv.mwert->setText("40");
+  ASSERT_TRUE(mv.mw_insert->isChecked());
+  mv.mwupdt->click();
+  EXPECT_EQ(count("select count(*) from gvo_mvdat where fname = 'MINE_' and SNR = 1 and M_IX = 1"
+                  " and DATUM = '2001-04-15' and S0 = 0 and S1 = 3 and M_WERT = 40"),
+            1);
+  screenshot(w, "own_trial_8_measured_value");
+
+  // 9. The run again with "show dialog with experimental values": the value
+  // chosen in "Measurements for Simulation", "&use4run", "run &GORVO"; the
+  // question after the run, "Yes"; in the evaluation the property, whose
+  // one depth is chosen with it.
+  w.PageControl1->setCurrentIndex(0);
+  w.quick_start->setChecked(true);
+  w.obs_dlg->setChecked(true);
+  bool used = false, asked = false, evaluated = false;
+  QString title, efcy;
+  int measured = 0, simulated = 0;
+  std::function<platform::answer(const platform::shown_box&, QDialog*)> answer =
+      [&](const platform::shown_box& box, QDialog* d) -> platform::answer {
+    if (auto* m = qobject_cast<Tmw_modul*>(d)) {
+      m->show();
+      EXPECT_EQ(m->windowTitle(), "Measurements for Simulation");
+      EXPECT_EQ(m->CheckListBox1->count(), 1);
+      if (m->CheckListBox1->count() != 1) return platform::answer::cancel;
+      m->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+      m->Button2->click();  // "&use4run"
+      screenshot(*m, "own_trial_9_measurements");
+      used = true;
+      m->Button1->click();  // "run &GORVO"
+      return platform::answer::ok;
+    }
+    if (auto* v = qobject_cast<Tmw_show*>(d)) {
+      v->show();
+      evaluated = true;
+      v->DBLookupComboBox1->setCurrentIndex(v->DBLookupComboBox1->findText("nitrate N"));
+      v->DBLookupComboBox1CloseUp();
+      title = v->xyg_1->chart()->title();
+      efcy = v->efcy_label->text();
+      measured = v->Series2->count();
+      simulated = v->Series1->count();
+      screenshot(*v, "own_trial_9_evaluation");
+      v->Button1->click();
+      return platform::answer::ok;
+    }
+    if (box.text == "launch evaluation module ?") {
+      asked = true;
+      return platform::answer::yes;
+    }
+    return box.default_answer;
+  };
+  for (int i = 0; i < 6; ++i) env.dialogs().answer_next(answer);
+  w.gvo_run->click();
+  EXPECT_TRUE(used);
+  EXPECT_TRUE(GVOmain->outcome.ok()) << GVOmain->outcome.reason;
+  EXPECT_EQ(count("select count(*) from gvo_msdat where fname = 'MINE_' and M_IX = 1 and S_WERT is not null"
+                  " and S_WERT <> -99"),
+            1);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(evaluated);
+  EXPECT_EQ(title, "my field: nitrate N; sampling depth:  0- 3dm");
+  EXPECT_EQ(measured, 1);
+  EXPECT_EQ(simulated, 1);
+  EXPECT_EQ(efcy, "Efcy=\u2013 (needs two pairs)");
   GVOmain->close();
 }
 

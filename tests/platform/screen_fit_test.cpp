@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWidget>
 
 #include <string>
 
@@ -74,7 +75,9 @@ TEST(ScreenFit, AMessageBoxStaysAReadableBoxWhoseTextWraps) {
     }
     auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget() ? text->parentWidget()->parentWidget() : nullptr);
     // A scaled screen holds less: there a long text may scroll as well.
-    if (avail.width() >= 1280 || c.scrolls) EXPECT_EQ(scroll != nullptr, c.scrolls);
+    if (avail.width() >= 1280 || c.scrolls) {
+      EXPECT_EQ(scroll != nullptr, c.scrolls);
+    }
     if (!scroll) {
       // All of the text in sight.
       EXPECT_TRUE(inside(*text, box));
@@ -90,4 +93,58 @@ TEST(ScreenFit, AMessageBoxStaysAReadableBoxWhoseTextWraps) {
     EXPECT_TRUE(inside(*ok, box));
     gorvo::test::screenshot(box, c.name);
   }
+}
+
+// The window manager places a window once it is mapped, and a window shown
+// again may come back a title bar lower than it was: moved below the screen
+// just after it opened, at its first and at a later opening, the window is
+// put back with its frame inside the screen.
+TEST(ScreenFit, AWindowPlacedBelowTheScreenJustAfterItOpensIsPutBack) {
+  QWidget w;
+  w.setObjectName(QStringLiteral("placed_window"));
+  const QRect avail = QApplication::primaryScreen()->availableGeometry();
+  const int height = avail.height() - 100;
+  w.resize(avail.width() / 2, height);
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.height(), height);  // it fits: left as it is
+    // What a window manager does after the fit: below by a title bar and more.
+    w.move(w.pos() + QPoint(0, 120 + 20 * opening));
+    QApplication::processEvents();
+    const QRect frame = w.frameGeometry();
+    EXPECT_TRUE(avail.contains(frame)) << frame.y() << "+" << frame.height();
+    EXPECT_EQ(w.height(), height);
+    gorvo::test::screenshot(w, opening == 1 ? "" : "again");
+    w.hide();
+  }
+}
+
+// Shown again, a window comes back where it was, though the window manager
+// puts it a frame's border lower and to the right each time it is mapped.
+TEST(ScreenFit, AWindowShownAgainComesBackWhereItWas) {
+  QWidget w;
+  w.setObjectName(QStringLiteral("shown_again"));
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  w.move(150, 50);
+  QApplication::processEvents();
+  const QPoint where = w.pos();
+  for (int opening = 2; opening <= 5; ++opening) {
+    SCOPED_TRACE(opening);
+    w.hide();
+    w.show();
+    QApplication::processEvents();
+    w.move(w.pos() + QPoint(1, 20));  // the window manager's frame around it
+    QApplication::processEvents();
+    EXPECT_EQ(w.pos(), where);
+  }
+  // Moved on purpose while hidden: it opens there.
+  w.hide();
+  w.move(300, 100);
+  w.show();
+  QApplication::processEvents();
+  EXPECT_EQ(w.pos(), QPoint(300, 100));
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/file_dialogs.h"
+#include "results/chart_format.h"
 #include "results/measured_vs_simulated.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/test_env.h"
@@ -62,10 +63,43 @@ TEST(FitStatistics, HandCheckedCases) {
   EXPECT_EQ(l.efcy, "Efcy=0");
 }
 
-TEST(FitStatistics, EqualMeasuredValuesGiveTheFailureCode) {
-  fit_statistics f = fit_of(pairs({5, 5, 5}, {4, 5, 6}), -99);
-  EXPECT_EQ(f.efcy, ef_failed);
-  EXPECT_EQ(labels_of(f).efcy, "Efcy=-999999");
+// The efficiency compares the error with the spread of the measured values:
+// without a spread there is none, and the label says why instead of
+// showing the failure code as a value.
+TEST(FitStatistics, NoEfficiencyIsNamedWithItsReason) {
+  struct row {
+    std::vector<double> o, s;
+    std::string efcy;
+  };
+  for (const row& r : {row{{5, 5, 5}, {4, 5, 6}, "Efcy=\u2013 (measured values all equal)"},
+                       row{{120}, {110}, "Efcy=\u2013 (needs two pairs)"},
+                       row{{7}, {7}, "Efcy=\u2013 (needs two pairs)"}}) {
+    const fit_statistics f = fit_of(pairs(r.o, r.s), -99);
+    EXPECT_EQ(f.efcy, ef_failed);
+    const fit_labels l = labels_of(f);
+    EXPECT_EQ(l.efcy, r.efcy);
+    EXPECT_EQ(l.efcy.find("999999"), std::string::npos);
+  }
+  // One pair still has its error: 110 simulated against 120 measured.
+  const fit_labels one = labels_of(fit_of(pairs({120}, {110}), -99));
+  EXPECT_EQ(one.rmse, "RMSE=10");
+  EXPECT_EQ(one.me, "ME  =10");
+}
+
+// Each value keeps at least 3 % of the axis between it and the axis' end.
+TEST(ValueAxis, NoValueLiesOnTheEndOfTheAxis) {
+  for (const auto& [lo, hi] : std::vector<std::pair<double, double>>{
+           {2, 9}, {110, 120}, {40, 50}, {0, 10}, {-5, 5}, {0.001, 0.002}, {120, 120}, {0, 0}, {-3, -1}}) {
+    const auto [from, to] = value_range_with_room(lo, hi);
+    const value_axis_range r = round_value_range(from, to);
+    const double margin = 0.03 * (r.high - r.low);
+    EXPECT_GE(lo - r.low, margin) << lo << ".." << hi;
+    EXPECT_GE(r.high - hi, margin) << lo << ".." << hi;
+  }
+  // Values with room already keep their range: 2.5 .. 9.5 on a step of 2.
+  const auto [from, to] = value_range_with_room(2.5, 9.5);
+  EXPECT_EQ(from, 2.5);
+  EXPECT_EQ(to, 9.5);
 }
 
 TEST(FitStatistics, MissingAndNullValuesStayOutOfTheSums) {
@@ -177,8 +211,10 @@ TEST_F(MeasuredView, DepthStepDrawsAndSumsTheValidPairs) {
                                       "01.08.2001"}));
   auto* values = qobject_cast<QValueAxis*>(w.xyg_1->chart()->axes(Qt::Vertical).first());
   ASSERT_NE(values, nullptr);
-  EXPECT_EQ(values->min(), 2);  // values 2 .. 9, no room below zero needed
-  EXPECT_EQ(values->max(), 9);
+  // Values 2 .. 9: the axis leaves room beyond both, for their markers.
+  EXPECT_LT(values->min(), 2);
+  EXPECT_GE(values->min(), 0);
+  EXPECT_GT(values->max(), 9);
   EXPECT_EQ(w.rmse_label->text(), "RMSE=1");
   EXPECT_EQ(w.me_label->text(), "ME  =-0.5");
   EXPECT_EQ(w.efcy_label->text(), "Efcy=0.8");
@@ -203,7 +239,26 @@ TEST_F(MeasuredView, APropertyWithoutDepthHidesTheDepthList) {
   EXPECT_FALSE(w.Label_depth->isVisible());
   EXPECT_EQ(w.xyg_1->chart()->title(), "field 12: yield N");
   EXPECT_EQ(w.Series2->count(), 1);
-  EXPECT_EQ(w.efcy_label->text(), "Efcy=-999999");  // one pair: no spread
+  EXPECT_EQ(w.efcy_label->text(), "Efcy=\u2013 (needs two pairs)");
+}
+
+// One pair: the measured point (120) and the simulated one (110) are drawn
+// whole inside the plot area, not on its edge.
+TEST_F(MeasuredView, OnePairIsDrawnInsideTheAxes) {
+  choose_property("yield N");
+  ASSERT_EQ(w.Series2->count(), 1);
+  ASSERT_EQ(w.Series1->count(), 1);
+  QApplication::processEvents();
+  const QRectF area = w.xyg_1->chart()->plotArea();
+  for (QXYSeries* s : {static_cast<QXYSeries*>(w.Series1), static_cast<QXYSeries*>(w.Series2)}) {
+    const QPointF at = w.xyg_1->chart()->mapToPosition(s->at(0), s);
+    const qreal r = s->markerSize() / 2;
+    EXPECT_TRUE(area.adjusted(r, r, -r, -r).contains(at))
+        << s->name().toStdString() << " at " << at.x() << "," << at.y() << " in " << area.top() << ".."
+        << area.bottom();
+  }
+  EXPECT_EQ(w.rmse_label->text(), "RMSE=10");
+  gorvo::test::screenshot(w, "one_pair");
 }
 
 // One date, one simulated value: no line can be drawn, the marker shows it.

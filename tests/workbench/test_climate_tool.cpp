@@ -183,6 +183,58 @@ TEST(ClimateTool, PasteStopsAtTheLastRowAndCountsTheRest) {
   EXPECT_EQ(value("2001-01-02"), 9.0);
 }
 
+// A run needs a value for every day: a leap year has 366. A column pasted
+// short is named before anything is stored, and stored only on "Yes".
+TEST(ClimateTool, AShortYearIsNamedBeforeItIsPasted) {
+  TestEnv env;
+  Tgvo_UIF uif;
+  Tcli_tool tool(&uif);
+  tool.Edit2->setText("LP");
+  tool.Edit3->setText("2000");
+  tool.Button7->click();
+  ASSERT_EQ(count(env, "WIDX = 'LP_2000'"), 366);
+  tool.show_station_year("LP_2000");
+  ASSERT_EQ(tool.Table1->rowCount(), 366);
+  const int nied = tool.Table1->fieldIndex("NIED");
+  QString year_of_365;
+  for (int d = 0; d < 365; ++d) year_of_365 += "1\r\n";
+  const std::string short_by_one =
+      "The year 2000 has 366 days; the 365 values pasted into NIED end on 30.12.2000, and 31.12.2000 stays without "
+      "a value: a run needs a value for every day and stops at the first one without. Paste them all the same?";
+
+  tool.DBGrid1->setCurrentIndex(tool.Table1->index(0, nied));
+  env.dialogs().clear_log();
+  env.dialogs().answer_next(platform::answer::no);
+  tool.paste_text(year_of_365);
+  EXPECT_TRUE(message_seen(env, short_by_one));
+  EXPECT_EQ(count(env, "WIDX = 'LP_2000' and NIED is not null"), 0);  // nothing stored
+
+  env.dialogs().clear_log();
+  env.dialogs().answer_next(platform::answer::yes);
+  tool.paste_text(year_of_365);
+  EXPECT_TRUE(message_seen(env, short_by_one));
+  EXPECT_EQ(count(env, "WIDX = 'LP_2000' and NIED is not null"), 365);
+
+  // Ten values from the first day leave the rest of the year empty: named
+  // with its span. A column that reaches the year's end, or days after it
+  // that hold values already, are pasted without a word.
+  tool.DBGrid1->setCurrentIndex(tool.Table1->index(0, tool.Table1->fieldIndex("LTEM")));
+  env.dialogs().clear_log();
+  env.dialogs().answer_next(platform::answer::no);
+  tool.paste_text("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+  EXPECT_TRUE(message_seen(env,
+                           "The year 2000 has 366 days; the 10 values pasted into LTEM end on 10.01.2000, and 356 days "
+                           "from 11.01.2000 to 31.12.2000 stay without a value: a run needs a value for every day and "
+                           "stops at the first one without. Paste them all the same?"));
+  env.dialogs().clear_log();
+  tool.DBGrid1->setCurrentIndex(tool.Table1->index(365, nied));
+  tool.paste_text("4");
+  tool.DBGrid1->setCurrentIndex(tool.Table1->index(0, nied));
+  tool.paste_text("8\n9\n");
+  EXPECT_TRUE(env.dialogs().log().empty());
+  EXPECT_EQ(count(env, "WIDX = 'LP_2000' and NIED is not null"), 366);
+}
+
 TEST(ClimateTool, DemoYearsMarkedGiveTheDemoGeneratorFile) {
   TestEnv env{TestEnv::with_schema, TestEnv::demo_rows()};
   // What a run of the demo plot needs, without the generator file: the tool writes it.
@@ -391,12 +443,18 @@ TEST(ClimateTool, TheYearsShownAreThoseOfTheStationInTheBox) {
   EXPECT_TRUE(message_seen(env, no_rows));
   EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "");
   EXPECT_TRUE(years(*tool).isEmpty());
+  // The box names the plot's station all the same, and "create data set"
+  // is set to make its first year.
+  EXPECT_EQ(tool->DBLookupComboBox1->currentIndex(), -1);
+  EXPECT_EQ(tool->DBLookupComboBox1->placeholderText(), "XYZ");
+  EXPECT_EQ(tool->Edit2->text(), "XYZ");
   gorvo::test::screenshot(*tool, "station_without_rows");
   tool->close();
 
   env.dialogs().clear_log();
   uif.Button11->click();
   EXPECT_FALSE(message_seen(env, no_rows));
+  EXPECT_EQ(tool->DBLookupComboBox1->placeholderText(), "");
   EXPECT_EQ(tool->DBLookupComboBox1->currentText(), "ABC");
   EXPECT_EQ(years(*tool), QStringList{"ABC_2004"});
   tool->close();

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "platform/db.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "tests/support/test_env.h"
@@ -75,6 +76,30 @@ TEST(GroupRunLine, EachPlotRunsUnderItsOwnKeyAndStarTakesTheDescription) {
   EXPECT_NE(b.find(" S=___41 "), std::string::npos);
   EXPECT_NE(a.find(" R=my_plot  GO"), std::string::npos) << a;
   EXPECT_EQ(group_result_name("res", "my plot"), "res");
+}
+
+// "*" makes a valid table name of any description: what the run's table
+// check refuses becomes "_", one for each character.
+TEST(GroupRunLine, StarMakesATableNameOfAnyDescription) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"demo meadow (grassland-population library)", "demo_meadow__grassland_population_library_"},
+      {"plot_1", "plot_1"},
+      {" field 12 ", "field_12"},
+      {"Weizen/Rüben 3.5%", "Weizen_R_ben_3_5_"},
+      {"a\tb;drop", "a_b_drop"},
+  };
+  for (const auto& [description, table] : cases) {
+    const std::string name = group_result_name("*", description);
+    EXPECT_EQ(name, table) << description;
+    EXPECT_TRUE(gorvo::platform::is_valid_identifier(name)) << name;
+  }
+  // A name typed into the box is the user's: only its blanks change, and
+  // the run's check speaks about the rest.
+  EXPECT_EQ(group_result_name("my (own)", "x"), "my_(own)");
+  auto o = trial_options();
+  o.res_file = "*";
+  group_plot meadow{7, 0, "demo meadow (grassland-population library)", "P1", "W1"};
+  EXPECT_NE(group_run_line(o, meadow).find(" R=demo_meadow__grassland_population_library_ "), std::string::npos);
 }
 
 TEST(GroupRunLine, AValueWithABlankIsNamed) {

@@ -3,9 +3,11 @@
 // loads and saves the settings and opens the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "frame/state_records.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "run_windows/run_options_dialog.h"
@@ -272,6 +275,41 @@ TEST(SettingsWindow, TheWebAddressIsShownAndStoredAsGiven) {
   EXPECT_EQ(settings::read_string(gorvo_key, "web_base"), "");
   w.show();
   EXPECT_EQ(web->text(), "");
+}
+
+// Opened at a switch (from a hint that names it), the window shows where the
+// switch is: it has the focus, and the focus frame is drawn around it.
+TEST(SettingsWindow, OpenedAtASwitchDrawsItsFocusFrame) {
+  TestEnv env{TestEnv::plain};
+  QImage focused, unfocused;
+  std::string focus_name;
+  env.dialogs().answer_next([&](const platform::shown_box&, QDialog* d) {
+    auto* w = qobject_cast<Tfrm_settings*>(d);
+    EXPECT_NE(w, nullptr);
+    if (!w) return platform::answer::cancel;
+    w->show();
+    w->activateWindow();
+    QCoreApplication::processEvents();
+    auto* box = w->findChild<QCheckBox*>("auto_soil");
+    if (QWidget* f = QApplication::focusWidget()) focus_name = f->objectName().toStdString();
+    focused = box->grab().toImage();
+    gorvo::test::screenshot(*w, "at_switch");
+    w->ppath->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    unfocused = box->grab().toImage();
+    return platform::answer::cancel;
+  });
+  open_settings_window_at("auto_soil");
+  EXPECT_EQ(focus_name, "auto_soil");
+  ASSERT_FALSE(focused.isNull());
+  ASSERT_EQ(focused.size(), unfocused.size());
+  int changed = 0;
+  for (int y = 0; y < focused.height(); ++y)
+    for (int x = 0; x < focused.width(); ++x)
+      if (focused.pixel(x, y) != unfocused.pixel(x, y)) ++changed;
+  // A frame around the caption, not a pixel or two.
+  EXPECT_GT(changed, 40);
+  delete frm_settings;
 }
 
 // ---- from the main window ----------------------------------------------------------
