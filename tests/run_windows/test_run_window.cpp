@@ -378,18 +378,15 @@ TEST_F(RunWindowTest, WaitAndEndPressedBeforeTheFirstDayEndTheRunThere) {
     window.Button1->click();  // "wait"
     window.Button2->click();  // "end"
   });
-  // Were the end lost, the run would stay held with its window closed.
-  std::vector<int> held_on;
+  // Were the end lost, the run would stay held with its window closed: let
+  // go on, it would run to its last day.
   QTimer user;
   user.setInterval(0);
   QObject::connect(&user, &QTimer::timeout, [&] {
-    if (days == 0 || !run_control.run_paused) return;
-    held_on.push_back(days);
-    window.Button2->click();
+    if (days > 0 && run_control.run_paused && window.running) window.Button1->click();  // "go on"
   });
   user.start();
   EXPECT_TRUE(window.do_it());
-  EXPECT_TRUE(held_on.empty());
   EXPECT_EQ(days, 1);
   EXPECT_TRUE(window.outcome.end_requested);
   EXPECT_TRUE(list_has(" GORVO finished  "));
