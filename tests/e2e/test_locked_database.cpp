@@ -332,6 +332,7 @@ TEST_F(LockedDatabaseWindows, EachActionWaitsInTheLockWindowUntilTheLockIsLetGo)
 // again (the box brought it there): no second wait begins and no second box
 // is shown while the lock lasts; the lists read before stay.
 TEST_F(LockedDatabaseWindows, AfterAStoppedWaitComingToTheFrontStartsNoWait) {
+  activate(w());  // the lists read with the database free
   const seen_wait stopped = under_lock([&] { activate(w()); }, true, milliseconds(2500), "plot_selection");
   ASSERT_TRUE(stopped.stopped);
   gorvo::test::screenshot(w(), "after_stopped_activation");
