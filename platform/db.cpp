@@ -210,17 +210,21 @@ class host_wait {
 
   // After a busy try: whether to try again (false: the user stopped waiting).
   bool go_on(const std::string& file) {
-    if (!shown_) {
-      shown_ = true;
-      const database_action* action = database_action::current();
-      host->begin(file, action ? action->doing() : std::string());
-    }
     bool going_on = false;
     {
+      // The events the host serves, from the first showing of the wait on,
+      // are served inside it: a statement made from them (a window that
+      // comes to the front and reads its lists) gives up at once instead
+      // of beginning a wait of its own within this one.
       struct serving {
         serving() { in_host_wait = true; }
         ~serving() { in_host_wait = false; }
       } events;
+      if (!shown_) {
+        shown_ = true;
+        const database_action* action = database_action::current();
+        host->begin(file, action ? action->doing() : std::string());
+      }
       going_on = host->go_on();
     }
     if (const database_action* action = database_action::current(); !going_on && action) action->give_up();

@@ -587,15 +587,18 @@ void Tcli_tool::paste_text(const QString& text) {
 Tcli_tool* climate_tool() { return the_tool; }
 
 void open_climate_tool(Tgvo_UIF& uif, const std::string& station) {
-  if (!the_tool) the_tool = new Tcli_tool(&uif, &uif);
-  the_tool->a_wstat = station;
-  // Showing reopens the stations; a window already open does it here.
-  if (the_tool->isVisible())
-    run_guarded(caption, [] { the_tool->activate(); });
-  else
-    the_tool->show();
-  the_tool->raise();
-  the_tool->activateWindow();
+  run_guarded(caption, [&] {
+    const gorvo::platform::database_action reading("reading the climate data", "the climate data were not read");
+    if (!the_tool) the_tool = new Tcli_tool(&uif, &uif);
+    the_tool->a_wstat = station;
+    // Showing reopens the stations; a window already open does it here.
+    if (the_tool->isVisible())
+      the_tool->activate();
+    else
+      the_tool->show();
+    the_tool->raise();
+    the_tool->activateWindow();
+  });
 }
 
 void connect_climate_tool(Tgvo_UIF& uif) {

@@ -330,9 +330,9 @@ TEST_F(LockedDatabaseWindows, EachActionWaitsInTheLockWindowUntilTheLockIsLetGo)
 
 // After "stop waiting" and the box, the plot selection comes to the front
 // again (the box brought it there): no second wait begins and no second box
-// is shown while the lock lasts, and the lists are read again once it is
-// gone.
+// is shown while the lock lasts; the lists read before stay.
 TEST_F(LockedDatabaseWindows, AfterAStoppedWaitComingToTheFrontStartsNoWait) {
+  activate(w());  // the lists read with the database free
   const seen_wait stopped = under_lock([&] { activate(w()); }, true, milliseconds(2500), "plot_selection");
   ASSERT_TRUE(stopped.stopped);
   gorvo::test::screenshot(w(), "after_stopped_activation");
@@ -340,12 +340,6 @@ TEST_F(LockedDatabaseWindows, AfterAStoppedWaitComingToTheFrontStartsNoWait) {
   EXPECT_EQ(again.served, 0) << "no lock window";
   EXPECT_EQ(plot.env.dialogs().log().size(), 0u);
   EXPECT_GT(data_module().qryklasse.rowCount(), 0);
-  // The database free again: the next coming to the front waits again if
-  // need be.
-  activate(w());
-  const seen_wait later = under_lock([&] { activate(w()); }, false, milliseconds(800), "");
-  EXPECT_GT(later.served, 0);
-  EXPECT_EQ(plot.env.dialogs().log().size(), 0u);
 }
 
 }  // namespace

@@ -358,9 +358,18 @@ TEST_F(RunWindowTest, AFatalErrorEndsTheJobAndTheNextRunStarts) {
 // actions left.
 TEST_F(RunWindowTest, WaitPressedBeforeTheFirstDayHoldsTheRunOnIt) {
   QTimer::singleShot(0, &window, [this] { window.Button1->click(); });  // "wait"
-  when_held([this] { window.Button1->click(); });                       // "go on"
+  // Seen held once a day has run, the run is let go on.
+  std::vector<int> held_on;
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (days == 0 || !run_control.run_paused) return;
+    held_on.push_back(days);
+    window.Button1->click();  // "go on"
+  });
+  user.start();
   EXPECT_TRUE(window.do_it());
-  EXPECT_EQ(held_days, std::vector<int>{1});
+  EXPECT_EQ(held_on, std::vector<int>{1});
   EXPECT_EQ(days, 20);
 }
 
@@ -369,10 +378,15 @@ TEST_F(RunWindowTest, WaitAndEndPressedBeforeTheFirstDayEndTheRunThere) {
     window.Button1->click();  // "wait"
     window.Button2->click();  // "end"
   });
-  // Were the end lost, the run would stay held with its window closed.
-  when_held([this] { window.Button2->click(); });
+  // Were the end lost, the run would stay held with its window closed: let
+  // go on, it would run to its last day.
+  QTimer user;
+  user.setInterval(0);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (days > 0 && run_control.run_paused && window.running) window.Button1->click();  // "go on"
+  });
+  user.start();
   EXPECT_TRUE(window.do_it());
-  EXPECT_TRUE(held_days.empty());
   EXPECT_EQ(days, 1);
   EXPECT_TRUE(window.outcome.end_requested);
   EXPECT_TRUE(list_has(" GORVO finished  "));
