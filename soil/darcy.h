@@ -60,6 +60,14 @@ class darcy_grid {
   sub_array suction_theta{};
   std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
+  // With hs: the suction of the retention curve before the air-dry bound,
+  // and the constants of its bounds after a change of water content: the
+  // water content above θr, p = 1/m and h·p·u/(u - 1) with u = S_e^(-1/m)
+  // (see `vg_head`), the last -1 where the suction gives no bound.
+  sub_array head{};
+  sub_array bound_x{};
+  sub_array bound_p{};
+  sub_array bound_c = filled(-1.0);
 
   // Step length of the day, days. Every step has every flux limited to what
   // its two sub-layers can exchange before their potentials meet
@@ -154,6 +162,32 @@ class darcy_grid {
   // gradient that drives it, and a sub-layer fed from both faces does not
   // pass its neighbours either.
   void limit_to_equilibrium();
+  // True only where bounds of the two suctions after x cm went down through
+  // the lower face of sub-layer k (x < 0: up) show that the potential
+  // gradient keeps the sign of x; false where they cannot tell.
+  bool gradient_surely_kept(int k, double x) const;
+  // A bound of the suction of sub-layer k after its water content changed
+  // by `change` (fraction): an upper one when it dries (change < 0), a lower
+  // one when it wets; false where the last suction gives none.
+  bool suction_bound(int k, double change, double& bound) const;
+  // With x the water content above θr, u' = u·t^p after a change to x', t =
+  // x/x', and the suction h' = h·F^(1/n), F = 1 + (t^p - 1)·u/(u - 1). As
+  // 1/n < 1, h' <= h·F where F >= 1 (drying) and h' >= h·F where F <= 1.
+  // Drying by d: ln t <= t - 1 and e^y <= 1/(1 - y) give t^p <= 1/(1 - y),
+  // y = p·d/(x - d), so h' <= h + c·d/(x - d - p·d) while y < 1/2.
+  // Wetting by d: t^p >= 1 + p·ln t >= 1 - p·d/x, so h' >= h - c·d/x.
+  // Both within the air-dry bound; -1 where there is no bound.
+  double suction_after_drying(int k, double d) const {
+    if (bound_c[k] < 0) return -1;
+    const double rest = bound_x[k] - d;
+    if (!(rest >= 1e-6) || !(bound_p[k] * d < 0.5 * rest)) return -1;
+    return std::min(head[k] + bound_c[k] * d / (rest - bound_p[k] * d), h_air_dry);
+  }
+  double suction_after_wetting(int k, double d) const {
+    if (bound_c[k] < 0) return -1;
+    const double h = head[k] - bound_c[k] * d / bound_x[k];
+    return h > 0 ? std::min(h, h_air_dry) : 0;
+  }
 
  private:
   // Nitrate per water that sub-layer k holds (its fine earth's share of the
