@@ -74,26 +74,21 @@ void darcy_grid::update_suctions() {
   // All suctions first, then all conductivities: the sub-layers' chains of
   // pow calls do not wait for one another, and the processor overlaps them
   // where one sub-layer at a time would run one long chain after the other.
-  // A suction that stayed as it was (a top held at air-dryness) keeps its
-  // conductivity as well.
-  std::array<bool, max_sub + 2> same_suction{};
   for (int k = 1; k <= n; ++k) {
     if (!stale[k]) continue;
-    const double before = hs[k];
     const vg_suction_curve& c = curve(k);
     double u = 1;
     head[k] = vg_head(c, theta[k], u);
     hs[k] = std::min(head[k], h_air_dry);
-    same_suction[k] = hs[k] == before && hor[k] == suction_hor[k];
     // The constants of the suction's bounds (see `suction_after_drying`).
     bound_x[k] = theta[k] - c.theta_r;
     bound_p[k] = c.inv_m_head;
-    const bool bounded = u > 1 && head[k] > 0 && bound_x[k] >= 1e-6 && c.inv_n < 1 && c.inv_m_head > 0;
+    const bool bounded = u > 1 && head[k] > 0 && bound_x[k] >= 1e-6 && c.n > 1;
     bound_c[k] = bounded ? head[k] * u / (u - 1) * c.inv_m_head : -1;
   }
   for (int k = 1; k <= n; ++k) {
     if (!stale[k]) continue;
-    if (!same_suction[k]) kh[k] = vg_conductivity(curve(k), hs[k]);
+    kh[k] = vg_conductivity(curve(k), hs[k]);
     suction_theta[k] = theta[k];
     suction_hor[k] = hor[k];
   }
@@ -205,20 +200,6 @@ double darcy_grid::potential_gradient(int k, double x) const {
 bool darcy_grid::suction_bound(int k, double change, double& bound) const {
   bound = change < 0 ? suction_after_drying(k, -change) : suction_after_wetting(k, change);
   return bound >= 0;
-}
-
-bool darcy_grid::gradient_surely_kept(int k, double x) const {
-  const double dk = std::fabs(x) / (dz[k] * fine[k]), dl = std::fabs(x) / (dz[k + 1] * fine[k + 1]);
-  // Downward the upper sub-layer dries and the lower one wets: the upper
-  // suction at most `upper`, the lower at least `lower`; upward the other
-  // way round.
-  const double upper = x > 0 ? suction_after_drying(k, dk) : suction_after_wetting(k, dk);
-  const double lower = x > 0 ? suction_after_wetting(k + 1, dl) : suction_after_drying(k + 1, dl);
-  if (upper < 0 || lower < 0) return false;
-  const double zbar = (dz[k] + dz[k + 1]) / 2;
-  // A margin far above the rounding of the powers and of the bounds.
-  const double margin = 1e-7 * (upper + lower + zbar);
-  return x > 0 ? lower - upper + zbar > margin : lower - upper + zbar < -margin;
 }
 
 void darcy_grid::limit_to_equilibrium() {

@@ -19,6 +19,7 @@
 // it can dry a soil, and keeps the water its retention curve holds there.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -165,7 +166,22 @@ class darcy_grid {
   // True only where bounds of the two suctions after x cm went down through
   // the lower face of sub-layer k (x < 0: up) show that the potential
   // gradient keeps the sign of x; false where they cannot tell.
-  bool gradient_surely_kept(int k, double x) const;
+  bool gradient_surely_kept(int k, double x) const {
+    // Downward the upper sub-layer dries and the lower one wets, upward the
+    // other way round: the drying one's suction at most `dry`, the wetting
+    // one's at least `wet`.
+    const double a = std::fabs(x);
+    const int drying = x > 0 ? k : k + 1, wetting = x > 0 ? k + 1 : k;
+    const double dry = suction_after_drying(drying, a / (dz[drying] * fine[drying]));
+    const double wet = suction_after_wetting(wetting, a / (dz[wetting] * fine[wetting]));
+    if (dry < 0 || wet < 0) return false;
+    const double zbar = (dz[k] + dz[k + 1]) / 2;
+    // A margin far above the rounding of the powers and of the bounds.
+    const double margin = 1e-7 * (dry + wet + zbar);
+    // Downward: lower (wet) - upper (dry) + zbar stays > 0; upward: lower
+    // (dry) - upper (wet) + zbar stays < 0.
+    return x > 0 ? wet - dry + zbar > margin : wet - dry - zbar > margin;
+  }
   // A bound of the suction of sub-layer k after its water content changed
   // by `change` (fraction): an upper one when it dries (change < 0), a lower
   // one when it wets; false where the last suction gives none.
