@@ -74,8 +74,18 @@ void darcy_grid::update_suctions() {
   // All suctions first, then all conductivities: the sub-layers' chains of
   // pow calls do not wait for one another, and the processor overlaps them
   // where one sub-layer at a time would run one long chain after the other.
-  for (int k = 1; k <= n; ++k)
-    if (stale[k]) hs[k] = suction(k, theta[k]);
+  for (int k = 1; k <= n; ++k) {
+    if (!stale[k]) continue;
+    const vg_suction_curve& c = curve(k);
+    double u = 1;
+    head[k] = vg_head(c, theta[k], u);
+    hs[k] = std::min(head[k], h_air_dry);
+    // The constants of the suction's bounds (see `suction_after_drying`).
+    bound_x[k] = theta[k] - c.theta_r;
+    bound_p[k] = c.inv_m_head;
+    const bool bounded = u > 1 && head[k] > 0 && bound_x[k] >= 1e-6 && c.n > 1;
+    bound_c[k] = bounded ? head[k] * u / (u - 1) * c.inv_m_head : -1;
+  }
   for (int k = 1; k <= n; ++k) {
     if (!stale[k]) continue;
     kh[k] = vg_conductivity(curve(k), hs[k]);
@@ -187,11 +197,19 @@ double darcy_grid::potential_gradient(int k, double x) const {
   return (lower - upper) / zbar + 1;
 }
 
+bool darcy_grid::suction_bound(int k, double change, double& bound) const {
+  bound = change < 0 ? suction_after_drying(k, -change) : suction_after_wetting(k, change);
+  return bound >= 0;
+}
+
 void darcy_grid::limit_to_equilibrium() {
   const int n = sub_count();
   for (int k = 1; k < n; ++k) {
     const double x = q[k];
     if (x == 0) continue;
+    // Most faces are far from levelling their potentials: bounds of the two
+    // suctions from the last ones, without a power, show it.
+    if (gradient_surely_kept(k, 2 * x)) continue;
     // Twice the flux keeps the gradient's sign: the flux is at most half of
     // the exchange that levels the potentials, nothing to cut.
     const double g = potential_gradient(k, 2 * x);

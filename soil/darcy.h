@@ -19,6 +19,7 @@
 // it can dry a soil, and keeps the water its retention curve holds there.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,14 @@ class darcy_grid {
   sub_array suction_theta{};
   std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
+  // With hs: the suction of the retention curve before the air-dry bound,
+  // and the constants of its bounds after a change of water content: the
+  // water content above θr, p = 1/m and h·p·u/(u - 1) with u = S_e^(-1/m)
+  // (see `vg_head`), the last -1 where the suction gives no bound.
+  sub_array head{};
+  sub_array bound_x{};
+  sub_array bound_p{};
+  sub_array bound_c = filled(-1.0);
 
   // Step length of the day, days. Every step has every flux limited to what
   // its two sub-layers can exchange before their potentials meet
@@ -154,6 +163,47 @@ class darcy_grid {
   // gradient that drives it, and a sub-layer fed from both faces does not
   // pass its neighbours either.
   void limit_to_equilibrium();
+  // True only where bounds of the two suctions after x cm went down through
+  // the lower face of sub-layer k (x < 0: up) show that the potential
+  // gradient keeps the sign of x; false where they cannot tell.
+  bool gradient_surely_kept(int k, double x) const {
+    // Downward the upper sub-layer dries and the lower one wets, upward the
+    // other way round: the drying one's suction at most `dry`, the wetting
+    // one's at least `wet`.
+    const double a = std::fabs(x);
+    const int drying = x > 0 ? k : k + 1, wetting = x > 0 ? k + 1 : k;
+    const double dry = suction_after_drying(drying, a / (dz[drying] * fine[drying]));
+    const double wet = suction_after_wetting(wetting, a / (dz[wetting] * fine[wetting]));
+    if (dry < 0 || wet < 0) return false;
+    const double zbar = (dz[k] + dz[k + 1]) / 2;
+    // A margin far above the rounding of the powers and of the bounds.
+    const double margin = 1e-7 * (dry + wet + zbar);
+    // Downward: lower (wet) - upper (dry) + zbar stays > 0; upward: lower
+    // (dry) - upper (wet) + zbar stays < 0.
+    return x > 0 ? wet - dry + zbar > margin : wet - dry - zbar > margin;
+  }
+  // A bound of the suction of sub-layer k after its water content changed
+  // by `change` (fraction): an upper one when it dries (change < 0), a lower
+  // one when it wets; false where the last suction gives none.
+  bool suction_bound(int k, double change, double& bound) const;
+  // With x the water content above θr, u' = u·t^p after a change to x', t =
+  // x/x', and the suction h' = h·F^(1/n), F = 1 + (t^p - 1)·u/(u - 1). As
+  // 1/n < 1, h' <= h·F where F >= 1 (drying) and h' >= h·F where F <= 1.
+  // Drying by d: ln t <= t - 1 and e^y <= 1/(1 - y) give t^p <= 1/(1 - y),
+  // y = p·d/(x - d), so h' <= h + c·d/(x - d - p·d) while y < 1/2.
+  // Wetting by d: t^p >= 1 + p·ln t >= 1 - p·d/x, so h' >= h - c·d/x.
+  // Both within the air-dry bound; -1 where there is no bound.
+  double suction_after_drying(int k, double d) const {
+    if (bound_c[k] < 0) return -1;
+    const double rest = bound_x[k] - d;
+    if (!(rest >= 1e-6) || !(bound_p[k] * d < 0.5 * rest)) return -1;
+    return std::min(head[k] + bound_c[k] * d / (rest - bound_p[k] * d), h_air_dry);
+  }
+  double suction_after_wetting(int k, double d) const {
+    if (bound_c[k] < 0) return -1;
+    const double h = head[k] - bound_c[k] * d / bound_x[k];
+    return h > 0 ? std::min(h, h_air_dry) : 0;
+  }
 
  private:
   // Nitrate per water that sub-layer k holds (its fine earth's share of the

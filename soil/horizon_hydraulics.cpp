@@ -186,7 +186,7 @@ vg_suction_curve vg_suction_curve_of(const vg_rec& vg) {
   return c;
 }
 
-double vg_head(const vg_suction_curve& c, double theta) {
+double vg_head(const vg_suction_curve& c, double theta, double& u) {
   double x = theta - c.theta_r;
   // At, below or just above θr the suction is that of a water content
   // 1e-6 above it, large but finite.
@@ -194,9 +194,15 @@ double vg_head(const vg_suction_curve& c, double theta) {
   const double range = c.theta_s - c.theta_r;
   // Full pores (u = 1 to the last bit) have no suction; pow(1, y) is 1 for
   // every y, so the call is skipped there.
+  u = 1;
   if (x == range) return 0;
-  double u = std::pow(range / x, c.inv_m_head);
+  u = std::pow(range / x, c.inv_m_head);
   return u > 1 ? std::pow(u - 1, c.inv_n) / c.alpha : 0;
+}
+
+double vg_head(const vg_suction_curve& c, double theta) {
+  double u;
+  return vg_head(c, theta, u);
 }
 
 double vg_conductivity(const vg_suction_curve& c, double h) {

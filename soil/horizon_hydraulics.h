@@ -153,6 +153,9 @@ struct vg_suction_curve {
 };
 vg_suction_curve vg_suction_curve_of(const vg_rec& vg);
 double vg_head(const vg_suction_curve& c, double theta);
+// The same, with u = (S_e)^(-1/m) of that water content (1 where the
+// suction is 0 for full pores), from which h = (u - 1)^(1/n)/alpha.
+double vg_head(const vg_suction_curve& c, double theta, double& u);
 double vg_conductivity(const vg_suction_curve& c, double h);
 
 // Saturated conductivity regression (the method is accepted, one regression

@@ -112,6 +112,7 @@ void BWTVSS::pre_step(sysstat& st) {
   st.ae_srf = 0;
   n_evap = nunb;
   for (double& r : plant_req) r = 0;
+  plant_asked = 0;
   surface_water(st);
   soil_evaporation(st);
   st.trnsp_soll = transp_pot;
@@ -210,6 +211,10 @@ void BWTVSS::snow_melt(sysstat& st) {
     ks.speisch = liquid;
   }
   if (evap_sum > 0) w.pet = evap_sum;
+  // The pack's sublimation, or the vapour it takes in (below 0), is the
+  // snow's evaporation of the day as on a cold day: part of the
+  // evapotranspiration that did not pass the crop.
+  st.ae_srf += evap_sum;
   n_evap = 0;
   ks.szep = 0;
   st.Infilt = infil;
@@ -286,6 +291,8 @@ double BWTVSS::withdraw_layers(sysstat& st, double demand, double factor, int de
 // ---- check and step ------------------------------------------------------------------
 
 void BWTVSS::check_plant_water(sysstat& st) {
+  plant_asked = 0;
+  for (int i = 1; i <= n_lay; ++i) plant_asked += st.entz[i];
   for (int i = 1; i <= n_lay; ++i) {
     if (st.ks.bofeu[i] - content_of(i, st.entz[i]) <= 0.6 * pwp[i]) {
       write_msg(day_to_date(st.ks.tag, st.ks.jahr) + " Lyr" + std::to_string(i) +
@@ -317,6 +324,7 @@ void BWTVSS::step(sysstat& st) {
     kogl_cascade(st);
     for (int i = 1; i <= n_lay; ++i) st.tension[i] = water_tension(i, ks.bofeu[i]);
   }
+  crop_water_given(st);
 
   if (n_lay >= 1) {
     st.w_marked = marked[n_lay];
@@ -346,11 +354,33 @@ void BWTVSS::darcy_step(sysstat& st) {
   // less first, then the crop's uptake is cut, so that the day's
   // evapotranspiration is the water that left the soil.
   double shortfall = darcy->unmet;
+  if (!(shortfall > 0)) return;
   const double less_evaporation = std::min(shortfall, evap_soil);
+  if (evap_soil > 0) {
+    const double kept = (evap_soil - less_evaporation) / evap_soil;
+    for (int i = 1; i <= n_lay; ++i) evap_layer[i] *= kept;
+  }
   evap_soil -= less_evaporation;
   evap_sum -= less_evaporation;
   shortfall -= less_evaporation;
-  transp_sum -= std::min(shortfall, transp_sum);
+  if (shortfall > 0 && transp_sum > 0) {
+    const double less_transpiration = std::min(shortfall, transp_sum);
+    const double kept = (transp_sum - less_transpiration) / transp_sum;
+    for (int i = 1; i <= n_lay; ++i) plant_req[i] *= kept;
+    transp_sum -= less_transpiration;
+  }
+  // The layers' withdrawals are what left the soil.
+  for (int i = 1; i <= n_lay; ++i) st.entz[i] = plant_req[i] + evap_layer[i];
+}
+
+void BWTVSS::crop_water_given(sysstat& st) {
+  // The crop transpires the water the soil gave it, no more: what the check
+  // refused and what a dried-out top could not give is taken from the
+  // crop's transpiration and from the ratio to its demand in the same share.
+  if (!(plant_asked > 0) || !(transp_sum < plant_asked)) return;
+  const double share = std::max(0.0, transp_sum) / plant_asked;
+  st.wett.trans *= share;
+  st.wett.trstr *= share;
 }
 
 void BWTVSS::kogl_cascade(sysstat& st) {

@@ -94,6 +94,7 @@ class BWTVSS {
   double gw_uptake = 0;
   double gw_excess = 0;
   profil_t plant_req{};   // accepted plant water request per layer today
+  double plant_asked = 0;  // the crop's water request of the day, all layers
 
  private:
   void surface_water(sysstat& st);
@@ -102,6 +103,9 @@ class BWTVSS {
   void soil_evaporation(sysstat& st);
   void kogl_cascade(sysstat& st);
   void darcy_step(sysstat& st);
+  // The crop's transpiration and its ratio to the demand, cut to the share
+  // of its request that the soil gave.
+  void crop_water_given(sysstat& st);
   // Fine-soil share of layer i (1 - stone/100).
   double fine_share(int i) const;
   // Water content of layer i from the water of its whole volume; 0 in a

@@ -589,6 +589,67 @@ TEST(DarcyFlux, SteepFaceIsCutToHalfTheLevellingExchange) {
   EXPECT_DOUBLE_EQ(g.q[3], 0.01 * vg_conductivity(rec_a, 10, vg_head(rec_a, 0.3)));
 }
 
+// The bounds that spare the levelling check its powers: a drying
+// sub-layer's suction never exceeds its upper bound, a wetting one's never
+// falls below its lower bound, over wet, moist, dry and air-dry contents,
+// small and large changes; where the last suction gives no bound (full
+// pores, a change that empties the sub-layer) none is claimed.
+TEST(DarcyFlux, SuctionBoundsHoldTheSuctionAfterTheChange) {
+  darcy_grid g = make_grid(2, 3);
+  const double thetas[] = {0.399, 0.35, 0.2, 0.05, 0.01, 1e-4};
+  const double shares[] = {1e-9, 1e-6, 1e-3, 0.05, 0.3, 0.9};
+  int bounded = 0;
+  for (int k : {1, 3}) {
+    for (double t : thetas) {
+      g.theta[k] = t;
+      g.time_step(0, 0.001);  // the suctions of these contents
+      for (double share : shares) {
+        for (int sign : {-1, 1}) {
+          const double change = sign * share * t;
+          double bound = -1;
+          if (!g.suction_bound(k, change, bound)) continue;
+          ++bounded;
+          const double after = g.suction(k, t + change);
+          if (change < 0)
+            EXPECT_GE(bound, after) << k << " " << t << " " << change;
+          else
+            EXPECT_LE(bound, after) << k << " " << t << " " << change;
+        }
+      }
+    }
+  }
+  EXPECT_GT(bounded, 50);
+  // Full pores have no suction to start from.
+  g.theta[1] = rec_a.theta_s;
+  g.time_step(0, 0.001);
+  double bound = 0;
+  EXPECT_FALSE(g.suction_bound(1, -1e-6, bound));
+}
+
+// Far from levelling the bounds settle a face without its powers; near the
+// level they leave it to the exact check, which cuts the flux.
+TEST(DarcyFlux, FacesFarFromTheirLevelNeedNoExactCheck) {
+  darcy_grid g = make_grid(4, 5);
+  g.theta[1] = 0.01;
+  for (int k = 2; k <= 5; ++k) g.theta[k] = 0.3;
+  g.time_step(0, 0.001);
+  // The dry top draws water up: a small rise keeps the gradient's sign, a
+  // rise that floods the top does not, and the bounds never claim so.
+  EXPECT_TRUE(g.gradient_surely_kept(1, -1e-6));
+  ASSERT_GT(g.potential_gradient(1, -1.5), 0);  // θ1 0.16 above θ2 0.15: reversed
+  EXPECT_FALSE(g.gradient_surely_kept(1, -1.5));
+  // Equal contents: gravity alone drains downward, also after a small flux.
+  EXPECT_TRUE(g.gradient_surely_kept(3, 1e-6));
+  // Wherever the bounds settle a face, the exact gradient agrees.
+  for (double x : {-0.5, -0.1, -0.01, -1e-4, -1e-6, 1e-6, 1e-4, 0.01, 0.1}) {
+    for (int k = 1; k < 5; ++k) {
+      if (!g.gradient_surely_kept(k, x)) continue;
+      const double exact = g.potential_gradient(k, x);
+      EXPECT_TRUE(x > 0 ? exact >= 0 : exact <= 0) << k << " " << x << " " << exact;
+    }
+  }
+}
+
 // 40 % stones in every layer: the grid's contents are those of the fine
 // earth, its fluxes whole-layer water. The day's infiltration, which the
 // pre-step put into layer 1 as 1/0.6 of its depth, leaves that layer

@@ -152,6 +152,38 @@ TEST_F(Water, RequestLeavingExactlySixTenthsOfWiltingPointIsRefused) {
   EXPECT_EQ(msg_list.back(), "  2: 01.01.2001 Lyr1: impossible plant water request ");
 }
 
+// A refused request is water the crop did not get: its transpiration and
+// the ratio to its demand fall by the share refused; a day with nothing
+// refused keeps both to the last bit.
+TEST_F(Water, RefusedRequestIsTakenFromTheCropsTranspiration) {
+  struct row {
+    const char* what;
+    double top_request;
+  } rows[] = {{"layer 1 refused", 14}, {"nothing refused", 13.9}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    soilprofil p = test_profile(2);
+    BWTVSS w = make(p, 1);
+    sysstat s = day(150, {20, 20});
+    s.wett.lt = 12;
+    w.pre_step(s);
+    s.entz[1] = r.top_request;  // 14 leaves 6 = 0.6·10: refused
+    s.entz[2] = 6;
+    s.wett.trans = r.top_request + 6;
+    s.wett.trstr = 0.8;
+    w.check_plant_water(s);
+    w.step(s);
+    if (r.top_request == 14) {
+      EXPECT_DOUBLE_EQ(s.wett.trans, 6);
+      EXPECT_DOUBLE_EQ(s.wett.trstr, 0.8 * 6 / 20);
+    } else {
+      EXPECT_EQ(s.wett.trans, 19.9);
+      EXPECT_EQ(s.wett.trstr, 0.8);
+    }
+    EXPECT_GE(s.aet - s.ae_srf, s.wett.trans - 1e-12);
+  }
+}
+
 // ---- pre-step: surface ------------------------------------------------------------
 
 TEST_F(Water, SnowMeltDay) {
@@ -176,6 +208,20 @@ TEST_F(Water, SnowMeltDay) {
   EXPECT_EQ(w.evap_soil, 0);
   EXPECT_EQ(s.ks.speisch, 0);
   EXPECT_NEAR(s.trnsp_soll, 0.216470, 1e-6);
+  // The sublimation is the snow's evaporation of the day.
+  EXPECT_NEAR(s.ae_srf, 0.216470, 1e-6);
+
+  // Saturated air: vapour condenses on the pack, v = 1.202611 hPa as mm,
+  // an evaporation of -v/2.51 that the day's evapotranspiration holds too.
+  sysstat d = day(40, {30, 30, 30});
+  d.ks.snow = 10;
+  d.wett.lt = 2;
+  d.wett.rf = 100;
+  w.pre_step(d);
+  w.step(d);
+  EXPECT_NEAR(w.evap_sum, -0.479128, 1e-6);
+  EXPECT_NEAR(d.ae_srf, -0.479128, 1e-6);
+  EXPECT_NEAR(d.aet, d.ae_srf, 1e-12);
 }
 
 TEST_F(Water, ColdDayWithSnowEvaporatesFromThePack) {
@@ -623,29 +669,45 @@ TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
   darcy = std::move(saved);
 }
 
-// The Darcy model draws the whole day's withdrawal through the surface. A
-// dry top layer cannot give a deeper layer's uptake: the water contents stay
-// real and the day's evapotranspiration is the water that left the soil.
-TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
-  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+// A grid of four layers in one horizon whose conductivity is too slow to
+// lift the deeper layers' water to a dry top within the day.
+void slow_grid() {
   darcy_setup();
   vg_rec hyd;
   hyd.theta_s = hyd.theta_s_est = hyd.theta_s_copy = 0.45;
   hyd.alpha = 0.02;
   hyd.n = 2;
   hyd.m = 0.5;
-  hyd.k0 = 0.01;  // too slow to lift the deeper layers' water in time
+  hyd.k0 = 0.01;
   darcy_add_horizon(4, hyd);
   darcy_set_bottom(1, 2000);
+}
 
+// The Darcy model draws the whole day's withdrawal through the surface. A
+// dry top layer cannot give a deeper layer's uptake: the water contents stay
+// real and the day's evapotranspiration is the water that left the soil.
+// What the top could not give is cut from the soil evaporation first, then
+// from the transpiration, and the crop gets the cut in the same share: its
+// transpiration, the ratio to its demand and its layers' uptake.
+TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  slow_grid();
   soilprofil p = test_profile(4);
   BWTVSS w = make(p, 2, 0, false, "DARCY");
   sysstat s = day(150, {1, 30, 30, 30});
   s.wett.gwd = 2000;
-  w.plant_req[2] = 15;
-  w.plant_req[3] = 15;
-  w.transp_sum = 30;
-  s.trnsp_soll = 30;
+  s.wett.lt = 14;
+  // 2 mm of soil evaporation asked of layer 1, 30 mm of the crop's uptake
+  // of layers 2 and 3.
+  w.evap_layer[1] = 2;
+  w.evap_soil = 2;
+  w.evap_sum = 2;
+  s.entz[2] = 12;
+  s.entz[3] = 18;
+  s.wett.trans = 30;
+  s.wett.trstr = 0.75;
+  s.trnsp_soll = 32;
+  w.check_plant_water(s);
   auto stored = [&] { return s.ks.bofeu[1] + s.ks.bofeu[2] + s.ks.bofeu[3] + s.ks.bofeu[4]; };
   const double before = stored();
   w.step(s);
@@ -653,10 +715,20 @@ TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
     EXPECT_TRUE(std::isfinite(s.ks.bofeu[i])) << i;
     EXPECT_GE(s.ks.bofeu[i], 0) << i;
   }
-  EXPECT_GT(darcy->unmet, 0);
-  EXPECT_NEAR(s.aet, 30 - darcy->unmet, 1e-9);
-  EXPECT_NEAR(w.transp_def, darcy->unmet, 1e-9);
+  const double unmet = darcy->unmet;
+  ASSERT_GT(unmet, 2);
+  ASSERT_LT(unmet, 32);
+  EXPECT_NEAR(s.aet, 32 - unmet, 1e-9);
+  EXPECT_NEAR(w.transp_def, unmet, 1e-9);
   EXPECT_NEAR(stored() - before, -s.aet - s.perko[4] - s.obflflux, 1e-9);
+  const double given = 30 - (unmet - 2);  // the crop's share of the water that left
+  EXPECT_EQ(w.evap_soil, 0);
+  EXPECT_NEAR(w.transp_sum, given, 1e-12);
+  EXPECT_NEAR(s.wett.trans, given, 1e-12);
+  EXPECT_NEAR(s.wett.trstr, 0.75 * given / 30, 1e-12);
+  EXPECT_NEAR(s.entz[1], 0, 1e-12);
+  EXPECT_NEAR(s.entz[2], 12 * given / 30, 1e-12);
+  EXPECT_NEAR(s.entz[3], 18 * given / 30, 1e-12);
   darcy = std::move(saved);
 }
 
