@@ -204,8 +204,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   remove_abandoned_folders(work);
   QDir().mkpath(qs(work));
   claim_folder(work);
-  const QDir data(qs(platform::normalise_dir(setup.data_path)));
-  const QFileInfoList shared = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  const QString data = QDir(qs(platform::normalise_dir(setup.data_path))).absolutePath();
 
   // The workers show nothing and wait for nobody. Qt's minimal platform,
   // as for a command-line run without a screen: the offscreen one would read
@@ -218,7 +217,6 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   progress.total = static_cast<int>(lines.size());
   const size_t most = std::min(lines.size(), static_cast<size_t>(std::max(1, setup.workers)));
   std::vector<worker> workers(most);
-  std::vector<std::vector<std::string>> linked(lines.size());
   std::vector<bool> finished(lines.size(), false);
   size_t next = 0;
   size_t taken = 0;       // lines handed to `setup.take`, in line order
@@ -289,23 +287,27 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     }
     finished[i] = true;
     // What the line wrote is a file of its own in its folder; what it
-    // removed of the data path is a link that has gone.
+    // removed of the data path is a link it made that has gone.
     std::vector<std::string> links;
     split_folder(run.folders[i], &links, &run.made_files[i]);
-    for (const std::string& name : linked[i])
+    const std::string made_links = platform::links_made_file(stem(i));
+    std::vector<std::string> linked;
+    if (QFile::exists(qs(made_links))) linked = platform::read_lines(made_links);
+    std::sort(linked.begin(), linked.end());
+    for (const std::string& name : linked)
       if (!std::binary_search(links.begin(), links.end(), name) &&
           !std::binary_search(run.made_files[i].begin(), run.made_files[i].end(), name))
         run.removed_files[i].push_back(name);
     ++progress.done;
   };
   auto hand = [&](worker& w, size_t i) {
+    // The line's folder links only what its run looks up by name, at the
+    // moment it looks (gorvo::platform::read_through_link): one link a file
+    // the run reads or writes, however many files the data path holds (a
+    // region run adds two an object).
     const std::string dir = stem(i) + "/";
     QDir().mkpath(qs(dir));
-    for (const QFileInfo& f : shared)
-      if (!f.fileName().startsWith("GORVOMSG", Qt::CaseInsensitive) &&
-          QFile::link(f.absoluteFilePath(), qs(dir) + f.fileName()))
-        linked[i].push_back(f.fileName().toStdString());
-    std::sort(linked[i].begin(), linked[i].end());
+    QFile::link(data, qs(dir + platform::read_through_link));
     run.folders[i] = dir;
     worker_request request{stem(i) + ".err",
                            {"PDB=" + setup.database, "--result-file=" + stem(i) + ".db", "--end-text=" + stem(i) + ".end"}};
@@ -332,7 +334,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     if (setup.take) {
       if (!setup.take(run, i)) stopping = true;
       QDir(qs(stem(i))).removeRecursively();
-      for (const char* ext : {".db", ".db.part", ".err", ".end"}) QFile::remove(qs(stem(i) + ext));
+      for (const char* ext : {".db", ".db.part", ".err", ".end", ".links"}) QFile::remove(qs(stem(i) + ext));
     }
     ++taken;
     progress.step.clear();

@@ -108,11 +108,13 @@ std::string pool_progress_text(const pool_progress& p, const std::string& what);
 
 // A run writes its message file, catalogues and sheets into its data path
 // under names that do not tell the runs apart, so each line gets a data
-// path of its own: a folder of links to every file and folder of the data
-// path (its message files left out). What the run appends to a file of the
-// data path goes into that file; a file it writes anew replaces the link
-// by a file of its own, and a file it removes removes the link, both
-// carried to the data path by `take_made_files`. Each line runs as
+// path of its own: a folder that shows every file and folder of the data
+// path (its message files left out) as a link, made when the run first
+// looks the name up (gorvo::platform::read_through_link), so that a line
+// costs the same whatever the data path holds. What the run appends to a
+// file of the data path goes into that file; a file it writes anew
+// replaces the link by a file of its own, and a file it removes removes the
+// link, both carried to the data path by `take_made_files`. Each line runs as
 // "<program> PDB=<database> --result-file=<work>/<n>.db
 // --end-text=<work>/<n>.end <line> DP=<work>/<n>/ --shown-data-path=<data
 // path>" would, in a process
