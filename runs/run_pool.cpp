@@ -17,6 +17,9 @@
 #include <csignal>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -151,10 +154,44 @@ std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lin
   return pool;
 }
 
+namespace {
+
+// A rate or a count read at a glance: whole from 10 on, one decimal below.
+std::string glance_number(double x) {
+  char buf[32];
+  const double shown = x >= 9.95 ? std::nearbyint(x) : std::nearbyint(x * 10) / 10;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::fixed, x >= 9.95 ? 0 : 1);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// "5.8 a second", "12 a minute", "2.5 an hour".
+std::string rate_text(double per_second) {
+  if (per_second >= 0.95) return glance_number(per_second) + " a second";
+  if (per_second * 60 >= 0.95) return glance_number(per_second * 60) + " a minute";
+  return glance_number(per_second * 3600) + " an hour";
+}
+
+// "about 40 s", "about 2 min", "about 3 h 5 min".
+std::string time_left_text(double seconds) {
+  const long long s = std::llround(seconds);
+  if (s < 60) return "about " + std::to_string(std::max(1LL, s)) + " s";
+  const long long minutes = (s + 30) / 60;
+  if (minutes < 60) return "about " + std::to_string(minutes) + " min";
+  return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+}  // namespace
+
 std::string pool_progress_text(const pool_progress& p, const std::string& what) {
   std::string running;
   for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
-  return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" +
+  std::string pace;
+  if (p.done > 0 && p.seconds > 0) {
+    const double rate = p.done / p.seconds;
+    pace = ", " + rate_text(rate);
+    if (p.done < p.total) pace += ", " + time_left_text((p.total - p.done) / rate) + " left";
+  }
+  return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" + pace +
          (running.empty() ? "" : "; running: " + running) + (p.step.empty() ? "" : "; " + p.step);
 }
 
@@ -215,6 +252,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());
+  const auto pool_start = std::chrono::steady_clock::now();
   const size_t most = std::min(lines.size(), static_cast<size_t>(std::max(1, setup.workers)));
   std::vector<worker> workers(most);
   std::vector<bool> finished(lines.size(), false);
@@ -229,6 +267,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       if (w.line) going.push_back(*w.line);
     std::sort(going.begin(), going.end());
     for (size_t i : going) progress.running.push_back(lines[i].who);
+    progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pool_start).count();
     if (setup.progress) setup.progress(progress);
   };
   auto stem = [&](size_t i) { return work + std::to_string(i + 1); };
