@@ -19,11 +19,14 @@
 // simulated day (40 years less 10 years, with less without results). Last,
 // a group run of the seven demo plots one after the other and on the
 // worker pool, and a 64-object copy of the demo region on 1, 2, 4 and 8
-// workers beside the machine's load and beside the fair ceiling (the same
-// 64 objects as N independent streams of a program each, against one
-// stream, with the pool of N workers run right after under the same load);
-// 512 and 1000 objects on 8 workers, for the tail that follows the last line
-// (`--benchmark_filter=512_objects`, `1000_objects`); and the one-day run as a line of a
+// workers beside the machine's load and beside the fair ceiling (N copies
+// of one stream of 64 / N objects at once, against that stream alone right
+// before and after, with the pool of N workers on the same objects run right
+// after under the same load); 512, 1000 and 10000 objects on 8 workers, for
+// the tail that follows the last line, the objects a second, the database's
+// size and the peak memory (`--benchmark_filter=512_objects`, `1000_objects`,
+// `10000_objects`). The engine's runs in this process follow the start-up
+// check of the database, as a pool's lines do. And the one-day run as a line of a
 // warm worker, by callgrind. The summary at the end sets the figures side
 // by side.
 //
@@ -36,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -61,6 +65,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line/startup_checks.h"
 #include "frame/result_registry.h"
 #include "runs/run_pool.h"
 #include "results/region_runs.h"
@@ -159,11 +164,6 @@ demo_data_path* data = nullptr;
 
 // Seconds per run of each benchmark, for the summary.
 std::map<std::string, double> seconds_per_run;
-
-double at_or_zero(const std::string& name) {
-  auto it = seconds_per_run.find(name);
-  return it == seconds_per_run.end() ? 0.0 : it->second;
-}
 
 double cpu_seconds() {
   timespec t{};
@@ -674,13 +674,15 @@ std::string group_name(const benchmark::State& state) { return "group " + std::t
 // region's six patches (two each of the demo plot, the grassland and the
 // catch crop with maize) repeated, each object a map run of its plot as a
 // regional run makes it, over the same years as the plots above, into one
-// table.
-std::vector<pool_line> region_lines(int objects) {
+// table. The objects are numbered from `first`; their plots follow the
+// patches from the first line on, so that any `objects` lines run the same
+// mix of the three plots.
+std::vector<pool_line> region_lines(int objects, int first = 1) {
   const char* plots[] = {"___10", "___10", "___20", "___20", "___30", "___30"};
   std::vector<pool_line> lines;
-  for (int object = 1; object <= objects; ++object) {
-    const std::string o = std::to_string(object);
-    lines.push_back({"O=" + o, "A=01.01.2001 E=31.12.2010 S+ SS S=" + std::string(plots[(object - 1) % 6]) +
+  for (int i = 0; i < objects; ++i) {
+    const std::string o = std::to_string(first + i);
+    lines.push_back({"O=" + o, "A=01.01.2001 E=31.12.2010 S+ SS S=" + std::string(plots[i % 6]) +
                                    " P=LOESS1 W=DEM D=DEMO_ RF=1 O=" + o + " R=RS_REGION W- P- G+ OF=30 Z=" +
                                    std::to_string(pool_plot_years) + " Z+ GO"});
   }
@@ -804,14 +806,17 @@ void copy_demo_data_path(const std::string& dir) {
 }
 
 // The switch that makes this program one stream of the fair ceiling:
-// `bench_demo_bench --stream <dir> <first> <count>` runs the objects first
-// to first + count - 1 of the 64 one after the other in its own process, on
-// the copies in <dir>.
+// `bench_demo_bench --stream <dir> <first> <count>` runs `count` objects
+// numbered from <first> (region_lines) one after the other in its own
+// process, on the copies in <dir>, after the start-up check of the database
+// that a pool's worker makes.
 constexpr const char* stream_switch = "--stream";
 
-// The streams at once, each a process of this program; by the clock. False
-// when a stream failed.
-bool run_streams(const std::vector<std::string>& dirs, int objects_each, double* seconds) {
+// The streams at once, each a process of this program running the objects
+// `first_objects[i]` on, `objects_each` of them, on the copies in `dirs[i]`;
+// by the clock. False when a stream failed.
+bool run_streams(const std::vector<std::string>& dirs, const std::vector<int>& first_objects, int objects_each,
+                 double* seconds) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return false;
@@ -819,7 +824,7 @@ bool run_streams(const std::vector<std::string>& dirs, int objects_each, double*
   const auto t0 = std::chrono::steady_clock::now();
   std::vector<pid_t> children;
   for (size_t i = 0; i < dirs.size(); ++i) {
-    std::vector<std::string> args{self, stream_switch, dirs[i], std::to_string(1 + static_cast<int>(i) * objects_each),
+    std::vector<std::string> args{self, stream_switch, dirs[i], std::to_string(first_objects[i]),
                                   std::to_string(objects_each)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -844,26 +849,38 @@ bool run_streams(const std::vector<std::string>& dirs, int objects_each, double*
   return ok;
 }
 
-// The fair ceiling of N workers: the same 64 objects as N independent
-// streams of 64 / N objects each (a program per stream, each on copies of
-// its own of the database and the data path), against the 64 as one
-// stream; N x the work in the time of one would be N times as fast. Beside
-// it, in the same run and so under the same load, the pool of N workers on
-// the same 64 objects. The pool's share of the ceiling is the streams' time
-// over the pool's.
+// The fair ceiling of N workers: one stream of 64 / N objects (a process
+// of its own, on copies of its own of the database and the data path, the
+// objects one after the other), and N copies of that same stream at once,
+// each on copies of its own; N streams at once in the time of one would be
+// N times as fast. The one stream runs right before and right after the N,
+// so that a machine whose load changes shows it. Then, under the same load,
+// the pool of N workers on the same N x 64 / N objects (the same mix of
+// plots as the streams). The pool's share of the ceiling is the N streams'
+// time over the pool's: the same work, each line of the pool in a process
+// of its own and merged, each stream's lines in one process.
 void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
   if (access(program_path().c_str(), X_OK) != 0) {
     state.SkipWithError("the program gorvo is not built next to the benchmark");
     return;
   }
   data->select_default();
-  const std::vector<pool_line> lines = demo_region_lines(pool_objects);
+  write_demo_sysdat();
   const int streams = static_cast<int>(state.range(0));
+  const int each = pool_objects / streams;
+  std::vector<pool_line> lines;
+  std::vector<int> firsts;
+  for (int i = 0; i < streams; ++i) {
+    firsts.push_back(1 + i * each);
+    const std::vector<pool_line> copy = region_lines(each, firsts.back());
+    lines.insert(lines.end(), copy.begin(), copy.end());
+  }
   QTemporaryDir copies;
-  auto dirs_for = [&](const std::string& kind, int count) {
+  int made = 0;
+  auto dirs_for = [&](int count) {
     std::vector<std::string> dirs;
     for (int i = 0; i < count; ++i) {
-      dirs.push_back(copies.path().toStdString() + "/" + kind + std::to_string(i) + "/");
+      dirs.push_back(copies.path().toStdString() + "/" + std::to_string(++made) + "/");
       copy_demo_data_path(dirs.back());
     }
     return dirs;
@@ -872,36 +889,43 @@ void BM_region_64_objects_fair_ceiling(benchmark::State& state) {
   for (auto _ : state) {
     empty_region_table();
     const double load = load_average();
-    double one = at_or_zero("fair one stream");
-    if (one <= 0) {
-      if (!run_streams(dirs_for("one", 1), pool_objects, &one)) {
-        state.SkipWithError("the one stream failed");
-        return;
-      }
-      seconds_per_run["fair one stream"] = one;
-    }
-    double many = 0;
-    if (!run_streams(dirs_for("many", streams), pool_objects / streams, &many)) {
+    double before = 0, many = 0, after = 0;
+    if (!run_streams(dirs_for(1), {1}, each, &before) || !run_streams(dirs_for(streams), firsts, each, &many) ||
+        !run_streams(dirs_for(1), {1}, each, &after)) {
       state.SkipWithError("a stream failed");
       return;
     }
-    empty_region_table();
     const std::optional<double> pool = pool_wall(lines, state, streams);
     if (!pool) return;
     state.SetIterationTime(*pool);
+    seconds_per_run[name + " one before"] = before;
     seconds_per_run[name + " streams"] = many;
+    seconds_per_run[name + " one after"] = after;
     seconds_per_run[name + " pool"] = *pool;
     seconds_per_run[name + " load"] = load;
     seconds_per_run[name + " load after"] = load_average();
   }
 }
 
-// ---- the tail: 512 and 1000 objects on 8 workers ---------------------------------------
-// The demo region's objects 512 (1000) times over as the region window runs them on
-// a pool (messages collected, files carried back, rows merged line by line,
+// ---- the tail: 512, 1000 and 10000 objects on 8 workers --------------------------------
+// The demo region's objects 512 (1000, 10000) times over as the region window runs them
+// on a pool (messages collected, files carried back, rows merged line by line,
 // the pool's folder removed): what follows the end of the last line is the
-// tail, against the whole run's time.
-constexpr int tail_cases[] = {512, 1000};
+// tail, against the whole run's time; the objects a second, the database's
+// size after the run and the peak memory of this process and of the largest
+// worker beside it.
+constexpr int tail_cases[] = {512, 1000, 10000};
+
+double file_mb(const std::string& file) {
+  const QFileInfo f(QString::fromStdString(file));
+  return f.exists() ? static_cast<double>(f.size()) / (1024.0 * 1024.0) : 0.0;
+}
+
+double children_peak_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_maxrss / 1024.0;  // the largest process waited for, kB on Linux
+}
 
 void region_tail(benchmark::State& state, int tail_objects) {
   if (access(program_path().c_str(), X_OK) != 0) {
@@ -937,12 +961,16 @@ void region_tail(benchmark::State& state, int tail_objects) {
     seconds_per_run[key + " pool"] = whole;
     seconds_per_run[key + " tail"] = std::chrono::duration<double>(t1 - *last_line).count();
     seconds_per_run[key + " workers"] = workers;
+    seconds_per_run[key + " database MB"] = file_mb(data->db()) + file_mb(data->db() + "-wal");
+    seconds_per_run[key + " peak MB"] = peak_rss_mb();
+    seconds_per_run[key + " worker peak MB"] = children_peak_rss_mb();
     seconds_per_run[key + " load"] = load;
     seconds_per_run[key + " load after"] = load_average();
   }
 }
 void BM_region_512_objects_tail(benchmark::State& state) { region_tail(state, 512); }
 void BM_region_1000_objects_tail(benchmark::State& state) { region_tail(state, 1000); }
+void BM_region_10000_objects_tail(benchmark::State& state) { region_tail(state, 10000); }
 
 void BM_group_7_plots_serial(benchmark::State& state) {
   setenv("GORVO_PRADOMIX", GORVO_PRADOMIX_STANDIN, 1);
@@ -1032,6 +1060,7 @@ BENCHMARK(BM_region_64_objects_pool)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(bench
 BENCHMARK(BM_region_64_objects_fair_ceiling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_512_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_region_1000_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_region_10000_objects_tail)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1046,9 +1075,9 @@ int main(int argc, char** argv) {
       platform::main_db().open(dir + "gorvo_demo.db", platform::open_mode::existing);
       connect_model_modules();
       register_results();
-      const int first = std::stoi(argv[3]), count = std::stoi(argv[4]);
-      const std::vector<pool_line> lines = region_lines(first + count - 1);
-      for (int i = first - 1; i < first - 1 + count; ++i) run_job_line("DP=" + dir + " " + lines[static_cast<size_t>(i)].line);
+      check_database();
+      for (const pool_line& l : region_lines(std::stoi(argv[4]), std::stoi(argv[3])))
+        run_job_line("DP=" + dir + " " + l.line);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "demo_bench stream: %s\n", e.what());
       return 1;
@@ -1063,6 +1092,10 @@ int main(int argc, char** argv) {
     data = &path;
     connect_model_modules();
     register_results();
+    // The start-up check of the database, as a pool's worker makes it before
+    // its first line: the engine's runs here then do a line's work, the
+    // observation manager's daily walk included.
+    check_database();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     data = nullptr;
@@ -1175,27 +1208,34 @@ int main(int argc, char** argv) {
                   at(name + " load"), at(name + " load after"), sysconf(_SC_NPROCESSORS_ONLN));
     }
   }
-  if (at("fair one stream") > 0) {
-    std::printf("the fair ceiling: the %d objects as N independent streams of %d / N (a program each, copies of"
-                " their own) against one stream (%.2f s):\n",
-                pool_objects, pool_objects, at("fair one stream"));
-    for (const int n : {1, 2, 4, 8}) {
-      const std::string name = "fair " + std::to_string(n);
-      if (at(name + " pool") <= 0) continue;
-      std::printf("  N = %d: streams %5.2f s, speed-up %4.2f x; pool on %d workers %5.2f s, %4.2f x;"
-                  " pool on %d workers = %3.0f %% of the fair ceiling (load %.1f before, %.1f after)\n",
-                  n, at(name + " streams"), at("fair one stream") / at(name + " streams"), n, at(name + " pool"),
-                  at("fair one stream") / at(name + " pool"), n, 100 * at(name + " streams") / at(name + " pool"),
-                  at(name + " load"), at(name + " load after"));
-    }
+  bool fair_said = false;
+  for (const int n : {1, 2, 4, 8}) {
+    const std::string name = "fair " + std::to_string(n);
+    if (at(name + " pool") <= 0) continue;
+    if (!fair_said)
+      std::printf("the fair ceiling: one stream of 64 / N objects (a process of its own) right before and after N"
+                  " copies of it at once; the pool of N workers on the same objects:\n");
+    fair_said = true;
+    const double one = (at(name + " one before") + at(name + " one after")) / 2;
+    std::printf("  N = %d: one stream %5.2f s before, %5.2f s after; %d at once %5.2f s, %4.2f x of %d;"
+                " pool %5.2f s (load %.1f before, %.1f after)\n",
+                n, at(name + " one before"), at(name + " one after"), n, at(name + " streams"),
+                n * one / at(name + " streams"), n, at(name + " pool"), at(name + " load"), at(name + " load after"));
+    std::printf("  pool on %d workers = %.0f %% of the fair ceiling\n", n, 100 * at(name + " streams") / at(name + " pool"));
   }
+  if (at("64 pool 1 cpu") > 0 && at("64 serial cpu") > 0)
+    std::printf("pool of 1: CPU = %.2f x serial (%d objects, %+.3f s per object)\n",
+                at("64 pool 1 cpu") / at("64 serial cpu"), pool_objects,
+                (at("64 pool 1 cpu") - at("64 serial cpu")) / pool_objects);
   for (const int objects : tail_cases) {
     const std::string key = std::to_string(objects);
     if (at(key + " pool") <= 0) continue;
-    std::printf("regional run of %d objects on %.0f workers: %.1f s; tail after the last line: %.2f s = %.1f %% of"
-                " the pool's time (load %.1f before, %.1f after)\n",
-                objects, at(key + " workers"), at(key + " pool"), at(key + " tail"), 100 * at(key + " tail") / at(key + " pool"),
-                at(key + " load"), at(key + " load after"));
+    std::printf("regional run of %d objects on %.0f workers: %.1f s, %.1f objects a second; tail after the last line:"
+                " %.2f s = %.1f %% of the pool's time; database %.1f MB; peak memory %.1f MB here, %.1f MB the largest"
+                " worker (load %.1f before, %.1f after)\n",
+                objects, at(key + " workers"), at(key + " pool"), objects / at(key + " pool"), at(key + " tail"),
+                100 * at(key + " tail") / at(key + " pool"), at(key + " database MB"), at(key + " peak MB"),
+                at(key + " worker peak MB"), at(key + " load"), at(key + " load after"));
   }
   std::printf("peak memory of this process (Qt, database, the engine's runs): %.1f MB\n", peak_rss_mb());
   return 0;

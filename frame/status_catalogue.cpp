@@ -33,28 +33,15 @@ constexpr std::streamoff record_bytes = static_cast<std::streamoff>(stc_record_s
                           "status catalogue " + file + ": " + what);
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Catalogue names come from data-set names that may differ in case from the
 // file on disk ("S__DEMO_.stc" for data set "demo_"): an existing file is
 // found without regard to the case of its own name.
 std::string existing_file(const std::string& file) {
   std::error_code ec;
   if (fs::exists(file, ec)) return file;
-  fs::path p(file);
-  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-  std::string want = p.filename().string();
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (same_ignoring_case(entry.path().filename().string(), want))
-      return p.parent_path().empty() ? entry.path().filename().string() : entry.path().string();
-  }
-  return file;
+  // Through the files' own lookup: a pool line's folder shows a file of the
+  // data path once it is looked up by name.
+  return gorvo::platform::find_existing(file).value_or(file);
 }
 
 // The catalogue file of `name`, ended with fatal error 1 when it is missing.

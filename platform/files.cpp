@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -50,11 +52,83 @@ bool exists(const std::string& p) {
   return fs::exists(fs::symlink_status(p, ec)) || fs::exists(p, ec);
 }
 
+bool own_files_only = false;
+
+// The line folder of this process, once a lookup in it has missed: the data
+// path it stands in for, the names of that data path by their folded case
+// (read once, for the lookups that differ in case from the file), and the
+// names linked so far, or found gone, which are never linked again: a file
+// the line removed stays removed for the rest of its run.
+struct read_through_folder {
+  std::string folder;
+  std::string data_path;
+  std::optional<std::multimap<std::string, std::string>> names_by_case;
+  std::set<std::string> linked;
+};
+std::optional<read_through_folder> line_folder;
+
+std::string folded(const std::string& name) { return QString::fromStdString(name).toCaseFolded().toStdString(); }
+
+bool never_read_through(const std::string& name) {
+  return QString::fromStdString(name).startsWith(QStringLiteral("GORVOMSG"), Qt::CaseInsensitive);
+}
+
+// The data path `dir` reads through, when `dir` is a line's folder.
+read_through_folder* read_through_of(const std::string& dir) {
+  if (!own_files_only || dir.empty()) return nullptr;
+  const std::string folder = dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  if (line_folder) return line_folder->folder == folder ? &*line_folder : nullptr;
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(child(folder, read_through_link), ec);
+  if (ec) return nullptr;
+  line_folder = read_through_folder{folder, target.string(), std::nullopt, {}};
+  return &*line_folder;
+}
+
+void link_into(read_through_folder& r, const std::string& name) {
+  if (never_read_through(name) || !r.linked.insert(name).second) return;
+  const std::string at = child(r.folder, name);
+  if (exists(at)) return;
+  std::error_code ec;
+  fs::create_symlink(child(r.data_path, name), at, ec);
+  if (ec) return;
+  // One name a line: the pool learns from it what the line removed.
+  const int log = ::open(links_made_file(r.folder).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log < 0) return;
+  const std::string text = name + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(log, text.data(), text.size());
+  ::close(log);
+}
+
+// A lookup of `name` that missed in the line folder `r`: the entries of the
+// data path of that name (apart from case) get their links, as if the folder
+// had held a link to every entry of the data path all along.
+void read_through(read_through_folder& r, const std::string& name) {
+  if (exists(child(r.data_path, name))) {
+    link_into(r, name);
+    return;
+  }
+  if (!r.names_by_case) {
+    r.names_by_case.emplace();
+    std::error_code ec;
+    for (fs::directory_iterator it(r.data_path, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string entry = it->path().filename().string();
+      r.names_by_case->emplace(folded(entry), entry);
+    }
+  }
+  const auto [from, to] = r.names_by_case->equal_range(folded(name));
+  for (auto it = from; it != to; ++it) link_into(r, it->second);
+}
+
 // The entry of `dir` named `name` apart from case; exact match first.
 std::optional<std::string> match_in(const std::string& dir, const std::string& name) {
   std::string exact = child(dir, name);
   if (name == "..") return exists(exact) ? std::optional(exact) : std::nullopt;
   if (exists(exact)) return exact;
+  if (read_through_folder* r = read_through_of(dir)) {
+    read_through(*r, name);
+    if (exists(exact)) return exact;
+  }
   std::error_code ec;
   fs::directory_iterator it(dir.empty() ? "." : dir, ec), end;
   std::optional<std::string> best;
@@ -99,8 +173,6 @@ std::string with_line_ends(std::string_view text, line_end end) {
   }
   return out;
 }
-
-bool own_files_only = false;
 
 void write_bytes(std::string_view path, const std::string& bytes, std::ios::openmode mode) {
   std::string target = resolve_case(path);
@@ -179,7 +251,16 @@ std::string resolve_case(std::string_view path) {
   return found;
 }
 
-void write_own_files_only(bool on) { own_files_only = on; }
+void write_own_files_only(bool on) {
+  own_files_only = on;
+  line_folder.reset();
+}
+
+std::string links_made_file(std::string_view folder) {
+  std::string f = normalise_path(folder);
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  return f + ".links";
+}
 
 void detach_link(std::string_view path) {
   if (!own_files_only) return;

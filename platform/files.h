@@ -67,6 +67,18 @@ void copy_file_safely(const std::string& from, const std::string& to);
 // anew (replaced, not appended to) whose name is such a link gets a file of
 // its own in place of the link, so that the worker never rewrites the shared
 // file; `detach_link` does that for writers outside this unit.
+//
+// The folder holds only the links its line has asked for, so that a line
+// costs the same whatever the data path holds: a folder whose entry
+// `read_through_link` links to the data path gets, while own files only are
+// written, a link to the entry of the data path that a lookup above names
+// (finding, writing, appending, removing) and does not find in the folder,
+// at the moment of the lookup; a name the folder held once is never linked
+// again, nor a message file ("GORVOMSG..."), which every line writes anew.
+// Each link made is named, a line, in `links_made_file(folder)` beside the
+// folder.
+inline constexpr const char* read_through_link = ".gorvo-data-path";
+std::string links_made_file(std::string_view folder);  // "<folder>.links"
 void write_own_files_only(bool on);
 void detach_link(std::string_view path);
 // Holds the file `path` for this process alone until it goes: another

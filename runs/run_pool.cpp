@@ -17,6 +17,9 @@
 #include <csignal>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -151,10 +154,44 @@ std::optional<pool_setup> pool_for_lines(const std::string& program_dir, int lin
   return pool;
 }
 
+namespace {
+
+// A rate or a count read at a glance: whole from 10 on, one decimal below.
+std::string glance_number(double x) {
+  char buf[32];
+  const double shown = x >= 9.95 ? std::nearbyint(x) : std::nearbyint(x * 10) / 10;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, shown, std::chars_format::fixed, x >= 9.95 ? 0 : 1);
+  return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+// "5.8 a second", "12 a minute", "2.5 an hour".
+std::string rate_text(double per_second) {
+  if (per_second >= 0.95) return glance_number(per_second) + " a second";
+  if (per_second * 60 >= 0.95) return glance_number(per_second * 60) + " a minute";
+  return glance_number(per_second * 3600) + " an hour";
+}
+
+// "about 40 s", "about 2 min", "about 3 h 5 min".
+std::string time_left_text(double seconds) {
+  const long long s = std::llround(seconds);
+  if (s < 60) return "about " + std::to_string(std::max(1LL, s)) + " s";
+  const long long minutes = (s + 30) / 60;
+  if (minutes < 60) return "about " + std::to_string(minutes) + " min";
+  return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+}  // namespace
+
 std::string pool_progress_text(const pool_progress& p, const std::string& what) {
   std::string running;
   for (const std::string& r : p.running) running += (running.empty() ? "" : ", ") + r;
-  return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" +
+  std::string pace;
+  if (p.done > 0 && p.seconds > 0) {
+    const double rate = p.done / p.seconds;
+    pace = ", " + rate_text(rate);
+    if (p.done < p.total) pace += ", " + time_left_text((p.total - p.done) / rate) + " left";
+  }
+  return std::to_string(p.done) + " of " + std::to_string(p.total) + " " + what + " done" + pace +
          (running.empty() ? "" : "; running: " + running) + (p.step.empty() ? "" : "; " + p.step);
 }
 
@@ -204,8 +241,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   remove_abandoned_folders(work);
   QDir().mkpath(qs(work));
   claim_folder(work);
-  const QDir data(qs(platform::normalise_dir(setup.data_path)));
-  const QFileInfoList shared = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  const QString data = QDir(qs(platform::normalise_dir(setup.data_path))).absolutePath();
 
   // The workers show nothing and wait for nobody. Qt's minimal platform,
   // as for a command-line run without a screen: the offscreen one would read
@@ -216,9 +252,9 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());
+  const auto pool_start = std::chrono::steady_clock::now();
   const size_t most = std::min(lines.size(), static_cast<size_t>(std::max(1, setup.workers)));
   std::vector<worker> workers(most);
-  std::vector<std::vector<std::string>> linked(lines.size());
   std::vector<bool> finished(lines.size(), false);
   size_t next = 0;
   size_t taken = 0;       // lines handed to `setup.take`, in line order
@@ -231,6 +267,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
       if (w.line) going.push_back(*w.line);
     std::sort(going.begin(), going.end());
     for (size_t i : going) progress.running.push_back(lines[i].who);
+    progress.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pool_start).count();
     if (setup.progress) setup.progress(progress);
   };
   auto stem = [&](size_t i) { return work + std::to_string(i + 1); };
@@ -289,23 +326,27 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     }
     finished[i] = true;
     // What the line wrote is a file of its own in its folder; what it
-    // removed of the data path is a link that has gone.
+    // removed of the data path is a link it made that has gone.
     std::vector<std::string> links;
     split_folder(run.folders[i], &links, &run.made_files[i]);
-    for (const std::string& name : linked[i])
+    const std::string made_links = platform::links_made_file(stem(i));
+    std::vector<std::string> linked;
+    if (QFile::exists(qs(made_links))) linked = platform::read_lines(made_links);
+    std::sort(linked.begin(), linked.end());
+    for (const std::string& name : linked)
       if (!std::binary_search(links.begin(), links.end(), name) &&
           !std::binary_search(run.made_files[i].begin(), run.made_files[i].end(), name))
         run.removed_files[i].push_back(name);
     ++progress.done;
   };
   auto hand = [&](worker& w, size_t i) {
+    // The line's folder links only what its run looks up by name, at the
+    // moment it looks (gorvo::platform::read_through_link): one link a file
+    // the run reads or writes, however many files the data path holds (a
+    // region run adds two an object).
     const std::string dir = stem(i) + "/";
     QDir().mkpath(qs(dir));
-    for (const QFileInfo& f : shared)
-      if (!f.fileName().startsWith("GORVOMSG", Qt::CaseInsensitive) &&
-          QFile::link(f.absoluteFilePath(), qs(dir) + f.fileName()))
-        linked[i].push_back(f.fileName().toStdString());
-    std::sort(linked[i].begin(), linked[i].end());
+    QFile::link(data, qs(dir + platform::read_through_link));
     run.folders[i] = dir;
     worker_request request{stem(i) + ".err",
                            {"PDB=" + setup.database, "--result-file=" + stem(i) + ".db", "--end-text=" + stem(i) + ".end"}};
@@ -332,7 +373,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     if (setup.take) {
       if (!setup.take(run, i)) stopping = true;
       QDir(qs(stem(i))).removeRecursively();
-      for (const char* ext : {".db", ".db.part", ".err", ".end"}) QFile::remove(qs(stem(i) + ext));
+      for (const char* ext : {".db", ".db.part", ".err", ".end", ".links"}) QFile::remove(qs(stem(i) + ext));
     }
     ++taken;
     progress.step.clear();

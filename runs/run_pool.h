@@ -47,6 +47,7 @@ struct pool_line {
 struct pool_progress {
   int done = 0;
   int total = 0;
+  double seconds = 0;                // since the pool started
   std::vector<std::string> running;  // who, in line order
   std::string step;                  // what the pool's own process does ("merging O=5"), "" = waiting
 };
@@ -103,16 +104,23 @@ struct pool_run {
   std::vector<std::vector<std::string>> removed_files;
 };
 
-// "3 of 8 plots done; running: plot ___40, plot ___50" (`what` "plots").
+// "312 of 1000 objects done, 5.8 a second, about 2 min left; running:
+// O=313, O=314" (`what` "objects"): the rate is that of the lines done so
+// far since the pool started, given a minute or an hour where less than one
+// ends a second, and the time left is what the lines not done take at that
+// rate; neither before the first line has ended, and no time left when
+// every line has.
 std::string pool_progress_text(const pool_progress& p, const std::string& what);
 
 // A run writes its message file, catalogues and sheets into its data path
 // under names that do not tell the runs apart, so each line gets a data
-// path of its own: a folder of links to every file and folder of the data
-// path (its message files left out). What the run appends to a file of the
-// data path goes into that file; a file it writes anew replaces the link
-// by a file of its own, and a file it removes removes the link, both
-// carried to the data path by `take_made_files`. Each line runs as
+// path of its own: a folder that shows every file and folder of the data
+// path (its message files left out) as a link, made when the run first
+// looks the name up (gorvo::platform::read_through_link), so that a line
+// costs the same whatever the data path holds. What the run appends to a
+// file of the data path goes into that file; a file it writes anew
+// replaces the link by a file of its own, and a file it removes removes the
+// link, both carried to the data path by `take_made_files`. Each line runs as
 // "<program> PDB=<database> --result-file=<work>/<n>.db
 // --end-text=<work>/<n>.end <line> DP=<work>/<n>/ --shown-data-path=<data
 // path>" would, in a process

@@ -56,12 +56,20 @@ void open_measured_values(obs_manager& m, const std::string& data_set, int field
   open_measured_values(m, data_set, field_nr, patch_mode, part, vesk_rec.active);
 }
 
+obs_sources obs_sources_of_day(measured_cursor& rows, sysstat& state) {
+  if (rows.seek(state.ks.tag, state.ks.jahr)) return current_obs_sources(state);
+  obs_sources date_only;
+  date_only.state = &state;
+  return date_only;
+}
+
 void adapt_state_to_observations(obs_manager& m, sysstat& state, int msg_class) {
-  apply_carbon_corrections(state, adapt_state_to_observations(m, current_obs_sources(state), msg_class));
+  apply_carbon_corrections(state,
+                           adapt_state_to_observations(m, obs_sources_of_day(m.correction_query, state), msg_class));
 }
 
 void report_simulated_observations(obs_manager& m, sysstat& state, int msg_class) {
-  report_simulated_observations(m, current_obs_sources(state), msg_class);
+  report_simulated_observations(m, obs_sources_of_day(m.report_table, state), msg_class);
 }
 
 void apply_carbon_corrections(sysstat& state, const std::vector<carbon_correction>& carbon) {

@@ -12,6 +12,12 @@
 
 // The current run's sources around the given day state.
 obs_sources current_obs_sources(sysstat& state);
+// What the walk of `rows` needs on the state's day: the run's sources when
+// the cursor has rows of that date (it is moved forward to them, as the walk
+// moves it), else the state alone, for the date the walk reads. Most plots
+// have no measured value on most days, and the sources cost a pass over the
+// profile's layers.
+obs_sources obs_sources_of_day(measured_cursor& rows, sysstat& state);
 
 // frame/observations' functions of a run, with the current run's sources:
 // what the daily step calls.

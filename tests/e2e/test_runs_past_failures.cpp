@@ -6,6 +6,7 @@
 // failure, names it with its reason, and the plots after it run as if the
 // failure had never been (their rows equal those of the same plot run first).
 // A group run in worker processes does the same, row for row.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -213,7 +214,9 @@ TEST_F(GroupRun, GoesOnPastAFailingPlot) { goes_on_past_the_meadow("group_past_a
 TEST_F(GroupRun, GoesOnPastAFailingPlotInAPool) {
   pool_of_the_built_program pool(3);
   goes_on_past_the_meadow("group_pool_past_a_failing_plot");
-  EXPECT_EQ(panel().pool_state->text().toStdString(), "3 of 3 plots done");
+  // The last state: every plot done and the pace, no time left.
+  EXPECT_THAT(panel().pool_state->text().toStdString(),
+              ::testing::MatchesRegex("3 of 3 plots done, [0-9.]+ an? (second|minute|hour)"));
 }
 
 // Every plot of the data set one after the other, then three at a time in
@@ -259,14 +262,15 @@ TEST_P(GroupRunInAPool, RowsEqualThoseOfTheSerialRun) {
     run_group_of_2001(p);
   }
   look.stop();
-  EXPECT_NE(while_running.find(" of 8 plots done; running: plot ___"), std::string::npos) << while_running;
+  EXPECT_THAT(while_running, ::testing::MatchesRegex("[0-7] of 8 plots done(, .+)?; running: plot ___.*"));
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(result_tables(plot.env.db()), serial);
   EXPECT_EQ(written_by_the_runs(plot.env.db()), serial_writes);
   for (const std::string& key : keys)
     EXPECT_NE(file_text(plot.env.data_path() + "DEMO_" + key + ".msg").find(" GORVO finished  "), std::string::npos)
         << key;
-  EXPECT_EQ(p.pool_state->text().toStdString(), "8 of 8 plots done");
+  EXPECT_THAT(p.pool_state->text().toStdString(),
+              ::testing::MatchesRegex("8 of 8 plots done, [0-9.]+ an? (second|minute|hour)"));
   // The workers' folders linked the data path's files and folders; their
   // removal left the originals.
   EXPECT_EQ(data_path_listing(), listing_before);

@@ -180,4 +180,46 @@ TEST(Files, OwnFilesOnlyReplaceALinkWrittenAnew) {
   EXPECT_EQ(bytes_of(shared), "through\n");
 }
 
+// A line's folder that reads through to the data path: a name looked up is
+// linked at that moment, and only it; what the line removed or replaced stays
+// its own; message files are never linked; each link made is listed beside
+// the folder.
+TEST(Files, ALineFolderLinksWhatItLooksUpAndNothingElse) {
+  TestEnv env{TestEnv::plain};
+  const std::string dp = env.data_path(), line = env.path("pool/1/");
+  QDir().mkpath(QString::fromStdString(line));
+  QDir().mkpath(QString::fromStdString(dp + "sysdat"));
+  write_text_file(dp + "sysdat/ZRPARM.dbf", "beet");
+  write_text_file(dp + "DEM.per", "generator");
+  write_text_file(dp + "GISDEMO_7.CAN", "");
+  write_text_file(dp + "GORVOMSG.msg", "shared messages");
+  for (int n = 0; n < 50; ++n) write_text_file(dp + "other" + std::to_string(n) + ".txt", "");
+  ASSERT_TRUE(QFile::link(QDir(QString::fromStdString(dp)).absolutePath(),
+                          QString::fromStdString(line + read_through_link)));
+  auto is_link = [&](const std::string& name) { return QFileInfo(QString::fromStdString(line + name)).isSymLink(); };
+
+  write_own_files_only(true);
+  EXPECT_EQ(find_existing(line + "SYSDAT/zrparm.DBF"), line + "sysdat/ZRPARM.dbf");  // through the linked folder
+  EXPECT_EQ(read_lines(line + "dem.per"), std::vector<std::string>{"generator"});
+  EXPECT_TRUE(remove_existing(line + "GISDEMO_7.CAN"));
+  EXPECT_FALSE(find_existing(line + "GISDEMO_7.CAN"));  // removed for the rest of the line
+  EXPECT_FALSE(find_existing(line + "GORVOMSG.msg"));
+  write_text_file(line + "DEM.per", "the line's own");
+  EXPECT_FALSE(find_existing(line + "missing.txt"));
+  write_own_files_only(false);
+
+  EXPECT_TRUE(is_link("sysdat"));
+  EXPECT_FALSE(is_link("DEM.per"));
+  EXPECT_EQ(bytes_of(line + "DEM.per"), "the line's own");
+  EXPECT_EQ(bytes_of(dp + "DEM.per"), "generator");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dp + "GISDEMO_7.CAN")));  // the pool removes it, in line order
+  EXPECT_EQ(QDir(QString::fromStdString(line)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+            3);  // the link to the data path, sysdat, DEM.per
+  EXPECT_EQ(read_lines(links_made_file(line)), (std::vector<std::string>{"sysdat", "DEM.per", "GISDEMO_7.CAN"}));
+
+  // Without own files only (the pool's own process, a run of its own) the
+  // folder is a folder like any other.
+  EXPECT_FALSE(find_existing(line + "other1.txt"));
+}
+
 }  // namespace

@@ -235,6 +235,38 @@ TEST_F(Observations, RowsBeforeTheStartAreSkippedRowsOfTheDayHandledLaterRowsWai
   EXPECT_TRUE(queued().empty());
 }
 
+// The run's sources are gathered only on a day that has rows to walk: a
+// plot without measured values, and a plot's days between its rows, hand
+// the walk the state alone.
+TEST_F(Observations, TheSourcesAreGatheredOnlyOnADayWithRows) {
+  add_rows({{"a", "2001-03-01", 1, 0, 1, "N", 5}, {"b", "2001-03-05", 1, 0, 1, "N", 6}});
+  open_plot();
+  obs_manager& m = *cur_observations;
+  const struct {
+    const char* day;
+    measured_cursor* rows;
+    bool gathered;
+  } cases[] = {
+      {"28.02.2001", &m.report_table, false},    {"01.03.2001", &m.report_table, true},
+      {"03.03.2001", &m.report_table, false},    {"05.03.2001", &m.report_table, true},
+      {"06.03.2001", &m.report_table, false},    {"01.03.2001", &m.correction_query, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    set_day(c.day);
+    const obs_sources s = obs_sources_of_day(*c.rows, state);
+    EXPECT_EQ(s.state, &state);
+    EXPECT_EQ(s.profile.has_value(), c.gathered);
+    EXPECT_EQ(s.harvest != nullptr, c.gathered);
+  }
+  // A day between rows leaves the walk where it was: the next row's day
+  // still finds it.
+  open_plot();
+  days("01.01.2001", "31.03.2001");
+  EXPECT_DOUBLE_EQ(s_wert("a"), s_wert("b"));
+  EXPECT_NE(s_wert("a"), -99);
+}
+
 TEST_F(Observations, UnknownVariableIsReportedAndEndsThatDaysRows) {
   add_rows({{"a", "2001-03-01", 123, 0, 1, "N", 1},
             {"b", "2001-03-01", 1, 0, 1, "N", 1},
