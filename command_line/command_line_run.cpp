@@ -414,6 +414,11 @@ start_outcome run_command_line(const command_line_record& line) {
                          : checked_data_path(settings::read_string(key, "dpath"), database);
   }
   const command_line_words words = read_command_line(line, database, data_path);
+  // Before anything is opened or written: a result file never takes the
+  // place of a file the program did not make.
+  if (!result_file.empty())
+    if (std::optional<std::string> refusal = result_file_refusal(result_file, platform::normalise_path(database)))
+      throw platform::program_end(1, *refusal);
   workbench().set_gvodpath(run_data_path(data_path));
   // The driver asks whether the plot network is being run.
   struct network_guard {
