@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   try {
     words = with_batch_line(words);
   } catch (const batch_line_error& e) {
-    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    print_to_stderr(e.what());
     return e.status;
   }
   std::vector<char*> line_argv{argv[0]};
