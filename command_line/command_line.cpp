@@ -188,15 +188,15 @@ std::vector<std::string> batch_file_line_words(const std::string& number, const 
                       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
   const long n = digits ? std::stol(number) : 0;
   if (n < 1) throw batch_line_error(2, "--line " + number + ": no line number (1, 2, ...)");
-  std::vector<std::string> lines;
+  std::optional<std::string> line;
+  std::size_t lines = 0;
   try {
-    lines = platform::read_lines(file);
+    line = platform::read_line(file, static_cast<std::size_t>(n), &lines);
   } catch (const platform::file_error& e) {
     throw batch_line_error(1, e.what());
   }
-  if (n > static_cast<long>(lines.size()))
-    throw batch_line_error(1, file + " has " + std::to_string(lines.size()) + " lines, so no line " + number);
-  const std::vector<std::string> tokens = run_line_tokens(lines[static_cast<size_t>(n - 1)]);
+  if (!line) throw batch_line_error(1, file + " has " + std::to_string(lines) + " lines, so no line " + number);
+  const std::vector<std::string> tokens = run_line_tokens(*line);
   const auto start = std::find_if(tokens.begin(), tokens.end(),
                                   [](const std::string& t) { return starts_with_upper(t, "A="); });
   if (start == tokens.end())
