@@ -147,9 +147,12 @@ TEST_F(ResultFileSafety, FilesThatAreNoResultFileOfTheProgramAreRefusedBeforeThe
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("rows written"), std::string::npos) << "the run went: " << r.out;
     EXPECT_EQ(digest(env.db_path()), database_before) << "the parameter database changed";
-    if (!kept.empty()) EXPECT_EQ(digest(kept), kept_before);
-    if (given.ends_with(".db") && kept != given + ".part" && !given.ends_with("linked.db"))
+    if (!kept.empty()) {
+      EXPECT_EQ(digest(kept), kept_before);
+    }
+    if (given.ends_with(".db") && kept != given + ".part" && !given.ends_with("linked.db")) {
       EXPECT_FALSE(exists(given + ".part")) << "a part file was made";
+    }
   }
 }
 
