@@ -109,19 +109,24 @@ std::string immutable_uri(const std::string& path) {
 }
 
 // Why the existing regular file `path` is no result file of this program
-// (nothing when it is one); `whole`: the end mark must be there.
-std::optional<std::string> not_a_result_file(const std::string& path, bool whole) {
+// (nothing when it is one); `whole`: the end mark must be there. With
+// `readable_only`, a file that is no SQLite file or cannot be read passes:
+// the remains of a run killed while it wrote its part file.
+std::optional<std::string> not_a_result_file(const std::string& path, bool whole, bool readable_only = false) {
   {
     std::ifstream in(path, std::ios::binary);
     char head[16] = {};
-    if (!in.read(head, sizeof head) || std::memcmp(head, "SQLite format 3", sizeof head) != 0)
+    if (!in.read(head, sizeof head) || std::memcmp(head, "SQLite format 3", sizeof head) != 0) {
+      if (readable_only) return std::nullopt;
       return std::string("it is no SQLite file");
+    }
   }
   sqlite3* handle = nullptr;
   const std::string uri = immutable_uri(path);
   if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
     const std::string why = handle ? sqlite3_errmsg(handle) : "out of memory";
     sqlite3_close(handle);
+    if (readable_only) return std::nullopt;
     return "it cannot be read: " + why;
   }
   std::optional<std::string> why;
@@ -142,6 +147,7 @@ std::optional<std::string> not_a_result_file(const std::string& path, bool whole
     sqlite3_finalize(stmt);
   }
   sqlite3_close(handle);
+  if (readable_only && why && why->starts_with("it cannot be read")) return std::nullopt;
   if (!why && whole && !end_mark) why = "it has no end mark, which every result file of the program has";
   return why;
 }
@@ -220,7 +226,9 @@ std::optional<std::string> result_file_refusal(const std::string& path, const st
     if (S_ISDIR(st.st_mode)) return which + " is a folder, so no result file can be made there.";
     if (!S_ISREG(st.st_mode)) return which + " is no regular file, so no result file can be made there.";
     if (st.st_size == 0) continue;
-    if (std::optional<std::string> why = not_a_result_file(file, final_name))
+    // A part file that is no readable SQLite file is what a run killed
+    // while writing it leaves; one that holds another program's tables is not.
+    if (std::optional<std::string> why = not_a_result_file(file, final_name, !final_name))
       return which + " is an existing file that is no result file of this program (" + *why +
              "); it is not replaced: name another file, or move that one away.";
   }

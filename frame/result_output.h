@@ -66,7 +66,9 @@ void set_result_file(const std::string& path);
 // tables (id, datum, merkmal_id, objekt_id, wert) or the program's own
 // bookkeeping tables of a result file; under the final name it also holds
 // the end mark, which only the program's own end gives. An empty file
-// holds nothing to lose and may be replaced. Reads, changes nothing.
+// holds nothing to lose and may be replaced, and so may a part file that
+// is no readable SQLite file (what a run killed while writing it leaves).
+// Reads, changes nothing.
 std::optional<std::string> result_file_refusal(const std::string& path, const std::string& database);
 // Whether the result rows go into such a file.
 bool result_rows_in_file();

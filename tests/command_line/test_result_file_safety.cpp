@@ -114,9 +114,9 @@ TEST_F(ResultFileSafety, FilesThatAreNoResultFileOfTheProgramAreRefusedBeforeThe
          return std::pair{e.path("unsealed.db"), e.path("unsealed.db")};
        },
        "it has no end mark"},
-      {"a part file that is the user's own",
+      {"a part file that is another program's database",
        [](const TestEnv& e) {
-         write_file(e.path("line.db.part"), "not the program's\n");
+         make_sqlite(e.path("line.db.part"), "create table samples (id INTEGER, depth REAL);");
          return std::pair{e.path("line.db"), e.path("line.db.part")};
        },
        "its part file"},
@@ -157,8 +157,9 @@ TEST_F(ResultFileSafety, FilesThatAreNoResultFileOfTheProgramAreRefusedBeforeThe
 }
 
 // What the program made itself, and what holds nothing, is replaced: an
-// earlier result file of the same name, the part file a killed run left, an
-// empty file that a scheduler's script made to reserve the name.
+// earlier result file of the same name, the part file a killed run left
+// (whole or cut in its first write), an empty file that a scheduler's
+// script made to reserve the name.
 TEST_F(ResultFileSafety, AnEarlierResultFileAPartFileOfTheProgramAndAnEmptyFileAreReplaced) {
   const std::string file = env.path("line.db");
   process_result first = run_into(file);
@@ -171,6 +172,10 @@ TEST_F(ResultFileSafety, AnEarlierResultFileAPartFileOfTheProgramAndAnEmptyFileA
   process_result second = run_into(file);
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(exists(file));
+  EXPECT_FALSE(exists(file + ".part"));
+  write_file(file + ".part", "half");
+  process_result cut = run_into(file);
+  EXPECT_EQ(cut.status, 0) << cut.err;
   EXPECT_FALSE(exists(file + ".part"));
 
   const std::string empty = env.path("reserved.db");
