@@ -103,9 +103,12 @@ class LineSettings : public ::testing::Test {
 };
 
 TEST_F(LineSettings, ALineOnANodeWithoutSettingsGivesThePoolsRowsOfASwitchedSetting) {
-  // The pore-space coupling switched on: it changes the soil's water and so
-  // the rows.
+  // Switches of the soil: the pore-space coupling, the pedotransfer
+  // method, the automatic soil values and the surface retention.
   settings::write_string(settings::switches_key, "vesk", "1");
+  settings::write_string(settings::switches_key, "ptfmode", "1");
+  settings::write_string(settings::switches_key, "auto_soil", "0");
+  settings::write_string(settings::switches_key, "srf_wret", "1");
   const region_run_report here = pooled({line(1), line(2)});
   ASSERT_TRUE(here.failed.empty()) << here.failed.front().reason;
   ASSERT_EQ(here.runs, 2);
