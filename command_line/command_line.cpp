@@ -111,10 +111,12 @@ std::string command_line_help() {
          "  DBCALL        run every active plot of the plot network\n"
          "  RS=name       result table of the network runs\n"
          "  STC_ON        network runs start from the merged status catalogue\n"
-         "  --result-file=file  the result rows of the run go into this SQLite file instead of the database\n"
+         "  --result-file=file  the result rows of the run go into this SQLite file instead of the database;\n"
+         "                never the database itself, nor an existing file that is no result file of the program\n"
          "  --merge-results file ...  merges such files into the database's result tables, in the order given\n"
          "  --line N FILE [word ...]  runs line N of a batch file (SZERUN.BAT, GISRUN.BAT) as the program reads\n"
-         "                it, the words after FILE added (PDB=, DP=, --result-file=); no shell reads the line\n"
+         "                it, the words after FILE added (PDB=, DP=, --result-file=); no shell reads the line;\n"
+         "                the settings in FILE.settings, written with the batch file, hold in place of this machine's\n"
          "  --help        this text\n"
          "  --version     the program's version\n"
          "  --new-database FILE  make FILE a new parameter database: the schema and the reference rows\n"
@@ -187,15 +189,15 @@ std::vector<std::string> batch_file_line_words(const std::string& number, const 
                       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
   const long n = digits ? std::stol(number) : 0;
   if (n < 1) throw batch_line_error(2, "--line " + number + ": no line number (1, 2, ...)");
-  std::vector<std::string> lines;
+  std::optional<std::string> line;
+  std::size_t lines = 0;
   try {
-    lines = platform::read_lines(file);
+    line = platform::read_line(file, static_cast<std::size_t>(n), &lines);
   } catch (const platform::file_error& e) {
     throw batch_line_error(1, e.what());
   }
-  if (n > static_cast<long>(lines.size()))
-    throw batch_line_error(1, file + " has " + std::to_string(lines.size()) + " lines, so no line " + number);
-  const std::vector<std::string> tokens = run_line_tokens(lines[static_cast<size_t>(n - 1)]);
+  if (!line) throw batch_line_error(1, file + " has " + std::to_string(lines) + " lines, so no line " + number);
+  const std::vector<std::string> tokens = run_line_tokens(*line);
   const auto start = std::find_if(tokens.begin(), tokens.end(),
                                   [](const std::string& t) { return starts_with_upper(t, "A="); });
   if (start == tokens.end())

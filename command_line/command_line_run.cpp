@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "simulation/driver.h"
 #include "simulation/result_variables.h"
 #include "simulation/run_job.h"
@@ -148,7 +149,7 @@ static int sealed(int status) {
   try {
     seal_result_file(status);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gorvo: the result file is not complete: %s\n", e.what());
+    print_to_stderr(std::string("the result file is not complete: ") + e.what());
     return status == 0 ? 1 : status;
   }
   return status;
@@ -168,13 +169,16 @@ void report_end(const platform::program_end& end) {
 
 void name_errors_after(const std::string& line_name) { error_owner = line_name.empty() ? "" : line_name + ": "; }
 
-void print_to_stderr(const std::string& text) {
-  // One "gorvo:" line per line of the text, so that each reason stands alone.
+void print_to_stderr(const std::string& message) {
+  // One "gorvo:" line per line of the text, so that each reason stands
+  // alone; a value quoted in it (a batch line's word, a file name) cannot
+  // steer the terminal.
+  const std::string text = platform::shown_text(message);
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t to = text.find('\n', from);
     if (to == std::string::npos) to = text.size();
-    std::fprintf(stderr, "gorvo: %s%.*s\n", error_owner.c_str(), static_cast<int>(to - from), text.c_str() + from);
+    std::fprintf(stderr, "gorvo: %s%.*s\n", platform::shown_text(error_owner).c_str(), static_cast<int>(to - from), text.c_str() + from);
     from = to + 1;
   }
   std::fflush(stderr);
@@ -192,7 +196,7 @@ int merge_results(const std::vector<std::string>& params) {
     } else if (after_switch) {
       files.push_back(p);
     } else {
-      std::fprintf(stderr, "gorvo: %s: only PDB= may come before --merge-results\n", p.c_str());
+      print_to_stderr(p + ": only PDB= may come before --merge-results");
       return 2;
     }
   }
@@ -207,7 +211,7 @@ int merge_results(const std::vector<std::string>& params) {
     std::printf("%lld result rows merged from %zu files into %s\n", rows, files.size(), database.c_str());
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    print_to_stderr(e.what());
     return 1;
   }
 }
@@ -414,6 +418,11 @@ start_outcome run_command_line(const command_line_record& line) {
                          : checked_data_path(settings::read_string(key, "dpath"), database);
   }
   const command_line_words words = read_command_line(line, database, data_path);
+  // Before anything is opened or written: a result file never takes the
+  // place of a file the program did not make.
+  if (!result_file.empty())
+    if (std::optional<std::string> refusal = result_file_refusal(result_file, platform::normalise_path(database)))
+      throw platform::program_end(1, *refusal);
   workbench().set_gvodpath(run_data_path(data_path));
   // The driver asks whether the plot network is being run.
   struct network_guard {

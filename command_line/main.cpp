@@ -25,6 +25,8 @@
 #include "frame/pool_worker.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/files.h"
+#include "platform/line_settings.h"
 #include "platform/program_end.h"
 #include "simulation/model_wiring.h"
 #include "command_line/command_line.h"
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
   try {
     words = with_batch_line(words);
   } catch (const batch_line_error& e) {
-    std::fprintf(stderr, "gorvo: %s\n", e.what());
+    print_to_stderr(e.what());
     return e.status;
   }
   std::vector<char*> line_argv{argv[0]};
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
   line_argv.push_back(nullptr);
   if (argc > 1 && std::strcmp(argv[1], "--line") == 0) {
     name_errors_after(batch_line_name(argv[2], argv[3], words));
+    // The settings the batch file was written with hold for its line, not
+    // those of the machine it runs on.
+    try {
+      print_to_stderr(platform::hold_line_settings(platform::line_settings_for(argv[3])));
+    } catch (const platform::file_error& e) {
+      print_to_stderr(e.what());
+      return 1;
+    }
     argc = static_cast<int>(line_argv.size()) - 1;
     argv = line_argv.data();
   }

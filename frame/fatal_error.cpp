@@ -8,6 +8,7 @@
 #include "frame/workbench_services.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "platform/text.h"
 
 std::string subtext;
 bool fatal_hints_for_windows = false;
@@ -59,7 +60,7 @@ constexpr coded_text fatal_texts[] = {
 };
 
 void to_stderr(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", gorvo::platform::shown_text(text).c_str());
   std::fflush(stderr);
 }
 

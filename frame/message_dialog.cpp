@@ -7,6 +7,7 @@
 #include "frame/state_records.h"
 #include "frame/up_calls.h"
 #include "platform/dialogs.h"
+#include "platform/text.h"
 
 bool abbruch = false;
 
@@ -24,7 +25,8 @@ void ok_dialog_show_modeless(const std::string& caption, const std::string& text
   if (up_calls.show_modeless) {
     up_calls.show_modeless(caption, text);
   } else {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", gorvo::platform::shown_text(caption).c_str(),
+                 gorvo::platform::shown_text(text).c_str());
     std::fflush(stderr);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "frame/model_utils.h"
 #include "frame/state_records.h"
+#include "platform/text.h"
 
 int msg_count = -1;
 bool msg_file_on = false;
@@ -95,7 +96,9 @@ void init_messages() {
 void write_msg(const std::string& text) {
   if (msg_list.empty()) return;  // no list started yet
   msg_count += 1;
-  std::string line = real_to_str(3, msg_count) + ": " + text;
+  // The file is read on a terminal, the list in a window: a value quoted
+  // in a message cannot steer either.
+  std::string line = real_to_str(3, msg_count) + ": " + gorvo::platform::shown_text(text);
   bool filed = false;
   if (cycle_exists && msg_file_on && !msg_file_name.empty()) {
     // A file that cannot take the line loses it; the list still has it.

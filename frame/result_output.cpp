@@ -5,14 +5,17 @@
 #include <QVariant>
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "frame/fatal_error.h"
 #include "frame/message_list.h"
@@ -64,6 +67,101 @@ std::string result_file_path;
 // run left under its names go then, once.
 bool result_file_begun = false;
 
+// Tables a result file holds besides its result tables.
+bool bookkeeping_table(const std::string& name) {
+  for (const char* own : {result_end_table, emptied_objects_table, "sqlite_sequence"})
+    if (strcasecmp(name.c_str(), own) == 0) return true;
+  return false;
+}
+
+// The columns of a result table, as create_result_table makes them.
+bool result_table_layout(sqlite3* handle, const std::string& table) {
+  std::vector<std::string> columns;
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = "select name from pragma_table_info(?1)";
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  static constexpr const char* layout[] = {"id", "datum", "merkmal_id", "objekt_id", "wert"};
+  if (columns.size() != std::size(layout)) return false;
+  return std::all_of(std::begin(layout), std::end(layout), [&](const char* c) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [c](const std::string& have) { return strcasecmp(have.c_str(), c) == 0; });
+  });
+}
+
+// "file:" URI of a path, so that SQLite opens it as it lies on the disk:
+// read only, with no journal, lock or shared-memory file made beside it.
+std::string immutable_uri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Why the existing regular file `path` is no result file of this program
+// (nothing when it is one); `whole`: the end mark must be there. With
+// `readable_only`, a file that is no SQLite file or cannot be read passes:
+// the remains of a run killed while it wrote its part file.
+std::optional<std::string> not_a_result_file(const std::string& path, bool whole, bool readable_only = false) {
+  {
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    if (!in.read(head, sizeof head) || std::memcmp(head, "SQLite format 3", sizeof head) != 0) {
+      if (readable_only) return std::nullopt;
+      return std::string("it is no SQLite file");
+    }
+  }
+  sqlite3* handle = nullptr;
+  const std::string uri = immutable_uri(path);
+  if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    const std::string why = handle ? sqlite3_errmsg(handle) : "out of memory";
+    sqlite3_close(handle);
+    if (readable_only) return std::nullopt;
+    return "it cannot be read: " + why;
+  }
+  std::optional<std::string> why;
+  bool end_mark = false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, "select name from sqlite_master where type = 'table'", -1, &stmt, nullptr) !=
+      SQLITE_OK) {
+    why = std::string("it cannot be read: ") + sqlite3_errmsg(handle);
+  } else {
+    int rc = SQLITE_ROW;
+    while (!why && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (strcasecmp(table.c_str(), result_end_table) == 0) end_mark = true;
+      if (!bookkeeping_table(table) && !result_table_layout(handle, table))
+        why = "its table " + table + " is no result table";
+    }
+    if (!why && rc != SQLITE_DONE) why = std::string("it cannot be read: ") + sqlite3_errmsg(handle);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(handle);
+  if (readable_only && why && why->starts_with("it cannot be read")) return std::nullopt;
+  if (!why && whole && !end_mark) why = "it has no end mark, which every result file of the program has";
+  return why;
+}
+
+struct file_identity {
+  dev_t device;
+  ino_t inode;
+};
+std::optional<file_identity> identity_of(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return file_identity{st.st_dev, st.st_ino};
+}
+
 // Where the result rows go.
 db::connection result_db() {
   if (result_file_path.empty()) return workbench().ado_gvoprm();
@@ -71,6 +169,11 @@ db::connection result_db() {
   if (!con.is_open()) {
     const std::string part = result_file_in_progress(result_file_path);
     if (!result_file_begun) {
+      // The start refused such a name already; a file put there since is
+      // not replaced either.
+      if (std::optional<std::string> refusal =
+              result_file_refusal(result_file_path, workbench().ado_gvoprm().path()))
+        throw db::db_error(*refusal);
       // An earlier run's file of this name is no result of this run; its
       // part file would lend it rows.
       std::remove(result_file_path.c_str());
@@ -99,6 +202,38 @@ void set_result_file(const std::string& path) {
 }
 
 std::string result_file_in_progress(const std::string& path) { return path + ".part"; }
+
+std::optional<std::string> result_file_refusal(const std::string& path, const std::string& database) {
+  const std::optional<file_identity> parameters = identity_of(database);
+  const std::string part = result_file_in_progress(path);
+  const std::string named = "--result-file=" + path;
+  for (const bool final_name : {true, false}) {
+    const std::string& file = final_name ? path : part;
+    const std::string which = final_name ? named : named + ": its part file " + file;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return which + " cannot be looked at (" + std::strerror(errno) + "), so no result file is made there.";
+    }
+    if (!final_name && S_ISLNK(st.st_mode))
+      return which + " is a link, which the program never makes; it is not replaced: remove it, or name "
+                     "another file.";
+    if (::stat(file.c_str(), &st) != 0) continue;  // a link to nothing: only the link is replaced
+    if (const std::optional<file_identity> here = identity_of(file);
+        here && parameters && here->device == parameters->device && here->inode == parameters->inode)
+      return which + " is the parameter database " + database +
+             ", which the result rows would replace: name a file of its own.";
+    if (S_ISDIR(st.st_mode)) return which + " is a folder, so no result file can be made there.";
+    if (!S_ISREG(st.st_mode)) return which + " is no regular file, so no result file can be made there.";
+    if (st.st_size == 0) continue;
+    // A part file that is no readable SQLite file is what a run killed
+    // while writing it leaves; one that holds another program's tables is not.
+    if (std::optional<std::string> why = not_a_result_file(file, final_name, !final_name))
+      return which + " is an existing file that is no result file of this program (" + *why +
+             "); it is not replaced: name another file, or move that one away.";
+  }
+  return std::nullopt;
+}
 
 void seal_result_file(int status) {
   if (result_file_path.empty()) return;

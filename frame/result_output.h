@@ -56,6 +56,20 @@ void create_result_table(const gorvo::platform::connection& con, const std::stri
 // `path` comes only with `seal_result_file(0)`, so that a file of the name
 // given always holds a whole run.
 void set_result_file(const std::string& path);
+
+// Why the result rows of a run may not go into `path`; nothing when they
+// may. A result file never replaces a file the program did not make: `path`
+// and its part file are refused when either is the parameter database
+// `database` (the same file by device and inode, whatever link or other
+// path names it), a folder, or an existing file that is no result file of
+// this program. Such a file is an SQLite file whose tables are all result
+// tables (id, datum, merkmal_id, objekt_id, wert) or the program's own
+// bookkeeping tables of a result file; under the final name it also holds
+// the end mark, which only the program's own end gives. An empty file
+// holds nothing to lose and may be replaced, and so may a part file that
+// is no readable SQLite file (what a run killed while writing it leaves).
+// Reads, changes nothing.
+std::optional<std::string> result_file_refusal(const std::string& path, const std::string& database);
 // Whether the result rows go into such a file.
 bool result_rows_in_file();
 

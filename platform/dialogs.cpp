@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/text.h"
+
 namespace gorvo::platform {
 
 namespace {
@@ -60,8 +62,8 @@ void log_unseen_box(const shown_box& b, bool scripted) {
     how = " (scripted answer: " + answer_name(b.given) + ")";
   else if (b.is_dialog || b.given != answer::ok)
     how = " (nobody to answer: the default " + answer_name(b.given) + " holds)";
-  std::fprintf(stderr, "gorvo %s [%s]: %s%s\n", b.is_dialog ? "dialog" : "message", b.caption.c_str(),
-               b.text.c_str(), how.c_str());
+  std::fprintf(stderr, "gorvo %s [%s]: %s%s\n", b.is_dialog ? "dialog" : "message", shown_text(b.caption).c_str(),
+               shown_text(b.text).c_str(), how.c_str());
 }
 
 shown_box shown_box_of(const message_box& box) {

@@ -341,9 +341,12 @@ void copy_file_safely(const std::string& from, const std::string& to) {
   }
 }
 
-std::vector<std::string> read_lines(std::string_view path) {
+namespace {
+
+// A plain file of `path`, opened for reading; its name as said in errors.
+std::ifstream open_plain_file(std::string_view path, std::string& name) {
   std::optional<std::string> f = find_existing(path);
-  const std::string name = normalise_path(path);
+  name = normalise_path(path);
   if (!f) throw file_error("cannot read file " + name);
   // A folder reads as an error in the middle of the stream, and a pipe or a
   // device may never end: only a plain file is opened.
@@ -353,6 +356,33 @@ std::vector<std::string> read_lines(std::string_view path) {
   if (!fs::is_regular_file(st)) throw file_error("cannot read file " + name + ": it is not a plain file");
   std::ifstream in(*f, std::ios::binary);
   if (!in) throw file_error("cannot read file " + name + ": " + std::strerror(errno));
+  return in;
+}
+
+}  // namespace
+
+std::optional<std::string> read_line(std::string_view path, std::size_t number, std::size_t* lines_in_file) {
+  std::string name;
+  std::ifstream in = open_plain_file(path, name);
+  std::string line;
+  std::size_t at = 0;
+  // One line in memory at a time: a node reads its own line of a batch file
+  // of any length in the time of the lines before it.
+  while (std::getline(in, line)) {
+    ++at;
+    if (at == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (at < number) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  if (in.bad()) throw file_error("cannot read file " + name + ": " + std::strerror(errno));
+  if (lines_in_file) *lines_in_file = at;
+  return std::nullopt;
+}
+
+std::vector<std::string> read_lines(std::string_view path) {
+  std::string name;
+  std::ifstream in = open_plain_file(path, name);
   std::string text;
   try {
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

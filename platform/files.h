@@ -53,6 +53,10 @@ void append_text(std::string_view path, std::string_view text, line_end end = li
 // The lines without their ends (CR LF or LF); a final line end adds no empty
 // line; a UTF-8 byte-order mark is dropped. A missing file throws file_error.
 std::vector<std::string> read_lines(std::string_view path);
+// Line `number` (counted from 1) as read_lines gives it, read from the start
+// of the file up to that line only; nothing when the file has fewer lines,
+// whose count is then put into `lines_in_file`. Throws as read_lines.
+std::optional<std::string> read_line(std::string_view path, std::size_t number, std::size_t* lines_in_file = nullptr);
 
 // Puts a copy of the file `from` at `to` so that `to` is never lost: the
 // bytes go to a temporary name beside `to`, which is renamed over `to` only

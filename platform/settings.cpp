@@ -139,8 +139,15 @@ void save_pending() {
   }
 }
 
+// Values held in place of the file's (hold_values).
+ini_file held;
+
 // The stored text of a value; false when the key or the value is missing.
 bool stored(std::string_view key, std::string_view name, std::string& out) {
+  if (const entry* e = find_entry(find_section(held, section_of(key)), name)) {
+    out = e->value;
+    return true;
+  }
   ini_file f = load();
   entry* e = find_entry(find_section(f, section_of(key)), name);
   if (!e) return false;
@@ -174,8 +181,13 @@ struct default_entry {
 // Where the run frame and the settings window disagree (auto_soil, GWD), the
 // run frame's defaults hold, so that a run does not depend on whether the
 // settings window was ever opened.
+// The first group of the table below: what a run reads while it goes.
+constexpr std::string_view run_value_table[] = {"wdmode", "srf_wret", "gdmode",   "vesk",   "BD_dynamics",
+                                                "auto_soil", "ptfmode", "GWD", "y_end", "yr_end",
+                                                "siwa_excel", "debug"};
+
 constexpr default_entry defaults[] = {
-    // switches read by the run frame and the soil modules
+    // switches read by the run frame and the soil modules (run_value_table)
     {"switches", "wdmode", "KoGl"},
     {"switches", "srf_wret", "0"},
     {"switches", "gdmode", "-"},
@@ -232,6 +244,7 @@ std::string file_path() {
 }
 
 bool key_exists(std::string_view key) {
+  if (find_section(held, section_of(key))) return true;
   ini_file f = load();
   return find_section(f, section_of(key)) != nullptr;
 }
@@ -337,6 +350,30 @@ void write_int(std::string_view key, std::string_view name, int value) {
 void write_bool(std::string_view key, std::string_view name, bool value) {
   write_string(key, name, value ? "1" : "0");
 }
+
+const std::vector<std::string>& run_value_names() {
+  static const std::vector<std::string> names(std::begin(run_value_table), std::end(run_value_table));
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>> run_values() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& name : run_value_names()) out.emplace_back(name, read_string(switches_key, name));
+  return out;
+}
+
+void hold_values(std::string_view key, const std::vector<std::pair<std::string, std::string>>& values) {
+  const std::string sec = section_of(key);
+  auto& sections = held.sections;
+  sections.erase(std::remove_if(sections.begin(), sections.end(), [&](const section& s) { return same(s.name, sec); }),
+                 sections.end());
+  if (values.empty()) return;
+  section s{sec, {}};
+  for (const auto& [name, value] : values) s.entries.push_back({name, value});
+  sections.push_back(std::move(s));
+}
+
+std::string value_text(std::string_view value) { return encode(value); }
 
 batch::batch() { ++batch_depth; }
 

@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gorvo::platform::settings {
@@ -62,6 +63,24 @@ bool read_bool(std::string_view key, std::string_view name, bool fallback);
 void write_string(std::string_view key, std::string_view name, std::string_view value);
 void write_int(std::string_view key, std::string_view name, int value);
 void write_bool(std::string_view key, std::string_view name, bool value);
+
+// The values of `switches_key` that the model reads while a run goes (the
+// water model, the gas mode, the soil-structure and pore-space switches,
+// the year end, ...), in the order of the table of defaults: the settings a
+// run's rows depend on.
+const std::vector<std::string>& run_value_names();
+// Each of them as this process reads it: the stored text, or the table's
+// default where none is stored.
+std::vector<std::pair<std::string, std::string>> run_values();
+
+// Values that hold in place of the settings file's for the rest of this
+// process: every reader sees them (and their key exists), whatever the file
+// holds or whether there is one; writers still write the file. Replaces
+// the values held by an earlier call; an empty list holds none.
+void hold_values(std::string_view key, const std::vector<std::pair<std::string, std::string>>& values);
+
+// The text of a value as the settings file writes it ("name=" + this).
+std::string value_text(std::string_view value);
 
 // Where several values change together, the file is written (and synced)
 // once: the writes made while a batch is open are kept in memory, where

@@ -10,6 +10,7 @@
 #include "runs/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
+#include "platform/line_settings.h"
 #include "command_line/run_lines.h"
 
 namespace db = gorvo::platform;
@@ -158,6 +159,7 @@ std::vector<std::string> read_region_batch(const std::string& path) {
 std::vector<std::string> write_region_batch(const std::string& data_path, const std::vector<std::string>& lines) {
   const std::string file = files::join_path(files::normalise_dir(data_path), region_batch_file_name);
   files::write_lines(file, lines, files::line_end::crlf);
+  files::write_line_settings(file);
   return read_region_batch(file);
 }
 

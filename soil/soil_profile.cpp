@@ -459,21 +459,32 @@ std::unique_ptr<soilprofil> setup_profile(const std::string& /*param_dir*/, cons
       const bool no_depth = c.is_null("HORIZONT") || trimmed(c.as_string("HORIZONT")).empty();
       // The row a new profile starts with names nothing yet.
       if (no_name && no_depth) continue;
-      // Half a row: skipping it would run another profile than the table's.
-      if (no_name || no_depth) {
-        // The row as the user sees it: its place among the profile's rows in
-        // the table, not in depth order (where a row without depth comes first).
+      // The row as the user sees it: its place among the profile's rows in
+      // the table, not in depth order (where a row without depth comes first).
+      auto row_named = [&](const std::string& what) {
         const std::optional<pf::sql_value> place =
             db.query_value("select count(*) from profile where PROFIL = ? COLLATE NOCASE and rowid <= ?",
                            {profile_name, c.as_int64("ROW_ID")});
         const long long row_number = place && place->is_integer() ? place->integer() : 0;
-        subtext = ": table profile, profile " + profile_name + ", row " + std::to_string(row_number) + " (" +
-                  (no_name ? "depth " + c.as_string("HORIZONT") : "horizon " + name) + "): " +
+        return ": table profile, profile " + profile_name + ", row " + std::to_string(row_number) + " (" + what +
+               "): ";
+      };
+      // Half a row: skipping it would run another profile than the table's.
+      if (no_name || no_depth) {
+        subtext = row_named(no_name ? "depth " + c.as_string("HORIZONT") : "horizon " + name) +
                   (no_name ? "HORIZ_NAME" : "HORIZONT") + " is " +
                   (c.is_null(no_name ? "HORIZ_NAME" : "HORIZONT") ? "NULL" : "blank");
         fatal_error(18);
       }
-      rows.push_back({name, c.as_int("HORIZONT")});
+      int depth = 0;
+      try {
+        depth = c.as_int("HORIZONT");
+      } catch (const pf::db_error&) {
+        subtext = row_named("horizon " + name) + "HORIZONT \"" + c.as_string("HORIZONT") +
+                  "\" is no depth (a whole number of cm)";
+        fatal_error(18);
+      }
+      rows.push_back({name, depth});
     }
   }
 

@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/files.h"
+#include "platform/line_settings.h"
 #include "frame/run_line.h"
 #include "runs/run_pool.h"
 #include "frame/model_utils.h"
@@ -157,6 +158,7 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
   if (skipped > 0)
     report.problems.push_back(std::to_string(skipped) + " measured values left out: their key was there already");
   platform::write_lines(dir + group_batch_file_name, lines, platform::line_end::crlf);
+  platform::write_line_settings(dir + group_batch_file_name);
 
   const std::vector<std::string> read = platform::read_lines(dir + group_batch_file_name);
   // Plots and lines are paired by their place: only a file of one line per

@@ -30,3 +30,24 @@ TEST(Text, TrimmedDropsTheWhiteSpaceOfStoredValuesAroundTheText) {
 }
 
 }  // namespace
+
+// A value shown in a message cannot steer the terminal: an escape sequence,
+// a carriage return, a backspace, a bell and the C1 controls of UTF-8 are
+// written out; line feeds, tabs and every other character (UTF-8 text
+// included) stay as they are.
+TEST(Text, ShownTextWritesOutControlCharacters) {
+  struct {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"O=17", "O=17"},
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},
+      {"line one\nline two\tend", "line one\nline two\tend"},
+      {"over\rwritten", "over\\x0dwritten"},
+      {"a\bb\a\x7f", "a\\x08b\\x07\\x7f"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},      // CSI as a C1 control
+      {"Bodenstruktur \xc3\xa4 \xc2\xb0" "C", "Bodenstruktur \xc3\xa4 \xc2\xb0" "C"},  // UTF-8 text
+  };
+  for (const auto& c : cases) EXPECT_EQ(gorvo::platform::shown_text(c.given), c.shown);
+}

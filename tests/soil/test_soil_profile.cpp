@@ -242,9 +242,9 @@ TEST(ProfileSetup, MissingHorizonRowEndsTheRun) {
   }
 }
 
-// A profile row without a horizon name or without a depth leaves a gap or
-// an unknown horizon in the profile: the set-up stops, naming the table, the
-// profile and the row. The empty row a new profile starts with is no layer.
+// A profile row without a horizon name or without a depth (or with a depth
+// that is no number) leaves a gap or an unknown horizon in the profile: the
+// set-up stops, naming the table, the profile and the row. The empty row a new profile starts with is no layer.
 TEST(ProfileSetup, RowWithoutNameOrDepthStopsTheSetUp) {
   struct row_case {
     const char* what;
@@ -256,6 +256,8 @@ TEST(ProfileSetup, RowWithoutNameOrDepthStopsTheSetUp) {
       {"a blank name", "' '", "7", ": table profile, profile PN, row 2 (depth 7): HORIZ_NAME is blank"},
       // Second in the table, though first in depth order.
       {"no depth", "'B'", "NULL", ": table profile, profile PN, row 2 (horizon B): HORIZONT is NULL"},
+      {"a depth in words", "'B'", "'30 cm'",
+       ": table profile, profile PN, row 2 (horizon B): HORIZONT \"30 cm\" is no depth (a whole number of cm)"},
       {"the row of a new profile", "NULL", "NULL", nullptr},
   };
   for (const row_case& c : cases) {

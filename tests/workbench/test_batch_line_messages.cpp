@@ -83,7 +83,8 @@ class BatchLineMessages : public ::testing::Test {
 };
 
 // Line 1 holds the settings "L- Z- D- K+ Z=2" (two years from the one of
-// its period): it runs without a word on standard error, and its end line
+// its period): it runs with one word on standard error, which settings
+// hold (those written beside the batch file), and its end line
 // gives the days it ran, the last of them the date of its last result row.
 // Line 2 holds a token nothing reads among its settings and a profile the
 // database does not know: the token and the error are named with the line
@@ -99,7 +100,7 @@ TEST_F(BatchLineMessages, RegionSettingsDrawNoWarningAndTheLinesSayWhatHappened)
   const gorvo::test::process_result ran = run_line(1);
   ASSERT_TRUE(ran.finished);
   EXPECT_EQ(ran.status, 0) << ran.err;
-  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(ran.err, "gorvo: line 1 of GISRUN.BAT (O=4): the settings of GISRUN.BAT.settings hold\n");
   EXPECT_NE(ran.out.find("gorvo: run 01.01.2001 to 31.12.2002 ended; "), std::string::npos) << ran.out;
   platform::connection rows("rows");
   rows.open(env.path("1.db"));

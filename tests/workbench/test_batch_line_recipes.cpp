@@ -374,6 +374,10 @@ class BatchLineRecipes : public ::testing::Test {
       lines.push_back(written[0]);
     }
     platform::write_lines(world("SZERUN.BAT"), lines, platform::line_end::crlf);
+    // The settings the lines were written with travel beside them.
+    QFile::remove(QString::fromStdString(world("SZERUN.BAT.settings")));
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(world("data/SZERUN.BAT.settings")),
+                            QString::fromStdString(world("SZERUN.BAT.settings"))));
   }
 
   // The rows of the world's result table RS_GROUP: object and count.
@@ -553,9 +557,11 @@ class ClusterReruns : public BatchLineRecipes {
     return text_of(world("rerun.txt"));
   }
 
+  static constexpr const char* rerun_merge = "gorvo PDB=gorvo.db --merge-results $(for n in";
+
   // README's merge of the rerun lines' files, then every object's rows once.
   void merge_reruns_and_expect_every_object(size_t files) const {
-    merge_by_readme("gorvo PDB=gorvo.db --merge-results $(sed", files);
+    merge_by_readme(rerun_merge, files);
     const auto rows = rows_per_object();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].first, "10");
@@ -636,6 +642,46 @@ TEST_F(ClusterReruns, GnuParallelRunsTheFailedLinesAgain) {
   ASSERT_EQ(log.size(), 5u) << text_of(world("lines.log"));
   EXPECT_EQ(log[4].substr(0, 2), "2\t") << log[4];
   merge_reruns_and_expect_every_object(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A rerun in which one line fails for good (its profile does not exist):
+// README's merge of the rerun takes the files the other lines made and names
+// the line still without one, instead of refusing them all.
+TEST_F(ClusterReruns, TheRerunMergeTakesTheFilesThereAreAndNamesTheLineStillWithoutOne) {
+  const group_plot gone{2, 0, "gone", "NOSUCH", "DEM"};
+  const std::string later = make_dir(world("later"));
+  write_batch({{first, ""}, {gone, ""}, {third, later}});
+  ASSERT_TRUE(QDir(QString::fromStdString(later)).removeRecursively());
+  auto run_lines = [&](const std::string& numbers) {
+    return sh_c("mkdir -p results; for n in " + numbers +
+                "; do gorvo --line $n SZERUN.BAT PDB=gorvo.db --result-file=results/$n.db; done");
+  };
+  run_lines("1 2 3");
+  ASSERT_TRUE(exists(world("results/1.db")));
+  ASSERT_FALSE(exists(world("results/2.db")) || exists(world("results/3.db")));
+  merge_what_ended(1);
+  EXPECT_EQ(list_reruns(), "2\n3\n");
+
+  make_dir(later);
+  gorvo::test::make_demo_data_path(later);
+  run_lines("$(cat rerun.txt)");
+  ASSERT_TRUE(exists(world("results/3.db")));
+  ASSERT_FALSE(exists(world("results/2.db")));
+  const std::string merge = readme_command(rerun_merge);
+  ASSERT_NE(merge, "");
+  const gorvo::test::process_result r = sh_c(merge);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" result rows merged from 1 files"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "line 2: still no result file\n");
+  const auto rows = rows_per_object();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first, "10");
+  EXPECT_EQ(rows[1].first, "30");
+  EXPECT_EQ(rows[0].second, rows[1].second);
 }
 
 }  // namespace
