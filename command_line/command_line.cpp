@@ -115,6 +115,8 @@ std::string command_line_help() {
          "  --merge-results file ...  merges such files into the database's result tables, in the order given\n"
          "  --line N FILE [word ...]  runs line N of a batch file (SZERUN.BAT, GISRUN.BAT) as the program reads\n"
          "                it, the words after FILE added (PDB=, DP=, --result-file=); no shell reads the line\n"
+         "  --lines FILE [word ...]  runs every line of a batch file on the pool of worker processes, each\n"
+         "                line's rows merged as it ends; the lines to run again are listed in FILE.rerun\n"
          "  --help        this text\n"
          "  --version     the program's version\n"
          "  --new-database FILE  make FILE a new parameter database: the schema and the reference rows\n"

@@ -101,6 +101,8 @@ struct pool_run {
   std::vector<std::string> folders;
   std::vector<std::vector<std::string>> made_files;
   std::vector<std::vector<std::string>> removed_files;
+  // What each run wrote to standard error (its warnings, its fatal end).
+  std::vector<std::string> said;
 };
 
 // "3 of 8 plots done; running: plot ___40, plot ___50" (`what` "plots").
