@@ -253,7 +253,9 @@ TEST_F(Lines, AKilledRunLeavesTheRerunListOfTheLinesWithoutRows) {
   platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", 2);
   std::unique_ptr<QProcess> p = gorvo::test::start_gorvo(lines_args(), {plot.env.config_dir(), plot.env.dir(), {}});
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (std::chrono::steady_clock::now() < end && lines_of(file + ".rerun").size() > 5 &&
+  // Killed once three objects have landed (the list is written whole first).
+  auto listed_now = [&] { return lines_of(file + ".rerun").size(); };
+  while (std::chrono::steady_clock::now() < end && (listed_now() == 0 || listed_now() > 5) &&
          p->state() != QProcess::NotRunning)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_NE(p->state(), QProcess::NotRunning) << "ended before it could be killed";
