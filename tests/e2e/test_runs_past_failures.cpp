@@ -131,6 +131,12 @@ class GroupRun : public gorvo::e2e::plot_workbench_test {
       if (it.fileName().endsWith(".msg", Qt::CaseInsensitive)) continue;
       if (it.fileName().endsWith("-wal") || it.fileName().endsWith("-shm") || it.fileName().endsWith("-journal"))
         continue;
+      // The database's contents are compared table by table; its size may
+      // differ by the free page a pool's record of a line's files leaves.
+      if (it.filePath().toStdString() == plot.env.db_path()) {
+        out.push_back(it.filePath().toStdString());
+        continue;
+      }
       out.push_back(it.filePath().toStdString() + " " + std::to_string(it.fileInfo().size()));
     }
     std::sort(out.begin(), out.end());
