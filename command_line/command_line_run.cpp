@@ -155,15 +155,19 @@ static int sealed(int status) {
   return status;
 }
 
+// Why the run ended, for the pool that started it (`--end-text=`).
+static void write_end_text(const std::string& text) {
+  if (end_text_file.empty()) return;
+  if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
 void report_end(const platform::program_end& end) {
   commit_open_writes();
   sealed(end.status);
-  if (!end_text_file.empty()) {
-    if (std::FILE* f = std::fopen(end_text_file.c_str(), "wb")) {
-      std::fwrite(end.text.data(), 1, end.text.size(), f);
-      std::fclose(f);
-    }
-  }
+  write_end_text(end.text);
   print_to_stderr(end.text);
 }
 
@@ -449,7 +453,12 @@ start_outcome run_command_line(const command_line_record& line) {
     // A fatal error ends a command-line run as it ends the program: its
     // text on stderr, its status.
     end_program_on(outcome);
-    if (!outcome.ok()) return {true, sealed(1)};
+    // A run abandoned on an error was shown as a message: the pool learns
+    // its reason from the end text as it learns a fatal end's.
+    if (!outcome.ok()) {
+      write_end_text(outcome.reason);
+      return {true, sealed(1)};
+    }
     print_run_summary(rlist ? rlist->rows_written - rows_before : 0);
     return {true, sealed(0)};
   }

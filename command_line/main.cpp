@@ -29,6 +29,7 @@
 #include "platform/line_settings.h"
 #include "platform/program_end.h"
 #include "simulation/model_wiring.h"
+#include "command_line/batch_lines.h"
 #include "command_line/command_line.h"
 #include "command_line/command_line_run.h"
 
@@ -39,9 +40,9 @@ namespace {
 // Made here: a worker of a pool, merging result files anywhere, and a GO or
 // DBCALL line where no window can be shown: no display, a display that does
 // not answer (Qt would abort on it), or Qt's offscreen or minimal platform.
-bool made_without_windows(bool worker, const program_arguments& read, const command_line_record& line, int argc,
-                          char** argv) {
-  if (worker || read.merge) return true;
+bool made_without_windows(bool worker, bool lines, const program_arguments& read, const command_line_record& line,
+                          int argc, char** argv) {
+  if (worker || lines || read.merge) return true;
   return is_command_line_run(line) && !platform::windows_can_be_shown(argc, argv);
 }
 
@@ -100,13 +101,15 @@ int main(int argc, char** argv) {
   // run take; a worker of a pool reads each of its lines when it gets it.
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool worker = !args.empty() && args[0] == pool_worker_switch;
+  // `--lines FILE`: the lines of a batch file on the pool, without a window.
+  const bool lines = !args.empty() && args[0] == "--lines";
   program_arguments read;
   command_line_record line;
-  if (!worker) {
+  if (!worker && !lines) {
     read = read_program_arguments(args);
     line = read_command_line_record(read.params);
   }
-  if (!made_without_windows(worker, read, line, argc, argv)) hand_over_to_windows(argv);
+  if (!made_without_windows(worker, lines, read, line, argc, argv)) hand_over_to_windows(argv);
 
   QCoreApplication app(argc, argv);
   // QCoreApplication has just taken the user's locale into the C library.
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
     line = read_command_line_record(read.params);
   }
   if (read.merge) return merge_results(read.params);
+  if (lines) return run_batch_lines({args.begin() + 1, args.end()});
 
   if (!worker) connect_model_modules();
   try {

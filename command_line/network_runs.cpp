@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "frame/result_output.h"
 #include "frame/run_control.h"
 #include "frame/run_line.h"
+#include "runs/pooled_series.h"
 #include "runs/run_pool.h"
 #include "frame/status_catalogue.h"
 #include "platform/db.h"
@@ -263,51 +263,33 @@ std::variant<std::string, not_runnable> line_of(const network_row& r, const netw
 // a line do not run). Each worker runs its line as this call runs it:
 // "DBCALL" on its command line makes its map run one of the network, with
 // the network plot's measures (gvo_madat_f, gvo_mplot), where the line
-// alone would take those of the data set's plot. Then, in row order, the
-// files each run made come into the data path (its state for the merge,
-// its messages) and its result rows into the result table.
+// alone would take those of the data set's plot. Each line lands as the
+// pooled series lands it: its files (its state for the merge, its
+// messages) and its rows (those of a run that failed too, which were
+// written all the same) together, while later lines run. A line whose
+// files cannot be carried back lands nothing and stops the run: the plot
+// counts as failed, so its old state and stop date stay, never "no state"
+// for a plot that ran. What each line said on standard error (the weather
+// generator's take-over) is said here, as the serial call says it.
 std::vector<job_outcome> run_in_pool(const std::vector<std::optional<std::string>>& lines,
                                      const std::vector<std::string>& who, const network_call& call,
-                                     const pool_setup& pool, long long& merged_rows) {
-  QTemporaryDir work;
-  if (!work.isValid()) throw platform::file_error("no folder for the worker processes: " + work.errorString().toStdString());
-  pool_setup setup = pool;
-  setup.work_dir = work.path().toStdString();
-  setup.data_path = call.data_path + "/";
-  std::vector<pool_line> pool_lines;
+                                     const pool_setup& pool, long long& merged_rows, std::vector<std::string>& said) {
+  said.assign(lines.size(), std::string());
+  series_lines pooled;
+  pooled.data_path = call.data_path + "/";
   std::vector<size_t> row_of;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i]) continue;
-    pool_lines.push_back({who[i], *lines[i] + " DBCALL"});
+    pooled.lines.push_back({who[i], *lines[i] + " DBCALL"});
     row_of.push_back(i);
   }
   std::vector<job_outcome> outcomes(lines.size());
-  if (pool_lines.empty()) return outcomes;
-  // Each line as soon as it and every line before it have ended: its files
-  // into the data path, its rows (those of a run that failed too, which were
-  // written all the same) into the table, committed, while later lines run.
-  // A copy that fails keeps the data path's file and stops the run: the
-  // plot counts as failed, so its old state and stop date stay, never "no
-  // state" for a plot that ran.
-  setup.take = [&](const pool_run& done, size_t k) {
-    job_outcome& outcome = outcomes[row_of[k]];
-    outcome = done.outcomes[k];
-    if (not_run(outcome)) return true;
-    bool go_on = true;
-    try {
-      take_made_files(done, k, setup.data_path);
-    } catch (const platform::file_error& e) {
-      outcome = {job_outcome::end::abandoned, e.what(), 1, false};
-      go_on = false;
-    }
-    try {
-      merged_rows += merge_pool_line(platform::main_db(), done, k);
-    } catch (const std::exception& e) {
-      if (outcome.ok()) outcome = {job_outcome::end::abandoned, std::string("result rows not merged: ") + e.what(), 1, false};
-    }
-    return go_on;
+  if (pooled.lines.empty()) return outcomes;
+  pooled.noted = [&](size_t k, const job_outcome& outcome, const line_landing& l) {
+    outcomes[row_of[k]] = outcome;
+    said[row_of[k]] = line_warnings(l.said, outcome);
   };
-  run_lines_in_pool(pool_lines, setup);
+  merged_rows += run_pooled_series(platform::main_db(), pooled, pool).merged_rows;
   return outcomes;
 }
 
@@ -339,7 +321,8 @@ network_report run_network(const platform::connection& db, const network_call& c
     if (const std::string* line = std::get_if<std::string>(&planned.back())) lines[i] = *line;
   }
   std::vector<job_outcome> pooled;
-  if (pool) pooled = run_in_pool(lines, who, call, *pool, report.merged_rows);
+  std::vector<std::string> said;
+  if (pool) pooled = run_in_pool(lines, who, call, *pool, report.merged_rows, said);
 
   // One after the other, or what the workers did noted in the same order:
   // the same notes and failures either way.
@@ -355,6 +338,7 @@ network_report run_network(const platform::connection& db, const network_call& c
       note("DBCALL: " + who[i] + " has no stored state; it starts from a generated state");
     job_outcome outcome;
     if (pool) {
+      std::cerr << said[i] << std::flush;
       outcome = pooled[i];
       report.series.note(who[i], outcome);
     } else {

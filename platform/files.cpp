@@ -296,8 +296,43 @@ void append_text(std::string_view path, std::string_view text, line_end end) {
   if (!text.empty()) write_bytes(path, with_line_ends(text, end), std::ios::app);
 }
 
-void copy_file_safely(const std::string& from, const std::string& to) {
-  const std::string temporary = to + ".copying";
+namespace {
+
+// Opens `temporary` for a copy of its own: whatever is there (a leftover of
+// a copy that was killed, or a link someone planted) is removed, never
+// written through, and the file is created anew or not at all.
+int open_temporary(const std::string& temporary, mode_t mode) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (out >= 0 || errno != EEXIST) return out;
+    struct stat there {};
+    if (::lstat(temporary.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes every byte of `data`; the error of the first write that fails, else 0.
+int write_all(int out, const char* data, size_t size) {
+  for (size_t put = 0; put < size;) {
+    const ssize_t n = ::write(out, data + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    put += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string temporary_name(const std::string& to) { return to + ".copying"; }
+
+std::string copy_to_temporary(const std::string& from, const std::string& to) {
+  const std::string temporary = temporary_name(to);
   auto fail = [&](int error) {
     return file_error("cannot copy " + from + " to " + to + ": " + std::strerror(error) + "; " + to +
                       " kept as it was");
@@ -306,7 +341,7 @@ void copy_file_safely(const std::string& from, const std::string& to) {
   if (in < 0) throw fail(errno);
   struct stat source {};
   const mode_t mode = ::fstat(in, &source) == 0 ? (source.st_mode & 07777) : 0644;
-  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int out = open_temporary(temporary, mode);
   if (out < 0) {
     const int e = errno;
     ::close(in);
@@ -323,21 +358,50 @@ void copy_file_safely(const std::string& from, const std::string& to) {
       break;
     }
     if (got == 0) break;
-    for (ssize_t put = 0; put < got && !error;) {
-      const ssize_t n = ::write(out, buffer + put, static_cast<size_t>(got - put));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = errno;
-      else put += n;
-    }
-    if (error) break;
+    if ((error = write_all(out, buffer, static_cast<size_t>(got))) != 0) break;
   }
   ::close(in);
   if (::fchmod(out, mode) != 0 && !error) error = errno;
   if (::close(out) != 0 && !error) error = errno;
-  if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
   if (error) {
     ::unlink(temporary.c_str());
     throw fail(error);
+  }
+  return temporary;
+}
+
+std::string text_to_temporary(const std::string& to, std::string_view text) {
+  const std::string temporary = temporary_name(to);
+  const int out = open_temporary(temporary, 0644);
+  int error = out < 0 ? errno : write_all(out, text.data(), text.size());
+  if (out >= 0 && ::close(out) != 0 && !error) error = errno;
+  if (error) {
+    if (out >= 0) ::unlink(temporary.c_str());
+    throw file_error("cannot write " + to + ": " + std::strerror(error) + "; " + to + " kept as it was");
+  }
+  return temporary;
+}
+
+void reserve_append(const std::string& path, long long bytes) {
+  if (bytes <= 0) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;  // a file that is not there yet is made by the append
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, bytes) != 0) error = errno;
+  ::close(fd);
+  // A file system that cannot reserve says so at the append itself.
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT)
+    throw file_error("cannot append to " + path + ": " + std::strerror(error) + "; " + path + " kept as it was");
+}
+
+void copy_file_safely(const std::string& from, const std::string& to) {
+  const std::string temporary = copy_to_temporary(from, to);
+  if (::rename(temporary.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw file_error("cannot copy " + from + " to " + to + ": " + std::strerror(error) + "; " + to +
+                     " kept as it was");
   }
 }
 

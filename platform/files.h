@@ -66,6 +66,21 @@ std::optional<std::string> read_line(std::string_view path, std::size_t number, 
 // left on device"). The copy keeps the source's permissions.
 void copy_file_safely(const std::string& from, const std::string& to);
 
+// The temporary beside `to` that `copy_to_temporary` makes: "<to>.copying".
+std::string temporary_name(const std::string& to);
+// The first half of copy_file_safely: the copy of `from` made at
+// temporary_name(to), which the caller renames over `to` (or removes) when it
+// will. The temporary is created exclusively and never through a link: a
+// file or a link left there by an earlier copy is removed first. A failure
+// leaves no temporary and throws file_error as copy_file_safely does.
+std::string copy_to_temporary(const std::string& from, const std::string& to);
+// The same for a file that is to become `text` (`to` need not exist yet).
+std::string text_to_temporary(const std::string& to, std::string_view text);
+// Makes sure `bytes` more can be appended to the existing file `path` (the
+// disk space taken for it now, where the file system can do that): a full
+// disk throws file_error naming the file before anything is written.
+void reserve_append(const std::string& path, long long bytes);
+
 // A worker of a pool sees the data path as a folder of links to the files
 // of the real one. Once `write_own_files_only(true)` is said, a file written
 // anew (replaced, not appended to) whose name is such a link gets a file of

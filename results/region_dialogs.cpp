@@ -77,11 +77,22 @@ Tfrm_wait::Tfrm_wait(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::Customi
     end_button->setEnabled(false);
     Label1->setText(QStringLiteral("ending the run: the objects that ended are kept"));
   });
+  // The window keeps its size whatever the text says (a pool names every
+  // object it runs), so that "end" stays where the user aims: the text
+  // wraps within three lines of the window's width, and the button's place
+  // is kept while it is hidden.
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  Label1->setFixedHeight(3 * Label1->fontMetrics().lineSpacing());
+  QSizePolicy keep = end_button->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  end_button->setSizePolicy(keep);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(ProgressBar1);
   layout->addWidget(end_button, 0, Qt::AlignRight);
-  resize(360, 90);
+  setFixedSize(sizeHint().expandedTo(QSize(360, 90)));
 }
 
 void Tfrm_wait::offer_end() {

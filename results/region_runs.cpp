@@ -1,12 +1,11 @@
 #include "results/region_runs.h"
 
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cctype>
 
 #include "frame/model_utils.h"
 #include "frame/run_line.h"
+#include "runs/pooled_series.h"
 #include "runs/run_pool.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -223,95 +222,98 @@ region_run_report run_region_lines(const std::vector<std::string>& lines, const 
   const std::string collected = files::normalise_dir(data_path) + gvo_db + ".msg";
   files::write_text_file(collected, "");
   run_series series;
-  // What a run left is collected the same way, whoever ran it, in one write
-  // per object; the series has noted the run already. True when it ran well.
-  auto collect = [&](size_t i, job_outcome outcome) {
+  // What a run left (its messages and its marker, under `stem`) is collected
+  // the same way, whoever ran it; the series has noted the run already.
+  // The outcome, a marker's failure added; `text` gets the object's piece
+  // of the collected messages.
+  auto collect = [&](size_t i, job_outcome outcome, const std::string& stem, std::string& text) {
     const std::string& line = lines[i];
     const std::string object = token_value(line, "O=");
-    const std::string stem = map_run_stem(data_path, line);
-    std::string text = line + "\n";
+    text = line + "\n";
     if (auto msg = files::find_existing(stem + ".MSG")) {
       for (const std::string& l : files::read_lines(*msg)) text += l + "\n";
     }
-    if (outcome.ok() && files::find_existing(stem + ".ERR")) {
+    if (outcome.ok() && files::find_existing(stem + ".ERR"))
       outcome = {job_outcome::end::abandoned, map_run_marker_reason, 1, false};
-      series.note_not_run("O=" + object, outcome.reason);
-    }
+    return outcome;
+  };
+  auto noted = [&](size_t i, const job_outcome& outcome) {
     if (!outcome.ok()) {
+      const std::string object = token_value(lines[i], "O=");
       const std::string reason = series.failures.back().reason;
-      text += "object " + object + " failed: " + reason + "\n";
       if (auto n = object_number(" O=" + object)) report.failed.push_back({*n, reason});
       report.rerun_lines.push_back(i + 1);
     } else {
       ++report.ended;
     }
-    files::append_text(collected, text);
   };
   auto did_not_run = [&](size_t i) {
     ++report.not_run;
     report.rerun_lines.push_back(i + 1);
-    files::append_text(collected, lines[i] + "\nobject " + token_value(lines[i], "O=") + " did not run\n");
+    return lines[i] + "\nobject " + token_value(lines[i], "O=") + " did not run\n";
   };
-  auto finish = [&] {
-    report.runs = series.runs;
-    report.rerun_file = write_rerun_file(files::normalise_dir(data_path) + region_batch_file_name, report.rerun_lines);
-    return report;
-  };
+  const std::string batch_file = files::normalise_dir(data_path) + region_batch_file_name;
 
   if (pool && !lines.empty()) {
-    QTemporaryDir work;
-    if (!work.isValid())
-      throw files::file_error("no folder for the worker processes: " + work.errorString().toStdString());
-    pool_setup setup = *pool;
-    setup.work_dir = work.path().toStdString();
-    setup.data_path = data_path;
-    std::vector<pool_line> pool_lines;
-    for (const std::string& line : lines) pool_lines.push_back({"O=" + token_value(line, "O="), batch_line_of(line)});
-    setup.take = [&](const pool_run& done, size_t i) {
-      job_outcome outcome = done.outcomes[i];
-      if (not_run(outcome)) {
-        did_not_run(i);
-        return true;
-      }
-      // A copy that fails leaves the data path as it was: the run stops
-      // there, with the reason.
-      bool go_on = true;
-      try {
-        take_made_files(done, i, data_path);
-      } catch (const files::file_error& e) {
-        outcome = {job_outcome::end::abandoned, e.what(), 1, false};
-        go_on = false;
-      }
-      try {
-        merge_pool_line(db::main_db(), done, i);
-      } catch (const std::exception& e) {
-        if (outcome.ok()) outcome = {job_outcome::end::abandoned, std::string("result rows not merged: ") + e.what(), 1, false};
-      }
-      series.note(pool_lines[i].who, outcome);
-      collect(i, outcome);
-      return go_on;
+    series_lines pooled;
+    pooled.data_path = files::normalise_dir(data_path);
+    pooled.batch_file = batch_file;
+    for (const std::string& line : lines) pooled.lines.push_back({"O=" + token_value(line, "O="), batch_line_of(line)});
+    // The object's piece of the collected messages lands with its files.
+    pooled.prepare = [&](line_landing& l) {
+      std::string text;
+      const std::string stem = l.folder + files::file_name(map_run_stem(data_path, lines[l.line]));
+      job_outcome outcome = collect(l.line, l.outcome, stem, text);
+      if (!outcome.ok() && l.outcome.ok()) l.outcome = outcome;
+      l.appends.emplace_back(collected, text);
     };
-    run_lines_in_pool(pool_lines, setup);
-    if (setup.progress) {
+    pooled.noted = [&](size_t i, const job_outcome& outcome, const line_landing& l) {
+      if (not_run(outcome)) {
+        files::append_text(collected, did_not_run(i));
+        return;
+      }
+      series.note(pooled.lines[i].who, outcome);
+      noted(i, outcome);
+      // A line that did not land still names its failure among the messages.
+      if (!outcome.ok())
+        files::append_text(collected, (l.landed ? std::string() : lines[i] + "\n") + "object " +
+                                          token_value(lines[i], "O=") + " failed: " + series.failures.back().reason + "\n");
+    };
+    const series_report done = run_pooled_series(db::main_db(), pooled, *pool);
+    if (pool->progress) {
       pool_progress last;
       last.done = last.total = static_cast<int>(lines.size());
       last.step = "removing the temporary folder";
-      setup.progress(last);
+      pool->progress(last);
     }
-    return finish();
+    report.runs = series.runs;
+    report.rerun_file = done.rerun_file;
+    return report;
   }
 
+  // A line that ended well leaves the list at once: a killed program
+  // leaves exactly the objects to run again.
+  rerun_list rerun(batch_file, lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    const job_outcome outcome = series.run_one("O=" + token_value(lines[i], "O="), run, batch_line_of(lines[i]));
-    if (outcome.end_requested) {
+    const job_outcome ran = series.run_one("O=" + token_value(lines[i], "O="), run, batch_line_of(lines[i]));
+    if (ran.end_requested) {
       // Its rows are a part of its run's: it runs again with the rest.
-      files::append_text(collected, lines[i] + "\n");
-      for (size_t k = i; k < lines.size(); ++k) did_not_run(k);
+      std::string text = lines[i] + "\n";
+      for (size_t k = i; k < lines.size(); ++k) text += did_not_run(k);
+      files::append_text(collected, text);
       break;
     }
-    collect(i, outcome);
+    std::string text;
+    const job_outcome outcome = collect(i, ran, map_run_stem(data_path, lines[i]), text);
+    if (ran.ok() && !outcome.ok()) series.note_not_run("O=" + token_value(lines[i], "O="), outcome.reason);
+    noted(i, outcome);
+    if (!outcome.ok()) text += "object " + token_value(lines[i], "O=") + " failed: " + series.failures.back().reason + "\n";
+    files::append_text(collected, text);
+    if (outcome.ok()) rerun.ended(i);
   }
-  return finish();
+  report.runs = series.runs;
+  report.rerun_file = rerun.file();
+  return report;
 }
 
 std::string failed_objects_text(const region_run_report& r, int total, const std::string& gvo_db) {

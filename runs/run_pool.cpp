@@ -224,6 +224,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   run.folders.resize(lines.size());
   run.made_files.resize(lines.size());
   run.removed_files.resize(lines.size());
+  run.said.resize(lines.size());
   // Checked before any worker starts, whoever asks for the pool.
   if (const char* going = run_refused_because()) {
     for (job_outcome& o : run.outcomes) o = {job_outcome::end::refused, going, 1, false};
@@ -306,13 +307,14 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     // message says nothing of why it ended, and its result file is not
     // merged.
     const int status = killed ? 1 : code;
+    QFile err(qs(stem(i) + ".err"));
+    const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll() : QByteArray();
+    run.said[i] = said.toStdString();
     if (killed) {
       run.outcomes[i] = {job_outcome::end::fatal, signal_text(code), status, false};
     } else if (status == 0) {
       run.outcomes[i] = {};
     } else {
-      QFile err(qs(stem(i) + ".err"));
-      const QByteArray said = err.open(QIODevice::ReadOnly) ? err.readAll() : QByteArray();
       run.outcomes[i] = {job_outcome::end::fatal, reason_of(stem(i) + ".end", said, status), status, false};
     }
     // A file gets its name only when its run ended well; a failed run's

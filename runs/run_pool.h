@@ -102,6 +102,8 @@ struct pool_run {
   std::vector<std::string> folders;
   std::vector<std::vector<std::string>> made_files;
   std::vector<std::vector<std::string>> removed_files;
+  // What each run wrote to standard error (its warnings, its fatal end).
+  std::vector<std::string> said;
 };
 
 // "312 of 1000 objects done, 5.8 a second, about 2 min left; running:

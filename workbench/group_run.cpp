@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "platform/db.h"
 #include "platform/files.h"
 #include "platform/line_settings.h"
 #include "frame/run_line.h"
+#include "runs/pooled_series.h"
 #include "runs/run_pool.h"
 #include "frame/model_utils.h"
 
@@ -171,8 +171,8 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     const size_t at = read[i].find("A=");
     return at == std::string::npos ? read[i] : read[i].substr(at);
   };
-  std::vector<size_t> rerun;
-  auto noted = [&](size_t i, const job_outcome& outcome, bool copied, run_series& series) {
+  run_series series;
+  auto noted = [&](size_t i, const job_outcome& outcome, bool copied) {
     if (outcome.ok()) {
       ++report.runs;
     } else {
@@ -180,56 +180,35 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
       const run_failure& f = series.failures.back();
       report.problems.push_back(f.who + ": " + f.reason + (copied ? "; messages in " + ds + keys[i] + ".msg" : ""));
       ++report.failed;
-      rerun.push_back(i + 1);
     }
   };
-  auto did_not_run = [&](size_t i) {
-    ++report.not_run;
-    rerun.push_back(i + 1);
-  };
-  auto finish = [&] {
-    report.rerun_file = write_rerun_file(dir + group_batch_file_name, rerun);
-    return report;
-  };
-  run_series series;
 
   if (pool && count > 0) {
     QFile::remove(QString::fromStdString(dir + "GORVOMSG.msg"));
-    QTemporaryDir work;
-    if (!work.isValid()) throw platform::file_error("no folder for the worker processes: " + work.errorString().toStdString());
-    pool_setup setup = *pool;
-    setup.work_dir = work.path().toStdString();
-    setup.data_path = dir;
-    std::vector<pool_line> pool_lines;
-    for (size_t i = 0; i < count; ++i) pool_lines.push_back({"plot " + keys[i], from_a(i)});
-    setup.take = [&](const pool_run& done, size_t i) {
-      job_outcome outcome = done.outcomes[i];
-      if (not_run(outcome)) {
-        did_not_run(i);
-        return true;
-      }
-      // A copy that fails leaves the data path as it was: the run stops.
-      bool copied = false, go_on = true;
-      try {
-        copied = copy_messages(QString::fromStdString(done.folders[i] + "GORVOMSG.msg"), dir + ds + keys[i] + ".msg");
-        take_made_files(done, i, dir);
-      } catch (const platform::file_error& e) {
-        outcome = {job_outcome::end::abandoned, e.what(), 1, false};
-        go_on = false;
-      }
-      try {
-        merge_pool_line(db, done, i);
-      } catch (const std::exception& e) {
-        report.problems.push_back(pool_lines[i].who + ": result rows not merged: " + e.what());
-      }
-      series.note(pool_lines[i].who, outcome);
-      noted(i, outcome, copied, series);
-      return go_on;
+    series_lines pooled;
+    pooled.data_path = dir;
+    pooled.batch_file = dir + group_batch_file_name;
+    for (size_t i = 0; i < count; ++i) pooled.lines.push_back({"plot " + keys[i], from_a(i)});
+    // The plot's copy of its messages lands with its other files.
+    pooled.prepare = [&](line_landing& l) {
+      if (QFile::exists(QString::fromStdString(l.folder + "GORVOMSG.msg")))
+        l.copies.emplace_back(l.folder + "GORVOMSG.msg", dir + ds + keys[l.line] + ".msg");
     };
-    run_lines_in_pool(pool_lines, setup);
-    return finish();
+    pooled.noted = [&](size_t i, const job_outcome& outcome, const line_landing& l) {
+      if (not_run(outcome)) {
+        ++report.not_run;
+        return;
+      }
+      series.note(pooled.lines[i].who, outcome);
+      noted(i, outcome, l.landed && !l.copies.empty());
+    };
+    report.rerun_file = run_pooled_series(db, pooled, *pool).rerun_file;
+    return report;
   }
 
+  // A line that ended well leaves the list at once: a killed program
+  // leaves exactly the plots to run again.
+  rerun_list rerun(dir + group_batch_file_name, count);
   for (size_t i = 0; i < count; ++i) {
     // A run that ends before its message file is written must not leave the
     // previous plot's messages to be copied under its own name.
@@ -237,7 +216,7 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     QFile::remove(msg);
     const job_outcome outcome = series.run_one("plot " + keys[i], run, from_a(i));
     if (outcome.end_requested) {
-      for (size_t k = i; k < count; ++k) did_not_run(k);
+      report.not_run += static_cast<int>(count - i);
       break;
     }
     bool copied = false;
@@ -246,9 +225,11 @@ group_run_report run_group(const gorvo::platform::connection& db, const group_ru
     } catch (const platform::file_error& e) {
       report.problems.push_back(e.what());
     }
-    noted(i, outcome, copied, series);
+    noted(i, outcome, copied);
+    if (outcome.ok()) rerun.ended(i);
   }
-  return finish();
+  report.rerun_file = rerun.file();
+  return report;
 }
 
 std::string group_end_text(const group_run_report& r) {

@@ -132,6 +132,12 @@ class GroupRun : public gorvo::e2e::plot_workbench_test {
       if (it.fileName().endsWith(".msg", Qt::CaseInsensitive)) continue;
       if (it.fileName().endsWith("-wal") || it.fileName().endsWith("-shm") || it.fileName().endsWith("-journal"))
         continue;
+      // The database's contents are compared table by table; its size may
+      // differ by the free page a pool's record of a line's files leaves.
+      if (it.filePath().toStdString() == plot.env.db_path()) {
+        out.push_back(it.filePath().toStdString());
+        continue;
+      }
       out.push_back(it.filePath().toStdString() + " " + std::to_string(it.fileInfo().size()));
     }
     std::sort(out.begin(), out.end());
@@ -436,6 +442,44 @@ TEST(NetworkRun, GoesOnPastAFailingPlot) {
   EXPECT_TRUE(rows_of(db, "RS_net", 102).empty());
   EXPECT_NE(file_text(env.data_path() + "GISDEMO_103.MSG").find(" GORVO finished  "), std::string::npos);
   db.close();
+}
+
+// What a network call into 2011 says on standard error, on `workers`
+// workers (1: one plot after the other in the program itself): the plots
+// of the call above stopped at the end of September 2010, three months
+// before the station's weather ends.
+std::vector<std::string> network_call_into_2011_says(int workers) {
+  TestEnv env(TestEnv::with_schema, gorvo::test::demo_rows());
+  gorvo::test::make_demo_data_path(env.data_path());
+  env.exec(network);
+  env.exec("update gvo_fxdat set STOPDAT = '2010-09-30' where fname = 'DEMO_' and SNR in (1, 8, 9);"
+           "update netplot set srecno = NULL");
+  env.db().close();
+  platform::settings::write_int(platform::settings::gorvo_key, "pool_workers", workers);
+  const std::string dp = env.data_path().substr(0, env.data_path().size() - 1);
+  const gorvo::test::process_result r = gorvo::test::run_gorvo(
+      {"PDB=" + env.db_path(), "DBCALL", "E=31.03.2011", "DP=" + dp, "RS=net"}, {env.config_dir(), env.dir(), {}});
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> said;
+  for (size_t from = 0; from < r.err.size();) {
+    const size_t to = std::min(r.err.find('\n', from), r.err.size());
+    said.push_back(r.err.substr(from, to - from));
+    from = to + 1;
+  }
+  return said;
+}
+
+// The generator's take-over of each plot is said by a call on the pool as
+// by the call that runs its plots itself, in the same place among the notes.
+TEST(NetworkRun, APooledCallSaysWhatTheSerialCallSays) {
+  const std::vector<std::string> serial = network_call_into_2011_says(1);
+  const std::vector<std::string> pooled = network_call_into_2011_says(3);
+  const auto generator = std::count_if(serial.begin(), serial.end(), [](const std::string& l) {
+    return l.rfind("gorvo: weather generator from 01.01.2011", 0) == 0;
+  });
+  EXPECT_EQ(generator, 2) << ::testing::PrintToString(serial);
+  EXPECT_EQ(pooled, serial);
 }
 
 }  // namespace

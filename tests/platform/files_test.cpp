@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gorvo::platform;
 using gorvo::test::TestEnv;
@@ -220,6 +221,72 @@ TEST(Files, ALineFolderLinksWhatItLooksUpAndNothingElse) {
   // Without own files only (the pool's own process, a run of its own) the
   // folder is a folder like any other.
   EXPECT_FALSE(find_existing(line + "other1.txt"));
+}
+
+}  // namespace
+
+// A copy carried into a folder that others write too: its temporary is made
+// by this copy alone, never through a link or over a file someone left
+// there, and nothing is left beside the target.
+namespace {
+
+bool is_link(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isSymLink(); }
+
+TEST(CopyTemporaries, WhatLiesAtTheTemporarysNameIsRemovedNeverWrittenThrough) {
+  TestEnv env;
+  const std::string from = env.path("new_state.stc"), to = env.path("dp/state.stc"), victim = env.path("elsewhere.db");
+  QDir().mkpath(QString::fromStdString(env.path("dp")));
+  write_text_file(from, "the line's state\n");
+  write_text_file(to, "the old state\n");
+  // A link planted at the temporary's name, pointing out of the data path;
+  // a file left by a copy that was killed; a link to a file that is not there.
+  struct planted {
+    const char* what;
+    bool link;
+    bool victim_exists;
+  };
+  for (const planted& p : {planted{"a link to a file", true, true}, planted{"a leftover file", false, true},
+                           planted{"a dangling link", true, false}}) {
+    SCOPED_TRACE(p.what);
+    QFile::remove(QString::fromStdString(victim));
+    if (p.victim_exists) write_text_file(victim, "not the program's\n");
+    const std::string temporary = temporary_name(to);
+    ASSERT_EQ(temporary, to + ".copying");
+    if (p.link)
+      ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+    else
+      write_text_file(temporary, "half a copy");
+    copy_file_safely(from, to);
+    EXPECT_EQ(bytes_of(to), "the line's state\n");
+    EXPECT_FALSE(is_link(to));
+    EXPECT_EQ(bytes_of(victim), p.victim_exists ? "not the program's\n" : "<missing>");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(temporary)) || is_link(temporary));
+    write_text_file(to, "the old state\n");
+  }
+}
+
+TEST(CopyTemporaries, AStagedCopyLeavesTheTargetAsItWasUntilRenamed) {
+  TestEnv env;
+  const std::string from = env.path("new.msg"), to = env.path("old.msg");
+  write_text_file(from, "new\n");
+  write_text_file(to, "old\n");
+  const std::string temporary = copy_to_temporary(from, to);
+  EXPECT_EQ(bytes_of(to), "old\n");
+  EXPECT_EQ(bytes_of(temporary), "new\n");
+  QFile::remove(QString::fromStdString(temporary));  // the caller's choice: not renamed
+  // A source that cannot be read: no temporary, the reason named.
+  try {
+    copy_to_temporary(env.path("not_there"), to);
+    ADD_FAILURE() << "copied";
+  } catch (const file_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot copy " + env.path("not_there") + " to " + to +
+                                         ": No such file or directory; " + to + " kept as it was");
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(temporary)));
+  EXPECT_EQ(bytes_of(to), "old\n");
+  const std::string text = text_to_temporary(to, "line 1\nline 2\n");
+  EXPECT_EQ(bytes_of(text), "line 1\nline 2\n");
+  EXPECT_EQ(bytes_of(to), "old\n");
 }
 
 }  // namespace
