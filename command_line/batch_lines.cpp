@@ -13,6 +13,7 @@
 #include "frame/run_line.h"
 #include "platform/db.h"
 #include "platform/files.h"
+#include "platform/line_settings.h"
 #include "platform/settings.h"
 #include "runs/pooled_series.h"
 #include "runs/run_pool.h"
@@ -106,6 +107,14 @@ int run_batch_lines(const std::vector<std::string>& args) {
     }
     data_path = here;
   }
+  // The settings the batch file was written with hold for its lines, here
+  // and in every worker, not those of the machine it runs on.
+  try {
+    print_to_stderr(platform::hold_line_settings(platform::line_settings_for(file)));
+  } catch (const platform::file_error& e) {
+    print_to_stderr(e.what());
+    return 1;
+  }
   std::string database = settings::read_string(settings::gorvo_key, "database");
   if (const std::optional<std::string> given = last_value(words, "PDB=")) database = *given;
   if (std::optional<connection_problem> problem =
@@ -118,6 +127,7 @@ int run_batch_lines(const std::vector<std::string>& args) {
   pool.program = worker_program.empty() ? QCoreApplication::applicationFilePath().toStdString() : worker_program;
   pool.database = platform::main_db().path();
   pool.workers = std::min(pool_worker_count(), static_cast<int>(lines.size()));
+  pool.settings_of = file;
   // About ten lines a minute at most, and the last state.
   auto last_shown = std::chrono::steady_clock::now();
   int shown_done = -1;

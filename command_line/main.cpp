@@ -15,6 +15,7 @@
 #include <cfenv>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -126,6 +127,16 @@ int main(int argc, char** argv) {
     // line goes on below in a process forked from this one, as the program
     // started with the line's arguments.
     connect_model_modules();
+    // The lines of a batch file run with the settings it was written with,
+    // as `--line` runs one of them.
+    if (const char* batch = std::getenv(pool_settings_variable); batch && *batch) {
+      try {
+        platform::hold_line_settings(platform::line_settings_for(batch));
+      } catch (const platform::file_error& e) {
+        print_to_stderr(e.what());
+        return 1;
+      }
+    }
     warm_up_pool_worker(args);
     std::optional<worker_request> request = serve_pool_requests();
     if (!request) return 0;

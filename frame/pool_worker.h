@@ -15,6 +15,9 @@
 // The first argument of a program started as a worker of a pool:
 // `gorvo --pool-worker PDB=<database>`.
 inline constexpr const char* pool_worker_switch = "--pool-worker";
+// Set by the pool for its workers: the batch file whose settings file holds
+// in them (see platform/line_settings.h).
+inline constexpr const char* pool_settings_variable = "GORVO_POOL_SETTINGS_OF";
 
 struct worker_request {
   std::string error_file;  // the line's standard error

@@ -250,6 +250,7 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
   // a short run's start).
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "minimal");
+  if (!setup.settings_of.empty()) env.insert(pool_settings_variable, qs(setup.settings_of));
 
   pool_progress progress;
   progress.total = static_cast<int>(lines.size());

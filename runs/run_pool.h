@@ -73,6 +73,9 @@ struct pool_setup {
   // Asked between the workers' answers: true stops the run ("end" in its
   // window); no line starts, the lines going are ended and did not run.
   std::function<bool()> stop_requested;
+  // The batch file whose settings file (`<batch>.settings`) holds in every
+  // worker in place of this machine's settings ("" = this machine's).
+  std::string settings_of;
 };
 
 // The reason of a line a stopped run did not run.
