@@ -46,7 +46,8 @@ bool has_result_columns(const std::vector<std::string>& cols, std::string* missi
 class source_file {
  public:
   explicit source_file(const std::string& file) : file_(file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One thread only reads it: no lock around every value read.
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       // A failed open still hands back a handle, and a constructor that
       // throws runs no destructor.
       const std::string why = db_ ? sqlite3_errmsg(db_) : "no memory";
