@@ -8,6 +8,7 @@
 #include "frame/crop_interface.h"
 #include "frame/measured_value_classes.h"
 #include "frame/model_utils.h"
+#include "frame/result_output.h"
 #include "frame/run_records.h"
 #include "frame/workbench_services.h"
 #include "platform/db.h"
@@ -556,10 +557,7 @@ void report_observation(obs_manager& m, const obs_sources& src, const obs_row& r
   std::optional<double> v = m.current_var->value_of(obs_args{d, src, first, second, m.s0, m.s1});
   double value = v && std::isfinite(*v) ? *v : 0.0;
   if (d.aggregation == "av") value = value / (m.s1 - m.s0);
-  if (m.patch_mode)
-    workbench().ado_gvoprm().exec("update gvo_mgdat set S_WERT = ? where rowid = ?", {value, r.rowid});
-  else
-    workbench().ado_gvoprm().exec("update gvo_msdat set S_WERT = ? where ix = ?", {value, r.ix});
+  write_simulated_value({m.patch_mode, r.ix, r.rowid, value});
   if (m.msg_level > 60) add_message(date + ": observation reported:" + d.name, 0);
 }
 

@@ -9,7 +9,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 
+#include "frame/fed_table.h"
+#include "frame/result_end_mark.h"
 #include "frame/result_output.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -37,21 +41,13 @@ bool has_result_columns(const std::vector<std::string>& cols, std::string* missi
   return true;
 }
 
-// A result file to merge, and how far it is trusted: a file that the pool's
-// own worker wrote and ended with status 0 needs only SQLite's quick check,
-// which leaves out the comparison of every index with its table (three
-// quarters of the full check's reading); a file from anywhere else, or of a
-// run that failed, gets the full integrity check.
-// A file's end mark says how its run ended; only the pool's own file of a
-// run that failed may carry another status than 0 (its rows go in, as a
-// failed run one after the other leaves its rows).
-
 // A file opened once for reading on SQLite's own API: checked, and its rows
 // read by the hundred thousand, without a Qt value for each.
 class source_file {
  public:
   explicit source_file(const std::string& file) : file_(file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One thread only reads it: no lock around every value read.
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       // A failed open still hands back a handle, and a constructor that
       // throws runs no destructor.
       const std::string why = db_ ? sqlite3_errmsg(db_) : "no memory";
@@ -76,6 +72,7 @@ class source_file {
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) fail(what);
   }
   sqlite3_stmt* statement() const { return stmt_; }
+  sqlite3* handle() const { return db_; }
   bool step(const char* what = "cannot be read") {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
@@ -100,22 +97,29 @@ class source_file {
 };
 
 // The result tables of a file, checked against the file itself and against
-// the tables of `into` they go to; throws file_error naming the file.
+// the tables of `into` they go to; throws file_error naming the file. A file
+// from elsewhere gets SQLite's integrity check first; the pool's own files
+// are guarded by the digest of their end mark alone, which the merge checks
+// against every row it copies.
 std::vector<std::string> checked_result_tables(const platform::connection& into, source_file& src,
                                                const merge_source& f) {
   const std::string& file = f.path;
-  src.prepare(f.own_finished_run ? "pragma quick_check" : "pragma integrity_check", "not a readable result file");
-  if (!src.step("not a readable result file") || src.type(0) != SQLITE_TEXT || src.text(0) != "ok")
-    throw refused(file, f.own_finished_run ? "the file is damaged (quick check failed)"
-                                           : "the file is damaged (integrity check failed)");
+  if (!f.own_finished_run && !f.own_failed_run) {
+    src.prepare("pragma integrity_check", "not a readable result file");
+    if (!src.step("not a readable result file") || src.type(0) != SQLITE_TEXT || src.text(0) != "ok")
+      throw refused(file, "the file is damaged (integrity check failed)");
+  }
   std::vector<std::string> tables;
-  src.prepare("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by rowid");
+  src.prepare("select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by rowid",
+              "not a readable result file");
   bool any = false;
-  while (src.step()) {
+  while (src.step("not a readable result file")) {
     any = true;
-    if (QString::compare(qs(src.text(0)), emptied_objects_table, Qt::CaseInsensitive) != 0 &&
-        QString::compare(qs(src.text(0)), result_end_table, Qt::CaseInsensitive) != 0)
-      tables.push_back(src.text(0));
+    const std::string name = src.text(0);
+    if (QString::compare(qs(name), emptied_objects_table, Qt::CaseInsensitive) != 0 &&
+        QString::compare(qs(name), result_end_table, Qt::CaseInsensitive) != 0 &&
+        QString::compare(qs(name), simulated_values_table, Qt::CaseInsensitive) != 0)
+      tables.push_back(name);
   }
   // A run's file holds its result table from the run's opening on.
   if (!any) throw refused(file, "the file holds no table, so it is no result file");
@@ -140,13 +144,21 @@ std::vector<std::string> checked_result_tables(const platform::connection& into,
 
 // The object id of a row, refusing the file where it is none: read as
 // object 0 such a row would take that object's rows.
-long long object_of_row(const source_file& src, int column, const std::string& file, const std::string& table) {
-  switch (src.type(column)) {
-    case SQLITE_INTEGER: return src.integer(column);
-    case SQLITE_NULL: throw refused(file, "table " + table + " holds rows without an object id (objekt_id)");
-    default:
-      throw refused(file, "table " + table + " holds the object id \"" + src.text(column) + "\", which is no whole number");
+std::optional<std::string> object_problem(sqlite3_stmt* s, int column, const std::string& table) {
+  switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER: return std::nullopt;
+    case SQLITE_NULL: return "table " + table + " holds rows without an object id (objekt_id)";
+    default: {
+      const unsigned char* t = sqlite3_column_text(s, column);
+      return "table " + table + " holds the object id \"" + (t ? reinterpret_cast<const char*>(t) : "") +
+             "\", which is no whole number";
+    }
   }
+}
+
+long long object_of_row(const source_file& src, int column, const std::string& file, const std::string& table) {
+  if (std::optional<std::string> problem = object_problem(src.statement(), column, table)) throw refused(file, *problem);
+  return src.integer(column);
 }
 
 // The objects of a table of a file, in the order of their first rows.
@@ -157,31 +169,31 @@ std::vector<long long> objects_of(source_file& src, const std::string& file, con
   return out;
 }
 
-// The one object of a table whose rows all have that whole-number id, as
-// its lowest and highest ids tell (through the table's index where it has
-// one, so at no cost); nothing for an empty table or one of several objects
-// or of odd ids, which take the way of `objects_of`.
-std::optional<long long> single_object(source_file& src, const std::string& table) {
+// The object of the first and of the last row of a table, in the order of
+// its ids (at no cost, without an index): the same whole number for a
+// run's table, which then takes the short way; nothing for an empty table.
+std::optional<std::pair<std::optional<long long>, std::optional<long long>>> end_objects(source_file& src,
+                                                                                         const std::string& table) {
   const std::string q = platform::quote_identifier(table);
   std::optional<long long> ends[2];
   const char* orders[] = {"asc", "desc"};
   for (int i = 0; i < 2; ++i) {
-    src.prepare("select objekt_id from " + q + " order by objekt_id " + orders[i] + " limit 1");
-    if (!src.step() || src.type(0) != SQLITE_INTEGER) return std::nullopt;
-    ends[i] = src.integer(0);
+    src.prepare("select objekt_id from " + q + " order by id " + orders[i] + " limit 1");
+    if (!src.step()) return std::nullopt;
+    if (src.type(0) == SQLITE_INTEGER) ends[i] = src.integer(0);
   }
-  if (*ends[0] != *ends[1]) return std::nullopt;
-  return ends[0];
+  return std::make_pair(ends[0], ends[1]);
 }
 
 // The objects whose run in the file ended without rows, by table; a name
 // that is no result table name refuses the file.
-std::vector<std::pair<std::string, long long>> emptied_objects(source_file& src, const std::string& file) {
+std::vector<std::pair<std::string, long long>> emptied_objects(source_file& src, const std::string& file,
+                                                               result_digest& digest) {
   std::vector<std::pair<std::string, long long>> out;
   src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") + emptied_objects_table +
               "' collate nocase");
   if (!src.step()) return out;
-  src.prepare(std::string("select tabelle, objekt_id from ") + emptied_objects_table + " order by rowid");
+  src.prepare(std::string("select tabelle, objekt_id, rowid from ") + emptied_objects_table + " order by rowid");
   while (src.step()) {
     const std::string table = src.type(0) == SQLITE_TEXT ? src.text(0) : std::string();
     bool plain = !table.empty();
@@ -193,6 +205,32 @@ std::vector<std::pair<std::string, long long>> emptied_objects(source_file& src,
     if (!plain || src.type(1) != SQLITE_INTEGER)
       throw refused(file, std::string("table ") + emptied_objects_table + " holds a row that names no result table and object");
     out.emplace_back(table, src.integer(1));
+    digest.add_emptied(src.integer(2), table, src.integer(1));
+  }
+  return out;
+}
+
+// The simulated values of measured-value rows the file's run wrote in
+// place of the parameter database, in the order it wrote them.
+std::vector<simulated_value> simulated_values(source_file& src, const std::string& file, result_digest& digest) {
+  std::vector<simulated_value> out;
+  src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") +
+              simulated_values_table + "' collate nocase");
+  if (!src.step()) return out;
+  src.prepare(std::string("select rowid, tabelle, ix, row_id, s_wert from ") + simulated_values_table +
+              " order by rowid");
+  while (src.step()) {
+    const std::string table = src.type(1) == SQLITE_TEXT ? src.text(1) : std::string();
+    const bool patch = QString::compare(qs(table), "gvo_mgdat", Qt::CaseInsensitive) == 0;
+    const int value_type = src.type(4);
+    if ((!patch && QString::compare(qs(table), "gvo_msdat", Qt::CaseInsensitive) != 0) ||
+        (value_type != SQLITE_FLOAT && value_type != SQLITE_INTEGER) ||
+        (patch ? src.type(3) != SQLITE_INTEGER : src.type(2) != SQLITE_TEXT))
+      throw refused(file, std::string("table ") + simulated_values_table +
+                              " holds a row that names no measured value and its simulated value");
+    const double value = sqlite3_column_double(src.statement(), 4);
+    out.push_back({patch, src.text(2), src.integer(3), value});
+    digest.add_simulated(src.integer(0), table, src.text(2), src.integer(3), value);
   }
   return out;
 }
@@ -214,44 +252,125 @@ bool is_result_date(const unsigned char* t, int n) {
   return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-// Rows of one object go into the database in parts of this many, so that a
-// long daily run is never held in memory at once.
-constexpr size_t merge_part = 100000;
-
-// The object's rows, read by the prepared statement (object id, date,
-// result number, value; in their order), into the same table of `into`; a
-// row that is no result row of the object refuses the file.
-long long merge_object_rows(const platform::connection& into, source_file& src, const std::string& file,
-                            const std::string& table, long long id) {
-  long long merged = 0;
-  std::vector<result_row> rows;
-  auto write = [&] {
-    insert_result_rows(into, table, rows, id);
-    merged += static_cast<long long>(rows.size());
-    rows.clear();
+// The rows of a file's table as a table of SQLite on the connection they go
+// to, so that one insert statement copies them (frame/fed_table.h): each
+// row is read once from the file, checked, added to the digest and handed
+// on, without a copy of its own. The rows come from a statement on the file
+// (id, object id, date, result number, value; in the order they go in). A
+// row that is no result row ends the statement with an error; the feed
+// keeps its text.
+struct merge_rows_table {
+  static constexpr const char* name = "gorvo_merge_rows";
+  static constexpr const char* declaration = "create table x(datum, merkmal_id, objekt_id, wert, feed hidden)";
+  static constexpr int source_column = 4;
+  static constexpr const char* pointer_type = "gorvo_merge_rows_feed";
+  struct source {
+    sqlite3_stmt* rows = nullptr;
+    sqlite3* file = nullptr;  // for its errors
+    const std::string* table = nullptr;
+    result_digest* digest = nullptr;
+    std::optional<long long> only_object;          // every row of this object, else it stops
+    const std::set<long long>* objects = nullptr;  // every row of one of these
+    bool other_object = false;  // a row of another object than `only_object` stopped it
+    std::optional<long long> last_id;
+    std::string error;
   };
-  sqlite3_stmt* s = src.statement();
-  while (src.step()) {
-    if (object_of_row(src, 0, file, table) != id)
-      throw refused(file, "table " + table + " holds rows of other objects than its index tells (the file is damaged)");
-    const int date_type = sqlite3_column_type(s, 1), wert_type = sqlite3_column_type(s, 3);
-    if (date_type != SQLITE_TEXT || sqlite3_column_type(s, 2) != SQLITE_INTEGER ||
+  using position = bool;  // at the end
+
+  static int first(sqlite3_vtab_cursor& c, source& f, position& done) { return next(c, f, done); }
+
+  // The next row of the file, checked and added to the digest.
+  static int next(sqlite3_vtab_cursor& c, source& f, position& done) {
+    sqlite3_stmt* s = f.rows;
+    const int rc = sqlite3_step(s);
+    done = rc == SQLITE_DONE;
+    if (done) return SQLITE_OK;
+    auto stop = [&](std::string why) {
+      f.error = std::move(why);
+      c.pVtab->zErrMsg = sqlite3_mprintf("%s", f.error.c_str());
+      return SQLITE_ERROR;
+    };
+    if (rc != SQLITE_ROW) return stop(std::string("cannot be read: ") + sqlite3_errmsg(f.file));
+    const std::string& table = *f.table;
+    if (std::optional<std::string> problem = object_problem(s, 1, table)) return stop(*problem);
+    const long long object = sqlite3_column_int64(s, 1);
+    if (f.only_object && object != *f.only_object) {
+      f.other_object = true;
+      return stop("table " + table + " holds more than one object");
+    }
+    if (f.objects && !f.objects->contains(object))
+      return stop("table " + table + " holds rows of other objects than it tells (the file is damaged)");
+    const long long id = sqlite3_column_int64(s, 0);
+    // A row's id is its place: the rows of an object go in in the order of
+    // their ids.
+    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || (f.only_object && f.last_id && id <= *f.last_id))
+      return stop("table " + table + " holds its rows out of the order of their ids (the file is damaged)");
+    f.last_id = id;
+    const int date_type = sqlite3_column_type(s, 2), wert_type = sqlite3_column_type(s, 4);
+    if (date_type != SQLITE_TEXT || sqlite3_column_type(s, 3) != SQLITE_INTEGER ||
         (wert_type != SQLITE_FLOAT && wert_type != SQLITE_INTEGER))
-      throw refused(file, "table " + table + " holds a row of object " + std::to_string(id) +
-                              " without a date, a result number or a value of the result layout");
-    const unsigned char* date = sqlite3_column_text(s, 1);
-    if (!is_result_date(date, sqlite3_column_bytes(s, 1)))
-      throw refused(file, "table " + table + " holds a row of object " + std::to_string(id) + " whose date \"" +
-                              src.text(1) + "\" is no date of the form yyyy-mm-dd");
-    const long long merkmal = sqlite3_column_int64(s, 2);
+      return stop("table " + table + " holds a row of object " + std::to_string(object) +
+                  " without a date, a result number or a value of the result layout");
+    const unsigned char* date = sqlite3_column_text(s, 2);
+    const int date_bytes = sqlite3_column_bytes(s, 2);
+    if (!is_result_date(date, date_bytes))
+      return stop("table " + table + " holds a row of object " + std::to_string(object) + " whose date \"" +
+                  reinterpret_cast<const char*>(date) + "\" is no date of the form yyyy-mm-dd");
+    const long long merkmal = sqlite3_column_int64(s, 3);
     if (merkmal < std::numeric_limits<int>::min() || merkmal > std::numeric_limits<int>::max())
-      throw refused(file, "table " + table + " holds the result number " + std::to_string(merkmal) +
-                              ", which no result has");
-    rows.push_back({reinterpret_cast<const char*>(date), static_cast<int>(merkmal), sqlite3_column_double(s, 3)});
-    if (rows.size() == merge_part) write();
+      return stop("table " + table + " holds the result number " + std::to_string(merkmal) + ", which no result has");
+    f.digest->add_row(id, std::string_view(reinterpret_cast<const char*>(date), static_cast<size_t>(date_bytes)),
+                      merkmal, object, sqlite3_column_double(s, 4));
+    return SQLITE_OK;
   }
-  if (!rows.empty()) write();
-  return merged;
+
+  static bool at_end(const source&, const position& done) { return done; }
+
+  static void column(const source& f, const position&, sqlite3_context* out, int col) {
+    sqlite3_stmt* s = f.rows;
+    switch (col) {
+      // The file's text stays until its statement steps on, after the row
+      // has gone in.
+      case 0:
+        sqlite3_result_text(out, reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2),
+                            SQLITE_STATIC);
+        break;
+      case 1: sqlite3_result_int(out, sqlite3_column_int(s, 3)); break;
+      case 2: sqlite3_result_int64(out, sqlite3_column_int64(s, 1)); break;
+      case 3: sqlite3_result_double(out, sqlite3_column_double(s, 4)); break;
+      default: sqlite3_result_null(out); break;
+    }
+  }
+
+  static sqlite3_int64 rowid(const source& f, const position&) { return sqlite3_column_int64(f.rows, 0); }
+};
+
+// Copies the rows `rows` reads from the file (see merge_rows_table) into
+// the same table of `into` by one statement; returns the rows copied. A row
+// that is no result row refuses the file; a row of another object than the
+// one expected returns nothing, the rows before it copied.
+std::optional<long long> copy_rows(const platform::connection& into, source_file& src, const std::string& file,
+                                   const std::string& table, merge_rows_table::source& feed) {
+  sqlite3* handle = result_sqlite_handle(into);
+  if (fed_table<merge_rows_table>::register_on(handle, merge_rows_table::name) != SQLITE_OK)
+    throw refused(file, std::string("cannot be merged: ") + sqlite3_errmsg(handle));
+  const std::string sql = "insert into " + platform::quote_identifier(table) +
+                          " (datum, merkmal_id, objekt_id, wert) select datum, merkmal_id, objekt_id, wert from " +
+                          merge_rows_table::name + "(?1)";
+  sqlite3_stmt* stmt = nullptr;
+  feed.rows = src.statement();
+  feed.file = src.handle();
+  feed.table = &table;
+  int rc = sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_pointer(stmt, 1, &feed, merge_rows_table::pointer_type, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+  const std::string why = sqlite3_errmsg(handle);
+  const int changes = sqlite3_changes(handle);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_DONE) return changes;
+  if (feed.other_object) return std::nullopt;
+  if (!feed.error.empty()) throw refused(file, feed.error);
+  throw refused(file, "its rows cannot be merged: " + why);
 }
 
 // Which file brought each object of each table (by the table's name in
@@ -274,29 +393,82 @@ void claim_object(object_files* claims, size_t n, const std::string& file, const
 constexpr const char* no_end_mark_text =
     "the file has no end mark, so its run did not end (it was killed or still goes) and its rows may be a part only";
 
-// The rows the file's end mark counts: a run writes the mark with its last
-// transaction, so a file without it is the file of a run that did not end
-// (killed, or still going) and holds part of its rows at most.
-long long marked_rows(source_file& src, const merge_source& f) {
+// The file's end mark: a run writes it with its last transaction, so a file
+// without it is the file of a run that did not end (killed, or still going)
+// and holds part of its rows at most.
+result_end_mark end_mark(source_file& src, const merge_source& f) {
   src.prepare(std::string("select name from sqlite_master where type = 'table' and name = '") + result_end_table +
               "' collate nocase");
   if (!src.step()) throw refused(f.path, no_end_mark_text);
-  src.prepare(std::string("select rows, status from ") + result_end_table);
-  std::optional<std::pair<long long, long long>> mark;
+  std::vector<std::string> columns;
+  src.prepare(std::string("pragma table_info(") + result_end_table + ")");
+  while (src.step()) columns.push_back(src.text(1));
+  if (std::find(columns.begin(), columns.end(), "digest") == columns.end())
+    throw refused(f.path, "its end mark holds no digest of its rows (the mark of an older program), so they cannot be "
+                          "told from others; run its line again");
+  src.prepare(std::string("select rows, status, objects, first_date, last_date, digest from ") + result_end_table);
+  std::optional<result_end_mark> mark;
   while (src.step()) {
-    if (mark || src.type(0) != SQLITE_INTEGER || src.type(1) != SQLITE_INTEGER)
+    if (mark || src.type(0) != SQLITE_INTEGER || src.type(1) != SQLITE_INTEGER || src.type(2) != SQLITE_INTEGER ||
+        src.type(3) != SQLITE_TEXT || src.type(4) != SQLITE_TEXT || src.type(5) != SQLITE_TEXT)
       throw refused(f.path, "the file's end mark is damaged");
-    mark = {{src.integer(0), src.integer(1)}};
+    mark = result_end_mark{src.integer(0), src.integer(2), src.text(3), src.text(4), src.text(5), src.integer(1)};
   }
   if (!mark) throw refused(f.path, "the file's end mark is empty, so its run did not end");
-  if (mark->second != 0 && !f.own_failed_run)
-    throw refused(f.path, "its run ended with status " + std::to_string(mark->second) +
+  if (mark->status != 0 && !f.own_failed_run)
+    throw refused(f.path, "its run ended with status " + std::to_string(mark->status) +
                               ", so its rows are not those of a whole run");
-  return mark->first;
+  return *mark;
+}
+
+// One table of a file into the same table of `into`, each object's rows in
+// `into` replaced by the file's. A run's table holds one object: its rows
+// go in the order of their ids, as they are stored. Otherwise each object
+// goes after the other in the order of its first row.
+long long merge_table(const platform::connection& into, source_file& src, const std::string& file,
+                      const std::string& t, size_t n, object_files* claims, result_digest& digest) {
+  create_result_table(into, t);
+  const std::string q = platform::quote_identifier(t);
+  const auto ends = end_objects(src, t);
+  if (!ends) return 0;
+  if (ends->first && ends->second && *ends->first == *ends->second) {
+    const long long one = *ends->first;
+    claim_object(claims, n, file, t, one);
+    platform::transaction attempt(into);
+    const result_digest before = digest;
+    delete_object_rows(into, q, one);
+    src.prepare("select id, objekt_id, datum, merkmal_id, wert from " + q + " order by id");
+    merge_rows_table::source feed;
+    feed.digest = &digest;
+    feed.only_object = one;
+    digest.begin_table(t);
+    if (const std::optional<long long> copied = copy_rows(into, src, file, t, feed)) {
+      attempt.commit();
+      return *copied;
+    }
+    // Another object between the first and the last row: the long way.
+    attempt.rollback();
+    digest = before;
+  }
+  const std::vector<long long> ids = objects_of(src, file, t);
+  const std::set<long long> objects(ids.begin(), ids.end());
+  for (long long id : ids) {
+    claim_object(claims, n, file, t, id);
+    delete_object_rows(into, q, id);
+  }
+  src.prepare("select r.id, r.objekt_id, r.datum, r.merkmal_id, r.wert from " + q +
+              " r join (select objekt_id as o, min(id) as first from " + q +
+              " group by objekt_id) f on r.objekt_id = f.o order by f.first, r.id");
+  merge_rows_table::source feed;
+  feed.digest = &digest;
+  feed.objects = &objects;
+  digest.begin_table(t);
+  return *copy_rows(into, src, file, t, feed);
 }
 
 // One file into `into`, inside the caller's transaction: checked, then each
-// object's rows in `into` replaced by the file's.
+// object's rows in `into` replaced by the file's, the digest of what went in
+// compared with the file's end mark at the end.
 long long merge_file(const platform::connection& into, const merge_source& f, size_t n, object_files* claims) {
   const std::string& file = f.path;
   const QFileInfo info(qs(file));
@@ -311,37 +483,23 @@ long long merge_file(const platform::connection& into, const merge_source& f, si
   try {
     source_file src(file);
     const std::vector<std::string> tables = checked_result_tables(into, src, f);
-    const long long marked = marked_rows(src, f);
-    for (const auto& [t, id] : emptied_objects(src, file)) {
+    const result_end_mark marked = end_mark(src, f);
+    result_digest digest;
+    for (const auto& [t, id] : emptied_objects(src, file, digest)) {
       claim_object(claims, n, file, t, id);
       if (!into.table_exists(t)) continue;  // nothing to replace
       if (!has_result_columns(into.columns(t), nullptr))
         throw refused(file, "table " + t + " of the database is no result table, so no rows are merged into it");
       delete_object_rows(into, platform::quote_identifier(t), id);
     }
-    for (const std::string& t : tables) {
-      create_result_table(into, t);
-      const std::string q = platform::quote_identifier(t);
-      // A run's file holds one object: its rows are read in the order of
-      // the table itself, without a search or a sort.
-      if (const std::optional<long long> one = single_object(src, t)) {
-        claim_object(claims, n, file, t, *one);
-        delete_object_rows(into, q, *one);
-        src.prepare("select objekt_id, datum, merkmal_id, wert from " + q + " order by id");
-        merged += merge_object_rows(into, src, file, t, *one);
-        continue;
-      }
-      for (long long id : objects_of(src, file, t)) {
-        claim_object(claims, n, file, t, id);
-        delete_object_rows(into, q, id);
-        src.prepare("select objekt_id, datum, merkmal_id, wert from " + q + " where objekt_id = ? order by id");
-        sqlite3_bind_int64(src.statement(), 1, id);
-        merged += merge_object_rows(into, src, file, t, id);
-      }
-    }
-    if (merged != marked)
-      throw refused(file, "its end mark counts " + std::to_string(marked) + " rows, the file holds " +
-                              std::to_string(merged));
+    for (const simulated_value& v : simulated_values(src, file, digest)) store_simulated_value(into, v);
+    for (const std::string& t : tables) merged += merge_table(into, src, file, t, n, claims, digest);
+    const result_end_mark found = end_mark_of(digest, marked.status);
+    if (found.rows != marked.rows || found.objects != marked.objects || found.first_date != marked.first_date ||
+        found.last_date != marked.last_date || found.digest != marked.digest)
+      throw refused(file, "its end mark tells " + end_mark_text(marked) + ", the file holds " + end_mark_text(found) +
+                              ": the mark is not that of these rows (copied from another file, or the file was "
+                              "changed or damaged since its run)");
   } catch (const platform::db_error& e) {
     throw refused(file, e.what());
   }

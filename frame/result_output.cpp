@@ -18,7 +18,9 @@
 #include <fstream>
 
 #include "frame/fatal_error.h"
+#include "frame/fed_table.h"
 #include "frame/message_list.h"
+#include "frame/result_end_mark.h"
 #include "frame/model_utils.h"
 #include "frame/run_control.h"
 #include "frame/run_records.h"
@@ -192,11 +194,42 @@ db::connection result_db() {
   return con;
 }
 
+// Simulated values of measured-value rows that a run into a file of its own
+// has not yet written there.
+std::vector<simulated_value> pending_simulated;
+
+// Inside the caller's transaction on the result file.
+void write_pending_simulated(const db::connection& con) {
+  if (pending_simulated.empty()) return;
+  con.exec(std::string("create table if not exists ") + simulated_values_table +
+           " (tabelle TEXT, ix TEXT, row_id INTEGER, s_wert REAL)");
+  db::statement insert(con, std::string("insert into ") + simulated_values_table +
+                                " (tabelle, ix, row_id, s_wert) values (?, ?, ?, ?)");
+  for (const simulated_value& v : pending_simulated)
+    insert.exec({v.patch ? "gvo_mgdat" : "gvo_msdat", v.ix, v.row_id, v.value});
+  pending_simulated.clear();
+}
+
 }  // namespace
+
+void store_simulated_value(const db::connection& con, const simulated_value& v) {
+  if (v.patch)
+    con.exec("update gvo_mgdat set S_WERT = ? where rowid = ?", {v.value, v.row_id});
+  else
+    con.exec("update gvo_msdat set S_WERT = ? where ix = ?", {v.value, v.ix});
+}
+
+void write_simulated_value(const simulated_value& v) {
+  if (result_file_path.empty())
+    store_simulated_value(workbench().ado_gvoprm(), v);
+  else
+    pending_simulated.push_back(v);
+}
 
 void set_result_file(const std::string& path) {
   result_file_path = path;
   result_file_begun = false;
+  pending_simulated.clear();
   db::connection con{"results"};
   if (con.is_open()) con.close();
 }
@@ -238,20 +271,13 @@ std::optional<std::string> result_file_refusal(const std::string& path, const st
 void seal_result_file(int status) {
   if (result_file_path.empty()) return;
   db::connection con{"results"};
-  if (!con.is_open()) return;
+  // A run that wrote no rows may still have simulated measured values.
+  if (!con.is_open() && pending_simulated.empty()) return;
+  con = result_db();
   {
     db::transaction tx(con);
-    long long rows = 0;
-    std::vector<std::string> tables;
-    db::cursor c = con.query("select name from sqlite_master where type = 'table' and name not like 'sqlite_%'");
-    while (c.next()) tables.push_back(c.as_string("name"));
-    for (const std::string& t : tables) {
-      if (strcasecmp(t.c_str(), emptied_objects_table) == 0 || strcasecmp(t.c_str(), result_end_table) == 0) continue;
-      rows += con.query_value("select count(*) from " + db::quote_identifier(t))->integer();
-    }
-    con.exec(std::string("create table if not exists ") + result_end_table + " (rows INTEGER, status INTEGER)");
-    con.exec(std::string("delete from ") + result_end_table);
-    con.exec(std::string("insert into ") + result_end_table + " (rows, status) values (?, ?)", {rows, status});
+    write_pending_simulated(con);
+    write_result_end_mark(con, status);
     tx.commit();
   }
   con.close();
@@ -295,9 +321,9 @@ void claim_object_rows(const db::connection& con, result_list& list) {
                      " were replaced by another run while this one was going; its further rows are not written");
 }
 
-// The connection's own SQLite handle, through which the rows are bound: a
-// Qt query would wrap every value and build a placeholder name for it.
-sqlite3* sqlite_handle(const db::connection& con) {
+}  // namespace
+
+sqlite3* result_sqlite_handle(const db::connection& con) {
   const QVariant v = con.qt().driver()->handle();
   if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
     throw db::db_error("the result rows can only be written to an SQLite database");
@@ -306,145 +332,50 @@ sqlite3* sqlite_handle(const db::connection& con) {
   return handle;
 }
 
+namespace {
+
 // The rows of one flush as a table of SQLite, so that one insert statement
-// takes them all: the statement's cursors then stay open from row to row,
-// and a row whose index entry follows the last one is appended without a
-// search from the index's root. Bound parameters would cost a statement
-// step (and SQLite's locks) for every few rows instead. The rows are bound
-// as a pointer to its hidden column, `from result_rows(?)`, and read in
-// their order.
-namespace result_rows_table {
-
-constexpr const char* module_name = "gorvo_result_rows";
-constexpr const char* pointer_type = "gorvo_result_rows_batch";
-
-struct batch {
-  const result_row* rows = nullptr;
-  std::size_t n = 0;
-};
-
-enum column { datum, merkmal_id, wert, batch_column };
-
-struct cursor {
-  sqlite3_vtab_cursor base{};  // first, as SQLite expects
-  const batch* rows = nullptr;
-  std::size_t at = 0;
-};
-
-int connect(sqlite3* handle, void*, int, const char* const*, sqlite3_vtab** out, char**) {
-  const int rc = sqlite3_declare_vtab(handle, "create table x(datum, merkmal_id, wert, batch hidden)");
-  if (rc != SQLITE_OK) return rc;
-  auto* table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
-  if (!table) return SQLITE_NOMEM;
-  *table = sqlite3_vtab{};
-  *out = table;
-  return SQLITE_OK;
-}
-
-int disconnect(sqlite3_vtab* table) {
-  sqlite3_free(table);
-  return SQLITE_OK;
-}
-
-// Rows only for a batch given by equality; without one the table is empty.
-int best_index(sqlite3_vtab*, sqlite3_index_info* info) {
-  info->idxNum = 0;
-  info->estimatedCost = 1e9;
-  for (int i = 0; i < info->nConstraint; ++i) {
-    const auto& c = info->aConstraint[i];
-    if (c.iColumn != batch_column || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !c.usable) continue;
-    info->aConstraintUsage[i].argvIndex = 1;
-    info->aConstraintUsage[i].omit = 1;
-    info->idxNum = 1;
-    info->estimatedCost = 1;
-    break;
+// takes them all (frame/fed_table.h): a row whose index entry follows the
+// last one is appended without a search from the index's root. Bound
+// parameters would cost a statement step (and SQLite's locks) for every few
+// rows instead. The rows are read in their order.
+struct result_rows_table {
+  static constexpr const char* name = "gorvo_result_rows";
+  static constexpr const char* declaration = "create table x(datum, merkmal_id, wert, batch hidden)";
+  static constexpr int source_column = 3;
+  static constexpr const char* pointer_type = "gorvo_result_rows_batch";
+  struct source {
+    const result_row* rows = nullptr;
+    std::size_t n = 0;
+  };
+  using position = std::size_t;
+  static int first(sqlite3_vtab_cursor&, source&, position&) { return SQLITE_OK; }
+  static int next(sqlite3_vtab_cursor&, source&, position& at) {
+    ++at;
+    return SQLITE_OK;
   }
-  return SQLITE_OK;
-}
-
-int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-  auto* c = static_cast<cursor*>(sqlite3_malloc(sizeof(cursor)));
-  if (!c) return SQLITE_NOMEM;
-  *c = cursor{};
-  *out = &c->base;
-  return SQLITE_OK;
-}
-
-int close(sqlite3_vtab_cursor* c) {
-  sqlite3_free(c);
-  return SQLITE_OK;
-}
-
-int filter(sqlite3_vtab_cursor* base, int index, const char*, int argc, sqlite3_value** argv) {
-  auto* c = reinterpret_cast<cursor*>(base);
-  c->rows = index == 1 && argc == 1 ? static_cast<const batch*>(sqlite3_value_pointer(argv[0], pointer_type)) : nullptr;
-  c->at = 0;
-  return SQLITE_OK;
-}
-
-int next(sqlite3_vtab_cursor* base) {
-  reinterpret_cast<cursor*>(base)->at += 1;
-  return SQLITE_OK;
-}
-
-int eof(sqlite3_vtab_cursor* base) {
-  const auto* c = reinterpret_cast<const cursor*>(base);
-  return !c->rows || c->at >= c->rows->n;
-}
-
-int column(sqlite3_vtab_cursor* base, sqlite3_context* out, int col) {
-  const auto* c = reinterpret_cast<const cursor*>(base);
-  const result_row& r = c->rows->rows[c->at];
-  switch (col) {
-    case datum: sqlite3_result_text(out, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC); break;
-    case merkmal_id: sqlite3_result_int(out, r.merkmal_id); break;
-    case wert: sqlite3_result_double(out, r.wert); break;
-    default: sqlite3_result_null(out); break;
+  static bool at_end(const source& s, const position& at) { return at >= s.n; }
+  static void column(const source& s, const position& at, sqlite3_context* out, int col) {
+    const result_row& r = s.rows[at];
+    switch (col) {
+      case 0: sqlite3_result_text(out, r.datum.data(), static_cast<int>(r.datum.size()), SQLITE_STATIC); break;
+      case 1: sqlite3_result_int(out, r.merkmal_id); break;
+      case 2: sqlite3_result_double(out, r.wert); break;
+      default: sqlite3_result_null(out); break;
+    }
   }
-  return SQLITE_OK;
-}
-
-int rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
-  *out = static_cast<sqlite3_int64>(reinterpret_cast<const cursor*>(base)->at);
-  return SQLITE_OK;
-}
-
-// Eponymous only (no xCreate): it exists on every connection that has it
-// registered, and never in the database file.
-sqlite3_module make_module() {
-  sqlite3_module m{};
-  m.xConnect = connect;
-  m.xBestIndex = best_index;
-  m.xDisconnect = disconnect;
-  m.xDestroy = disconnect;
-  m.xOpen = open;
-  m.xClose = close;
-  m.xFilter = filter;
-  m.xNext = next;
-  m.xEof = eof;
-  m.xColumn = column;
-  m.xRowid = rowid;
-  return m;
-}
-const sqlite3_module module = make_module();
-
-// Registered anew at every write: a connection closed and opened again is
-// a new handle, and registering again replaces the module with itself.
-void register_on(sqlite3* handle) {
-  if (sqlite3_create_module_v2(handle, module_name, &module, nullptr, nullptr) != SQLITE_OK)
-    throw db::db_error("the result rows cannot be written", sqlite3_errmsg(handle));
-}
-
-}  // namespace result_rows_table
+  static sqlite3_int64 rowid(const source&, const position& at) { return static_cast<sqlite3_int64>(at); }
+};
 
 // Writes the rows by one statement, in their order (and so in the order of
 // their ids).
 void insert_rows(sqlite3* handle, const std::string& table, const std::vector<result_row>& rows,
                  long long objekt_id) {
-  result_rows_table::register_on(handle);
+  if (fed_table<result_rows_table>::register_on(handle, result_rows_table::name) != SQLITE_OK)
+    throw db::db_error("the result rows cannot be written", sqlite3_errmsg(handle));
   const std::string sql = "insert into " + db::quote_identifier(table) +
                           " (datum, objekt_id, merkmal_id, wert) select datum, ?2, merkmal_id, wert from " +
-                          result_rows_table::module_name + "(?1)";
+                          result_rows_table::name + "(?1)";
   sqlite3_stmt* stmt = nullptr;
   auto fail = [&](const std::string& what) {
     const std::string text = sqlite3_errmsg(handle);
@@ -453,9 +384,8 @@ void insert_rows(sqlite3* handle, const std::string& table, const std::vector<re
   };
   if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size() + 1), &stmt, nullptr) != SQLITE_OK)
     fail("the result rows cannot be written");
-  const result_rows_table::batch batch{rows.data(), rows.size()};
-  if (sqlite3_bind_pointer(stmt, 1, const_cast<result_rows_table::batch*>(&batch), result_rows_table::pointer_type,
-                           nullptr) != SQLITE_OK ||
+  result_rows_table::source batch{rows.data(), rows.size()};
+  if (sqlite3_bind_pointer(stmt, 1, &batch, result_rows_table::pointer_type, nullptr) != SQLITE_OK ||
       sqlite3_bind_int64(stmt, 2, objekt_id) != SQLITE_OK)
     fail("a result row cannot be bound");
   if (sqlite3_step(stmt) != SQLITE_DONE) fail("the result rows cannot be written");
@@ -485,18 +415,19 @@ void connect_hooks() {
 
 void insert_result_rows(const db::connection& con, const std::string& table, const std::vector<result_row>& rows,
                         long long objekt_id) {
-  insert_rows(sqlite_handle(con), table, rows, objekt_id);
+  insert_rows(result_sqlite_handle(con), table, rows, objekt_id);
 }
 
-void create_result_table(const db::connection& con, const std::string& name) {
+void create_result_table(const db::connection& con, const std::string& name, bool with_index) {
   std::string q = db::quote_identifier(name);
   db::transaction tx(con);
   con.exec("create table if not exists " + q +
            " (id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT, merkmal_id INTEGER, objekt_id INTEGER, wert REAL)");
   // Rows come day by day: with the date before the result number each
   // year's rows go to the end of the index instead of into sixteen places.
-  con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
-           " (objekt_id, datum, merkmal_id)");
+  if (with_index)
+    con.exec("create index if not exists " + db::quote_identifier(name + "_ix") + " on " + q +
+             " (objekt_id, datum, merkmal_id)");
   tx.commit();
 }
 
@@ -578,7 +509,9 @@ void result_list_open(result_list& list, const Tsimparm& parms) {
   std::stable_sort(list.row_order.begin(), list.row_order.end(),
                    [](const result_item* a, const result_item* b) { return a->def.number < b->def.number; });
 
-  if (!exists || !result_file_path.empty()) create_result_table(result_db(), name);
+  // A file of its own is read by the merge in the order of its rows, which
+  // needs no index: the run does not keep one up to date.
+  if (!exists || !result_file_path.empty()) create_result_table(result_db(), name, result_file_path.empty());
 
   // The repetitions of one risk analysis add their rows to those of the
   // first; every other opening replaces the object's rows.
@@ -633,9 +566,10 @@ void result_list_flush(result_list& list) {
   db::connection con = result_db();
   db::transaction tx(con);
   claim_object_rows(con, list);
-  sqlite3* handle = sqlite_handle(con);
+  sqlite3* handle = result_sqlite_handle(con);
   insert_rows(handle, list.table, rows, list.objekt_id);
   const long long last_id = sqlite3_last_insert_rowid(handle);
+  if (!result_file_path.empty()) write_pending_simulated(con);
   tx.commit();
   list.rows_written += static_cast<long long>(rows.size());
   list.replace_rows = false;

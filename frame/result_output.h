@@ -26,7 +26,7 @@
 //
 // Result table: id INTEGER PRIMARY KEY AUTOINCREMENT, datum TEXT (ISO date),
 // merkmal_id INTEGER (RESULTNR), objekt_id INTEGER, wert REAL, with an index
-// on (objekt_id, datum, merkmal_id).
+// on (objekt_id, datum, merkmal_id) (not in a result file of its own).
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,13 +36,15 @@
 #include "frame/result_registry.h"
 
 struct Tsimparm;
+struct sqlite3;
 namespace gorvo::platform {
 class connection;
 }
 
-// Creates the result table `name` with its index, when it does not exist
-// yet. The name is quoted; callers check it against [A-Za-z0-9_]+ first.
-void create_result_table(const gorvo::platform::connection& con, const std::string& name);
+// Creates the result table `name` with its index (unless `with_index` is
+// false), when it does not exist yet. The name is quoted; callers check it
+// against [A-Za-z0-9_]+ first.
+void create_result_table(const gorvo::platform::connection& con, const std::string& name, bool with_index = true);
 
 // From now on the result rows of this process go into the SQLite file
 // `path` (created when missing, each table as create_result_table makes it)
@@ -74,9 +76,10 @@ std::optional<std::string> result_file_refusal(const std::string& path, const st
 bool result_rows_in_file();
 
 // The end of a run into a result file of its own: the end mark (one row of
-// `result_end_table`: the rows of the file's result tables and the run's end
-// status) goes in with the last transaction, the file is closed, and on
-// status 0 "<path>.part" becomes `path`. A file that was never opened stays
+// `result_end_table`, see frame/result_end_mark.h: what the file holds and
+// a digest of it, and the run's end status) goes in with the last
+// transaction, the file is closed, and on status 0 "<path>.part" becomes
+// `path`. A file that was never opened (no rows, no simulated values) stays
 // unmade. Throws file_error or db_error when the mark or the name cannot
 // be given.
 void seal_result_file(int status);
@@ -84,6 +87,28 @@ void seal_result_file(int status);
 // The file a result file holds while its run goes.
 std::string result_file_in_progress(const std::string& path);
 inline constexpr const char* result_end_table = "gorvo_result_end";
+
+// The simulated value of a measured-value row: `s_wert` of the row of
+// gvo_msdat with `ix`, or (`patch`) of the row of gvo_mgdat with rowid
+// `row_id`.
+struct simulated_value {
+  bool patch = false;
+  std::string ix;
+  long long row_id = 0;
+  double value = 0;
+};
+// Written into the parameter database at once. A run whose rows go into a
+// file of its own writes nothing into the parameter database, which
+// README's cluster recipes share: the value goes into the file (table
+// `simulated_values_table`) with the run's next rows or its end mark, and
+// the merge writes it where the run would have.
+void write_simulated_value(const simulated_value& v);
+// The value into the measured-value table of `con`.
+void store_simulated_value(const gorvo::platform::connection& con, const simulated_value& v);
+
+// The SQLite handle of a connection on SQLite, through which rows are
+// bound and read without a Qt value for each; throws db_error on another.
+sqlite3* result_sqlite_handle(const gorvo::platform::connection& con);
 
 // The rows of object `id` leave the table `quoted_table`, as a run's first
 // write takes them: a table holding no other object's rows is emptied as a

@@ -148,10 +148,10 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
 void take_made_files(const pool_run& run, size_t line, const std::string& data_path);
 
 // The result files of a pool's runs merged as above, in line order, with
-// two differences: a file whose worker ended with status 0 is checked by
-// SQLite's quick check (the pool's own file of a run that ended well), and
-// an object may come again in a later line, whose rows then replace the
-// earlier line's, as the same lines one after the other would leave them.
+// two differences: the pool's own file is guarded by its end mark's digest
+// alone (no check of SQLite's own before), and an object may come again in
+// a later line, whose rows then replace the earlier line's, as the same
+// lines one after the other would leave them.
 long long merge_pool_results(const gorvo::platform::connection& into, const pool_run& run);
 // The result file of one line merged so, in a transaction of its own.
 long long merge_pool_line(const gorvo::platform::connection& into, const pool_run& run, size_t line);

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/result_end_mark.h"
 #include "frame/result_output.h"
 #include "platform/db.h"
 #include "platform/files.h"
@@ -46,12 +47,22 @@ struct row {
   double wert;
 };
 
-// The end mark a run writes last: its rows and its end status.
-void mark_end(const std::string& path, long long rows, int status) {
+// The end mark a run writes last, as the program writes it: what the file
+// holds, its digest, and the run's end status.
+void mark_end(const std::string& path, int status) {
   platform::connection con{"fixture"};
   con.open(path);
-  con.exec(std::string("create table ") + result_end_table + " (rows INTEGER, status INTEGER)");
-  con.exec(std::string("insert into ") + result_end_table + " values (?, ?)", {rows, status});
+  platform::transaction t(con);
+  write_result_end_mark(con, status);
+  t.commit();
+  con.close();
+}
+
+// `sql` run on the file `path`.
+void change_file(const std::string& path, const std::string& sql) {
+  platform::connection con{"fixture"};
+  con.open(path);
+  con.exec_script(sql);
   con.close();
 }
 
@@ -62,17 +73,15 @@ void make_result_file(const std::string& path, const std::vector<std::pair<std::
   platform::connection con{"fixture"};
   con.open(path, platform::open_mode::create);
   platform::transaction t(con);
-  long long count = 0;
   for (const auto& [table, rows] : tables) {
     create_result_table(con, table);
     for (const row& r : rows)
       con.exec("insert into " + table + " (datum, objekt_id, merkmal_id, wert) values (?, ?, ?, ?)",
                {r.datum, r.objekt_id, r.merkmal_id, r.wert});
-    count += static_cast<long long>(rows.size());
   }
   t.commit();
   con.close();
-  if (marked) mark_end(path, count, 0);
+  if (marked) mark_end(path, 0);
 }
 
 using stored = std::vector<std::tuple<long long, std::string, long long, long long, double>>;
@@ -124,11 +133,9 @@ TEST_F(MergeResults, InTheOrderGivenEachObjectReplacingItsOlderRows) {
 TEST_F(MergeResults, AnObjectWhoseRunWroteNoRowsLosesItsEarlierRows) {
   const std::string none = env.path("none.db");
   make_result_file(none, {{"RS_T", {}}});
-  platform::connection con{"fixture"};
-  con.open(none);
-  con.exec(std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER)");
-  con.exec(std::string("insert into ") + emptied_objects_table + " values ('RS_T', 1), ('RS_NEW', 4)");
-  con.close();
+  change_file(none, std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER);" +
+                        "insert into " + emptied_objects_table + " values ('RS_T', 1), ('RS_NEW', 4)");
+  mark_end(none, 0);
   EXPECT_EQ(merge_result_files(env.db(), {none, second}), 3);
   EXPECT_EQ(rows_of(env.db(), "RS_T"), (stored{{2, "2000-12-31", 5, 100, 55}, {4, "2001-12-31", 2, 100, 3.5},
                                                {5, "2001-12-31", 2, 116, 4.5}}));
@@ -141,11 +148,9 @@ TEST_F(MergeResults, ADamagedFileIsRefusedByItsNameAndNothingChanges) {
   const std::string bad = env.path("bad.db");
   // Rows of object 9 with one of them changed by `sql`.
   auto damaged_rows = [&](const std::string& sql) {
-    make_result_file(bad, {{"RS_T", {{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}}}});
-    platform::connection con{"fixture"};
-    con.open(bad);
-    con.exec(sql);
-    con.close();
+    make_result_file(bad, {{"RS_T", {{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}}}}, false);
+    change_file(bad, sql);
+    mark_end(bad, 0);
   };
   const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
       {"not SQLite", [&] { platform::write_lines(bad, {"worker killed while writing"}); }, "not a readable result file"},
@@ -217,13 +222,9 @@ TEST_F(MergeResults, AnObjectOfTwoFilesIsRefusedNamingBothFiles) {
   const std::string again = env.path("again.db"), emptied = env.path("emptied.db");
   make_result_file(again, {{"rs_t", {{"2002-12-31", 1, 100, 8}}}});  // table names are told apart without case
   make_result_file(emptied, {{"RS_U", {}}});
-  {
-    platform::connection con{"fixture"};
-    con.open(emptied);
-    con.exec(std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER)");
-    con.exec(std::string("insert into ") + emptied_objects_table + " values ('RS_T', 2)");
-    con.close();
-  }
+  change_file(emptied, std::string("create table ") + emptied_objects_table + " (tabelle TEXT, objekt_id INTEGER);" +
+                           "insert into " + emptied_objects_table + " values ('RS_T', 2)");
+  mark_end(emptied, 0);
   const std::vector<std::tuple<std::vector<std::string>, std::string, std::string>> cases{
       {{first, second, again}, again + ": object 1 of table rs_t is in " + first + " too", "rows of the same object"},
       {{second, emptied}, emptied + ": object 2 of table RS_T is in " + second + " too", "an object run without rows"},
@@ -241,8 +242,8 @@ TEST_F(MergeResults, AnObjectOfTwoFilesIsRefusedNamingBothFiles) {
   }
 }
 
-// The pool's own files: those of runs that ended well pass the quick check
-// and are merged as files from elsewhere (same rows, same ids); a later line
+// The pool's own files: those of runs that ended well are merged as files
+// from elsewhere (same rows, same ids); a later line
 // of the same object replaces an earlier one's rows, as the lines one after
 // the other do; a damaged file is refused all the same.
 TEST_F(MergeResults, ThePoolsOwnFilesInLineOrder) {
@@ -308,26 +309,56 @@ TEST_F(MergeResults, ThroughTheProgram) {
 }
 
 // A file whose run did not end (killed, or still going) lacks the end mark
-// its run writes last, and a file whose mark disagrees with it is no whole
-// run's: each is refused by its name, and nothing of the files before it
-// is merged.
+// its run writes last, and a file whose mark disagrees with its rows is no
+// whole run's (rows lost or changed since, or another file's mark copied
+// in): each is refused by its name, and nothing of the files before it is
+// merged.
 TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
-  const std::string part = env.path("part.db");
+  const std::string part = env.path("part.db"), other = env.path("other.db");
   const std::vector<row> rows{{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}};
+  const std::string copy_mark = std::string("attach '") + other + "' as other; delete from " + result_end_table +
+                                "; insert into " + result_end_table + " select * from other." + result_end_table;
   const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
       {"no mark", [&] { make_result_file(part, {{"RS_T", rows}}, false); }, "has no end mark"},
       {"a failed run's mark",
        [&] {
          make_result_file(part, {{"RS_T", rows}}, false);
-         mark_end(part, 2, 1);
+         mark_end(part, 1);
        },
        "its run ended with status 1"},
       {"rows lost after the mark",
        [&] {
-         make_result_file(part, {{"RS_T", rows}}, false);
-         mark_end(part, 3, 0);
+         make_result_file(part, {{"RS_T", rows}});
+         change_file(part, "delete from RS_T where wert = 2");
        },
-       "its end mark counts 3 rows, the file holds 2"},
+       "its end mark tells 2 rows of 1 object from 2001-12-31 to 2001-12-31, digest "},
+      {"a value changed after the mark",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}});
+         change_file(part, "update RS_T set wert = 2.5 where wert = 2");
+       },
+       "the mark is not that of these rows"},
+      {"a date changed after the mark",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}});
+         change_file(part, "update RS_T set datum = '2000-12-31' where wert = 2");
+       },
+       "the file holds 2 rows of 1 object from 2000-12-31 to 2001-12-31"},
+      // Cut to another file's rows and objects, with that file's mark.
+      {"another file's mark",
+       [&] {
+         make_result_file(other, {{"RS_T", rows}});
+         make_result_file(part, {{"RS_T", {{"2001-12-31", 9, 100, 5}, {"2001-12-31", 9, 116, 6}, {"2001-12-31", 9, 117, 7}}}});
+         change_file(part, "delete from RS_T where merkmal_id = 117; " + copy_mark);
+       },
+       "the mark is not that of these rows (copied from another file"},
+      {"an older program's mark without a digest",
+       [&] {
+         make_result_file(part, {{"RS_T", rows}}, false);
+         change_file(part, std::string("create table ") + result_end_table + " (rows INTEGER, status INTEGER); " +
+                               "insert into " + result_end_table + " values (2, 0)");
+       },
+       "holds no digest of its rows"},
       // Killed inside a write: SQLite's journal of it is still there.
       {"a write not finished",
        [&] {
@@ -338,17 +369,13 @@ TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
       {"two marks",
        [&] {
          make_result_file(part, {{"RS_T", rows}});
-         platform::connection con{"fixture"};
-         con.open(part);
-         con.exec(std::string("insert into ") + result_end_table + " values (2, 0)");
-         con.close();
+         change_file(part, std::string("insert into ") + result_end_table + " select * from " + result_end_table);
        },
        "end mark is damaged"},
   };
   for (const auto& [what, make, said] : cases) {
     SCOPED_TRACE(what);
-    QFile::remove(QString::fromStdString(part));
-    QFile::remove(QString::fromStdString(part + "-journal"));
+    for (const std::string& f : {part, part + "-journal", other}) QFile::remove(QString::fromStdString(f));
     make();
     try {
       merge_result_files(env.db(), {first, part});
@@ -364,11 +391,75 @@ TEST_F(MergeResults, AFileWithoutAWholeRunsEndMarkIsRefused) {
   // go in, as a failed run's rows stay one after the other.
   QFile::remove(QString::fromStdString(part));
   make_result_file(part, {{"RS_T", rows}}, false);
-  mark_end(part, 2, 1);
+  mark_end(part, 1);
   pool_run run;
   run.outcomes = {job_outcome{job_outcome::end::fatal, "failed", 1, false}};
   run.result_files = {part};
   EXPECT_EQ(merge_pool_line(env.db(), run, 0), 2);
+}
+
+// The pool's own files get no check of SQLite's own before the merge: what
+// guards them is the digest, compared with every row the merge copies. A
+// value changed after the mark is refused by the file's name, and the table
+// stays as it was; a damaged index of a file of two objects (through which
+// a merge might read a row's date) never brings a date the run did not
+// write.
+TEST_F(MergeResults, ThePoolsOwnFileIsGuardedByItsDigest) {
+  const std::string damaged = env.path("damaged.db");
+  auto refused = [&](const char* said) {
+    pool_run run;
+    run.outcomes = {job_outcome{}, job_outcome{}};
+    run.result_files = {first, damaged};
+    try {
+      merge_pool_results(env.db(), run);
+      ADD_FAILURE() << "merged";
+    } catch (const platform::file_error& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(damaged + ": ", 0), 0u) << text;
+      EXPECT_NE(text.find(said), std::string::npos) << text;
+    }
+    EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
+  };
+  make_result_file(damaged, {{"RS_T", {{"2001-12-31", 9, 100, 1}, {"2001-12-31", 9, 116, 2}}}});
+  change_file(damaged, "update RS_T set wert = 3 where wert = 2");
+  refused("the mark is not that of these rows");
+
+  // Two objects, their rows side by side; then one byte of the index
+  // changed, a year of one date in it, as a bad sector would.
+  QFile::remove(QString::fromStdString(damaged));
+  make_result_file(damaged, {{"RS_T",
+                              {{"2001-12-31", 7, 100, 1}, {"2001-12-31", 8, 100, 2}, {"2001-12-31", 7, 116, 3},
+                               {"2001-12-31", 8, 116, 4}}}});
+  long long page_size = 0, root = 0;
+  {
+    platform::connection con{"fixture"};
+    con.open(damaged);
+    page_size = con.query_value("pragma page_size")->integer();
+    root = con.query_value("select rootpage from sqlite_master where name = 'RS_T_ix'")->integer();
+    con.close();
+  }
+  QFile f(QString::fromStdString(damaged));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  const qsizetype at = bytes.indexOf("2001-12-31", (root - 1) * page_size);
+  ASSERT_GE(at, (root - 1) * page_size);
+  ASSERT_LT(at, root * page_size);
+  bytes[at + 3] = '0';
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+  // Refused, or merged with the rows the run wrote: never the index's date.
+  pool_run run;
+  run.outcomes = {job_outcome{}, job_outcome{}};
+  run.result_files = {first, damaged};
+  try {
+    merge_pool_results(env.db(), run);
+    for (const auto& r : rows_of(env.db(), "RS_T")) EXPECT_NE(std::get<1>(r), "2000-12-31");
+    EXPECT_EQ(env.db().query_value("select count(*) from RS_T where objekt_id in (7, 8)")->integer(), 4);
+  } catch (const platform::file_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(damaged + ": ", 0), 0u) << e.what();
+    EXPECT_EQ(rows_of(env.db(), "RS_T"), before_merge);
+  }
 }
 
 // ---- workers that die ------------------------------------------------------------
