@@ -71,7 +71,7 @@ bool result_file_begun = false;
 
 // Tables a result file holds besides its result tables.
 bool bookkeeping_table(const std::string& name) {
-  for (const char* own : {result_end_table, emptied_objects_table, "sqlite_sequence"})
+  for (const char* own : {result_end_table, emptied_objects_table, simulated_values_table, "sqlite_sequence"})
     if (strcasecmp(name.c_str(), own) == 0) return true;
   return false;
 }
