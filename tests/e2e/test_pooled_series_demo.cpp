@@ -244,6 +244,55 @@ TEST_F(Lines, RunsEveryLineOnThePoolWithTheRowsOfTheSerialLines) {
   for (const auto& [object, r1] : rows) EXPECT_EQ(std::get<0>(r1.back()), "2001-12-31") << object;
 }
 
+// The settings the batch file was written with hold in every worker of
+// `gorvo --lines`, not those of the machine it runs on: a settings folder
+// that holds nothing but the worker count gives the rows of the switched
+// settings, as each line run alone with `--line N` does.
+TEST_F(Lines, EveryWorkerHoldsTheSettingsOfTheBatchFile) {
+  // Switches of the soil that move a line's rows: the pore-space coupling,
+  // the pedotransfer method, the automatic soil values, the surface retention.
+  for (const char* name : {"vesk", "ptfmode", "srf_wret"})
+    platform::settings::write_string(platform::settings::switches_key, name, "1");
+  platform::settings::write_string(platform::settings::switches_key, "auto_soil", "0");
+  write_region_batch(dp, {line(1, "LOESS1", 1, "31.12.2002"), line(2, "LOESS1", 2, "31.12.2002"),
+                          line(3, "LOESS1", 1, "31.12.2002")});
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(file + ".settings")));
+
+  // A machine of its own: no settings at all, or only two workers.
+  const std::string bare = plot.env.path("bare_settings/");
+  const std::string two_workers = plot.env.path("two_workers/");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bare)));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(two_workers)));
+  platform::write_text_file(two_workers + "gorvo.ini", "[gorvo]\npool_workers=2\n");
+
+  const std::string held = "the settings of " + file + ".settings hold";
+  for (int n = 1; n <= 3; ++n) {
+    const gorvo::test::process_result r = gorvo::test::run_gorvo(
+        {"--line", std::to_string(n), file, "PDB=" + plot.env.db_path()}, {bare, plot.env.dir(), {}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(held), std::string::npos) << r.err;
+  }
+  const object_rows alone = rows_by_object(plot.env.db(), "RS_REGION");
+  ASSERT_EQ(alone.size(), 3u);
+  plot.env.db().exec("drop table RS_REGION");
+
+  const gorvo::test::process_result pooled = gorvo::test::run_gorvo(lines_args(), {two_workers, plot.env.dir(), {}});
+  ASSERT_TRUE(pooled.finished);
+  ASSERT_EQ(pooled.status, 0) << pooled.err;
+  EXPECT_NE(pooled.err.find(held), std::string::npos) << pooled.err;
+  EXPECT_EQ(rows_by_object(plot.env.db(), "RS_REGION"), alone);
+  plot.env.db().exec("drop table RS_REGION");
+
+  // Without the settings file the machine's own settings hold: other rows.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(file + ".settings")));
+  const gorvo::test::process_result own = gorvo::test::run_gorvo(lines_args(), {two_workers, plot.env.dir(), {}});
+  ASSERT_EQ(own.status, 0) << own.err;
+  const object_rows own_rows = rows_by_object(plot.env.db(), "RS_REGION");
+  ASSERT_EQ(own_rows.size(), 3u);
+  for (const auto& [object, rows] : alone)
+    EXPECT_NE(own_rows.at(object), rows) << "object " << object << ": the switched settings change no row";
+}
+
 // `gorvo --lines` killed half way: the rerun list names exactly the objects
 // without rows.
 TEST_F(Lines, AKilledRunLeavesTheRerunListOfTheLinesWithoutRows) {
