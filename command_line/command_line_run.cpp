@@ -121,6 +121,12 @@ std::optional<int> text_or_new_database(int argc, char** argv) {
 
 program_arguments read_program_arguments(const std::vector<std::string>& args) {
   program_arguments read;
+  // A worker's process reads one line after another: what a line did not
+  // name is what a program started alone has.
+  result_file.clear();
+  set_result_file("");
+  end_text_file.clear();
+  shown_data_path.clear();
   for (const std::string& a : args) {
     // A worker of a pool (or of a scheduler elsewhere) writes its result
     // rows into a file of its own.

@@ -25,6 +25,7 @@
 #include "crops/pradomix_coupling.h"
 #include "frame/pool_worker.h"
 #include "platform/dialogs.h"
+#include "platform/db.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/line_settings.h"
@@ -59,6 +60,19 @@ bool made_without_windows(bool worker, bool lines, const program_arguments& read
   execv(program.c_str(), argv);
   std::fprintf(stderr, "gorvo: the window program %s cannot be started: %s\n", program.c_str(), std::strerror(errno));
   std::exit(127);
+}
+
+// A GO or DBCALL line run to its end: the status the program ends with.
+int run_line(const command_line_record& line) {
+  try {
+    return run_command_line(line).status;
+  } catch (const platform::program_end& end) {
+    report_end(end);
+    return end.status;
+  } catch (const std::exception& e) {
+    print_to_stderr(e.what());
+    return 1;
+  }
 }
 
 }  // namespace
@@ -138,22 +152,21 @@ int main(int argc, char** argv) {
       }
     }
     warm_up_pool_worker(args);
-    std::optional<worker_request> request = serve_pool_requests();
-    if (!request) return 0;
-    read = read_program_arguments(request->args);
-    line = read_command_line_record(read.params);
+    serve_pool_requests([](const worker_request& request) {
+      const program_arguments given = read_program_arguments(request.args);
+      const int status =
+          given.merge ? merge_results(given.params) : run_line(read_command_line_record(given.params));
+      // The next line opens its own connection, and finds nothing of this
+      // line's waiting in the event queue.
+      platform::main_db().close();
+      QCoreApplication::sendPostedEvents();
+      return status;
+    });
+    return 0;
   }
   if (read.merge) return merge_results(read.params);
   if (lines) return run_batch_lines({args.begin() + 1, args.end()});
 
-  if (!worker) connect_model_modules();
-  try {
-    return run_command_line(line).status;
-  } catch (const platform::program_end& end) {
-    report_end(end);
-    return end.status;
-  } catch (const std::exception& e) {
-    print_to_stderr(e.what());
-    return 1;
-  }
+  connect_model_modules();
+  return run_line(line);
 }

@@ -1,13 +1,14 @@
 #pragma once
-// A worker of a pool that starts once and runs each line it is handed in a
-// process forked from itself: the libraries are loaded and the database is
-// checked once for all its lines, while every line still has a process, and
-// so globals, of its own.
+// A worker of a pool that starts once and runs the lines it is handed, one
+// after another, in a process forked from itself: the libraries are loaded
+// and the database is checked once for all its lines, and a line that
+// crashes or is killed takes only that process with it.
 //
 // The pool and the worker talk over the worker's standard input and output,
 // a line each way per run line: the pool sends the file the line's standard
 // error goes into and the line's arguments; the worker answers how the
 // line's process ended ("exit <status>" or "signal <number>").
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,15 +38,19 @@ struct worker_reply {
 std::string worker_reply_text(const worker_reply& r);
 std::optional<worker_reply> read_worker_reply(const std::string& line);
 
-// The worker's loop. Reads a request a line from standard input; each runs
-// in a process forked from this one, with its standard error in the
-// request's file and its standard input and output on /dev/null, ended with
-// this process when that dies, and writing only files of its own (see
-// gorvo::platform::write_own_files_only). This process waits for it and
-// answers on standard output. Returns nothing when the input ends (the pool
-// is done); in each forked process it returns the request, whose arguments
-// the caller runs as the program runs its command line, and ends the
-// process as the program ends.
+// Runs one line with the request's arguments, as the program runs its
+// command line, and gives the status the program would end with.
+using run_pool_line = std::function<int(const worker_request&)>;
+
+// The worker's loop. Reads a request a line from standard input and hands
+// it to the process that runs the lines, forked from this one: its standard
+// input and output on /dev/null, its standard error in each request's file,
+// ended with this process when that dies, and writing only files of its own
+// (see gorvo::platform::write_own_files_only). That process runs the lines
+// one after another; a line that leaves a descriptor open behind it ends
+// the process after it, and a process that ended (by a line's exit, a crash
+// or a kill) is replaced for the next line. The answer for each line goes
+// to standard output. Returns when the input ends (the pool is done).
 // The caller holds no database connection and no file open that a line
 // would use.
-std::optional<worker_request> serve_pool_requests();
+void serve_pool_requests(const run_pool_line& run_line);
