@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -76,6 +77,11 @@ class ServedLines : public ::testing::Test {
       ::dup2(down[0], STDIN_FILENO);
       ::dup2(up[1], STDOUT_FILENO);
       for (int fd : {down[0], down[1], up[0], up[1]}) ::close(fd);
+      // A line process that ends after a line ends as a program does, by
+      // exit(): here that must not run the test program's own clean-up
+      // (its temporary folders belong to the test).
+      static int status_of_line = 0;
+      std::atexit([] { ::_exit(status_of_line); });
       serve_pool_requests([](const worker_request& r) {
         const std::string pid = std::to_string(::getpid()) + "\n";
         const int out = ::open(r.args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -84,7 +90,8 @@ class ServedLines : public ::testing::Test {
         const std::string& what = r.args.at(0);
         if (what == "leak") ::open("/dev/null", O_RDONLY);  // never closed
         if (what == "crash") ::raise(SIGKILL);
-        return std::stoi(r.args.at(2));
+        status_of_line = std::stoi(r.args.at(2));
+        return status_of_line;
       });
       ::_exit(0);
     }
