@@ -370,6 +370,21 @@ std::string copy_to_temporary(const std::string& from, const std::string& to) {
   return temporary;
 }
 
+std::string link_to_temporary(const std::string& from, const std::string& to) {
+  const std::string temporary = temporary_name(to);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::link(from.c_str(), temporary.c_str()) == 0) return temporary;
+    if (errno != EEXIST) break;
+    // Whatever lies at the temporary's name goes, as for a copy; a folder
+    // there stops the copy below with its reason.
+    struct stat there {};
+    if (::lstat(temporary.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) break;
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) break;
+  }
+  // Another file system, or one without second names: the bytes are copied.
+  return copy_to_temporary(from, to);
+}
+
 std::string text_to_temporary(const std::string& to, std::string_view text) {
   const std::string temporary = temporary_name(to);
   const int out = open_temporary(temporary, 0644);

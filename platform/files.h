@@ -74,6 +74,11 @@ std::string temporary_name(const std::string& to);
 // file or a link left there by an earlier copy is removed first. A failure
 // leaves no temporary and throws file_error as copy_file_safely does.
 std::string copy_to_temporary(const std::string& from, const std::string& to);
+// The same for a file that nobody writes any more and that goes once it has
+// landed (a line's own file): where the file system allows, the temporary is
+// a second name of `from` (no byte copied, nothing that a full disk could
+// stop), else a copy as above.
+std::string link_to_temporary(const std::string& from, const std::string& to);
 // The same for a file that is to become `text` (`to` need not exist yet).
 std::string text_to_temporary(const std::string& to, std::string_view text);
 // Makes sure `bytes` more can be appended to the existing file `path` (the

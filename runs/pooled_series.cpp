@@ -250,7 +250,8 @@ series_report run_pooled_series(const platform::connection& db, const series_lin
         steps.push_back({landing_step::kind::remove, "", dir + name, 0});
       for (const std::string& name : done.made_files[i]) {
         const std::string target = dir + name;
-        steps.push_back({landing_step::kind::rename, platform::copy_to_temporary(done.folders[i] + name, target), target, 0});
+        // The line's folder goes once it has landed: its files need not be copied.
+        steps.push_back({landing_step::kind::rename, platform::link_to_temporary(done.folders[i] + name, target), target, 0});
       }
       for (const auto& [from, to] : landing.copies)
         steps.push_back({landing_step::kind::rename, platform::copy_to_temporary(from, to), to, 0});

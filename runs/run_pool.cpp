@@ -399,39 +399,10 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
     next = lines.size();
   };
 
-  while (taken < lines.size()) {
-    if (!stopping && setup.stop_requested && setup.stop_requested()) stopping = true;
-    if (stopping && !stopped) {
-      stop();
-      stopped = true;
-    }
+  // The replies the workers have given so far: each line that ended is
+  // named, and its worker is free for the next line.
+  auto collect_replies = [&] {
     bool changed = false;
-    for (worker& w : workers) {
-      if (w.line || next >= lines.size()) continue;
-      if (!w.process || w.process->state() == QProcess::NotRunning) {
-        if (const std::string why = start_worker(w); !why.empty()) {
-          const size_t i = next++;
-          run.outcomes[i] = {job_outcome::end::abandoned, why, 1, false};
-          finished[i] = true;
-          ++progress.done;
-          changed = true;
-          continue;
-        }
-      }
-      hand(w, next++);
-      changed = true;
-    }
-    if (changed) show();
-    // One line merged at a time, the idle workers given their next line
-    // between two.
-    if (take_ready()) continue;
-    const bool any_going = std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; });
-    if (!any_going) continue;
-    // A worker that has said something or ended is taken at once.
-    if (std::none_of(workers.begin(), workers.end(), [](const worker& w) {
-          return w.line && (w.process->bytesAvailable() > 0 || w.process->state() == QProcess::NotRunning);
-        }))
-      wait.exec();
     for (worker& w : workers) {
       if (!w.line) continue;
       w.replies += w.process->readAllStandardOutput();
@@ -457,6 +428,55 @@ pool_run run_lines_in_pool(const std::vector<pool_line>& lines, const pool_setup
         changed = true;
       }
     }
+    return changed;
+  };
+
+  while (taken < lines.size()) {
+    if (!stopping && setup.stop_requested && setup.stop_requested()) stopping = true;
+    if (stopping && !stopped) {
+      stop();
+      stopped = true;
+    }
+    bool changed = false;
+    // Lines that have ended in line order and wait only for their merge:
+    // while a worker's worth of them waits, no line starts, so that the
+    // merges never fall further behind than that and the run ends soon
+    // after its last line.
+    size_t waiting_merge = 0;
+    while (taken + waiting_merge < lines.size() && finished[taken + waiting_merge]) ++waiting_merge;
+    for (worker& w : workers) {
+      if (w.line || next >= lines.size()) continue;
+      if (waiting_merge >= workers.size()) break;
+      if (!w.process || w.process->state() == QProcess::NotRunning) {
+        if (const std::string why = start_worker(w); !why.empty()) {
+          const size_t i = next++;
+          run.outcomes[i] = {job_outcome::end::abandoned, why, 1, false};
+          finished[i] = true;
+          ++progress.done;
+          changed = true;
+          continue;
+        }
+      }
+      hand(w, next++);
+      changed = true;
+    }
+    if (changed) show();
+    // One line merged at a time, the idle workers given their next line
+    // between two: a merge takes long enough for workers to end meanwhile,
+    // and a worker left waiting for the merges behind it is a core lost.
+    if (take_ready()) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      collect_replies();
+      continue;
+    }
+    const bool any_going = std::any_of(workers.begin(), workers.end(), [](const worker& w) { return w.line; });
+    if (!any_going) continue;
+    // A worker that has said something or ended is taken at once.
+    if (std::none_of(workers.begin(), workers.end(), [](const worker& w) {
+          return w.line && (w.process->bytesAvailable() > 0 || w.process->state() == QProcess::NotRunning);
+        }))
+      wait.exec();
+    collect_replies();
     show();
   }
   show();  // the last state, without a step

@@ -265,6 +265,55 @@ TEST(CopyTemporaries, WhatLiesAtTheTemporarysNameIsRemovedNeverWrittenThrough) {
   }
 }
 
+// A line's own file lands under the temporary's name as a second name of
+// itself, whatever lay there (nothing written through a planted link); from
+// another file system, or missing, it goes the way of a copy.
+TEST(CopyTemporaries, ALinesOwnFileIsASecondNameOfItselfElseACopy) {
+  TestEnv env;
+  const std::string from = env.path("line/wet2003.txt"), to = env.path("dp/wet2003.txt"),
+                    victim = env.path("elsewhere.db");
+  QDir().mkpath(QString::fromStdString(env.path("line")));
+  QDir().mkpath(QString::fromStdString(env.path("dp")));
+  write_text_file(from, "the line's weather\n");
+  write_text_file(to, "the old weather\n");
+  struct stat source {};
+  ASSERT_EQ(::stat(from.c_str(), &source), 0);
+  for (const char* planted : {"nothing", "a link to a file", "a leftover file"}) {
+    SCOPED_TRACE(planted);
+    write_text_file(victim, "not the program's\n");
+    const std::string temporary = temporary_name(to);
+    if (std::string(planted) == "a link to a file") {
+      ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+    }
+    if (std::string(planted) == "a leftover file") write_text_file(temporary, "half a copy");
+    EXPECT_EQ(link_to_temporary(from, to), temporary);
+    struct stat made {};
+    ASSERT_EQ(::lstat(temporary.c_str(), &made), 0);
+    EXPECT_EQ(made.st_ino, source.st_ino);
+    EXPECT_EQ(bytes_of(to), "the old weather\n");
+    EXPECT_EQ(bytes_of(victim), "not the program's\n");
+    ASSERT_EQ(::unlink(temporary.c_str()), 0);
+  }
+  // From another file system the bytes are copied.
+  struct stat here {}, shm {};
+  if (::stat("/dev/shm", &shm) == 0 && ::stat(env.path("dp").c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+    const std::string elsewhere = "/dev/shm/gorvo_link_test_" + std::to_string(::getpid());
+    write_text_file(elsewhere, "weather from elsewhere\n");
+    const std::string temporary = link_to_temporary(elsewhere, to);
+    struct stat made {}, other {};
+    ASSERT_EQ(::stat(temporary.c_str(), &made), 0);
+    ASSERT_EQ(::stat(elsewhere.c_str(), &other), 0);
+    EXPECT_NE(made.st_ino, other.st_ino);
+    EXPECT_EQ(bytes_of(temporary), "weather from elsewhere\n");
+    ::unlink(elsewhere.c_str());
+    ::unlink(temporary.c_str());
+  }
+  // A source that is not there: the copy's reason, no temporary.
+  EXPECT_THROW(link_to_temporary(env.path("line/not_there"), to), file_error);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(temporary_name(to))));
+  EXPECT_EQ(bytes_of(to), "the old weather\n");
+}
+
 TEST(CopyTemporaries, AStagedCopyLeavesTheTargetAsItWasUntilRenamed) {
   TestEnv env;
   const std::string from = env.path("new.msg"), to = env.path("old.msg");
