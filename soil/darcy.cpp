@@ -114,7 +114,13 @@ double darcy_grid::time_step(double inflow, double limit) {
 }
 
 void darcy_grid::flux_step(double inflow, double dt) {
-  if (!(dt > 0)) return;
+  if (!water_fluxes(inflow, dt)) return;
+  carry_nitrate();
+  move_water();
+}
+
+bool darcy_grid::water_fluxes(double inflow, double dt) {
+  if (!(dt > 0)) return false;
   const int n = sub_count();
   q[0] = dt * inflow / dz[1];
   const double demanded = q[0];
@@ -154,7 +160,11 @@ void darcy_grid::flux_step(double inflow, double dt) {
     if (from_below > 0) q[k] *= f;
   }
   unmet += (q[0] - demanded) * dz[1];
+  return true;
+}
 
+void darcy_grid::carry_nitrate() {
+  const int n = sub_count();
   nf[0] = 0;  // the inflow carries no nitrate
   for (int k = 1; k < n; ++k) {
     // The water carries the concentration of the sub-layer it leaves.
@@ -176,17 +186,28 @@ void darcy_grid::flux_step(double inflow, double dt) {
   }
 
   for (int k = 1; k <= n; ++k) {
-    q_sum[k] += q[k];
     nf_sum[k] += nf[k];
-    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
-    // The cuts above leave a sub-layer that gave all it could a rounding
-    // error away from its air-dry content, which may be 0.
-    if (theta[k] < 0) theta[k] = 0;
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
     no3[k] += nf[k - 1] - nf[k];
   }
   no3_leach += nf[n];
+}
+
+void darcy_grid::shift_water() {
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) {
+    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
+    // The cuts above leave a sub-layer that gave all it could a rounding
+    // error away from its air-dry content, which may be 0.
+    if (theta[k] < 0) theta[k] = 0;
+  }
+}
+
+void darcy_grid::move_water() {
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) q_sum[k] += q[k];
+  shift_water();
   update_suctions();
 }
 
@@ -230,11 +251,18 @@ void darcy_grid::limit_to_equilibrium() {
 }
 
 void darcy_grid::day(sysstat& state, double inflow) {
+  solve_water(state, inflow);
+  finish_day(state);
+}
+
+void darcy_grid::solve_water(const sysstat& state, double inflow) {
+  solved_ = false;
   const int n = sub_count();
   if (n == 0) return;
-  statrec& ks = state.ks;
+  const statrec& ks = state.ks;
   // The infiltration the pre-step put into layer 1 enters as the top flux.
-  add_layer_water(soil_profile.get(), ks.bofeu, 1, -state.Infilt);
+  profil_t water = ks.bofeu;
+  add_layer_water(soil_profile.get(), water, 1, -state.Infilt);
   no3_leach = 0;
   runoff = 0;
   unmet = 0;
@@ -244,13 +272,14 @@ void darcy_grid::day(sysstat& state, double inflow) {
 
   for (int i = 1; i <= n_layer; ++i) {
     const double share = fine_earth_share(soil_profile.get(), i);
+    solved_from_[static_cast<std::size_t>(i)] = ks.bofeu[i];
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
-      theta[k] = ks.bofeu[i] / 100;
-      no3[k] = ks.nin[i] / n_sub;
+      theta[k] = water[i] / 100;
       fine[k] = share;
     }
   }
+  start_theta_ = theta;
 
   // Every step is limited: within a day a sub-layer may dry out or fill up,
   // and its suction gradient then steepens by orders of magnitude from one
@@ -259,10 +288,37 @@ void darcy_grid::day(sysstat& state, double inflow) {
   // whatever the state has become.
   limited = true;
   update_suctions();
+  step_fluxes_.clear();
   steps = for_each_day_step(step * step_scale, [&](double length) {
-    flux_step(inflow, length);
+    if (!water_fluxes(inflow, length)) return;
+    step_fluxes_.insert(step_fluxes_.end(), q.begin(), q.begin() + n + 1);
+    move_water();
     if (after_step) after_step(*this);
   });
+  solved_ = true;
+}
+
+void darcy_grid::finish_day(sysstat& state) {
+  if (!solved_) return;
+  solved_ = false;
+  const int n = sub_count();
+  statrec& ks = state.ks;
+
+  // The nitrate the state holds now moves with the day's water, step by
+  // step from the water contents the day started with.
+  for (int i = 1; i <= n_layer; ++i)
+    for (int j = 1; j <= n_sub; ++j) no3[n_sub * (i - 1) + j] = ks.nin[i] / n_sub;
+  const sub_array end_theta = theta;
+  const sub_array end_q = q;
+  theta = start_theta_;
+  const std::size_t width = static_cast<std::size_t>(n) + 1;
+  for (std::size_t at = 0; at + width <= step_fluxes_.size(); at += width) {
+    std::copy_n(step_fluxes_.begin() + static_cast<std::ptrdiff_t>(at), width, q.begin());
+    carry_nitrate();
+    shift_water();
+  }
+  theta = end_theta;
+  q = end_q;
 
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;
@@ -272,7 +328,11 @@ void darcy_grid::day(sysstat& state, double inflow) {
       nitrate += no3[k];
       suction += hs[k];
     }
+    // Water that came into the layer after the day was solved (a crop's
+    // organic matter brings some) stays in it.
+    const double since = ks.bofeu[i] - solved_from_[static_cast<std::size_t>(i)];
     ks.bofeu[i] = 100 * w / n_sub;
+    if (since != 0) ks.bofeu[i] += since;
     ks.nin[i] = nitrate;
     state.tension[i] = suction / n_sub;
   }

@@ -137,7 +137,22 @@ class darcy_grid {
   // layer 1. Sets bofeu, nin, tension and perko of the grid's layers, the
   // day's runoff (added to `obflflux`) and the leached nitrate `ninauswasch`.
   // What the top could not give of a net outflow is left in `unmet`.
+  // The same as `solve_water` followed by `finish_day`.
   void day(sysstat& state, double inflow);
+
+  // The day in two halves, so that the soil can tell the crop what it gave
+  // before the crop grows and takes up nitrogen, while the day's state
+  // changes only after that, as on a day run whole:
+  // `solve_water` runs the day's water fluxes from the state as it is
+  // (`unmet`, the fluxes and water contents of the grid), leaves the state
+  // as it is and keeps every step's fluxes; `finish_day` then writes the
+  // day's water into the state and carries the nitrate the state holds by
+  // then with the kept fluxes, step by step as a day run whole carries it.
+  // Water that reached the state's layers in between stays in them.
+  // Nothing without a solved day.
+  void solve_water(const sysstat& state, double inflow);
+  void finish_day(sysstat& state);
+  bool solved() const { return solved_; }
 
   // Trial step of length 1 from the current water contents: sets hs and kh
   // of every sub-layer (one whose water content and horizon are those of
@@ -153,6 +168,12 @@ class darcy_grid {
   // (the upper one for a downward flux, the lower one for an upward flux),
   // never more than that sub-layer holds.
   void flux_step(double inflow, double dt);
+  // The parts of a step: the water fluxes q of the step (false when dt is
+  // not positive), the nitrate they carry from the water contents before
+  // the step, and the new water contents.
+  bool water_fluxes(double inflow, double dt);
+  void carry_nitrate();
+  void move_water();
 
   // Total potential difference (suction gradient plus gravity, the factor of
   // the flux law) across the lower face of sub-layer k after x cm of water
@@ -206,6 +227,16 @@ class darcy_grid {
   }
 
  private:
+  // The water contents the step's fluxes q leave (a content that rounding
+  // takes below 0 stays at 0).
+  void shift_water();
+  // Of the day `solve_water` ran: the grid's water contents at its start,
+  // the state's contents it started from, and the fluxes q[0..N] of every
+  // step, one step after the other.
+  bool solved_ = false;
+  sub_array start_theta_{};
+  std::array<double, max_layers + 1> solved_from_{};
+  std::vector<double> step_fluxes_;
   // Nitrate per water that sub-layer k holds (its fine earth's share of the
   // water content: the fluxes are water of the whole layer); 0 in a dry
   // sub-layer.
