@@ -115,8 +115,17 @@ double darcy_grid::time_step(double inflow, double limit) {
 
 void darcy_grid::flux_step(double inflow, double dt) {
   if (!water_fluxes(inflow, dt)) return;
-  carry_nitrate();
-  move_water();
+  nitrate_fluxes(q.data(), theta.data());
+  // The water and the nitrate of the step move together, in one pass.
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) {
+    q_sum[k] += q[k];
+    nf_sum[k] += nf[k];
+    shift_water(k);
+    no3[k] += nf[k - 1] - nf[k];
+  }
+  no3_leach += nf[n];
+  update_suctions();
 }
 
 bool darcy_grid::water_fluxes(double inflow, double dt) {
@@ -163,16 +172,20 @@ bool darcy_grid::water_fluxes(double inflow, double dt) {
   return true;
 }
 
-void darcy_grid::carry_nitrate() {
+void darcy_grid::nitrate_fluxes(const double* flux, const double* water) {
   const int n = sub_count();
+  // Nitrate per water that sub-layer k holds (its fine earth's share of the
+  // water content: the fluxes are water of the whole layer); 0 in a dry
+  // sub-layer.
+  const auto concentration = [&](int k) { return water[k] > 0 ? no3[k] / (fine[k] * water[k]) : 0; };
   nf[0] = 0;  // the inflow carries no nitrate
   for (int k = 1; k < n; ++k) {
     // The water carries the concentration of the sub-layer it leaves.
-    const int from = q[k] >= 0 ? k : k + 1;
-    nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(from);
+    const int from = flux[k] >= 0 ? k : k + 1;
+    nf[k] = n_sub * flux[k] / 10 * no3_mob * concentration(from);
   }
-  if (n > 1 && q[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
-  nf[n] = n_sub * q[n] / 10 * no3_mob * concentration(n);
+  if (n > 1 && flux[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
+  nf[n] = n_sub * flux[n] / 10 * no3_mob * concentration(n);
 
   // No sub-layer gives more nitrate than it holds, through both faces
   // together; what it cannot give stays where it is.
@@ -184,7 +197,11 @@ void darcy_grid::carry_nitrate() {
     if (nf[k] > 0) nf[k] *= f;
     if (nf[k - 1] < 0) nf[k - 1] *= f;
   }
+}
 
+void darcy_grid::carry_nitrate(const double* flux, const double* water) {
+  nitrate_fluxes(flux, water);
+  const int n = sub_count();
   for (int k = 1; k <= n; ++k) {
     nf_sum[k] += nf[k];
     // Signed: an upward flux through the lower face brings nitrate up from
@@ -194,20 +211,12 @@ void darcy_grid::carry_nitrate() {
   no3_leach += nf[n];
 }
 
-void darcy_grid::shift_water() {
-  const int n = sub_count();
-  for (int k = 1; k <= n; ++k) {
-    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
-    // The cuts above leave a sub-layer that gave all it could a rounding
-    // error away from its air-dry content, which may be 0.
-    if (theta[k] < 0) theta[k] = 0;
-  }
-}
-
 void darcy_grid::move_water() {
   const int n = sub_count();
-  for (int k = 1; k <= n; ++k) q_sum[k] += q[k];
-  shift_water();
+  for (int k = 1; k <= n; ++k) {
+    q_sum[k] += q[k];
+    shift_water(k);
+  }
   update_suctions();
 }
 
@@ -250,15 +259,9 @@ void darcy_grid::limit_to_equilibrium() {
   }
 }
 
-void darcy_grid::day(sysstat& state, double inflow) {
-  solve_water(state, inflow);
-  finish_day(state);
-}
-
-void darcy_grid::solve_water(const sysstat& state, double inflow) {
-  solved_ = false;
+bool darcy_grid::begin_day(const sysstat& state) {
   const int n = sub_count();
-  if (n == 0) return;
+  if (n == 0) return false;
   const statrec& ks = state.ks;
   // The infiltration the pre-step put into layer 1 enters as the top flux.
   profil_t water = ks.bofeu;
@@ -272,14 +275,13 @@ void darcy_grid::solve_water(const sysstat& state, double inflow) {
 
   for (int i = 1; i <= n_layer; ++i) {
     const double share = fine_earth_share(soil_profile.get(), i);
-    solved_from_[static_cast<std::size_t>(i)] = ks.bofeu[i];
+    begun_from_[static_cast<std::size_t>(i)] = ks.bofeu[i];
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
       theta[k] = water[i] / 100;
       fine[k] = share;
     }
   }
-  start_theta_ = theta;
 
   // Every step is limited: within a day a sub-layer may dry out or fill up,
   // and its suction gradient then steepens by orders of magnitude from one
@@ -288,38 +290,16 @@ void darcy_grid::solve_water(const sysstat& state, double inflow) {
   // whatever the state has become.
   limited = true;
   update_suctions();
-  step_fluxes_.clear();
-  steps = for_each_day_step(step * step_scale, [&](double length) {
-    if (!water_fluxes(inflow, length)) return;
-    step_fluxes_.insert(step_fluxes_.end(), q.begin(), q.begin() + n + 1);
-    move_water();
-    if (after_step) after_step(*this);
-  });
-  solved_ = true;
+  return true;
 }
 
-void darcy_grid::finish_day(sysstat& state) {
-  if (!solved_) return;
-  solved_ = false;
-  const int n = sub_count();
-  statrec& ks = state.ks;
-
-  // The nitrate the state holds now moves with the day's water, step by
-  // step from the water contents the day started with.
+void darcy_grid::load_nitrate(const statrec& ks) {
   for (int i = 1; i <= n_layer; ++i)
     for (int j = 1; j <= n_sub; ++j) no3[n_sub * (i - 1) + j] = ks.nin[i] / n_sub;
-  const sub_array end_theta = theta;
-  const sub_array end_q = q;
-  theta = start_theta_;
-  const std::size_t width = static_cast<std::size_t>(n) + 1;
-  for (std::size_t at = 0; at + width <= step_fluxes_.size(); at += width) {
-    std::copy_n(step_fluxes_.begin() + static_cast<std::ptrdiff_t>(at), width, q.begin());
-    carry_nitrate();
-    shift_water();
-  }
-  theta = end_theta;
-  q = end_q;
+}
 
+void darcy_grid::end_day(sysstat& state) {
+  statrec& ks = state.ks;
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;
     for (int j = 1; j <= n_sub; ++j) {
@@ -328,9 +308,9 @@ void darcy_grid::finish_day(sysstat& state) {
       nitrate += no3[k];
       suction += hs[k];
     }
-    // Water that came into the layer after the day was solved (a crop's
-    // organic matter brings some) stays in it.
-    const double since = ks.bofeu[i] - solved_from_[static_cast<std::size_t>(i)];
+    // Water that came into the layer after the day began (a crop's organic
+    // matter brings some between the solution and the state) stays in it.
+    const double since = ks.bofeu[i] - begun_from_[static_cast<std::size_t>(i)];
     ks.bofeu[i] = 100 * w / n_sub;
     if (since != 0) ks.bofeu[i] += since;
     ks.nin[i] = nitrate;
@@ -349,6 +329,55 @@ void darcy_grid::finish_day(sysstat& state) {
 
   state.ninauswasch = no3_leach;
   for (int i = 1; i <= n_layer; ++i) state.perko[i] = 100 * q_sum[n_sub * i] * n_sub / 10;
+}
+
+void darcy_grid::day(sysstat& state, double inflow) {
+  solved_ = false;
+  if (!begin_day(state)) return;
+  load_nitrate(state.ks);
+  steps = for_each_day_step(step * step_scale, [&](double length) {
+    flux_step(inflow, length);
+    if (after_step) after_step(*this);
+  });
+  end_day(state);
+}
+
+void darcy_grid::solve_water(const sysstat& state, double inflow) {
+  solved_ = false;
+  if (!begin_day(state)) return;
+  const int n = sub_count();
+  // Each step's fluxes q[0..N] and the water contents theta[1..N] it
+  // started from: all that the nitrate of the step depends on besides itself.
+  const std::size_t width = 2 * static_cast<std::size_t>(n) + 1;
+  std::size_t at = 0;
+  steps = for_each_day_step(step * step_scale, [&](double length) {
+    if (!water_fluxes(inflow, length)) return;
+    if (step_log_.size() < at + width) step_log_.resize(at + width);
+    double* out = step_log_.data() + at;
+    std::copy_n(q.data(), n + 1, out);
+    std::copy_n(theta.data() + 1, n, out + n + 1);
+    at += width;
+    move_water();
+    if (after_step) after_step(*this);
+  });
+  logged_ = at;
+  solved_ = true;
+}
+
+void darcy_grid::finish_day(sysstat& state) {
+  if (!solved_) return;
+  solved_ = false;
+  // The nitrate the state holds now moves with the day's water, step by
+  // step as on a day run whole.
+  load_nitrate(state.ks);
+  const int n = sub_count();
+  const std::size_t width = 2 * static_cast<std::size_t>(n) + 1;
+  for (std::size_t at = 0; at < logged_; at += width) {
+    const double* fluxes = step_log_.data() + at;
+    // theta[k] of the step at fluxes[n + k].
+    carry_nitrate(fluxes, fluxes + n);
+  }
+  end_day(state);
 }
 
 // ---- the run's grid ---------------------------------------------------------------

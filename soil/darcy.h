@@ -137,7 +137,7 @@ class darcy_grid {
   // layer 1. Sets bofeu, nin, tension and perko of the grid's layers, the
   // day's runoff (added to `obflflux`) and the leached nitrate `ninauswasch`.
   // What the top could not give of a net outflow is left in `unmet`.
-  // The same as `solve_water` followed by `finish_day`.
+  // `solve_water` followed by `finish_day` gives the same to the last bit.
   void day(sysstat& state, double inflow);
 
   // The day in two halves, so that the soil can tell the crop what it gave
@@ -169,10 +169,11 @@ class darcy_grid {
   // never more than that sub-layer holds.
   void flux_step(double inflow, double dt);
   // The parts of a step: the water fluxes q of the step (false when dt is
-  // not positive), the nitrate they carry from the water contents before
-  // the step, and the new water contents.
+  // not positive); the nitrate that the fluxes `flux`[1..N] carry from the
+  // water contents `water`[1..N] before the step, moved; the new water
+  // contents.
   bool water_fluxes(double inflow, double dt);
-  void carry_nitrate();
+  void carry_nitrate(const double* flux, const double* water);
   void move_water();
 
   // Total potential difference (suction gradient plus gravity, the factor of
@@ -227,20 +228,29 @@ class darcy_grid {
   }
 
  private:
-  // The water contents the step's fluxes q leave (a content that rounding
-  // takes below 0 stays at 0).
-  void shift_water();
-  // Of the day `solve_water` ran: the grid's water contents at its start,
-  // the state's contents it started from, and the fluxes q[0..N] of every
-  // step, one step after the other.
+  // The day's start from the state (water contents, fine earth, the
+  // day's sums; false without sub-layers), its nitrate, and its end into
+  // the state.
+  bool begin_day(const sysstat& state);
+  void load_nitrate(const statrec& ks);
+  void end_day(sysstat& state);
+  // The step's nitrate fluxes nf[0..N], cut to what each sub-layer holds.
+  void nitrate_fluxes(const double* flux, const double* water);
+  // Sub-layer k's water content after the step's fluxes q.
+  void shift_water(int k) {
+    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
+    // The cuts above leave a sub-layer that gave all it could a rounding
+    // error away from its air-dry content, which may be 0.
+    if (theta[k] < 0) theta[k] = 0;
+  }
+  // The state's water contents when the day began, and of the day
+  // `solve_water` ran, each step's fluxes q[0..N] and the water contents
+  // theta[1..N] it started from, one step after the other (`logged_`
+  // entries in use).
+  std::array<double, max_layers + 1> begun_from_{};
   bool solved_ = false;
-  sub_array start_theta_{};
-  std::array<double, max_layers + 1> solved_from_{};
-  std::vector<double> step_fluxes_;
-  // Nitrate per water that sub-layer k holds (its fine earth's share of the
-  // water content: the fluxes are water of the whole layer); 0 in a dry
-  // sub-layer.
-  double concentration(int k) const { return theta[k] > 0 ? no3[k] / (fine[k] * theta[k]) : 0; }
+  std::vector<double> step_log_;
+  std::size_t logged_ = 0;
   // hs and kh of every sub-layer from its water content. The conductivity
   // has no temperature term, so equal water content in the same horizon
   // gives equal hs and kh: a sub-layer whose water a step left unchanged to

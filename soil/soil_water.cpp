@@ -317,7 +317,7 @@ void BWTVSS::give_crop_water(sysstat& st) {
     }
     // The Darcy cut is known only from the day's solution; the capacity
     // model gives every accepted request whole.
-    if (mode == "DARCY") darcy_solve(st);
+    if (mode == "DARCY") darcy_solve(st, false);
     answered = true;
   }
   crop_water_given(st);
@@ -343,7 +343,7 @@ void BWTVSS::step(sysstat& st) {
   if (solved) {
     darcy->finish_day(st);
   } else if (mode == "DARCY") {
-    darcy_step(st);
+    darcy_solve(st, true);
   } else {
     kogl_cascade(st);
     for (int i = 1; i <= n_lay; ++i) st.tension[i] = water_tension(i, ks.bofeu[i]);
@@ -365,12 +365,7 @@ void BWTVSS::step(sysstat& st) {
   transp_def = st.trnsp_soll - st.aet;
 }
 
-void BWTVSS::darcy_step(sysstat& st) {
-  darcy_solve(st);
-  darcy->finish_day(st);
-}
-
-void BWTVSS::darcy_solve(sysstat& st) {
+void BWTVSS::darcy_solve(sysstat& st, bool whole_day) {
   if (!darcy) {
     subtext = ": water mode DARCY without a Darcy grid";
     fatal_error(50);
@@ -379,7 +374,10 @@ void BWTVSS::darcy_solve(sysstat& st) {
   // evapotranspiration reports them; the grid takes them so.
   double withdrawn = 0;
   for (int i = 1; i <= n_lay; ++i) withdrawn += st.entz[i];
-  darcy->solve_water(st, st.Infilt - withdrawn);
+  if (whole_day)
+    darcy->day(st, st.Infilt - withdrawn);
+  else
+    darcy->solve_water(st, st.Infilt - withdrawn);
   // A dried-out top gives less than was asked of it: the soil evaporates
   // less first, then the crop's uptake is cut, so that the day's
   // evapotranspiration is the water that left the soil.

@@ -114,12 +114,11 @@ class BWTVSS {
   void snow_melt(sysstat& st);
   void soil_evaporation(sysstat& st);
   void kogl_cascade(sysstat& st);
-  void darcy_step(sysstat& st);
-  // The Darcy model's water of the day from the withdrawals in `st.entz`,
-  // with what a dried-out top could not give taken from the soil
-  // evaporation, then from the crop's uptake; the day's state is left to
-  // the grid's `finish_day`.
-  void darcy_solve(sysstat& st);
+  // The Darcy model's day from the withdrawals in `st.entz`, with what a
+  // dried-out top could not give taken from the soil evaporation, then from
+  // the crop's uptake: the whole day, or only its water, whose state the
+  // grid's `finish_day` writes later.
+  void darcy_solve(sysstat& st, bool whole_day);
   // The crop's transpiration and its ratio to the demand, cut to the share
   // of its request that the soil gave.
   void crop_water_given(sysstat& st);
