@@ -37,7 +37,7 @@ void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
       dz[k] = 10.0 / n_sub;
-      hor[k] = index;
+      set_horizon(k, index);
     }
   }
   // A horizon that ends no deeper than the last one adds no layer.
@@ -49,7 +49,7 @@ void darcy_grid::set_bottom(double extra, double gwd) {
   if (n == 0) return;
   const int m = std::clamp(n + nint(extra), 1, n + 1);
   // A one-layer grid keeps its own horizon: there is none above it.
-  if (m >= 2) hor[m] = hor[m - 1];
+  if (m >= 2) set_horizon(m, hor[m - 1]);
   if (m > n) dz[m] = 10.0 / n_sub;
   double depth = 0;
   for (int k = 1; k <= n; ++k) depth += dz[k];
@@ -162,7 +162,7 @@ bool darcy_grid::water_fluxes(double inflow, double dt) {
     const double from_below = k < n ? std::max(0.0, -q[k]) : 0.0;
     const double in = from_above + from_below;
     const double surface = k == 1 ? std::max(0.0, q[0]) : 0.0;
-    const double space = std::max(0.0, (hyd(k).theta_s - theta[k]) * dz[k] * fine[k] + out - surface);
+    const double space = std::max(0.0, (saturated_of[k] - theta[k]) * dz[k] * fine[k] + out - surface);
     if (in <= space) continue;
     const double f = space / in;
     if (from_above > 0) q[k - 1] *= f;

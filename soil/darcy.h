@@ -61,6 +61,10 @@ class darcy_grid {
   sub_array suction_theta{};
   std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
+  // Of each sub-layer's horizon, kept beside `hor` for the step's cuts: the
+  // water content at the air-dry suction and at saturation.
+  sub_array dry_of{};
+  sub_array saturated_of{};
   // With hs: the suction of the retention curve before the air-dry bound,
   // and the constants of its bounds after a change of water content: the
   // water content above θr, p = 1/m and h·p·u/(u - 1) with u = S_e^(-1/m)
@@ -110,7 +114,7 @@ class darcy_grid {
   const vg_suction_curve& curve(int k) const { return horizons[static_cast<std::size_t>(hor[k])].curve; }
   // The water content below which sub-layer k gives no water: that of its
   // horizon at the air-dry suction.
-  double theta_dry(int k) const { return horizons[static_cast<std::size_t>(hor[k])].theta_dry; }
+  double theta_dry(int k) const { return dry_of[k]; }
   // Suction of sub-layer k at water content theta, at most `h_air_dry`.
   double suction(int k, double theta) const { return std::min(vg_head(curve(k), theta), h_air_dry); }
 
@@ -228,6 +232,13 @@ class darcy_grid {
   }
 
  private:
+  // Sub-layer k now lies in horizon `index`.
+  void set_horizon(int k, int index) {
+    hor[k] = index;
+    const darcy_horizon& h = horizons[static_cast<std::size_t>(index)];
+    dry_of[k] = h.theta_dry;
+    saturated_of[k] = h.hyd.theta_s;
+  }
   // The day's start from the state (water contents, fine earth, the
   // day's sums; false without sub-layers), its nitrate, and its end into
   // the state.
