@@ -67,7 +67,10 @@ class base_plantobj : public plantobj {
   // Distributes the transpiration `demand` (mm) over the `n` rooted layers
   // into `entz` and adds the total to `uptake`.
   void root_water_uptake(double& uptake, int n, double demand, double cover, double xsi, sysstat& state);
-  // The crop's transpiration of the day: `wett.trans` and `wett.trstr`.
+  // The crop's transpiration of the day: `wett.trans` and `wett.trstr`,
+  // and its water uptake per layer in `entz`. When `soil_answers`, the soil
+  // answers the request at once: both cut to the share the soil gave, and
+  // `entz` what each layer gave.
   void plant_water_uptake(sysstat& state, double factor);
   // Operation `interception` of every model.
   void canopy_interception(sysstat& state);
@@ -100,6 +103,9 @@ class base_plantobj : public plantobj {
   // n_gehalt, n_offtake, kop_ix, hi, int_cap, dc_state, lai, dm_mp, dm_byp,
   // dm_crop and hrec are fields of plantobj.)
   bool new_sowing = false;     // the state held no crop when the object was made
+  // The soil answers the crop's water request when the crop makes it; not
+  // for a stand that grows on a copy of the day's state.
+  bool soil_answers = true;
   std::string n_offtake_text;  // N offtake of the last harvest or cut, Str(x, 5, 1)
   std::string byprod_name;     // GVOOPSPA NAME of the by-product (kop_ix)
   std::string residue_name;    // GVOOPSPA NAME of harvest and root residues (ewr_ix)

@@ -194,6 +194,7 @@ void base_plantobj::plant_water_uptake(sysstat& state, double factor) {
   state.wett.trans = uptake;
   const double potential = demand * ks.bedgrd;
   state.wett.trstr = potential > 0 ? uptake / potential : 1;
+  if (soil_answers && water_obj) water_obj->give_crop_water(state);
 }
 
 void base_plantobj::canopy_interception(sysstat& state) { plantobj::interception(state); }

@@ -188,6 +188,10 @@ std::unique_ptr<forstobj> init_forest(sysstat& state, int stand, const Tmmtent& 
   f->decid_share = crop_start.mmt.quan / 100.0;
   f->decid = init_lw(state, decf_id, crop_start, path, f->decid_share, decf_item);
   f->conif = init_kf(state, conf_id, crop_start, path, 1 - f->decid_share, conf_item);
+  // The stands grow on copies of the day's state: the soil answers the
+  // forest's requests together, after both have grown.
+  if (f->decid) f->decid->soil_answers = false;
+  if (f->conif) f->conif->soil_answers = false;
   return f;
 }
 

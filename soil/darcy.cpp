@@ -37,7 +37,7 @@ void darcy_grid::add_horizon(int bottom, const vg_rec& hyd) {
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
       dz[k] = 10.0 / n_sub;
-      hor[k] = index;
+      set_horizon(k, index);
     }
   }
   // A horizon that ends no deeper than the last one adds no layer.
@@ -49,7 +49,7 @@ void darcy_grid::set_bottom(double extra, double gwd) {
   if (n == 0) return;
   const int m = std::clamp(n + nint(extra), 1, n + 1);
   // A one-layer grid keeps its own horizon: there is none above it.
-  if (m >= 2) hor[m] = hor[m - 1];
+  if (m >= 2) set_horizon(m, hor[m - 1]);
   if (m > n) dz[m] = 10.0 / n_sub;
   double depth = 0;
   for (int k = 1; k <= n; ++k) depth += dz[k];
@@ -114,7 +114,22 @@ double darcy_grid::time_step(double inflow, double limit) {
 }
 
 void darcy_grid::flux_step(double inflow, double dt) {
-  if (!(dt > 0)) return;
+  if (!water_fluxes(inflow, dt)) return;
+  nitrate_fluxes(q.data(), theta.data());
+  // The water and the nitrate of the step move together, in one pass.
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) {
+    q_sum[k] += q[k];
+    nf_sum[k] += nf[k];
+    shift_water(k);
+    no3[k] += nf[k - 1] - nf[k];
+  }
+  no3_leach += nf[n];
+  update_suctions();
+}
+
+bool darcy_grid::water_fluxes(double inflow, double dt) {
+  if (!(dt > 0)) return false;
   const int n = sub_count();
   q[0] = dt * inflow / dz[1];
   const double demanded = q[0];
@@ -147,22 +162,30 @@ void darcy_grid::flux_step(double inflow, double dt) {
     const double from_below = k < n ? std::max(0.0, -q[k]) : 0.0;
     const double in = from_above + from_below;
     const double surface = k == 1 ? std::max(0.0, q[0]) : 0.0;
-    const double space = std::max(0.0, (hyd(k).theta_s - theta[k]) * dz[k] * fine[k] + out - surface);
+    const double space = std::max(0.0, (saturated_of[k] - theta[k]) * dz[k] * fine[k] + out - surface);
     if (in <= space) continue;
     const double f = space / in;
     if (from_above > 0) q[k - 1] *= f;
     if (from_below > 0) q[k] *= f;
   }
   unmet += (q[0] - demanded) * dz[1];
+  return true;
+}
 
+void darcy_grid::nitrate_fluxes(const double* flux, const double* water) {
+  const int n = sub_count();
+  // Nitrate per water that sub-layer k holds (its fine earth's share of the
+  // water content: the fluxes are water of the whole layer); 0 in a dry
+  // sub-layer.
+  const auto concentration = [&](int k) { return water[k] > 0 ? no3[k] / (fine[k] * water[k]) : 0; };
   nf[0] = 0;  // the inflow carries no nitrate
   for (int k = 1; k < n; ++k) {
     // The water carries the concentration of the sub-layer it leaves.
-    const int from = q[k] >= 0 ? k : k + 1;
-    nf[k] = n_sub * q[k] / 10 * no3_mob * concentration(from);
+    const int from = flux[k] >= 0 ? k : k + 1;
+    nf[k] = n_sub * flux[k] / 10 * no3_mob * concentration(from);
   }
-  if (n > 1 && q[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
-  nf[n] = n_sub * q[n] / 10 * no3_mob * concentration(n);
+  if (n > 1 && flux[1] < 0) nf[1] = 0;  // no nitrate rises into the top sub-layer
+  nf[n] = n_sub * flux[n] / 10 * no3_mob * concentration(n);
 
   // No sub-layer gives more nitrate than it holds, through both faces
   // together; what it cannot give stays where it is.
@@ -174,19 +197,26 @@ void darcy_grid::flux_step(double inflow, double dt) {
     if (nf[k] > 0) nf[k] *= f;
     if (nf[k - 1] < 0) nf[k - 1] *= f;
   }
+}
 
+void darcy_grid::carry_nitrate(const double* flux, const double* water) {
+  nitrate_fluxes(flux, water);
+  const int n = sub_count();
   for (int k = 1; k <= n; ++k) {
-    q_sum[k] += q[k];
     nf_sum[k] += nf[k];
-    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
-    // The cuts above leave a sub-layer that gave all it could a rounding
-    // error away from its air-dry content, which may be 0.
-    if (theta[k] < 0) theta[k] = 0;
     // Signed: an upward flux through the lower face brings nitrate up from
     // the sub-layer below, and takes it from there.
     no3[k] += nf[k - 1] - nf[k];
   }
   no3_leach += nf[n];
+}
+
+void darcy_grid::move_water() {
+  const int n = sub_count();
+  for (int k = 1; k <= n; ++k) {
+    q_sum[k] += q[k];
+    shift_water(k);
+  }
   update_suctions();
 }
 
@@ -229,12 +259,13 @@ void darcy_grid::limit_to_equilibrium() {
   }
 }
 
-void darcy_grid::day(sysstat& state, double inflow) {
+bool darcy_grid::begin_day(const sysstat& state) {
   const int n = sub_count();
-  if (n == 0) return;
-  statrec& ks = state.ks;
+  if (n == 0) return false;
+  const statrec& ks = state.ks;
   // The infiltration the pre-step put into layer 1 enters as the top flux.
-  add_layer_water(soil_profile.get(), ks.bofeu, 1, -state.Infilt);
+  profil_t water = ks.bofeu;
+  add_layer_water(soil_profile.get(), water, 1, -state.Infilt);
   no3_leach = 0;
   runoff = 0;
   unmet = 0;
@@ -244,10 +275,10 @@ void darcy_grid::day(sysstat& state, double inflow) {
 
   for (int i = 1; i <= n_layer; ++i) {
     const double share = fine_earth_share(soil_profile.get(), i);
+    begun_from_[static_cast<std::size_t>(i)] = ks.bofeu[i];
     for (int j = 1; j <= n_sub; ++j) {
       const int k = n_sub * (i - 1) + j;
-      theta[k] = ks.bofeu[i] / 100;
-      no3[k] = ks.nin[i] / n_sub;
+      theta[k] = water[i] / 100;
       fine[k] = share;
     }
   }
@@ -259,11 +290,16 @@ void darcy_grid::day(sysstat& state, double inflow) {
   // whatever the state has become.
   limited = true;
   update_suctions();
-  steps = for_each_day_step(step * step_scale, [&](double length) {
-    flux_step(inflow, length);
-    if (after_step) after_step(*this);
-  });
+  return true;
+}
 
+void darcy_grid::load_nitrate(const statrec& ks) {
+  for (int i = 1; i <= n_layer; ++i)
+    for (int j = 1; j <= n_sub; ++j) no3[n_sub * (i - 1) + j] = ks.nin[i] / n_sub;
+}
+
+void darcy_grid::end_day(sysstat& state) {
+  statrec& ks = state.ks;
   for (int i = 1; i <= n_layer; ++i) {
     double w = 0, nitrate = 0, suction = 0;
     for (int j = 1; j <= n_sub; ++j) {
@@ -272,7 +308,11 @@ void darcy_grid::day(sysstat& state, double inflow) {
       nitrate += no3[k];
       suction += hs[k];
     }
+    // Water that came into the layer after the day began (a crop's organic
+    // matter brings some between the solution and the state) stays in it.
+    const double since = ks.bofeu[i] - begun_from_[static_cast<std::size_t>(i)];
     ks.bofeu[i] = 100 * w / n_sub;
+    if (since != 0) ks.bofeu[i] += since;
     ks.nin[i] = nitrate;
     state.tension[i] = suction / n_sub;
   }
@@ -289,6 +329,55 @@ void darcy_grid::day(sysstat& state, double inflow) {
 
   state.ninauswasch = no3_leach;
   for (int i = 1; i <= n_layer; ++i) state.perko[i] = 100 * q_sum[n_sub * i] * n_sub / 10;
+}
+
+void darcy_grid::day(sysstat& state, double inflow) {
+  solved_ = false;
+  if (!begin_day(state)) return;
+  load_nitrate(state.ks);
+  steps = for_each_day_step(step * step_scale, [&](double length) {
+    flux_step(inflow, length);
+    if (after_step) after_step(*this);
+  });
+  end_day(state);
+}
+
+void darcy_grid::solve_water(const sysstat& state, double inflow) {
+  solved_ = false;
+  if (!begin_day(state)) return;
+  const int n = sub_count();
+  // Each step's fluxes q[0..N] and the water contents theta[1..N] it
+  // started from: all that the nitrate of the step depends on besides itself.
+  const std::size_t width = 2 * static_cast<std::size_t>(n) + 1;
+  std::size_t at = 0;
+  steps = for_each_day_step(step * step_scale, [&](double length) {
+    if (!water_fluxes(inflow, length)) return;
+    if (step_log_.size() < at + width) step_log_.resize(at + width);
+    double* out = step_log_.data() + at;
+    std::copy_n(q.data(), n + 1, out);
+    std::copy_n(theta.data() + 1, n, out + n + 1);
+    at += width;
+    move_water();
+    if (after_step) after_step(*this);
+  });
+  logged_ = at;
+  solved_ = true;
+}
+
+void darcy_grid::finish_day(sysstat& state) {
+  if (!solved_) return;
+  solved_ = false;
+  // The nitrate the state holds now moves with the day's water, step by
+  // step as on a day run whole.
+  load_nitrate(state.ks);
+  const int n = sub_count();
+  const std::size_t width = 2 * static_cast<std::size_t>(n) + 1;
+  for (std::size_t at = 0; at < logged_; at += width) {
+    const double* fluxes = step_log_.data() + at;
+    // theta[k] of the step at fluxes[n + k].
+    carry_nitrate(fluxes, fluxes + n);
+  }
+  end_day(state);
 }
 
 // ---- the run's grid ---------------------------------------------------------------

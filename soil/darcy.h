@@ -61,6 +61,10 @@ class darcy_grid {
   sub_array suction_theta{};
   std::array<int, max_sub + 2> suction_hor = filled(-1);
   std::array<int, max_sub + 2> hor{};  // horizon of each sub-layer (index into `horizons`)
+  // Of each sub-layer's horizon, kept beside `hor` for the step's cuts: the
+  // water content at the air-dry suction and at saturation.
+  sub_array dry_of{};
+  sub_array saturated_of{};
   // With hs: the suction of the retention curve before the air-dry bound,
   // and the constants of its bounds after a change of water content: the
   // water content above θr, p = 1/m and h·p·u/(u - 1) with u = S_e^(-1/m)
@@ -110,7 +114,7 @@ class darcy_grid {
   const vg_suction_curve& curve(int k) const { return horizons[static_cast<std::size_t>(hor[k])].curve; }
   // The water content below which sub-layer k gives no water: that of its
   // horizon at the air-dry suction.
-  double theta_dry(int k) const { return horizons[static_cast<std::size_t>(hor[k])].theta_dry; }
+  double theta_dry(int k) const { return dry_of[k]; }
   // Suction of sub-layer k at water content theta, at most `h_air_dry`.
   double suction(int k, double theta) const { return std::min(vg_head(curve(k), theta), h_air_dry); }
 
@@ -137,7 +141,22 @@ class darcy_grid {
   // layer 1. Sets bofeu, nin, tension and perko of the grid's layers, the
   // day's runoff (added to `obflflux`) and the leached nitrate `ninauswasch`.
   // What the top could not give of a net outflow is left in `unmet`.
+  // `solve_water` followed by `finish_day` gives the same to the last bit.
   void day(sysstat& state, double inflow);
+
+  // The day in two halves, so that the soil can tell the crop what it gave
+  // before the crop grows and takes up nitrogen, while the day's state
+  // changes only after that, as on a day run whole:
+  // `solve_water` runs the day's water fluxes from the state as it is
+  // (`unmet`, the fluxes and water contents of the grid), leaves the state
+  // as it is and keeps every step's fluxes; `finish_day` then writes the
+  // day's water into the state and carries the nitrate the state holds by
+  // then with the kept fluxes, step by step as a day run whole carries it.
+  // Water that reached the state's layers in between stays in them.
+  // Nothing without a solved day.
+  void solve_water(const sysstat& state, double inflow);
+  void finish_day(sysstat& state);
+  bool solved() const { return solved_; }
 
   // Trial step of length 1 from the current water contents: sets hs and kh
   // of every sub-layer (one whose water content and horizon are those of
@@ -153,6 +172,13 @@ class darcy_grid {
   // (the upper one for a downward flux, the lower one for an upward flux),
   // never more than that sub-layer holds.
   void flux_step(double inflow, double dt);
+  // The parts of a step: the water fluxes q of the step (false when dt is
+  // not positive); the nitrate that the fluxes `flux`[1..N] carry from the
+  // water contents `water`[1..N] before the step, moved; the new water
+  // contents.
+  bool water_fluxes(double inflow, double dt);
+  void carry_nitrate(const double* flux, const double* water);
+  void move_water();
 
   // Total potential difference (suction gradient plus gravity, the factor of
   // the flux law) across the lower face of sub-layer k after x cm of water
@@ -206,10 +232,36 @@ class darcy_grid {
   }
 
  private:
-  // Nitrate per water that sub-layer k holds (its fine earth's share of the
-  // water content: the fluxes are water of the whole layer); 0 in a dry
-  // sub-layer.
-  double concentration(int k) const { return theta[k] > 0 ? no3[k] / (fine[k] * theta[k]) : 0; }
+  // Sub-layer k now lies in horizon `index`.
+  void set_horizon(int k, int index) {
+    hor[k] = index;
+    const darcy_horizon& h = horizons[static_cast<std::size_t>(index)];
+    dry_of[k] = h.theta_dry;
+    saturated_of[k] = h.hyd.theta_s;
+  }
+  // The day's start from the state (water contents, fine earth, the
+  // day's sums; false without sub-layers), its nitrate, and its end into
+  // the state.
+  bool begin_day(const sysstat& state);
+  void load_nitrate(const statrec& ks);
+  void end_day(sysstat& state);
+  // The step's nitrate fluxes nf[0..N], cut to what each sub-layer holds.
+  void nitrate_fluxes(const double* flux, const double* water);
+  // Sub-layer k's water content after the step's fluxes q.
+  void shift_water(int k) {
+    theta[k] += (q[k - 1] - q[k]) * n_sub / 10 / fine[k];
+    // The cuts above leave a sub-layer that gave all it could a rounding
+    // error away from its air-dry content, which may be 0.
+    if (theta[k] < 0) theta[k] = 0;
+  }
+  // The state's water contents when the day began, and of the day
+  // `solve_water` ran, each step's fluxes q[0..N] and the water contents
+  // theta[1..N] it started from, one step after the other (`logged_`
+  // entries in use).
+  std::array<double, max_layers + 1> begun_from_{};
+  bool solved_ = false;
+  std::vector<double> step_log_;
+  std::size_t logged_ = 0;
   // hs and kh of every sub-layer from its water content. The conductivity
   // has no temperature term, so equal water content in the same horizon
   // gives equal hs and kh: a sub-layer whose water a step left unchanged to

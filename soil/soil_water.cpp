@@ -113,6 +113,7 @@ void BWTVSS::pre_step(sysstat& st) {
   n_evap = nunb;
   for (double& r : plant_req) r = 0;
   plant_asked = 0;
+  answered = false;
   surface_water(st);
   soil_evaporation(st);
   st.trnsp_soll = transp_pot;
@@ -291,6 +292,7 @@ double BWTVSS::withdraw_layers(sysstat& st, double demand, double factor, int de
 // ---- check and step ------------------------------------------------------------------
 
 void BWTVSS::check_plant_water(sysstat& st) {
+  if (answered) return;
   plant_asked = 0;
   for (int i = 1; i <= n_lay; ++i) plant_asked += st.entz[i];
   for (int i = 1; i <= n_lay; ++i) {
@@ -304,6 +306,24 @@ void BWTVSS::check_plant_water(sysstat& st) {
   }
 }
 
+void BWTVSS::give_crop_water(sysstat& st) {
+  if (st.wett.inkub) return;
+  if (!answered) {
+    check_plant_water(st);
+    transp_sum = 0;
+    for (int i = 1; i <= n_lay; ++i) {
+      transp_sum += plant_req[i];
+      st.entz[i] = plant_req[i] + evap_layer[i];
+    }
+    // The Darcy cut is known only from the day's solution; the capacity
+    // model gives every accepted request whole.
+    if (mode == "DARCY") darcy_solve(st, false);
+    answered = true;
+  }
+  crop_water_given(st);
+  for (int i = 1; i <= n_lay; ++i) st.entz[i] = plant_req[i];
+}
+
 void BWTVSS::step(sysstat& st) {
   statrec& ks = st.ks;
   if (st.wett.inkub) {
@@ -312,19 +332,24 @@ void BWTVSS::step(sysstat& st) {
     return;
   }
 
-  transp_sum = 0;
+  const bool solved = answered && mode == "DARCY";
+  // A solved day keeps its sum of what the cut left the crop.
+  if (!solved) transp_sum = 0;
   for (int i = 1; i <= n_lay; ++i) {
-    transp_sum += plant_req[i];
+    if (!solved) transp_sum += plant_req[i];
     st.entz[i] = plant_req[i] + evap_layer[i];
   }
 
-  if (mode == "DARCY") {
-    darcy_step(st);
+  if (solved) {
+    darcy->finish_day(st);
+  } else if (mode == "DARCY") {
+    darcy_solve(st, true);
   } else {
     kogl_cascade(st);
     for (int i = 1; i <= n_lay; ++i) st.tension[i] = water_tension(i, ks.bofeu[i]);
   }
-  crop_water_given(st);
+  // The crop was told when it asked.
+  if (!answered) crop_water_given(st);
 
   if (n_lay >= 1) {
     st.w_marked = marked[n_lay];
@@ -340,7 +365,7 @@ void BWTVSS::step(sysstat& st) {
   transp_def = st.trnsp_soll - st.aet;
 }
 
-void BWTVSS::darcy_step(sysstat& st) {
+void BWTVSS::darcy_solve(sysstat& st, bool whole_day) {
   if (!darcy) {
     subtext = ": water mode DARCY without a Darcy grid";
     fatal_error(50);
@@ -349,7 +374,10 @@ void BWTVSS::darcy_step(sysstat& st) {
   // evapotranspiration reports them; the grid takes them so.
   double withdrawn = 0;
   for (int i = 1; i <= n_lay; ++i) withdrawn += st.entz[i];
-  darcy_day(st, st.Infilt - withdrawn);
+  if (whole_day)
+    darcy->day(st, st.Infilt - withdrawn);
+  else
+    darcy->solve_water(st, st.Infilt - withdrawn);
   // A dried-out top gives less than was asked of it: the soil evaporates
   // less first, then the crop's uptake is cut, so that the day's
   // evapotranspiration is the water that left the soil.

@@ -43,9 +43,20 @@ class BWTVSS {
 
   // First daily sub-step, before the crop grows.
   void pre_step(sysstat& st);
-  // Accepts or refuses the crop's requests in `st.entz` layer by layer.
+  // Accepts or refuses the crop's requests in `st.entz` layer by layer;
+  // nothing on a day whose requests were answered already.
   void check_plant_water(sysstat& st);
-  // The day's fluxes, after the check.
+  // The soil's answer to the crop's requests in `st.entz`, when the crop
+  // makes them, so that its growth and N uptake follow the water it gets:
+  // the check, and in the Darcy model the day's water fluxes, whose dried-out
+  // top may give less than asked (the day's state changes only in `step`).
+  // The crop's transpiration and its ratio to the demand (`wett.trans`,
+  // `wett.trstr`) are cut to the share of its request that the soil gave,
+  // and `st.entz` holds what each layer gave the crop. A crop that asks
+  // again on the same day gets the same answer.
+  void give_crop_water(sysstat& st);
+  // The day's fluxes, after the check; on a day answered already, the
+  // answer's water.
   void step(sysstat& st);
 
   // Wilting point and field capacity of a layer (volume per cent); a layer
@@ -95,6 +106,7 @@ class BWTVSS {
   double gw_excess = 0;
   profil_t plant_req{};   // accepted plant water request per layer today
   double plant_asked = 0;  // the crop's water request of the day, all layers
+  bool answered = false;   // the crop's requests of the day were answered
 
  private:
   void surface_water(sysstat& st);
@@ -102,7 +114,11 @@ class BWTVSS {
   void snow_melt(sysstat& st);
   void soil_evaporation(sysstat& st);
   void kogl_cascade(sysstat& st);
-  void darcy_step(sysstat& st);
+  // The Darcy model's day from the withdrawals in `st.entz`, with what a
+  // dried-out top could not give taken from the soil evaporation, then from
+  // the crop's uptake: the whole day, or only its water, whose state the
+  // grid's `finish_day` writes later.
+  void darcy_solve(sysstat& st, bool whole_day);
   // The crop's transpiration and its ratio to the demand, cut to the share
   // of its request that the soil gave.
   void crop_water_given(sysstat& st);

@@ -18,6 +18,8 @@
 #include "frame/state_records.h"
 #include "frame/weather.h"
 #include "platform/program_end.h"
+#include "soil/soil_profile.h"
+#include "soil/soil_water.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -318,6 +320,34 @@ TEST_F(Forest, TheStandSumsUptakeAndCoverOfBothTypes) {
   double entz = 0;
   for (int i = 1; i <= 20; ++i) entz += s.entz[i];
   EXPECT_NEAR(entz, s.wett.trans, 1e-9);
+}
+
+// The tree types grow on copies of the day's state: the soil is not asked
+// on a copy, whose answer would be lost with it; the forest's requests are
+// checked together after both have grown. A tree type growing on the day's
+// own state is answered when it asks.
+TEST_F(Forest, TheTreeTypesDoNotAskTheSoilOnTheirCopies) {
+  forstobj& f = make_stand();
+  f.decid->wk = f.conif->wk = 0.4;
+  soilprofil p;
+  p.layer_count = 20;
+  for (int i = 1; i <= 20; ++i) {
+    p.fc_layer[i] = 30;
+    p.pwp_layer[i] = 10;
+    p.pv_layer[i] = 45;
+  }
+  statrec start_status;
+  water_obj = std::make_unique<BWTVSS>(p, water_parms{}, start_status, "KoGl", false);
+  day(f, 150);
+  day(f, 151);
+  EXPECT_GT(s.wett.trans, 0);
+  EXPECT_FALSE(water_obj->answered);
+  EXPECT_FALSE(f.decid->soil_answers);
+  EXPECT_FALSE(f.conif->soil_answers);
+  f.decid->soil_answers = true;
+  day(*f.decid, 152);
+  EXPECT_TRUE(water_obj->answered);
+  water_obj.reset();
 }
 
 TEST_F(Forest, LitterFallsOnceAYearAndCountsOnceInTheDaysInputs) {

@@ -636,16 +636,21 @@ TEST_F(Water, DarcyModeWithoutGridIsAnError) {
   darcy = std::move(saved);
 }
 
-TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
-  std::unique_ptr<darcy_grid> saved = std::move(darcy);
-  darcy_setup();
+// The Darcy tests' horizon, of saturated conductivity k0.
+vg_rec grid_horizon(double k0) {
   vg_rec hyd;
   hyd.theta_s = hyd.theta_s_est = hyd.theta_s_copy = 0.45;
   hyd.alpha = 0.02;
   hyd.n = 2;
   hyd.m = 0.5;
-  hyd.k0 = 10;
-  darcy_add_horizon(4, hyd);
+  hyd.k0 = k0;
+  return hyd;
+}
+
+TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  darcy_setup();
+  darcy_add_horizon(4, grid_horizon(10));
   darcy_set_bottom(1, 2000);
 
   soilprofil p = test_profile(4);
@@ -673,32 +678,15 @@ TEST_F(Water, DarcyModeHandsTheNetInflowToTheGrid) {
 // lift the deeper layers' water to a dry top within the day.
 void slow_grid() {
   darcy_setup();
-  vg_rec hyd;
-  hyd.theta_s = hyd.theta_s_est = hyd.theta_s_copy = 0.45;
-  hyd.alpha = 0.02;
-  hyd.n = 2;
-  hyd.m = 0.5;
-  hyd.k0 = 0.01;
-  darcy_add_horizon(4, hyd);
+  darcy_add_horizon(4, grid_horizon(0.01));
   darcy_set_bottom(1, 2000);
 }
 
-// The Darcy model draws the whole day's withdrawal through the surface. A
-// dry top layer cannot give a deeper layer's uptake: the water contents stay
-// real and the day's evapotranspiration is the water that left the soil.
-// What the top could not give is cut from the soil evaporation first, then
-// from the transpiration, and the crop gets the cut in the same share: its
-// transpiration, the ratio to its demand and its layers' uptake.
-TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
-  std::unique_ptr<darcy_grid> saved = std::move(darcy);
-  slow_grid();
-  soilprofil p = test_profile(4);
-  BWTVSS w = make(p, 2, 0, false, "DARCY");
-  sysstat s = day(150, {1, 30, 30, 30});
+// A warm day's requests on the slow grid: 2 mm of soil evaporation asked
+// of layer 1, 30 mm of the crop's uptake of layers 2 and 3.
+void dry_top_requests(BWTVSS& w, sysstat& s) {
   s.wett.gwd = 2000;
   s.wett.lt = 14;
-  // 2 mm of soil evaporation asked of layer 1, 30 mm of the crop's uptake
-  // of layers 2 and 3.
   w.evap_layer[1] = 2;
   w.evap_soil = 2;
   w.evap_sum = 2;
@@ -707,6 +695,30 @@ TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
   s.wett.trans = 30;
   s.wett.trstr = 0.75;
   s.trnsp_soll = 32;
+}
+
+// That day on the slow grid from a dry top (1, 30, 30, 30).
+class DryTopDay : public Water {
+ protected:
+  DryTopDay() {
+    slow_grid();
+    dry_top_requests(w, s);
+  }
+  ~DryTopDay() override { darcy = std::move(saved); }
+
+  std::unique_ptr<darcy_grid> saved = std::move(darcy);
+  soilprofil p = test_profile(4);
+  BWTVSS w = make(p, 2, 0, false, "DARCY");
+  sysstat s = day(150, {1, 30, 30, 30});
+};
+
+// The Darcy model draws the whole day's withdrawal through the surface. A
+// dry top layer cannot give a deeper layer's uptake: the water contents stay
+// real and the day's evapotranspiration is the water that left the soil.
+// What the top could not give is cut from the soil evaporation first, then
+// from the transpiration, and the crop gets the cut in the same share: its
+// transpiration, the ratio to its demand and its layers' uptake.
+TEST_F(DryTopDay, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
   w.check_plant_water(s);
   auto stored = [&] { return s.ks.bofeu[1] + s.ks.bofeu[2] + s.ks.bofeu[3] + s.ks.bofeu[4]; };
   const double before = stored();
@@ -729,7 +741,145 @@ TEST_F(Water, DarcyModeWithADryTopGivesOnlyWhatTheSoilHolds) {
   EXPECT_NEAR(s.entz[1], 0, 1e-12);
   EXPECT_NEAR(s.entz[2], 12 * given / 30, 1e-12);
   EXPECT_NEAR(s.entz[3], 18 * given / 30, 1e-12);
-  darcy = std::move(saved);
+}
+
+// The soil answers the crop when it asks (before its growth and N uptake);
+// the day's state then changes in the step as it did when the check ran
+// after growth: for the same requests, and the same nitrate taken up in
+// between, the answer followed by the step leaves every water and nitrate
+// figure of the day as the check followed by the step does, to the last
+// bit. The crop learns the cut at once: its transpiration, the ratio to its
+// demand and what each layer gave it.
+TEST_F(Water, TheCropsAnswerBeforeGrowthLeavesTheDayAsTheCheckAfterIt) {
+  struct row {
+    const char* what;
+    const char* mode;
+    std::vector<double> water;    // layers 1-4
+    std::vector<double> request;  // layers 1-3
+    bool top_refused;
+  } rows[] = {
+      {"capacity, nothing refused", "KoGl", {30, 30, 30, 30}, {1, 12, 18}, false},
+      // 14 of 20 leaves 6 = 0.6 wilting point: the crop gets 30 of 44 mm.
+      {"capacity, layer 1 refused", "KoGl", {20, 30, 30, 30}, {14, 12, 18}, true},
+      {"Darcy, a wet top gives all", "DARCY", {30, 28, 27, 26}, {0.2, 0.5, 0.8}, false},
+      {"Darcy, a dry top cuts the uptake", "DARCY", {1, 30, 30, 30}, {0, 12, 18}, false},
+  };
+  struct day_result {
+    sysstat s;
+    double transp_sum = 0, evap_soil = 0, darcy_unmet = 0;
+  };
+  const auto run = [&](const row& r, bool answer_first) {
+    std::unique_ptr<darcy_grid> saved = std::move(darcy);
+    if (std::string(r.mode) == "DARCY") {
+      // The dry top's grid cannot lift the deeper water within the day.
+      darcy_setup();
+      darcy_add_horizon(4, grid_horizon(r.water[0] < 5 ? 0.01 : 10));
+      darcy_set_bottom(1, 2000);
+    }
+    soilprofil p = test_profile(4);
+    BWTVSS w = make(p, 2, 0, false, r.mode);
+    sysstat s = day(150, {r.water[0], r.water[1], r.water[2], r.water[3]});
+    s.wett.gwd = 2000;
+    s.wett.lt = 14;
+    for (int i = 1; i <= 4; ++i) s.ks.nin[i] = 3.0 * (i + 1);
+    w.evap_layer[1] = 2;
+    w.evap_soil = 2;
+    w.evap_sum = 2;
+    const auto req = [&](int i) { return r.request[static_cast<std::size_t>(i - 1)]; };
+    const double asked = req(1) + req(2) + req(3);
+    for (int i = 1; i <= 3; ++i) s.entz[i] = req(i);
+    s.wett.trans = asked;
+    s.wett.trstr = 0.75;
+    s.trnsp_soll = 32;
+    if (answer_first) w.give_crop_water(s);
+    // The crop's N uptake, between its request and the day's fluxes.
+    s.ks.nin[2] -= 1.5;
+    s.ks.nin[3] -= 2.5;
+    if (!answer_first) w.check_plant_water(s);
+    day_result d;
+    if (answer_first) {
+      // The day's state is the morning's until the step.
+      for (int i = 1; i <= 4; ++i) EXPECT_EQ(s.ks.bofeu[i], r.water[static_cast<std::size_t>(i - 1)]) << i;
+      // Darcy's cut: what the top could not give, less the 2 mm of soil
+      // evaporation, is taken from the uptake.
+      const double cut = darcy ? std::max(0.0, darcy->unmet - 2) : 0;
+      if (std::string(r.what).find("dry") != std::string::npos) {
+        EXPECT_GT(cut, 0);
+      } else {
+        EXPECT_EQ(cut, 0);
+      }
+      const double accepted = asked - (r.top_refused ? req(1) : 0);
+      const double kept = (accepted - cut) / accepted;
+      const double share = (accepted - cut) / asked;
+      EXPECT_NEAR(s.wett.trans, asked * share, 1e-12);
+      EXPECT_NEAR(s.wett.trstr, 0.75 * share, 1e-12);
+      if (share == 1) {
+        EXPECT_EQ(s.wett.trans, asked);
+        EXPECT_EQ(s.wett.trstr, 0.75);
+      }
+      // What each layer gave the crop, for its N uptake.
+      EXPECT_NEAR(s.entz[1], r.top_refused ? 0 : req(1) * kept, 1e-12);
+      EXPECT_NEAR(s.entz[2], req(2) * kept, 1e-12);
+      EXPECT_NEAR(s.entz[3], req(3) * kept, 1e-12);
+      EXPECT_EQ(s.entz[4], 0);
+    }
+    w.step(s);
+    d.s = s;
+    d.transp_sum = w.transp_sum;
+    d.evap_soil = w.evap_soil;
+    d.darcy_unmet = darcy ? darcy->unmet : 0;
+    darcy = std::move(saved);
+    return d;
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const day_result early = run(r, true);
+    const day_result late = run(r, false);
+    for (int i = 1; i <= 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(early.s.entz[i], late.s.entz[i]);
+      EXPECT_EQ(early.s.ks.bofeu[i], late.s.ks.bofeu[i]);
+      EXPECT_EQ(early.s.ks.nin[i], late.s.ks.nin[i]);
+      EXPECT_EQ(early.s.perko[i], late.s.perko[i]);
+      EXPECT_EQ(early.s.tension[i], late.s.tension[i]);
+    }
+    EXPECT_EQ(early.s.aet, late.s.aet);
+    EXPECT_EQ(early.s.ninauswasch, late.s.ninauswasch);
+    EXPECT_EQ(early.s.obflflux, late.s.obflflux);
+    EXPECT_EQ(early.transp_sum, late.transp_sum);
+    EXPECT_EQ(early.evap_soil, late.evap_soil);
+    EXPECT_EQ(early.darcy_unmet, late.darcy_unmet);
+    EXPECT_EQ(early.s.wett.trans, late.s.wett.trans);
+    EXPECT_EQ(early.s.wett.trstr, late.s.wett.trstr);
+    EXPECT_GE(early.s.aet, early.s.wett.trans - 1e-12);
+  }
+}
+
+// A crop that asks twice on one day (the grassland does) gets the day's
+// answer twice; the soil is not drawn on again. Water that reaches the
+// layers after the answer (a crop's organic matter brings some) stays in
+// them.
+TEST_F(DryTopDay, ACropAskingAgainGetsTheSameAnswerAndLaterWaterStays) {
+  w.give_crop_water(s);
+  const double trans = s.wett.trans, trstr = s.wett.trstr, unmet = darcy->unmet;
+  const int steps = darcy->steps;
+  ASSERT_LT(trans, 30);
+  s.entz[2] = 12;
+  s.entz[3] = 18;
+  s.wett.trans = 30;
+  s.wett.trstr = 0.75;
+  w.give_crop_water(s);
+  EXPECT_EQ(s.wett.trans, trans);
+  EXPECT_EQ(s.wett.trstr, trstr);
+  EXPECT_EQ(darcy->unmet, unmet);
+  EXPECT_EQ(darcy->steps, steps);
+  sysstat without = s;
+  s.ks.bofeu[1] += 2.5;  // water after the answer
+  w.step(s);
+  darcy->solve_water(without, without.Infilt - 32);  // what the grid was asked
+  darcy->finish_day(without);
+  EXPECT_NEAR(s.ks.bofeu[1] - without.ks.bofeu[1], 2.5, 1e-12);
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(s.ks.bofeu[i], without.ks.bofeu[i]) << i;
 }
 
 // ---- the run's object -------------------------------------------------------------
