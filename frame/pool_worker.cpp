@@ -179,7 +179,10 @@ worker_reply reply_of_wait_status(int status) {
   while (std::optional<std::string> line = next_line(requests, buffer)) {
     const std::optional<worker_request> request = read_worker_request(*line);
     if (!request) ::_exit(1);
-    const int err = ::open(request->error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A line whose file cannot be made says nothing, rather than into the
+    // file of the line before it.
+    int err = ::open(request->error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (err < 0) err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (err >= 0) {
       ::dup2(err, STDERR_FILENO);
       ::close(err);
